@@ -1,6 +1,8 @@
 // The copy operation against `cp -a` in the same iteration: 1,000 to 50,000 small files (more would not fit on `cp`'s command line) pasted as one selection
 // (each looked up, copied, verified and reported on its own) into a fresh folder, and the same files copied by
-// `cp -a -t`. Reports cp_ms, x_cp and us_per_item (flat when the cost grows only linearly). Run:
+// `cp -a -t`; and one folder of as many files pasted as one item, its progress told as the files are written,
+// against `cp -a` of the folder. Reports cp_ms, x_cp and us_per_item (flat when the cost grows only linearly),
+// and for the folder the progress reports per second. Run:
 //   ExplorerCopyBench --benchmark_min_time=1
 // The fixture is made in a temporary folder at first use and removed at exit.
 #include <fcntl.h>
@@ -87,6 +89,49 @@ void CopyOperationAgainstCp(benchmark::State& state)
 }
 
 BENCHMARK(CopyOperationAgainstCp)->Arg(1'000)->Arg(20'000)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void CopyFolderAgainstCp(benchmark::State& state)
+{
+    const int kFiles = int(state.range(0));
+    const QString base = fixture(kFiles).path();
+    const QString folder = base + u"/small";
+    const std::string theirs = qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString();
+    const auto fs = std::make_shared<const DiskFileSystem>();
+    double ours = 0, theirsTime = 0;
+    qint64 reports = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::mkdir(qv::FileNameCodec::encode(QString(base + u"/ours")).constData(), 0755);
+        state.ResumeTiming();
+        CopyMoveOperation operation({folder}, base + u"/ours", ClipboardMode::copy, fs, conflict::Rename{},
+                                    std::chrono::milliseconds(500));
+        const auto start = Clock::now();
+        const auto report = operation.run([&](const OperationProgress&) { ++reports; }, {});
+        const double elapsed = seconds(Clock::now() - start);
+        const double peer = runTool({"cp", "-a", qv::FileNameCodec::encode(folder).toStdString(), theirs});
+        state.PauseTiming();
+        runTool({"rm", "-rf", qv::FileNameCodec::encode(QString(base + u"/ours")).toStdString(), theirs});
+        state.ResumeTiming();
+        if (!report.isCompleteSuccess()) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        if (peer < 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        theirsTime += peer;
+    }
+    state.counters["cp_ms"] = benchmark::Counter(theirsTime * 1000 / double(state.iterations()));
+    state.counters["x_cp"] = benchmark::Counter(ours / theirsTime);
+    state.counters["us_per_item"] = benchmark::Counter(ours * 1e6 / double(state.iterations()) / kFiles);
+    state.counters["reports_per_s"] = benchmark::Counter(double(reports) / ours);
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(CopyFolderAgainstCp)->Arg(4'000)->Arg(20'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

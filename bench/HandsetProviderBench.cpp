@@ -2,7 +2,8 @@
 //   - reading a 1 GiB file already in the content cache through the mount, against reading the cached file itself;
 //   - `ls -l` of a folder of 5,000 items through the mount (read the folder, lstat every entry), against a local
 //     folder of 5,000 files.
-// The program is $QV_HANDSET_PROVIDER, else the build's. QV_BENCH_PHONE_FILE_BYTES changes the file's size.
+// The program is $QV_HANDSET_PROVIDER, else the build's. QV_BENCH_PHONE_FILE_BYTES changes the file's size,
+// QV_BENCH_PHONE_FOLDER_ITEMS the folder's item count.
 //
 //   sudo build-release/bench/HandsetProviderBench
 #include <cstdlib>
@@ -39,7 +40,11 @@ namespace {
 
 using qv::phonescore::PhonePath;
 
-constexpr int kFolderItems = 5000;
+int folderItems()
+{
+    const char* text = std::getenv("QV_BENCH_PHONE_FOLDER_ITEMS");
+    return text ? std::clamp(std::atoi(text), 1, 1000000) : 5000;
+}
 
 qint64 fileBytes()
 {
@@ -71,7 +76,7 @@ struct Mount {
         for (qsizetype i = 0; i < big.size(); i += 4096)
             big[i] = char(i / 4096);
         files.insert(PhonePath({QStringLiteral("Interno"), QStringLiteral("big.bin")}), std::move(big));
-        for (int i = 0; i < kFolderItems; ++i) {
+        for (int i = 0; i < folderItems(); ++i) {
             const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
             files.insert(PhonePath({QStringLiteral("Interno"), QStringLiteral("DCIM"), name}), QByteArray("x"));
             QFile f(local + u'/' + name);
@@ -195,7 +200,7 @@ void BM_ListLongPhoneFolder(benchmark::State& state)
     if (!m.ready)
         return state.SkipWithError("no mount");
     for (auto _ : state) {
-        if (Mount::listLong(m.at + QStringLiteral("/Interno/DCIM")) != kFolderItems)
+        if (Mount::listLong(m.at + QStringLiteral("/Interno/DCIM")) != folderItems())
             return state.SkipWithError("the phone folder lists short");
     }
 }

@@ -1,7 +1,9 @@
 #include "ExplorerApp/DrivesViewController.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -276,25 +278,65 @@ void DrivesViewController::moveSelection(int delta)
     select(m_items[target].id);
 }
 
+namespace {
+
+QAction* addDriveMenuItem(QMenu* menu, const QPointer<DrivesViewController>& page, const QString& id, const char* key,
+                          const char* name, void (DrivesViewController::*signal)(const QString&))
+{
+    auto* action = new QAction(L::string(QString::fromLatin1(key)), menu);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, menu, [page, id, signal] {
+        if (page)
+            Q_EMIT(page.data()->*signal)(id);
+    });
+    return action;
+}
+
+}  // namespace
+
 QMenu* DrivesViewController::menu(const QString& id)
 {
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("drivesMenu"));
     menu->setAccessibleName(L::string(QStringLiteral("explorer.drives.header")));
     const QPointer<DrivesViewController> self(this);
-    const auto add = [&](const char* key, const char* name, void (DrivesViewController::*signal)(const QString&)) {
-        QAction* action = menu->addAction(L::string(QString::fromLatin1(key)));
-        action->setObjectName(QString::fromLatin1(name));
-        QObject::connect(action, &QAction::triggered, menu, [self, id, signal] {
-            if (self)
-                Q_EMIT(self.data()->*signal)(id);
-        });
-    };
-    add("explorer.menu.open", "drivesMenuOpen", &DrivesViewController::openRequested);
-    if (m_canEject && m_canEject(id))
-        add("explorer.menu.eject", "drivesMenuEject", &DrivesViewController::ejectRequested);
-    add("explorer.menu.properties", "drivesMenuProperties", &DrivesViewController::propertiesRequested);
+    menu->addAction(
+        addDriveMenuItem(menu, self, id, "explorer.menu.open", "drivesMenuOpen", &DrivesViewController::openRequested));
+    const std::optional<bool> ejectable = m_canEject ? m_canEject(id) : std::optional(false);
+    if (ejectable.value_or(false))
+        menu->addAction(addDriveMenuItem(menu, self, id, "explorer.menu.eject", "drivesMenuEject",
+                                         &DrivesViewController::ejectRequested));
+    menu->addAction(addDriveMenuItem(menu, self, id, "explorer.menu.properties", "drivesMenuProperties",
+                                     &DrivesViewController::propertiesRequested));
+    // Still being found out: the answer may come while the menu is open.
+    if (!ejectable) {
+        m_undecidedMenu = menu;
+        m_undecidedID = id;
+    }
     return menu;
+}
+
+void DrivesViewController::ejectabilityChanged()
+{
+    if (!m_undecidedMenu || !m_canEject)
+        return;
+    const std::optional<bool> ejectable = m_canEject(m_undecidedID);
+    if (!ejectable)
+        return;
+    QMenu* menu = std::exchange(m_undecidedMenu, nullptr);
+    if (!*ejectable)
+        return;
+    QAction* properties = menu->findChild<QAction*>(QStringLiteral("drivesMenuProperties"));
+    QAction* eject = addDriveMenuItem(menu, QPointer(this), m_undecidedID, "explorer.menu.eject", "drivesMenuEject",
+                                      &DrivesViewController::ejectRequested);
+    menu->insertAction(properties, eject);
+    // A screen reader reading the open menu learns of the new item.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu))
+            if (QAccessibleInterface* item = list->child(int(menu->actions().indexOf(eject)))) {
+                QAccessibleEvent created(item, QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
 }
 
 }  // namespace qv::explorerapp

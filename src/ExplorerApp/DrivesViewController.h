@@ -78,8 +78,15 @@ public:
     const QLocale& locale() const { return m_locale; }
     const std::optional<QString>& selectedID() const { return m_selectedID; }
 
-    /// Whether the menu offers Eject for a drive; unset hides Eject.
-    void setCanEject(std::function<bool(const QString& id)> canEject) { m_canEject = std::move(canEject); }
+    /// Whether the menu offers Eject for a drive: none while the owner is still finding out, and then the owner calls
+    /// `ejectabilityChanged`; unset hides Eject.
+    void setCanEject(std::function<std::optional<bool>(const QString& id)> canEject)
+    {
+        m_canEject = std::move(canEject);
+    }
+    /// The owner learnt more about which drives can be ejected: a menu still open that did not know yet offers Eject
+    /// now when its drive can be ejected.
+    void ejectabilityChanged();
 
     void select(const std::optional<QString>& id);
     void openSelection();
@@ -109,7 +116,10 @@ private:
     DrivesSurfaceView* m_surface = nullptr;
     QLabel* m_header = nullptr;
     QList<DriveTileView*> m_tiles;
-    std::function<bool(const QString&)> m_canEject;
+    std::function<std::optional<bool>(const QString&)> m_canEject;
+    // The open menu whose drive was not known to be ejectable or not, and that drive.
+    QPointer<QMenu> m_undecidedMenu;
+    QString m_undecidedID;
 };
 
 }  // namespace qv::explorerapp

@@ -1,4 +1,5 @@
-// The browse windows and tabs as a window session: captured at quit, rebuilt when the agent relaunches the explorer.
+// The browse windows and tabs as a window session: captured at quit front to back, rebuilt when the agent relaunches
+// the explorer.
 #include <cmath>
 
 #include "ExplorerApp/ExplorerAppDelegate.h"
@@ -33,16 +34,24 @@ std::optional<QRect> windowFrame(const std::optional<QRectF>& stored)
 
 SatelliteWindowSession ExplorerAppDelegate::currentSession() const
 {
-    QList<ExplorerWindowController*> browse;
+    QList<ExplorerWindowController*> opened;
     for (ExplorerWindowController* controller : windowControllers())
         if (controller->mode() == ExplorerWindowMode::browse)
-            browse.append(controller);
-    const auto controllerOf = [&browse](const TabbedWindow* window) -> ExplorerWindowController* {
-        for (ExplorerWindowController* controller : browse)
+            opened.append(controller);
+    const auto controllerOf = [&opened](const TabbedWindow* window) -> ExplorerWindowController* {
+        for (ExplorerWindowController* controller : opened)
             if (controller->window() == window)
                 return controller;
         return nullptr;
     };
+    // Windows front to back, so that the relaunch knows which one was in front: the first.
+    QList<ExplorerWindowController*> browse;
+    for (const TabbedWindow* window : TabbedWindow::orderedWindows())
+        if (ExplorerWindowController* controller = controllerOf(window); controller && !browse.contains(controller))
+            browse.append(controller);
+    for (ExplorerWindowController* controller : std::as_const(opened))
+        if (!browse.contains(controller))
+            browse.append(controller);
 
     QList<TabbedWindow*> leaders;
     QList<ExplorerWindowLayout::Tab> tabs;
@@ -72,6 +81,7 @@ SatelliteWindowSession ExplorerAppDelegate::currentSession() const
 
 void ExplorerAppDelegate::restoreWindows(const SatelliteWindowSession& session)
 {
+    QList<QPointer<WindowTabGroup>> fronts;
     for (const ExplorerWindowLayout::Placement& placement : ExplorerWindowLayout::placements(session)) {
         const std::optional<QRect> frame = windowFrame(placement.frame);
         QList<TabbedWindow*> opened;
@@ -99,7 +109,14 @@ void ExplorerAppDelegate::restoreWindows(const SatelliteWindowSession& session)
         if (placement.selectedIndex && *placement.selectedIndex >= 0 && *placement.selectedIndex < byIndex.size())
             selected = byIndex[*placement.selectedIndex];
         settle(opened, frame, selected);
+        if (!opened.isEmpty())
+            fronts.append(opened.front()->tabGroup());
     }
+    // The windows were saved front to back: raised from the back, the first one ends in front, none activated.
+    for (auto group = fronts.crbegin(); group != fronts.crend(); ++group)
+        if (*group)
+            if (TabbedWindow* shown = (*group)->selectedWindow())
+                shown->orderFront();
 }
 
 void ExplorerAppDelegate::settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame,

@@ -60,9 +60,11 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
         };
     environment.pickChannel = SignedChannel::rerur();
     environment.exit = [] {
-        // A copy under way is built under a temporary name: ending now leaves no partial item, and waiting for
-        // the I/O pool would delay the quit by the whole copy.
+        // Steps still pending were stopped or never begun (a copy is built under a temporary name, which its stop
+        // removes): waiting for the I/O pool could hold the quit for the rest of a copy that did not stop in time.
+        // The unsaved-work entry goes as at a normal end.
         if (PendingOperations::count() > 0) {
+            UnsavedWorkBeacon::withdraw();
             std::fflush(nullptr);
             std::_Exit(0);
         }
@@ -127,10 +129,10 @@ void ExplorerAppDelegate::applicationDidFinishLaunching(const QStringList& argum
         WindowFrames::setStore(m_environment.standardDefaults);
     listenForPickFolderRequests();
     takeLaunchPick(arguments);
+    // Only the agent's relaunch takes the session; an ordinary start leaves it for that relaunch.
     std::optional<SatelliteWindowSession> session;
-    if (m_environment.standardDefaults)
-        session =
-            SatelliteWindowSession::forLaunch(arguments, *m_environment.standardDefaults, m_environment.now(), false);
+    if (m_environment.standardDefaults && SatelliteWindowSession::isRequested(arguments))
+        session = SatelliteWindowSession::take(*m_environment.standardDefaults, m_environment.now());
     launch(std::move(session));
 }
 
@@ -154,7 +156,8 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> 
             present(folder);
     } else if (session) {
         restoreWindows(*session);
-    } else if (!pick) {
+    } else if (!pick && !m_handedOnAtLaunch) {
+        // A launch that only handed files to their applications opens no window of its own.
         showWindow();
     }
     m_launching = false;
@@ -271,6 +274,7 @@ void ExplorerAppDelegate::open(const QStringList& paths)
         if (!info.isDir()) {
             m_environment.window.openFile ? m_environment.window.openFile(path)
                                           : (void)ExternalApps().openWithDefault(path);
+            m_handedOnAtLaunch = m_handedOnAtLaunch || m_launching;
             Q_EMIT fileHandedOn(path);
             continue;
         }
@@ -328,9 +332,10 @@ void ExplorerAppDelegate::terminate()
             break;
         }
     }
-    // Quitting is never delayed by running operations; only the preference writes still waiting (a column
-    // change in its quiet time, a settings change) are stored first, within a bound.
-    QList<QFuture<void>> writes;
+    // Quitting is never delayed by running operations beyond their stop (a copy removes its unfinished item); the
+    // preference writes still waiting (a column change in its quiet time, a settings change) are stored first. Both
+    // within a bound.
+    QList<QFuture<void>> writes{PendingOperations::stopRunning()};
     for (ExplorerWindowController* controller : windowControllers())
         writes.append(controller->flushPendingWrites());
     writes.append(m_writer->flush());

@@ -40,8 +40,9 @@ namespace qv::explorerapp {
 class ExplorerMainMenu;
 
 /// The explorer as a process: it loads the suite's records, opens its first windows in a fixed order (a folder
-/// picker, the folders asked for, a restored session, else one window at the start folder), keeps the list of
-/// open windows, opens folders as the open target says, and quits at once when asked. Main thread only.
+/// picker, the folders asked for, a restored session, else one window at the start folder unless the launch only
+/// handed files to their applications), keeps the list of open windows, opens folders as the open target says, and
+/// quits at once when asked. Main thread only.
 class ExplorerAppDelegate final : public QObject, public ExplorerWindowFactory {
     Q_OBJECT
 public:
@@ -82,7 +83,8 @@ public:
     /// The launch: records, then the first windows. Returns at once; `launchFinished` follows.
     void applicationDidFinishLaunching(const QStringList& arguments);
     /// Items handed to the program: folders open as windows (queued until ready), anything else goes to its
-    /// default application. Paths that name nothing are refused.
+    /// default application. Paths that name nothing are refused. A launch that handed a file on and was asked for
+    /// no folder opens no window.
     void open(const QStringList& paths);
     /// A second launch or `Activate()`: a window when none is visible.
     void handleReopen();
@@ -166,6 +168,8 @@ private:
     bool m_isReady = false;
     bool m_terminating = false;
     bool m_launching = true;
+    // A file went to its application before the first windows opened.
+    bool m_handedOnAtLaunch = false;
     // Folder picker: the request that came before readiness (a later one replaces it), and the listener.
     std::optional<explorer::PickFolderRequest::Target> m_pendingPick;
     Subscription m_pickRequests;

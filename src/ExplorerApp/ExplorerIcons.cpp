@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -76,6 +77,9 @@ struct IconLookup::Caches {
     BoundedCache<QString, IconAnswer> byPath{cacheLimit};
     BoundedCache<QString, IconAnswer> folderByPath{cacheLimit};
     BoundedCache<QString, IconAnswer> aliasByPath{cacheLimit};
+    // The two generic icons, made once so that every item shows the one image.
+    QIcon folder;
+    QIcon file;
 };
 
 IconLookup::IconLookup(Environment environment)
@@ -94,12 +98,25 @@ const explorer::KnownFolderMap& IconLookup::knownFolders() const
 
 QIcon IconLookup::folder() const
 {
-    return ui::SymbolImages::icon(QString::fromLatin1(kFolderSymbol));
+    return genericIcon(QStyle::SP_DirIcon, kFolderSymbol);
 }
 
 QIcon IconLookup::genericFile() const
 {
-    return ui::SymbolImages::icon(QString::fromLatin1(kFileSymbol));
+    return genericIcon(QStyle::SP_FileIcon, kFileSymbol);
+}
+
+QIcon IconLookup::genericIcon(QStyle::StandardPixmap standard, const char* symbol) const
+{
+    // The style's coloured folder and page, which the listing has always drawn, so that the tree, the drives page and
+    // the properties window show the same; the symbol table's glyph only where no widget style exists (qvctl).
+    auto& kept = standard == QStyle::SP_DirIcon ? m_caches->folder : m_caches->file;
+    if (kept.isNull()) {
+        const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QIcon icon = application ? QApplication::style()->standardIcon(standard) : QIcon();
+        kept = icon.isNull() ? ui::SymbolImages::icon(QString::fromLatin1(symbol)) : icon;
+    }
+    return kept;
 }
 
 IconAnswer IconLookup::icon(const FileEntry& entry)

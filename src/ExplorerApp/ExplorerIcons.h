@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStyle>
 
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/KnownFolder.h"
@@ -53,6 +54,7 @@ public:
     /// Forgets what the path caches hold for `path` (after its icon changed); the type cache stays.
     void invalidate(const QString& path);
 
+    /// The generic folder and file icons: the widget style's, which the listing shows too.
     QIcon folder() const;
     QIcon genericFile() const;
 
@@ -74,6 +76,7 @@ private:
     IconAnswer pathIcon(const QString& path, bool onLocalVolume);
     IconAnswer linkIcon(const explorer::FileEntry& entry);
     QIcon themedMimeIcon(const QString& mime, bool isFolder) const;
+    QIcon genericIcon(QStyle::StandardPixmap standard, const char* symbol) const;
     const explorer::KnownFolderMap& knownFolders() const;
 
     Environment m_environment;

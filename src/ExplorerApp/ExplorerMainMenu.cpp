@@ -1,8 +1,9 @@
 #include "ExplorerApp/ExplorerMainMenu.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/EditActions.h"
+#include "QuorvelleCoreUI/MenuKeys.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
 
@@ -42,11 +44,6 @@ QString title(CommandID id)
     return L::string(CommandCatalog::descriptor(id).titleKey);
 }
 
-QKeySequence superKey(Qt::Key key)
-{
-    return QKeySequence(QKeyCombination(Qt::MetaModifier, key));
-}
-
 /// The group window the key window belongs to; none without a key window.
 WindowTabGroup* keyGroup()
 {
@@ -66,6 +63,12 @@ ExplorerMainMenu::ExplorerMainMenu(Responders responders, QObject* parent)
                                                                 {CommandID::selectAll, EditCommand::selectAll},
                                                             }))
 {
+    // A bar takes the keyboard after Escape closed one of its menus, or when Alt or F10 brought it there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto* bar = qobject_cast<QMenuBar*>(now);
+        if (old && bar && m_bars.contains(bar) && old->window() == bar->window())
+            m_focusBeforeBar = old;
+    });
 }
 
 ExplorerMainMenu::~ExplorerMainMenu() = default;
@@ -78,8 +81,8 @@ void ExplorerMainMenu::rebuild(ShortcutPolicy policy)
     m_actions = new CommandActions(m_owner.get());
     m_actions->setKeys(CommandMenuKeys{policy});
     for (const CommandID id : allCases<CommandID>()) {
-        // The window's own action answers the key; this one shows it, and answers it only while the menu bar
-        // holds the focus, so no key ever has two actions (Qt would fire neither).
+        // The window's own action answers the key; this one shows it, and would answer it only while the menu bar
+        // holds the focus, which the bar gives back before such a key is matched (`eventFilter`).
         m_actions->action(id)->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(m_actions, &CommandActions::commandChosen, this, [this](CommandID id) { (void)perform(id); });
@@ -107,6 +110,12 @@ QMenu* ExplorerMainMenu::addMenu(const QString& objectName, const QString& title
     return menu;
 }
 
+QKeySequence ExplorerMainMenu::primaryKey(Qt::Key key) const
+{
+    // The application's own keys take the modifier every command takes.
+    return MenuKeys::keySequence(m_policy ? m_policy->primary : CommandMenuKeys::defaultKeys().policy.primary, key);
+}
+
 QAction* ExplorerMainMenu::addFixed(QMenu* menu, const QString& titleKey, const QKeySequence& key)
 {
     QAction* item = menu->addAction(L::string(titleKey));
@@ -130,10 +139,10 @@ void ExplorerMainMenu::buildApplicationMenu(const QString& appName)
         QMessageBox::about(keyGroup(), appName, appName + u' ' + QCoreApplication::applicationVersion());
     });
     app->addSeparator();
-    m_preferences = addFixed(app, QStringLiteral("explorer.menu.preferences"), superKey(Qt::Key_Comma));
+    m_preferences = addFixed(app, QStringLiteral("explorer.menu.preferences"), primaryKey(Qt::Key_Comma));
     connect(m_preferences, &QAction::triggered, this, &ExplorerMainMenu::preferencesRequested);
     app->addSeparator();
-    m_quit = addFixed(app, QStringLiteral("explorer.menu.quit"), superKey(Qt::Key_Q));
+    m_quit = addFixed(app, QStringLiteral("explorer.menu.quit"), primaryKey(Qt::Key_Q));
     m_quit->setText(L::string(QStringLiteral("explorer.menu.quit")).arg(appName));
     connect(m_quit, &QAction::triggered, this, &ExplorerMainMenu::quitRequested);
 }
@@ -159,7 +168,7 @@ void ExplorerMainMenu::buildCommandMenus()
 void ExplorerMainMenu::buildWindowMenu()
 {
     QMenu* window = addMenu(QStringLiteral("explorer.menu.window"), L::string(QStringLiteral("explorer.menu.window")));
-    m_minimize = addFixed(window, QStringLiteral("explorer.menu.minimize"), superKey(Qt::Key_M));
+    m_minimize = addFixed(window, QStringLiteral("explorer.menu.minimize"), primaryKey(Qt::Key_M));
     connect(m_minimize, &QAction::triggered, this, [] {
         if (WindowTabGroup* group = keyGroup())
             group->showMinimized();
@@ -180,6 +189,7 @@ QMenuBar* ExplorerMainMenu::attach(WindowTabGroup* group)
     if (auto* bar = group->findChild<QMenuBar*>(menuBarName, Qt::FindDirectChildrenOnly)) {
         if (!m_bars.contains(bar)) {
             m_bars << bar;
+            bar->installEventFilter(this);
             fillBar(bar);
         }
         return bar;
@@ -190,8 +200,40 @@ QMenuBar* ExplorerMainMenu::attach(WindowTabGroup* group)
     if (group->layout())
         group->layout()->setMenuBar(bar);
     m_bars << bar;
+    bar->installEventFilter(this);
     fillBar(bar);
     return bar;
+}
+
+bool ExplorerMainMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* bar = qobject_cast<QMenuBar*>(watched);
+    if (bar && event->type() == QEvent::ShortcutOverride && bar->hasFocus()
+        && showsKey(static_cast<QKeyEvent*>(event)->keyCombination())) {
+        // While the bar holds the keyboard, the items it shows would answer their keys beside the window's own
+        // actions: Qt fires neither of such a pair. The keyboard goes back first, as a second Escape would give it,
+        // so that the window's action alone matches once this event is through.
+        if (m_focusBeforeBar && m_focusBeforeBar->window() == bar->window())
+            m_focusBeforeBar->setFocus(Qt::MenuBarFocusReason);
+        else
+            bar->clearFocus();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ExplorerMainMenu::showsKey(QKeyCombination pressed) const
+{
+    if (!m_owner)
+        return false;
+    const Qt::KeyboardModifiers modifiers = pressed.keyboardModifiers() & ~Qt::KeypadModifier;
+    // A character typed with Shift ("+") is shown without it.
+    const QList<QKeyCombination> forms{QKeyCombination(modifiers, pressed.key()),
+                                       QKeyCombination(modifiers & ~Qt::ShiftModifier, pressed.key())};
+    for (const QAction* action : m_owner->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts())
+            if (key.count() == 1 && forms.contains(key[0]))
+                return true;
+    return false;
 }
 
 void ExplorerMainMenu::fillBar(QMenuBar* bar) const

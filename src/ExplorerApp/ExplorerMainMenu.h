@@ -33,8 +33,9 @@ class ExplorerWindowController;
 /// menus, rebuilt as a whole when the shortcut policy or the language changes.
 ///
 /// A command item carries its `CommandID` as data and shows every key of the policy (one action, the shown key
-/// first); the keys themselves are answered by the window's own actions, so a menu item answers a key only while its
-/// menu bar has the focus and no key has two actions. A chosen command, and each item's state before its menu
+/// first); the keys themselves are answered by the window's own actions. A bar that holds the keyboard (after
+/// Escape closed one of its menus) gives it back before a key an item shows is matched, so no key ever has two
+/// live actions. The application's own items (Preferences, Quit, Minimize) take the policy's primary modifier. A chosen command, and each item's state before its menu
 /// opens, go through the responder walk: the focused text field (edit commands), the key window's tables, then the
 /// application's. Main thread only.
 class ExplorerMainMenu final : public QObject {
@@ -88,7 +89,14 @@ Q_SIGNALS:
     /// A build finished; every bar shows the new menus.
     void rebuilt();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// The key with the policy's primary modifier, as the application's own items take it.
+    QKeySequence primaryKey(Qt::Key key) const;
+    /// Whether an item of the menus shows this key.
+    bool showsKey(QKeyCombination pressed) const;
     QMenu* addMenu(const QString& objectName, const QString& title);
     QAction* addFixed(QMenu* menu, const QString& titleKey, const QKeySequence& key);
     void buildApplicationMenu(const QString& appName);
@@ -108,6 +116,8 @@ private:
     CommandActions* m_actions = nullptr;
     QList<QMenu*> m_menus;
     QList<QPointer<QMenuBar>> m_bars;
+    // The widget that had the keyboard before a bar took it, which gets it back when a command key is typed there.
+    QPointer<QWidget> m_focusBeforeBar;
     QAction* m_about = nullptr;
     QAction* m_preferences = nullptr;
     QAction* m_quit = nullptr;

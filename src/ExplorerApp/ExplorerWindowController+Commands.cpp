@@ -95,8 +95,20 @@ void ExplorerWindowController::paste()
 {
     if (m_mode != ExplorerWindowMode::browse)
         return;
-    const explorer::ClipboardState state = m_pasteboard->read().value_or(m_list->clipboard());
-    m_runner->paste(state, m_navigation.current(), [self = QPointer(this)] {
+    (void)pasteClipboard(QPointer(this), m_navigation.current());
+}
+
+QCoro::Task<> ExplorerWindowController::pasteClipboard(QPointer<ExplorerWindowController> self, QString folder)
+{
+    // What the clipboard holds now decides, not a read from before another program's copy.
+    if (!co_await PasteboardMirror::readPresent(self ? self->m_pasteboard : nullptr) || !self)
+        co_return;
+    if (const QString refused = self->m_pasteboard->notAFile(); !refused.isEmpty()) {
+        (void)self->showError(PasteboardMirror::notAFileMessage(refused));
+        co_return;
+    }
+    const explorer::ClipboardState state = self->m_pasteboard->read().value_or(self->m_list->clipboard());
+    self->m_runner->paste(state, std::move(folder), [self] {
         if (self)
             self->updateCommandContext();
     });

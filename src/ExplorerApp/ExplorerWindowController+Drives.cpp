@@ -1,6 +1,7 @@
 #include <QScrollArea>
 
 #include "ExplorerApp/DrivesViewController.h"
+#include "ExplorerApp/EjectableVolumeCache.h"
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerCore/DriveListing.h"
@@ -51,6 +52,10 @@ void ExplorerWindowController::driveVolumesArrived(quint64 serial, std::optional
     m_drives->show(explorer::DriveListing::items(m_driveVolumes, m_phonesWithSpace), textLocale());
     updateStatus();
     readDriveCapacities();
+    // Asked now, so that a tile's menu mostly knows at once whether to offer Eject.
+    for (const explorer::DriveItem& item : m_drives->items())
+        if (std::holds_alternative<explorer::DriveItem::Volume>(item.kind))
+            (void)m_ejectableVolumes->canEject(item.id);
     Q_EMIT drivesRead(true);
 }
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ExplorerApp/DrivesViewController.h"
 #include "ExplorerApp/EjectableVolumeCache.h"
 #include "ExplorerApp/ExplorerWindowController.h"
@@ -34,9 +36,31 @@ void ExplorerWindowController::observeVolumes()
             Qt::UniqueConnection);
     connect(m_drives, &DrivesViewController::propertiesRequested, this, &ExplorerWindowController::showProperties,
             Qt::UniqueConnection);
+    // A tile's menu offers Eject by the window's answers, which may come while the menu is open.
+    m_drives->setCanEject([cache = QPointer(m_ejectableVolumes)](const QString& id) -> std::optional<bool> {
+        return cache ? cache->canEject(id) : std::optional(false);
+    });
+    connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_drives, &DrivesViewController::ejectabilityChanged);
     MountChanges* mounts = m_services.mounts ? m_services.mounts.data() : MountChanges::shared();
-    connect(mounts, &MountChanges::changed, this, &ExplorerWindowController::volumesChanged);
+    m_mountPoints = mounts->mountPoints();
+    connect(mounts, &MountChanges::changed, this, [this, mounts](const QStringList& unmounted) {
+        volumesChanged(unmounted, std::exchange(m_mountPoints, mounts->mountPoints()));
+    });
 }
+
+namespace {
+
+// The mount point that holds a folder: the longest one it lies within by whole components.
+QString mountPointHolding(const QString& folder, const QStringList& mountPoints)
+{
+    QString holder;
+    for (const QString& point : mountPoints)
+        if (point.size() > holder.size() && FilePath::isWithin(folder, point))
+            holder = point;
+    return holder;
+}
+
+}  // namespace
 
 void ExplorerWindowController::eject(const QString& volume)
 {
@@ -46,8 +70,9 @@ void ExplorerWindowController::eject(const QString& volume)
     m_ejector->eject(volume);
 }
 
-void ExplorerWindowController::volumesChanged(const QStringList& unmounted)
+void ExplorerWindowController::volumesChanged(const QStringList& unmounted, const QStringList& before)
 {
+    const QString shown = m_navigation.current();
     m_treeModel->invalidateRoots();
     m_tree->reloadRoots(false);
     m_ejectableVolumes->clear();
@@ -61,6 +86,12 @@ void ExplorerWindowController::volumesChanged(const QStringList& unmounted)
         m_list->reload();
     // This computer's tiles follow the mounts.
     updateDrives();
+    // A volume mounted where the window stands, or above it, replaces the folder shown: its items, its free space
+    // and the watch are the new volume's now, which no change inside the old folder announces.
+    const QString folder = FilePath::standardized(m_navigation.current());
+    if (m_navigation.current() == shown && !explorer::ComputerLocation::isComputer(shown)
+        && mountPointHolding(folder, before) != mountPointHolding(folder, m_mountPoints))
+        refresh();
     updateStatus();
     Q_EMIT volumesUpdated();
 }

@@ -109,7 +109,8 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
         WindowTabGroup::setNaming(frameName, {QStringLiteral("explorer"), QStringLiteral("explorer.tab.bar"),
                                               QStringLiteral("explorer.window.accessibility"),
                                               QStringLiteral("explorer.tab.moveToNewWindow"),
-                                              QStringLiteral("explorer.tab.mergeAllWindows")});
+                                              QStringLiteral("explorer.tab.mergeAllWindows"),
+                                              /*tabBarFromTwoTabs=*/true});
         return true;
     }();
     (void)named;

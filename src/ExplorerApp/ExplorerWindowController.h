@@ -390,8 +390,9 @@ public:
     // Volumes and properties windows (+Volumes)
     /// Ejects the volume mounted at `volume` when the rules allow it; a failure is told on the window.
     void eject(const QString& volume);
-    /// The volumes changed: `unmounted` are the mount points that left the table.
-    void volumesChanged(const QStringList& unmounted);
+    /// The volumes changed: `unmounted` are the mount points that left the table, `mountPointsBefore` every mount
+    /// point it held before.
+    void volumesChanged(const QStringList& unmounted, const QStringList& mountPointsBefore);
     /// A browse window standing on the volume goes to This computer, a picker home.
     void leaveUnmountedVolume(const QString& volume);
     QList<PropertiesWindowController*> propertiesWindows() const;
@@ -526,6 +527,7 @@ private:
     // +Commands
     void buildActions();
     bool quickLook();
+    static QCoro::Task<> pasteClipboard(QPointer<ExplorerWindowController> self, QString folder);
     // +Presentation
     bool performPresentation(explorer::CommandID command);
     void resolveFolderTemplate();
@@ -659,6 +661,8 @@ private:
     quint64 m_freeSpaceSerial = 0;
     IoJob<std::optional<std::optional<qint64>>> m_freeSpaceJob;
     EjectableVolumeCache* m_ejectableVolumes = nullptr;
+    // The mount points at the last change of the table, to tell which volume now holds the shown folder.
+    QStringList m_mountPoints;
     explorer::TrashOriginsStore* m_trashOrigins = nullptr;
     ListSnapshot m_listSnapshot;
     bool m_didCheckSpaceShortcutNotice = false;

@@ -8,6 +8,7 @@
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
+#include "ExplorerApp/ExplorerIcons.h"
 #include "ExplorerApp/ListGridView.h"
 
 namespace qv::explorerapp {
@@ -103,8 +104,8 @@ void ListGridView::paintItem(QPainter& painter, qsizetype index, const QRectF& f
     } else {
         QIcon icon;
         if (m_iconStyle == explorer::IconStyle::generic)
-            icon = QApplication::style()->standardIcon(item->isDirectory && !item->isPackage ? QStyle::SP_DirIcon
-                                                                                             : QStyle::SP_FileIcon);
+            icon = item->isDirectory && !item->isPackage ? ExplorerIcons::shared().folder()
+                                                         : ExplorerIcons::shared().genericFile();
         else if (m_source)
             icon = m_source->gridIcon(*item);
         if (!icon.isNull())

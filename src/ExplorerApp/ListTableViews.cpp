@@ -477,7 +477,7 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(textColor);
     if (!index.data(Qt::DecorationRole).isValid() && !index.data(ListTableModel::CheckboxSlotRole).toBool()
         && !index.data(ListTableModel::ThumbnailRole).isValid()) {
-        const QRect textRect = option.rect.adjusted(2, 0, -2, 0);
+        const QRect textRect = option.rect.adjusted(textInset, 0, -textInset, 0);
         painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(),
                           painter->fontMetrics().elidedText(text, Qt::ElideMiddle, textRect.width()));
         painter->restore();

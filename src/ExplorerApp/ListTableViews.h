@@ -174,6 +174,8 @@ class ListCellDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int rowHeight = 20;
     static constexpr int iconEdge = 16;
+    /// Room on each side of a plain text cell's text.
+    static constexpr int textInset = 2;
 
     explicit ListCellDelegate(QObject* parent = nullptr);
     /// The row under the pointer, for the check box's hover rule and the hover highlight; -1 for none.

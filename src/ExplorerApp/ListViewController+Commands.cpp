@@ -428,12 +428,13 @@ void ListViewController::paste(const QString& folder)
 QCoro::Task<> ListViewController::runPaste(QPointer<ListViewController> self, QString folder)
 {
     // The clipboard's present content decides: a read still under way, or one older than the last change, is
-    // waited for (the reader's own time-outs bound it).
-    self->m_mirror->refresh();
-    while (self && self->m_mirror->isReading())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    if (!self || !self->m_runner)
+    // waited for.
+    if (!co_await PasteboardMirror::readPresent(self ? self->m_mirror : nullptr) || !self || !self->m_runner)
         co_return;
+    if (const QString refused = self->m_mirror->notAFile(); !refused.isEmpty()) {
+        self->showError(PasteboardMirror::notAFileMessage(refused));
+        co_return;
+    }
     const std::optional<explorer::ClipboardState> read = self->m_mirror->read();
     if (!read || read->isEmpty())
         co_return;

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QLabel>
@@ -150,7 +151,18 @@ void ListViewController::showFailure(std::optional<FileSystemError> error)
     } else {
         showMessage(listFailureKey(error));
     }
+    describeListing();
     Q_EMIT listingAdopted();
+}
+
+void ListViewController::describeListing()
+{
+    m_table->setAccessibleDescription(
+        L::string(u"explorer.status.items"_qs).arg(listLocale().toString(qint64(m_distinctItemCount))));
+    // Qt's bridge passes no notice of a table's reset on to assistive technologies, so the rows of a new listing
+    // would come unannounced: the description's change is the notice, sent even when the text stays.
+    QAccessibleEvent changed(m_table, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void ListViewController::showMessage(const QString& key)
@@ -259,6 +271,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     }
     openPendingEdit();
     applyPendingSelection();
+    describeListing();
     Q_EMIT listingAdopted();
 }
 
@@ -276,6 +289,7 @@ void ListViewController::applyLanguage()
 {
     m_kindTextCache.clear();
     m_model->setLocale(listLocale());
+    describeListing();
     m_grid->setLocale(listLocale());
     m_grid->invalidateTooltips();
     if (m_messageKey)

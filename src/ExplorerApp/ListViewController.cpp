@@ -1,9 +1,13 @@
 #include "ExplorerApp/ListViewController.h"
 
 #include "ExplorerApp/DragSessionCache.h"
+#include "ExplorerApp/ExplorerIcons.h"
 #include "ExplorerApp/RenameField.h"
 
+#include <cmath>
+
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "ExplorerApp/ListTableViews.h"
+#include "ExplorerCore/KindText.h"
 #include "ExplorerImageIO/QuickLookThumbnails.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -35,6 +40,32 @@ constexpr double kListInstallMinimumWidth = 720;
 constexpr int kListThumbnailLimit = 500;
 constexpr qint64 kListThumbnailBytes = 64 << 20;
 constexpr int kListThumbnailGenerations = 8;
+
+// The content types whose kinds the kind column shows whole from the start: what most folders hold.
+constexpr const char* kListCommonKindTypes[] = {
+    "inode/directory",
+    "inode/symlink",
+    "text/plain",
+    "text/html",
+    "text/markdown",
+    "text/csv",
+    "text/x-csrc",
+    "application/json",
+    "application/pdf",
+    "application/zip",
+    "application/x-shellscript",
+    "application/vnd.oasis.opendocument.text",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    "image/png",
+    "image/jpeg",
+    "image/gif",
+    "image/svg+xml",
+    "audio/mpeg",
+    "video/mp4",
+};
+// A rare kind longer than this is cut rather than widening the column for everything else.
+constexpr double kListKindWidthLimit = 260;
 
 std::optional<SortField> listSortFieldOf(ListColumn column)
 {
@@ -62,10 +93,10 @@ ListViewController::ListViewController(Services services, QWidget* parent)
         m_services.thumbnails = m_ownThumbnails.get();
     }
     if (!m_services.icon) {
-        // The style's folder and file icons stand in until the explorer's own icons come.
+        // The generic folder and file icons, the ones every other view of the explorer shows for them.
         m_services.icon = [](const explorer::FileEntry& entry) {
-            return QApplication::style()->standardIcon(entry.isDirectory && !entry.isPackage ? QStyle::SP_DirIcon
-                                                                                             : QStyle::SP_FileIcon);
+            return entry.isDirectory && !entry.isPackage ? ExplorerIcons::shared().folder()
+                                                         : ExplorerIcons::shared().genericFile();
         };
     }
     m_model = new ListTableModel(this);
@@ -399,13 +430,37 @@ void ListViewController::focusSurfaceIfNeeded()
 
 // Columns
 
+double ListViewController::commonKindWidth() const
+{
+    const explorer::KindText::Labels labels;
+    const QLocale locale = listLocale();
+    const QFontMetricsF metrics(m_table->font());
+    double widest = 0;
+    for (const char* type : kListCommonKindTypes) {
+        explorer::FileEntry entry;
+        entry.isDirectory = qstrcmp(type, "inode/directory") == 0;
+        entry.isSymbolicLink = qstrcmp(type, "inode/symlink") == 0;
+        entry.contentType = QString::fromLatin1(type);
+        const QString text = m_services.kind ? m_services.kind(entry) : explorer::KindText::text(entry, locale, labels);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return std::min(std::ceil(widest) + 2 * ListCellDelegate::textInset + 1, kListKindWidthLimit);
+}
+
 void ListViewController::installColumns(const explorer::ColumnLayout& layout)
 {
     m_isInstallingColumns = true;
     m_model->setColumns(layout.order);
+    // The core's default kind width is too narrow for ordinary kinds in the table's font ("Plain text document");
+    // a width the user chose is kept.
+    explorer::ColumnLayout fitted = layout;
+    const auto kind = fitted.widths.find(ListColumn::kind);
+    const double defaultKind = explorer::ColumnLayout::defaultWidthFor(ListColumn::kind);
+    if (kind == fitted.widths.end() || kind->second == defaultKind)
+        fitted.widths[ListColumn::kind] = std::max(defaultKind, commonKindWidth());
     // The layout decides every width; the table's own width only counts from the installing minimum upwards.
     const std::map<ListColumn, double> widths =
-        layout.normalized(qMax(double(m_table->viewport()->width()), kListInstallMinimumWidth));
+        fitted.normalized(qMax(double(m_table->viewport()->width()), kListInstallMinimumWidth));
     for (int section = 0; section < m_model->columnCount(); ++section) {
         const ListColumn column = *m_model->column(section);
         const auto width = widths.find(column);

@@ -120,8 +120,11 @@ public:
     void applySort(explorer::ListingSortOrder sort);
     void toggleFilter(FilterFlag flag);
     void applyPresentation(const explorer::ExplorerSettings& settings);
+    /// A kind column left at the core's default width is widened to `commonKindWidth`.
     void installColumns(const explorer::ColumnLayout& layout);
     explorer::ColumnLayout columnLayout() const;
+    /// Wide enough for the kinds of common files and folders, as this listing words them, in the table's font.
+    double commonKindWidth() const;
     void reveal(qsizetype entry);
 
     // Selection and search
@@ -274,6 +277,8 @@ private:
     void beginLoading();
     void apply(QList<explorer::FileEntry> entries);
     void showFailure(std::optional<explorer::FileSystemError> error);
+    /// The table's accessible description says how many items it lists, and its change announces a new listing.
+    void describeListing();
     void adopt(BuiltListing built, qint64 generation);
     void clearListing();
     void hideMessage();

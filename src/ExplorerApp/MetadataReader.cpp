@@ -5,17 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 
 #include "ExplorerCore/NativePath.h"
 #include "MetadataProbe/MetadataProbe.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::explorerapp {
 
@@ -64,6 +64,36 @@ void endMetadataProbe(pid_t pid)
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
+// The running program's folder as bytes, from the kernel's link rather than argv[0].
+QByteArray metadataProgramFolder()
+{
+    QByteArray path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), size_t(path.size()));
+    if (n <= 0 || n >= path.size())
+        return {};
+    path.truncate(n);
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray();
+}
+
+bool metadataExists(const QByteArray& path)
+{
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+// A file URI names an absolute path: a relative one (from a command line) is taken from the working folder.
+QByteArray metadataAbsolute(const QString& path)
+{
+    const QByteArray native = explorer::native(path);
+    if (native.startsWith('/'))
+        return native;
+    QByteArray folder(4096, '\0');
+    if (!::getcwd(folder.data(), size_t(folder.size())))
+        return native;
+    folder.truncate(qsizetype(qstrlen(folder.constData())));
+    return folder + '/' + native;
+}
+
 bool metadataIsRegularFile(const QString& path)
 {
     struct stat st {};
@@ -72,15 +102,37 @@ bool metadataIsRegularFile(const QString& path)
 
 }  // namespace
 
-QString MetadataReader::defaultProbe()
+QString MetadataReader::ProbeUnavailable::message() const
 {
-    const QString named = QProcessEnvironment::systemEnvironment().value(u"QV_METADATA_PROBE"_qs);
-    if (!named.isEmpty())
-        return named;
-    return QCoreApplication::applicationDirPath() + u"/qv-metadata-probe"_qs;
+    if (program.isEmpty())
+        return u"no metadata probe (qv-metadata-probe) was found beside the program or in its build folder"_qs;
+    return u"the metadata probe %1 cannot be started: %2"_qs.arg(program, qt_error_string(code));
 }
 
-Metadata MetadataReader::read(const QString& path, ContentClass kind, const Options& options, std::stop_token stop)
+QString MetadataReader::defaultProbe()
+{
+    const QString named = qEnvironmentVariable("QV_METADATA_PROBE");
+    if (!named.isEmpty())
+        return named;
+    const QByteArray folder = metadataProgramFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray beside = folder + "/qv-metadata-probe";
+    if (metadataExists(beside))
+        return FileNameCodec::decode(beside);
+    // Run from the build tree: the build folder is the nearest one above that holds the build's source record, and
+    // the probe lies where the build put it, named relative to that folder so that no object holds a checkout's path.
+    for (QByteArray above = folder; !above.isEmpty(); above.truncate(std::max<qsizetype>(above.lastIndexOf('/'), 0))) {
+        if (metadataExists(above + "/QvSourceDir.txt")) {
+            const QByteArray built = above + "/" QV_METADATA_PROBE_BUILD_PATH;
+            return metadataExists(built) ? FileNameCodec::decode(built) : QString();
+        }
+    }
+    return {};
+}
+
+MetadataReader::Answer MetadataReader::read(const QString& path, ContentClass kind, const Options& options,
+                                            std::stop_token stop)
 {
     const char* probeKind = kind == ContentClass::image   ? "image"
                             : kind == ContentClass::audio ? "audio"
@@ -88,14 +140,16 @@ Metadata MetadataReader::read(const QString& path, ContentClass kind, const Opti
                                                           : nullptr;
     // A FIFO, a device or a folder is never handed to a parser: reading it could block without end.
     if (!probeKind || !metadataIsRegularFile(path))
-        return {};
+        return Metadata();
+    const QString program = options.probe.isEmpty() ? defaultProbe() : options.probe;
+    if (program.isEmpty())
+        return Unexpected(ProbeUnavailable{{}, ENOENT});
     platform::ChildProcess::Options start;
-    start.arguments = {QString::fromLatin1(probeKind), metadataprobe::MetadataProbe::uriOfPath(explorer::native(path))};
+    start.arguments = {QString::fromLatin1(probeKind), metadataprobe::MetadataProbe::uriOfPath(metadataAbsolute(path))};
     start.nullInput = true;
-    const auto child = platform::ChildProcess::startAttached(options.probe.isEmpty() ? defaultProbe() : options.probe,
-                                                             start, options.resources);
+    const auto child = platform::ChildProcess::startAttached(program, start, options.resources);
     if (!child)
-        return {};
+        return Unexpected(ProbeUnavailable{program, child.error().code});
     const pid_t pid = pid_t(child->pid);
     const SteadyNow now = options.now ? options.now : systemSteadyNow();
     const auto deadline = now() + std::max(options.limit, std::chrono::milliseconds(0));
@@ -127,16 +181,16 @@ Metadata MetadataReader::read(const QString& path, ContentClass kind, const Opti
     ::close(child->output);
     if (!complete) {
         endMetadataProbe(pid);
-        return {};
+        return Metadata();
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
+        return Metadata();
     return fromJson(output);
 }
 
-IoJob<Metadata> MetadataReader::start(QString path, ContentClass kind, Options options)
+IoJob<MetadataReader::Answer> MetadataReader::start(QString path, ContentClass kind, Options options)
 {
     return runIo([path = std::move(path), kind, options = std::move(options)](std::stop_token stop) {
         return read(path, kind, options, stop);

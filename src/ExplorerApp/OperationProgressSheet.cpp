@@ -1,7 +1,11 @@
 #include "ExplorerApp/OperationProgressSheet.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,6 +39,26 @@ protected:
 private:
     std::function<void()> m_onCancel;
 };
+
+// A window-modal sheet blocks its window and with it the shortcuts of the window's menu bar. The application's own
+// commands (Quit above all) still work while an operation runs, as they do over any sheet: the sheet takes them too.
+void keepApplicationShortcuts(QWidget* window, QWidget* sheet)
+{
+    QList<QAction*> pending;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        pending += bar->actions();
+    QSet<QAction*> seen;
+    while (!pending.isEmpty()) {
+        QAction* action = pending.takeLast();
+        if (seen.contains(action))
+            continue;
+        seen.insert(action);
+        if (QMenu* menu = action->menu())
+            pending += menu->actions();
+        else if (action->shortcutContext() == Qt::ApplicationShortcut && !action->shortcut().isEmpty())
+            sheet->addAction(action);
+    }
+}
 
 void singleShotReveal(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire)
 {
@@ -95,6 +119,7 @@ void OperationProgressSheet::present()
     connect(view, &OperationProgressView::cancelRequested, dialog, &QDialog::reject);
     layout->addWidget(view);
     dialog->resize(420, 140);
+    keepApplicationShortcuts(m_host->window(), dialog);
     m_sheetWindow = dialog;
     dialog->open();
     Q_EMIT shown();

@@ -53,7 +53,8 @@ void OperationRunner::queueCopyMove(QStringList paths, QString folder, Clipboard
     const std::optional<quint64> phoneFree = m_phoneFreeSpace ? m_phoneFreeSpace(folder) : std::nullopt;
     auto operation = std::make_shared<explorer::CopyMoveOperation>(
         std::move(paths), std::move(folder), mode, m_services.fs, prompter->policy(), std::chrono::milliseconds(500),
-        [phoneFree](const QString&) { return phoneFree; });
+        [phoneFree](const QString&) { return phoneFree; }, explorer::CopyMoveOperation::Sleeper(),
+        m_services.progressClock, m_services.countBeside);
     Completion completion;
     if (onDone)
         completion = [onDone = std::move(onDone)](const OperationReport& report) {

@@ -39,7 +39,41 @@ void PendingOperations::add(qint64 delta)
         return;
     PendingOperations& pending = instance();
     pending.m_count += delta;
+    // A quit that did not end the process (a test's) leaves nothing stopped once nothing is pending.
+    if (pending.m_count == 0)
+        pending.m_stopping = false;
     Q_EMIT pending.changed(pending.m_count);
+}
+
+void PendingOperations::addRunning(std::function<void()> stop, QFuture<void> done)
+{
+    PendingOperations& pending = instance();
+    pending.m_running.removeIf([](const Running& running) { return running.done.isFinished(); });
+    pending.m_running.append({std::move(stop), std::move(done)});
+    if (pending.m_stopping)
+        pending.m_running.last().stop();
+}
+
+QFuture<void> PendingOperations::stopRunning()
+{
+    PendingOperations& pending = instance();
+    pending.m_stopping = pending.m_count > 0;
+    QList<QFuture<void>> ends;
+    for (const Running& running : std::as_const(pending.m_running)) {
+        if (running.done.isFinished())
+            continue;
+        running.stop();
+        ends.append(running.done);
+    }
+    pending.m_running.clear();
+    if (ends.isEmpty())
+        return QtFuture::makeReadyFuture();
+    return QtFuture::whenAll(ends.begin(), ends.end()).then([](const QList<QFuture<void>>&) {});
+}
+
+bool PendingOperations::isStopping()
+{
+    return instance().m_stopping;
 }
 
 /// Carries an operation's progress from its worker to the model: only the newest value waits, and one delivery
@@ -119,7 +153,7 @@ void OperationRunner::chain(Step step)
 
 QCoro::Task<> OperationRunner::drain(QPointer<OperationRunner> self)
 {
-    while (self && !self->m_steps.empty()) {
+    while (self && !self->m_steps.empty() && !PendingOperations::isStopping()) {
         // The step lives here while it runs: a coroutine's captures stay in the function object.
         Step step = std::move(self->m_steps.front());
         self->m_steps.pop_front();
@@ -160,6 +194,12 @@ QCoro::Task<> OperationRunner::executeStep(QPointer<OperationRunner> self,
         return operation->run([relay](const explorer::OperationProgress& p) { relay->report(p); }, stop);
     }));
     std::weak_ptr<IoJob<OperationReport>> weakJob = job;
+    PendingOperations::addRunning(
+        [weakJob] {
+            if (auto running = weakJob.lock())
+                running->requestStop();
+        },
+        QFuture<void>(job->future()));
     QPointer<OperationProgressModel> watchedModel = &model;
     sheet->schedule(&model, [watchedModel, weakJob] {
         if (watchedModel)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -50,12 +51,24 @@ public:
     static PendingOperations& instance();
     static qint64 count();
     static void add(qint64 delta);
+    /// For a quit: every running file operation is told to stop (a copy removes its unfinished item), and no runner
+    /// starts another step until none is left. The future ends once the running ones have returned.
+    static QFuture<void> stopRunning();
+    static bool isStopping();
+    /// A file operation running on the I/O pool: how to stop it, and its end.
+    static void addRunning(std::function<void()> stop, QFuture<void> done);
 
 Q_SIGNALS:
     void changed(qint64 count);
 
 private:
+    struct Running {
+        std::function<void()> stop;
+        QFuture<void> done;
+    };
     qint64 m_count = 0;
+    bool m_stopping = false;
+    QList<Running> m_running;
 };
 
 /// The one queue of an explorer window's file operations: copy, move, paste, drop, trash, permanent delete,
@@ -89,6 +102,10 @@ public:
         std::shared_ptr<PreferencesProviding> preferences;
         /// Turns images in place; the image layer's when empty.
         std::shared_ptr<const explorer::ImageRotator> rotator;
+        /// The clock a copy's progress is timed by, read on the I/O pool while it copies; the steady clock when empty.
+        SteadyNow progressClock;
+        /// Starts a copy's count of what its folders hold, beside the copy; a thread of its own when empty.
+        std::function<void(std::function<void()> work)> countBeside;
     };
 
     explicit OperationRunner(Services services, QObject* parent = nullptr);

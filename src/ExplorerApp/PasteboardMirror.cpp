@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include "PlatformX11/UriList.h"
 #include "PlatformX11/X11SelectionReader.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::explorerapp {
@@ -81,11 +83,14 @@ quint64 PasteboardMirror::changeCount() const
     return m_reader ? m_reader->changeCount() : 0;
 }
 
-std::optional<explorer::ClipboardState> PasteboardMirror::stateFromOffers(const QHash<QByteArray, QByteArray>& offers)
+Expected<std::optional<explorer::ClipboardState>, QString>
+PasteboardMirror::stateFromOffers(const QHash<QByteArray, QByteArray>& offers)
 {
     const std::optional<platform::FileList> list = platform::readFileList(offers);
     if (!list)
         return std::nullopt;
+    if (!list->notAFile.isEmpty())
+        return Unexpected(QString::fromLatin1(list->notAFile));
     QStringList paths;
     for (const QUrl& url : list->urls)
         paths.append(platform::localFilePath(url));
@@ -96,6 +101,26 @@ std::optional<explorer::ClipboardState> PasteboardMirror::stateFromOffers(const 
     else
         state.copy(paths);
     return state;
+}
+
+QString PasteboardMirror::notAFileMessage(const QString& address)
+{
+    // An address is ASCII (its other bytes escaped); a long one is cut in its middle, as names are.
+    constexpr qsizetype shownLength = 160;
+    const QString shown =
+        address.size() <= shownLength ? address : address.left(shownLength / 2) + u'…' + address.right(shownLength / 2);
+    return L::string(QStringLiteral("explorer.paste.notAFile")).arg(shown);
+}
+
+QCoro::Task<bool> PasteboardMirror::readPresent(QPointer<PasteboardMirror> mirror)
+{
+    if (!mirror)
+        co_return false;
+    mirror->refresh();
+    // The reader's own time-outs bound the read.
+    while (mirror && mirror->isReading())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_return bool(mirror);
 }
 
 void PasteboardMirror::write(const explorer::ClipboardState& state)
@@ -152,7 +177,7 @@ void PasteboardMirror::refresh()
             else if (conversion.status == Status::timedOut || conversion.status == Status::abandoned)
                 gaveUp = true;
         }
-        std::optional<explorer::ClipboardState> state = stateFromOffers(offers);
+        Expected<std::optional<explorer::ClipboardState>, QString> state = stateFromOffers(offers);
         // A selection that changed during the read is read again.
         const std::optional<quint64> readAt =
             session.changed() ? std::nullopt : std::optional<quint64>(session.changeCount());
@@ -166,7 +191,8 @@ void PasteboardMirror::refresh()
     });
 }
 
-void PasteboardMirror::adopt(std::optional<explorer::ClipboardState> state, std::optional<quint64> count, bool gaveUp)
+void PasteboardMirror::adopt(Expected<std::optional<explorer::ClipboardState>, QString> state,
+                             std::optional<quint64> count, bool gaveUp)
 {
     m_reading = false;
     // A read that gave up saw nothing: the next refresh asks the owner again.
@@ -176,8 +202,11 @@ void PasteboardMirror::adopt(std::optional<explorer::ClipboardState> state, std:
     if (gaveUp && count)
         return;
     if (!gaveUp) {
-        const bool differs = state != m_lastRead;
-        m_lastRead = std::move(state);
+        std::optional<explorer::ClipboardState> files = state.value_or(std::nullopt);
+        QString notAFile = state ? QString() : state.error();
+        const bool differs = files != m_lastRead || notAFile != m_notAFile;
+        m_lastRead = std::move(files);
+        m_notAFile = std::move(notAFile);
         if (differs)
             Q_EMIT changed();
     }

@@ -1,6 +1,9 @@
 #include "ExplorerApp/PreviewInfo.h"
 
+#include <atomic>
+
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
@@ -12,6 +15,12 @@
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPreviewMetadata, "app.quorvelle.explorer.preview")
+
+}  // namespace
 
 using explorer::FileEntry;
 
@@ -72,7 +81,14 @@ bool PreviewInfo::readsMetadata(const FileEntry& entry)
 
 explorer::Metadata PreviewInfo::readMetadata(const QString& path, explorer::ContentClass kind, std::stop_token stop)
 {
-    explorer::Metadata metadata = MetadataReader::read(path, kind, MetadataReader::Options{}, stop);
+    const MetadataReader::Answer answer = MetadataReader::read(path, kind, MetadataReader::Options{}, stop);
+    if (!answer) {
+        // The pane's other rows still show; the fault of the installation is told once, not at every selection.
+        static std::atomic_bool told = false;
+        if (!told.exchange(true))
+            qCWarning(lcPreviewMetadata).noquote() << answer.error().message();
+    }
+    explorer::Metadata metadata = answer.value_or(explorer::Metadata());
     if (kind != explorer::ContentClass::document || stop.stop_requested())
         return metadata;
     // Linux has no metadata index: a PDF's page count comes from the suite's PDF reader.

@@ -61,6 +61,7 @@ public:
         isApplyingToSubfolders,
         subfolderProgress,
         subfolderReport,
+        detailsFailure,
     };
     Q_ENUM(Field)
 
@@ -110,6 +111,8 @@ private:                                                                        
     QV_PROPERTIES_FIELD(QList<explorer::MetadataLine>, details, setDetails)
     QV_PROPERTIES_FIELD(bool, showsDetailsTab, setShowsDetailsTab)
     QV_PROPERTIES_FIELD(bool, detailsLoaded, setDetailsLoaded)
+    /// Why the details could not be read at all (the metadata probe cannot be started); none otherwise.
+    QV_PROPERTIES_FIELD(std::optional<QString>, detailsFailure, setDetailsFailure)
     QV_PROPERTIES_FIELD(bool, canCustomize, setCanCustomize)
     QV_PROPERTIES_FIELD(std::optional<explorer::FolderTemplate>, ownTemplate, setOwnTemplate)
     QV_PROPERTIES_FIELD(std::optional<explorer::ResolvedFolderTemplate>, inheritedTemplate, setInheritedTemplate)

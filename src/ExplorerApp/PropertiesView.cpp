@@ -55,9 +55,23 @@ W* propertiesNamed(W* widget, const QString& name, const QString& accessible)
     return widget;
 }
 
+// A tab's scroll area that hints at its whole content: Qt's own bounds its hint to a few dozen lines of text, which
+// would leave the window narrower and shorter than what it shows. The window is kept within the screen by its
+// controller.
+class PropertiesScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 QWidget* propertiesScrolled(QWidget* content, const QString& name)
 {
-    auto* area = new QScrollArea;
+    auto* area = new PropertiesScrollArea;
     area->setObjectName(name);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -147,7 +161,8 @@ PropertiesView::PropertiesView(PropertiesModel& model, QWidget* parent) : QWidge
     connect(&m_model, &PropertiesModel::changed, this, [this](PropertiesModel::Field field) {
         if (field == PropertiesModel::Field::showsIconPicker)
             showPicker(m_model.showsIconPicker());
-        else if (field == PropertiesModel::Field::details || field == PropertiesModel::Field::detailsLoaded)
+        else if (field == PropertiesModel::Field::details || field == PropertiesModel::Field::detailsLoaded
+                 || field == PropertiesModel::Field::detailsFailure)
             refreshDetails();
         else
             refresh();
@@ -155,7 +170,14 @@ PropertiesView::PropertiesView(PropertiesModel& model, QWidget* parent) : QWidge
     refresh();
 }
 
-PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const QString& key, const QString& name)
+QSize PropertiesView::sizeHint() const
+{
+    // The layout's hint does not count the view's own minimum width.
+    return QWidget::sizeHint().expandedTo(minimumSize());
+}
+
+PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const QString& key, const QString& name,
+                                                     bool wraps)
 {
     auto* row = new QWidget;
     row->setObjectName(u"explorer.properties.row."_qs + name);
@@ -166,7 +188,8 @@ PropertiesView::ValueRow PropertiesView::addValueRow(QVBoxLayout* layout, const 
     auto* value = propertiesNamed(new QLabel(row), u"explorer.properties.value."_qs + name, L::string(key));
     value->setFont(propertiesSmallFont(value));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value->setWordWrap(true);
+    // Short values (a date, a size, a kind) stay on one line and so count whole in the window's width.
+    value->setWordWrap(wraps);
     value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rowLayout->addWidget(value, 1);
     layout->addWidget(row);
@@ -211,8 +234,11 @@ QWidget* PropertiesView::buildGeneral()
         {"explorer.properties.owner", "owner"},       {"explorer.properties.group", "group"},
         {"explorer.properties.tags", "tags"},
     };
-    for (const auto& row : kRows)
-        m_rows.append(addValueRow(layout, QString::fromLatin1(row[0]), QString::fromLatin1(row[1])));
+    for (const auto& row : kRows) {
+        const QString name = QString::fromLatin1(row[1]);
+        // A path or a list of tags may be long; it wraps within the width the other rows set.
+        m_rows.append(addValueRow(layout, QString::fromLatin1(row[0]), name, name == u"location" || name == u"tags"));
+    }
 
     m_defaultAppRow = new QWidget(content);
     m_defaultAppRow->setObjectName(QStringLiteral("explorer.properties.row.defaultApp"));
@@ -276,6 +302,12 @@ QWidget* PropertiesView::buildDetails()
     m_noDetails->setFont(propertiesSmallFont(m_noDetails));
     m_noDetails->setForegroundRole(QPalette::PlaceholderText);
     m_detailsLayout->addWidget(m_noDetails);
+    m_detailsFailure = propertiesNamed(new QLabel(content), u"explorer.properties.detailsFailure"_qs,
+                                       L::string(u"explorer.properties.detailsFailure"_qs));
+    m_detailsFailure->setFont(propertiesSmallFont(m_detailsFailure));
+    m_detailsFailure->setWordWrap(true);
+    m_detailsFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailsLayout->addWidget(m_detailsFailure);
     m_detailsLayout->addStretch(1);
     return propertiesScrolled(content, u"explorer.properties.tab.details"_qs);
 }
@@ -470,7 +502,10 @@ void PropertiesView::refreshDetails()
         m_detailsLayout->insertWidget(at++, row);
         m_detailRows.append(row);
     }
-    m_noDetails->setVisible(m_model.details().isEmpty() && m_model.detailsLoaded());
+    const std::optional<QString>& failure = m_model.detailsFailure();
+    m_detailsFailure->setVisible(failure.has_value());
+    m_detailsFailure->setText(failure.value_or(QString()));
+    m_noDetails->setVisible(m_model.details().isEmpty() && m_model.detailsLoaded() && !failure);
 }
 
 void PropertiesView::refreshCustomize()

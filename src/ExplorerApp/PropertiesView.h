@@ -45,6 +45,8 @@ public:
     explicit PropertiesView(PropertiesModel& model, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
+    /// What the content needs, at least the view's minimum width.
+    QSize sizeHint() const override;
     FolderIconPicker* iconPicker() const { return m_picker; }
 
     /// The first entry of the template picker: the template in force from a folder above, or the default.
@@ -59,7 +61,7 @@ private:
     QWidget* buildGeneral();
     QWidget* buildDetails();
     QWidget* buildCustomize();
-    ValueRow addValueRow(QVBoxLayout* layout, const QString& key, const QString& name);
+    ValueRow addValueRow(QVBoxLayout* layout, const QString& key, const QString& name, bool wraps);
     void refresh();
     void refreshDetails();
     void refreshCustomize();
@@ -80,6 +82,7 @@ private:
     QVBoxLayout* m_detailsLayout = nullptr;
     QList<QWidget*> m_detailRows;
     QLabel* m_noDetails = nullptr;
+    QLabel* m_detailsFailure = nullptr;
     QComboBox* m_templatePicker = nullptr;
     QCheckBox* m_applyToSubfolders = nullptr;
     QPushButton* m_restoreDefault = nullptr;

@@ -44,6 +44,12 @@ QString propertiesDateText(const std::optional<WallClock::time_point>& time, con
            + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
+// The content's width, within the screen: a value too long for it wraps or scrolls instead.
+int propertiesWidth(const QSize& natural, const std::optional<QRect>& screen)
+{
+    return screen ? std::max(0, std::min(natural.width(), screen->width() - kPropertiesScreenMargin)) : natural.width();
+}
+
 // The name and the changeability of the file's default application, from the application library.
 std::pair<QString, bool> propertiesLibraryDefault(const QString& path)
 {
@@ -282,11 +288,16 @@ QCoro::Task<> PropertiesWindowController::details(QPointer<PropertiesWindowContr
     auto job =
         runIo([path, kind, options, stop](std::stop_token) { return MetadataReader::read(path, kind, options, stop); });
     auto future = job.future();
-    const explorer::Metadata metadata = co_await future;
+    const MetadataReader::Answer metadata = co_await future;
     if (!self || stop.stop_requested())
         co_return;
-    self->m_model->setDetails(
-        explorer::FileMetadata::lines(metadata, kind, QLocale(), [](const QString& key) { return L::string(key); }));
+    if (metadata) {
+        self->m_model->setDetails(explorer::FileMetadata::lines(*metadata, kind, QLocale(),
+                                                                [](const QString& key) { return L::string(key); }));
+    } else {
+        // No probe to ask is a fault of the installation, never "no details".
+        self->m_model->setDetailsFailure(L::string(u"explorer.properties.detailsFailure"_qs));
+    }
     self->m_model->setDetailsLoaded(true);
     Q_EMIT self->detailsRead();
 }
@@ -338,8 +349,9 @@ void PropertiesWindowController::fixSize()
     const auto screen = availableGeometry();
     if (screen)
         height = std::max(0, std::min(height, screen->height() - kPropertiesScreenMargin - titleBar));
-    m_window->setMinimumSize(natural.width(), height);
-    QRect frame(m_window->geometry().topLeft(), QSize(natural.width(), height));
+    const int width = propertiesWidth(natural, screen);
+    m_window->setMinimumSize(width, height);
+    QRect frame(m_window->geometry().topLeft(), QSize(width, height));
     if (screen) {
         // Kept on the screen: moved up and left as far as it must, never past the top left.
         if (frame.right() > screen->right())
@@ -400,7 +412,7 @@ void PropertiesWindowController::fitToScreen()
     // The frame's extra height, and how far the content lies below the frame's top.
     const int frameExtra = m_window->frameGeometry().height() - m_window->height();
     const int topMargin = m_window->geometry().top() - m_window->frameGeometry().top();
-    const int width = m_naturalSize->width();
+    const int width = propertiesWidth(*m_naturalSize, screen);
     const int contentHeight =
         std::max(0, std::min(m_naturalSize->height(), screen->height() - kPropertiesScreenMargin - frameExtra));
     // Read before the minimum changes: a larger minimum resizes the window at once.

@@ -1,5 +1,6 @@
 #include "ExplorerApp/QuickLookPresenter.h"
 
+#include <QScreen>
 #include <QWindow>
 
 #include "ExplorerApp/PreviewPanel.h"
@@ -62,12 +63,40 @@ bool QuickLookPresenter::present(const QStringList& items, QWidget* window)
         panel->winId();
         if (QWindow* handle = panel->windowHandle())
             handle->setTransientParent(host->windowHandle());
+        // Left to the window manager, a panel of no position of its own lands in a corner of the screen. Its frame
+        // is taken to be like the host's until the window manager has framed it; the position asked for is the
+        // inside's (a frame position before the first showing would be taken as the inside's too).
+        const QScreen* screen = host->screen();
+        const QSize frame = host->frameGeometry().size() - host->geometry().size();
+        const QPoint inset = host->geometry().topLeft() - host->frameGeometry().topLeft();
+        const QPoint at =
+            placement(host->frameGeometry(), panel->size() + frame, screen ? screen->availableGeometry() : QRect());
+        panel->setGeometry(QRect(at + inset, panel->size()));
     }
     panel->show();
     panel->raise();
     panel->setFocus(Qt::ActiveWindowFocusReason);
     panel->activateWindow();
     return true;
+}
+
+QPoint QuickLookPresenter::placement(const QRect& hostFrame, const QSize& panelFrame, const QRect& available)
+{
+    QRect panel(QPoint(), panelFrame);
+    panel.moveCenter(hostFrame.center());
+    if (available.isEmpty())
+        return panel.topLeft();
+    // On the host's screen: the right and bottom edges first, so that a panel larger than the screen keeps its top
+    // left corner, and with it its title bar, in view.
+    if (panel.right() > available.right())
+        panel.moveRight(available.right());
+    if (panel.bottom() > available.bottom())
+        panel.moveBottom(available.bottom());
+    if (panel.left() < available.left())
+        panel.moveLeft(available.left());
+    if (panel.top() < available.top())
+        panel.moveTop(available.top());
+    return panel.topLeft();
 }
 
 void QuickLookPresenter::close()

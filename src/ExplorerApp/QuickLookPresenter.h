@@ -30,7 +30,11 @@ public:
     ~QuickLookPresenter() override;
 
     /// Shows the items, in this order, from `window`; false (nothing changes) without items or without a window.
+    /// A panel not shown yet opens over that window.
     bool present(const QStringList& items, QWidget* window);
+    /// Where a panel of frame size `panelFrame` opens over a window of frame `hostFrame`: centred on it, moved
+    /// as little as needed to lie within `available` (the host screen's available area; empty: not kept).
+    static QPoint placement(const QRect& hostFrame, const QSize& panelFrame, const QRect& available);
     /// Closes the panel, giving the focus back.
     void close();
     bool isPresenting() const;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QLineEdit>
+#include <QPointer>
+
+class QLabel;
 
 namespace qv::explorerapp {
 
@@ -15,6 +19,7 @@ public:
     using Beep = std::function<void()>;
 
     explicit RenameField(QWidget* parent = nullptr);
+    ~RenameField() override;
 
     /// The length of the part selected when a rename begins: the whole name of a folder; of any other item the
     /// text before its last ".", unless that dot is the first character or there is none. UTF-16 units.
@@ -22,8 +27,11 @@ public:
 
     /// Shows `name` whole and selects its stem.
     void beginEditing(const QString& name, bool isFolder);
-    /// Whether the typed name may be committed. A refused name beeps and shows the reason at the field, which
-    /// keeps editing; an accepted one removes that reason.
+    /// Whether the typed name may be committed. A refused name beeps and shows the reason beside the field (and as
+    /// its tooltip), which keeps editing; an accepted one removes that reason.
+    /// The reason is a label beside the field (outside any item view the field lies in), named after the field with
+    /// ".refusal", whose text is also its accessible name; it follows the field and leaves with an accepted name,
+    /// Escape or the field.
     bool acceptName();
     /// Names already used by another item, refused here as early as the validator's; the runner still refuses
     /// them on disk, where another program may have taken the name meanwhile.
@@ -39,15 +47,23 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void finish(bool cancel);
+    void showRefusal(const QString& text);
+    void clearRefusal();
+    void placeRefusal();
 
     Beep m_beep;
     std::function<bool(const QString&)> m_isTaken;
     bool m_isEditing = false;
+    QPointer<QLabel> m_refusal;
 };
 
 }  // namespace qv::explorerapp

@@ -1,9 +1,9 @@
 #include "ExplorerApp/SearchSession.h"
 
+#include <coroutine>
 #include <mutex>
 #include <optional>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QTimer>
 
@@ -61,17 +61,29 @@ private:
 
 /// Hits from the engine's thread to the window's, and how the run ended. Once closed, the engine is told that
 /// nobody reads any more. Lives on the window's thread; the last owner may be the engine's job, so it is deleted
-/// later.
+/// later, and wake-ups still queued for it are dropped with it.
 namespace searchsession {
 
 class HitChannel final : public QObject {
-    Q_OBJECT
-
 public:
     using Result = Expected<void, explorer::SearchFailure>;
     struct Batch {
         QList<SearchHit> hits;
         std::optional<Result> end;
+    };
+
+    /// Suspends the reading coroutine until the engine has pushed or ended since the last `take`. The channel
+    /// holds the coroutine only while it waits and lets go before resuming it, so a wake-up that comes late, or
+    /// twice, never reaches a coroutine that has moved on or finished.
+    class Arrival final {
+    public:
+        explicit Arrival(HitChannel& channel) : m_channel(channel) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> reader) noexcept { m_channel.m_reader = reader; }
+        void await_resume() const noexcept {}
+
+    private:
+        HitChannel& m_channel;
     };
 
     static std::shared_ptr<HitChannel> make()
@@ -109,9 +121,8 @@ public:
         Batch batch{std::exchange(m_hits, {}), m_end};
         return batch;
     }
-
-Q_SIGNALS:
-    void changed();
+    /// Window's thread only. Every push or end after the last `take` queues a wake-up, so none is missed.
+    Arrival arrival() { return Arrival(*this); }
 
 private:
     HitChannel() = default;
@@ -130,7 +141,8 @@ private:
                     std::lock_guard lock(m_mutex);
                     m_wakePending = false;
                 }
-                Q_EMIT changed();
+                if (const std::coroutine_handle<> reader = std::exchange(m_reader, nullptr))
+                    reader.resume();
             },
             Qt::QueuedConnection);
     }
@@ -140,6 +152,8 @@ private:
     std::optional<Result> m_end;
     bool m_closed = false;
     bool m_wakePending = false;
+    /// The coroutine waiting in `arrival`; window's thread only.
+    std::coroutine_handle<> m_reader;
 };
 
 }  // namespace searchsession
@@ -302,7 +316,7 @@ QCoro::Task<SearchSession::Attempt> SearchSession::consume(QPointer<SearchSessio
             break;
         }
         if (!batch.end)
-            co_await qCoro(channel.get(), &HitChannel::changed);
+            co_await channel->arrival();
         if ((!self || !self->isCurrent(generation))) {
             channel->close();
             co_return ended(self, attemptID, Attempt{});
@@ -357,5 +371,4 @@ void SearchSession::finish(const SearchOutcome& outcome, quint64 generation)
 
 }  // namespace qv::explorerapp
 
-#include "SearchSession.moc"
 #include "moc_SearchSession.cpp"

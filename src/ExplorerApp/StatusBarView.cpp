@@ -111,7 +111,14 @@ void StatusBarView::updateSummary(const explorer::StatusSummary& summary)
 void StatusBarView::showSummary()
 {
     if (m_summary)
-        m_label->setText(m_summary->text(locale()));
+        showLine(m_summary->text(locale()));
+}
+
+void StatusBarView::showLine(const QString& text)
+{
+    m_label->setText(text);
+    // The label's name says what it is; a screen reader reads the line itself here.
+    m_label->setAccessibleDescription(text);
 }
 
 void StatusBarView::changeEvent(QEvent* event)
@@ -132,7 +139,7 @@ void StatusBarView::updateViewMode(explorer::ViewMode mode)
 void StatusBarView::showNote(const QString& text)
 {
     m_note = text;
-    m_label->setText(text);
+    showLine(text);
     const quint64 generation = ++m_noteGeneration;
     QPointer<StatusBarView> self(this);
     m_schedule(kNoteDuration, this, [self, generation] {

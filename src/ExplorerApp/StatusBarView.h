@@ -30,8 +30,7 @@ public:
     static constexpr std::chrono::seconds kNoteDuration{6};
 
     /// Runs `fire` after `delay` unless `context` is gone by then; defaults to a single-shot timer.
-    using Schedule =
-        std::function<void(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire)>;
+    using Schedule = std::function<void(std::chrono::nanoseconds delay, QObject* context, std::function<void()> fire)>;
 
     explicit StatusBarView(Schedule schedule = {}, QWidget* parent = nullptr);
     ~StatusBarView() override;
@@ -66,6 +65,7 @@ private:
     void syncModeStates();
     void applyModeTitles();
     void showSummary();
+    void showLine(const QString& text);
 
     Schedule m_schedule;
     QLabel* m_label = nullptr;

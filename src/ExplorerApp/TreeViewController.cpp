@@ -371,6 +371,13 @@ QIcon TreeViewController::image(const explorer::TreeNode& node) const
         if (node.section() == explorer::TreeSection::devices && !node.isSectionHeader()
             && node.origin() == explorer::FilePath::normalize(explorer::FilePath::standardized(*node.url())))
             return ui::SymbolImages::icon(QStringLiteral("smartphone"));
+        // Every row but a recent file is a folder, and is drawn as one even before it exists (a trash not made
+        // yet): a known folder's drawing, its custom icon, else the generic folder the listing shows. Volumes may
+        // be remote: no custom icon is looked for there.
+        if (!node.isLeaf())
+            return ExplorerIcons::shared()
+                .folderIcon(*node.url(), node.section() != explorer::TreeSection::volumes)
+                .icon;
         return ExplorerIcons::shared().iconForFile(*node.url()).icon;
     }
     return ui::SymbolImages::icon(QStringLiteral("desktopcomputer"));

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include <QUuid>
 
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/CopyMoveProgress.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
@@ -51,15 +53,24 @@ QString newRandom()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    return std::min(a, std::numeric_limits<qint64>::max() - b) + b;
+}
+
 }  // namespace
 
 CopyMoveOperation::CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
                                      std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
-                                     Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper)
+                                     Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace, Sleeper sleeper,
+                                     SteadyNow now, Launch countBeside)
     : m_sources(std::move(sources)), m_destination(std::move(destination)), m_mode(mode), m_fs(std::move(fs)),
       m_conflictPolicy(std::move(conflictPolicy)), m_deviceDeliveryPoll(deviceDeliveryPoll),
       m_phoneFreeSpace(std::move(phoneFreeSpace)),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&CopyMoveOperation::sleepUnlessStopped)),
+      m_now(now ? std::move(now) : systemSteadyNow()),
+      m_countBeside(countBeside ? std::move(countBeside)
+                                : Launch([](std::function<void()> work) { std::thread(std::move(work)).detach(); })),
       m_intoPhone(PhoneLocation::isInsidePhone(m_destination))
 {
 }
@@ -72,26 +83,21 @@ QString CopyMoveOperation::title() const
 
 OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::stop_token stop)
 {
-    const auto report = [&](const OperationProgress& p) {
-        if (progress)
-            progress(p);
-    };
     const qsizetype n = m_sources.size();
     // Each source is looked up once for its size, not again for the space check and its progress.
     QList<Lookup> lookups;
-    QList<qint64> sizes;
     lookups.reserve(n);
-    sizes.reserve(n);
-    qint64 totalBytes = 0;
-    for (const QString& source : std::as_const(m_sources)) {
+    for (const QString& source : std::as_const(m_sources))
         lookups.append(lookUp(source, stop));
-        sizes.append(lookups.last().size);
-        totalBytes = std::min(totalBytes, std::numeric_limits<qint64>::max() - sizes.last()) + sizes.last();
-    }
 
     QList<ItemOutcome> outcomes;
     outcomes.reserve(n);
-    if (const qint64 needed = bytesToWrite(sizes, stop); needed > 0) {
+    const QList<bool> anew = writesAnew(stop);
+    qint64 needed = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (anew[i])
+            needed = saturatedSum(needed, lookups[i].size);
+    if (needed > 0) {
         if (const auto available = availableSpace(stop); available && *available < needed) {
             for (const QString& source : std::as_const(m_sources))
                 outcomes.append(failed(source, OperationError::outOfSpace));
@@ -99,7 +105,23 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         }
     }
 
-    qint64 done = 0;
+    // Nobody listening: nothing is counted and no copy is watched.
+    std::optional<copyprogress::CopyProgress> told;
+    if (progress) {
+        QList<copyprogress::Share> shares;
+        QStringList folders;
+        for (qsizetype i = 0; i < n; ++i) {
+            shares.append({1, lookups[i].size});
+            // A folder moved by a rename is one step whatever it holds: it is not walked.
+            folders.append(anew[i] && lookups[i].isFolder ? m_sources[i] : QString());
+        }
+        std::shared_ptr<copyprogress::FolderCensus> census;
+        if (std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return !folder.isEmpty(); }))
+            census = copyprogress::FolderCensus::start(m_fs, folders, shares, m_countBeside);
+        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census));
+    }
+    m_observer = told ? &*told : nullptr;
+
     bool stopped = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QString& source = m_sources[i];
@@ -108,15 +130,15 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
             continue;
         }
         const QString name = copyMoveOperationLastComponent(source);
-        report(OperationProgress{i, n, done, totalBytes, name, false});
-        const qint64 size = sizes[i];
+        if (told)
+            told->begin(i, name);
         Step step = transfer(source, name, lookups[i], stop);
-        if (step.outcome.succeeded())
-            done += size;
+        if (told)
+            told->end(step.outcome.succeeded());
         stopped = step.stop;
         outcomes.append(std::move(step.outcome));
-        report(OperationProgress{i + 1, n, done, totalBytes, name, false});
     }
+    m_observer = nullptr;
     if (m_intoPhone)
         outcomes = awaitDeviceDelivery(std::move(outcomes), progress, stop);
     return OperationReport{outcomes};
@@ -131,25 +153,22 @@ CopyMoveOperation::Lookup CopyMoveOperation::lookUp(const QString& path, std::st
     if (!size)
         return Lookup{0, mapped(size.error())};
     if (!*size)
-        return {};
+        return Lookup{0, std::nullopt, true};
     // A size from outside is bounded before it is summed: a negative figure counts nothing.
     return Lookup{std::clamp<qint64>(**size, 0, std::numeric_limits<qint64>::max() / 1024), std::nullopt};
 }
 
-qint64 CopyMoveOperation::bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const
+QList<bool> CopyMoveOperation::writesAnew(std::stop_token stop) const
 {
-    qint64 needed = 0;
-    const std::optional<QString> destination =
-        m_mode == ClipboardMode::cut ? m_fs->volumeIdentifier(m_destination, stop) : std::nullopt;
+    QList<bool> anew(m_sources.size(), true);
+    if (m_mode != ClipboardMode::cut)
+        return anew;
+    const std::optional<QString> destination = m_fs->volumeIdentifier(m_destination, stop);
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        if (m_mode == ClipboardMode::cut) {
-            const auto own = m_fs->volumeIdentifier(m_sources[i], stop);
-            if (own && destination == own)
-                continue;
-        }
-        needed = std::min(needed, std::numeric_limits<qint64>::max() - sizes[i]) + sizes[i];
+        const auto own = m_fs->volumeIdentifier(m_sources[i], stop);
+        anew[i] = !(own && destination == own);
     }
-    return needed;
+    return anew;
 }
 
 std::optional<qint64> CopyMoveOperation::availableSpace(std::stop_token stop) const
@@ -282,7 +301,9 @@ CopyMoveOperation::Step CopyMoveOperation::perform(const QString& source, const 
             return fail(source, target, mapped(moved.error()), Phase::move, false, overwrote);
         return Step{success};
     }
-    if (const auto copied = m_fs->copyItem(source, target, stop); !copied)
+    if (const auto copied = m_observer ? m_fs->copyItemObserved(source, target, *m_observer, stop)
+                                       : m_fs->copyItem(source, target, stop);
+        !copied)
         return fail(source, target, mapped(copied.error()), Phase::copy, false, overwrote);
     if (stop.stop_requested())
         return fail(source, target, OperationError::cancelled, Phase::copy, true, overwrote);

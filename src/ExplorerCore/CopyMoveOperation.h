@@ -12,9 +12,11 @@
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/ConflictPolicy.h"
 #include "ExplorerCore/FileOperation.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::explorer {
 
+class CopyObserver;
 class FileSystemService;
 
 /// Copies (`copy`) or moves (`cut`) items into one folder, one after another. Before anything is written the
@@ -24,6 +26,9 @@ class FileSystemService;
 /// are verified; a move across volumes is copy, verify, remove. A failure removes only what this run made.
 /// Into a phone folder, the run ends by waiting until the phone has every item, and the sources of a move are
 /// removed only then.
+/// Progress counts files and bytes: a folder that is written counts the files and bytes below it (counted beside
+/// the copy; until that count is in, as one item of no size) and is told as they are written, at most once per
+/// `progressInterval`; anything else, a folder moved within its volume too, counts as one item of its own size.
 class CopyMoveOperation final : public FileOperation {
 public:
     using Duration = std::chrono::nanoseconds;
@@ -31,10 +36,17 @@ public:
     using PhoneFreeSpace = std::function<std::optional<quint64>(const QString& path)>;
     /// Waits the pause between two polls of the phone; returns early when the token is raised.
     using Sleeper = std::function<void(Duration pause, std::stop_token stop)>;
+    /// Starts the count of what the folders hold beside the copy; a thread of its own when none is given. The work
+    /// may outlive the run by the moment it takes to see its stop.
+    using Launch = std::function<void(std::function<void()> work)>;
 
     CopyMoveOperation(QStringList sources, QString destination, ClipboardMode mode,
                       std::shared_ptr<const FileSystemService> fs, ConflictPolicy conflictPolicy,
-                      Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace = {}, Sleeper sleeper = {});
+                      Duration deviceDeliveryPoll, PhoneFreeSpace phoneFreeSpace = {}, Sleeper sleeper = {},
+                      SteadyNow now = {}, Launch countBeside = {});
+
+    /// The least time between two reports told while an item is written.
+    static constexpr std::chrono::milliseconds progressInterval{100};
 
     /// "explorer.operation.copy" or "explorer.operation.move".
     QString title() const override;
@@ -61,9 +73,11 @@ private:
     struct Lookup {
         qint64 size = 0;
         std::optional<OperationError> error;
+        bool isFolder = false;
     };
     Lookup lookUp(const QString& path, std::stop_token stop) const;
-    qint64 bytesToWrite(const QList<qint64>& sizes, std::stop_token stop) const;
+    /// Per source, whether the run writes it anew: every copy, and a move that leaves its volume.
+    QList<bool> writesAnew(std::stop_token stop) const;
     std::optional<qint64> availableSpace(std::stop_token stop) const;
     Step transfer(const QString& source, const QString& name, const Lookup& lookup, std::stop_token stop) const;
     Step overwrite(const QString& source, const QString& target, std::stop_token stop) const;
@@ -95,7 +109,11 @@ private:
     Duration m_deviceDeliveryPoll;
     PhoneFreeSpace m_phoneFreeSpace;
     Sleeper m_sleeper;
+    SteadyNow m_now;
+    Launch m_countBeside;
     bool m_intoPhone = false;
+    // Told of the item being copied while `run` copies it; none when nobody listens.
+    mutable CopyObserver* m_observer = nullptr;
 };
 
 }  // namespace qv::explorer

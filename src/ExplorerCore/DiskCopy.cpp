@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "ExplorerCore/DirectoryStream.h"
+#include "ExplorerCore/FileSystemService.h"
 
 namespace qv::explorer {
 
@@ -116,6 +117,12 @@ void copyUserAttributesOf(int from, int to)
     }
 }
 
+void itemCopied(CopyJob& job)
+{
+    if (job.observer)
+        job.observer->written(0, 1);
+}
+
 int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
 {
     // Small files go faster by read and write than through the kernel's copy set-up.
@@ -161,6 +168,8 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
         if (n == 0)
             return 0;
         done += n;
+        if (job.observer)
+            job.observer->written(n, 0);
         if (job.chunkCopied)
             job.chunkCopied();
     }
@@ -208,6 +217,7 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
         if (::symlinkat(text.data(), toDir, toName) != 0)
             return errno;
         ::utimensat(toDir, toName, times, AT_SYMLINK_NOFOLLOW);
+        itemCopied(job);
         return 0;
     }
     if (S_ISFIFO(st.st_mode)) {
@@ -215,6 +225,7 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
             return errno;
         ::fchmodat(toDir, toName, st.st_mode & 07777, 0);
         ::utimensat(toDir, toName, times, AT_SYMLINK_NOFOLLOW);
+        itemCopied(job);
         return 0;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -255,6 +266,7 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
         return errno;
     if (::futimens(to, times) != 0)
         return errno;
+    itemCopied(job);
     return 0;
 }
 
@@ -356,12 +368,16 @@ std::optional<int> copyFileAsUnnamed(int folderFd, const QByteArray& source, con
     // Linking by the descriptor's /proc name needs no privilege; linking the descriptor itself does.
     char self[48];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", to);
-    if (::linkat(AT_FDCWD, self, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, self, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        itemCopied(job);
         return 0;
+    }
     if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
         return errno;
-    if (::linkat(to, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0)
+    if (::linkat(to, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0) {
+        itemCopied(job);
         return 0;
+    }
     return errno == EPERM || errno == ENOENT ? std::nullopt : std::optional(errno);
 }
 

@@ -12,6 +12,10 @@
 #include "ExplorerCore/OperationError.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
+namespace qv::explorer {
+class CopyObserver;
+}
+
 namespace qv::explorer::diskcopy {
 
 struct CopyJob {
@@ -22,6 +26,8 @@ struct CopyJob {
     /// Set for the staging copy's top item: its descriptor stays open and locked while the copy is built, so that
     /// another run's sweep can tell it from one a killed run left behind.
     std::optional<UniqueFd>* stagingLock = nullptr;
+    /// Told of each chunk written and of each item that is not a folder once whole.
+    CopyObserver* observer = nullptr;
 };
 
 /// Copies `source` to `destination` (which must not exist) through a staging item in the destination's folder;

@@ -68,6 +68,10 @@ public:
 
     [[nodiscard]] Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
+    /// Tells the observer of each chunk and of each file, link or pipe once it is whole.
+    [[nodiscard]] Expected<void, ChangeFailure> copyItemObserved(const QString& source, const QString& destination,
+                                                                 CopyObserver& observer,
+                                                                 std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
     [[nodiscard]] Expected<void, OperationError> removeItem(const QString& path, std::stop_token stop) const override;
@@ -109,6 +113,8 @@ public:
     static bool isNetworkMount(const platform::MountEntry& row);
 
 private:
+    Expected<void, ChangeFailure> copy(const QString& source, const QString& destination, CopyObserver* observer,
+                                       std::stop_token stop) const;
     std::optional<QString> labelOf(const QString& source) const;
     // The trash directory (holding "files" and "info") for an item, made when missing; none when no trash can be
     // had. A volume's trash records paths relative to its top directory.

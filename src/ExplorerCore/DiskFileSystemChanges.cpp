@@ -75,10 +75,23 @@ std::chrono::nanoseconds DiskFileSystem::modificationTolerance(const QString& fi
 Expected<void, ChangeFailure> DiskFileSystem::copyItem(const QString& source, const QString& destination,
                                                        std::stop_token stop) const
 {
+    return copy(source, destination, nullptr, std::move(stop));
+}
+
+Expected<void, ChangeFailure> DiskFileSystem::copyItemObserved(const QString& source, const QString& destination,
+                                                               CopyObserver& observer, std::stop_token stop) const
+{
+    return copy(source, destination, &observer, std::move(stop));
+}
+
+Expected<void, ChangeFailure> DiskFileSystem::copy(const QString& source, const QString& destination,
+                                                   CopyObserver* observer, std::stop_token stop) const
+{
     assertOffTheGuiThread();
     if (stop.stop_requested())
         return cancelled();
     diskcopy::CopyJob job{stop, m_environment.copyChunkBytes, m_environment.chunkCopied};
+    job.observer = observer;
     if (auto copied = diskcopy::copyInto(native(source), native(FilePath::normalize(destination)), job); !copied)
         return copied;
     if (stop.stop_requested())

@@ -39,6 +39,12 @@ Expected<FolderLevel, ReadFailure> FileSystemService::folderLevel(const QString&
     return level;
 }
 
+Expected<void, ChangeFailure> FileSystemService::copyItemObserved(const QString& source, const QString& destination,
+                                                                  CopyObserver&, std::stop_token stop) const
+{
+    return copyItem(source, destination, stop);
+}
+
 std::optional<DriveCapacity> FileSystemService::volumeCapacity(const QString&, std::stop_token) const
 {
     return std::nullopt;

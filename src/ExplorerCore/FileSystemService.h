@@ -29,6 +29,16 @@ struct FolderLevel {
     qint64 otherVolumeFolders = 0;
 };
 
+/// Told by a copy, on the copying thread, what it has written as it goes: the bytes of each chunk, and each item
+/// that is not a folder once it is whole. Called for every chunk and file, so it must cost next to nothing.
+class CopyObserver {
+public:
+    virtual void written(qint64 bytes, qint64 items) = 0;
+
+protected:
+    ~CopyObserver() = default;
+};
+
 /// The one gateway through which the explorer reads and changes files and volumes. Every call is synchronous,
 /// blocks, and belongs on the I/O pool (`qv::runIo`), never on the GUI thread; implementations are safe to call
 /// from many threads at once. The stop token comes last; a call that sees it raised answers `Cancelled`. Paths
@@ -69,6 +79,11 @@ public:
     /// The destination must not exist; nothing is ever replaced.
     [[nodiscard]] virtual Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,
                                                                  std::stop_token stop) const = 0;
+    /// `copyItem`, telling `observer` what it writes while it writes. This default copies and tells nothing.
+    [[nodiscard]] virtual Expected<void, ChangeFailure> copyItemObserved(const QString& source,
+                                                                         const QString& destination,
+                                                                         CopyObserver& observer,
+                                                                         std::stop_token stop) const;
     [[nodiscard]] virtual Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
                                                                  std::stop_token stop) const = 0;
     /// Deletes for good, a folder with its contents. Once begun it runs to its end.

@@ -204,7 +204,7 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
     {
         const std::lock_guard lock(mutex);
         const auto listing = listings.find(folder);
-        fresh = listing != listings.end()
+        fresh = listing != listings.end() && !listing->second.stale
                 && std::chrono::steady_clock::now() - listing->second.fetched < std::chrono::milliseconds(1000);
         if (!fresh) {
             const auto node = nodes.find(folder);
@@ -219,13 +219,25 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
         return done(std::nullopt);
     if (!first)
         return;
-    const auto finish = [weak = weak_from_this(), folder](std::optional<std::vector<PhoneItem>> items,
-                                                          std::optional<int> error) {
+    quint64 expiriesBefore = 0;
+    {
+        const std::lock_guard lock(mutex);
+        expiriesBefore = expiries;
+    }
+    const auto finish = [weak = weak_from_this(), folder, expiriesBefore](std::optional<std::vector<PhoneItem>> items,
+                                                                          std::optional<int> error) {
         const auto self = weak.lock();
         if (!self)
             return;
-        if (items)
-            self->storeListing(folder, *items);
+        // A listing asked for before the catalogue changed serves the requests that waited for it, no later ones.
+        if (items) {
+            bool outdated = false;
+            {
+                const std::lock_guard lock(self->mutex);
+                outdated = self->expiries != expiriesBefore;
+            }
+            self->storeListing(folder, *items, outdated);
+        }
         std::vector<std::function<void(std::optional<int>)>> waiters;
         {
             const std::lock_guard lock(self->mutex);
@@ -248,7 +260,7 @@ void FuseDomain::State::withListing(fuse_ino_t folder, std::function<void(std::o
     (*enumerator)->enumerateItems(std::make_shared<ListingObserver>(finish), QByteArray());
 }
 
-void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneItem>& items)
+void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneItem>& items, bool stale)
 {
     std::vector<FuseNames::Named> named;
     named.reserve(items.size());
@@ -258,6 +270,7 @@ void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneI
     const std::lock_guard lock(mutex);
     FuseListing listing;
     listing.fetched = std::chrono::steady_clock::now();
+    listing.stale = stale;
     QSet<QByteArray> taken;
     for (size_t i = 0; i < items.size(); ++i) {
         const fuse_ino_t ino = inodeOf(items[i].itemIdentifier());
@@ -290,10 +303,11 @@ void FuseDomain::State::storeListing(fuse_ino_t folder, const std::vector<PhoneI
     listings[folder] = std::move(listing);
 }
 
-void FuseDomain::State::dropListing(fuse_ino_t folder)
+void FuseDomain::State::staleListingLocked(fuse_ino_t folder)
 {
-    const std::lock_guard lock(mutex);
-    listings.erase(folder);
+    const auto it = listings.find(folder);
+    if (it != listings.end())
+        it->second.stale = true;
 }
 
 void FuseDomain::State::withItem(fuse_ino_t ino, std::function<void(std::optional<int>)> done)
@@ -344,7 +358,10 @@ void FuseDomain::State::afterUpload(fuse_ino_t ino, std::function<void()> task)
 
 void FuseDomain::State::invalidateFolder(fuse_ino_t folder)
 {
-    dropListing(folder);
+    {
+        const std::lock_guard lock(mutex);
+        staleListingLocked(folder);
+    }
     notifier.post([weak = weak_from_this(), folder] {
         if (const auto self = weak.lock(); self && self->session)
             fuse_lowlevel_notify_inval_inode(self->session, folder, 0, 0);
@@ -418,7 +435,8 @@ void FuseDomain::State::expireAll()
             for (const FuseEntry& entry : listing.entries)
                 entries.emplace_back(folder, entry.name);
         }
-        listings.clear();
+        for (auto& [folder, listing] : listings)
+            listing.stale = true;
         for (auto& [ino, node] : nodes) {
             known.push_back(ino);
             if (!node.uploading && node.opens == 0 && ino != kRoot)

@@ -236,6 +236,7 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
         fuse_ino_t folder = 0;
         QByteArray entry;
         bool removeStaged = false;
+        bool again = false;
         {
             const std::lock_guard lock(self->mutex);
             const auto it = self->nodes.find(ino);
@@ -251,7 +252,8 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
                 node.item = std::move(item);
                 node.uploadErrno = 0;
                 node.upload = UploadState::done;
-                if (!node.dirty) {
+                // A handle still open may write again: the staged file stays until the last one is released.
+                if (!node.dirty && node.writers == 0) {
                     removeStaged = true;
                     node.staged.clear();
                 }
@@ -260,13 +262,17 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
                 node.uploadErrno = errnoOf(error.value_or(ProviderError{}));
                 qCInfo(HandsetProviderLog::log, "envio falhou (%d); o arquivo fica guardado", node.uploadErrno);
             }
+            // Written while it was sent, and no handle left to send it.
+            again = node.dirty && node.writers == 0 && !node.staged.isEmpty();
             waiting = std::move(node.afterUpload);
             node.afterUpload.clear();
-            self->listings.erase(folder);
+            self->staleListingLocked(folder);
             self->changed.notify_all();
         }
         if (removeStaged)
             ::unlink(native(staged).constData());
+        if (again)
+            self->startUpload(ino);
         // The next look-up of the name returns the identifier's inode.
         self->notifier.post([weak, folder, entry] {
             if (const auto s = weak.lock(); s && s->session)
@@ -282,18 +288,56 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
         extension->modifyItem(identifier, PhonesProviderExtension::Changes{{}, {}, staged, {}}, std::move(finished));
 }
 
-std::optional<int> FuseDomain::State::waitForUpload(fuse_ino_t ino, quint64 after, std::chrono::milliseconds bound)
+std::optional<int> FuseDomain::State::sendAndWait(fuse_ino_t ino, std::chrono::milliseconds bound)
 {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(mutex);
-    const auto ended = [&] {
+    const auto node = [&]() -> FuseNode* {
         const auto it = nodes.find(ino);
-        return it == nodes.end() || it->second.uploadsFinished > after;
+        return it == nodes.end() ? nullptr : &it->second;
     };
-    if (!changed.wait_for(lock, bound, ended))
+    if (!changed.wait_until(lock, deadline, [&] { return !node() || !node()->uploading; }))
         return std::nullopt;
-    const auto it = nodes.find(ino);
-    return it == nodes.end() ? 0 : it->second.uploadErrno;
+    FuseNode* current = node();
+    if (!current || current->staged.isEmpty())
+        return 0;
+    if (!current->dirty)
+        return current->upload == UploadState::failed ? current->uploadErrno : 0;
+    const quint64 before = current->uploadsFinished;
+    lock.unlock();
+    startUpload(ino);
+    lock.lock();
+    if (!changed.wait_until(lock, deadline, [&] { return !node() || node()->uploadsFinished > before; }))
+        return std::nullopt;
+    current = node();
+    return current ? current->uploadErrno : 0;
 }
+
+void FuseDomain::State::writersReleased(fuse_ino_t ino)
+{
+    QString dropped;
+    bool send = false;
+    {
+        const std::lock_guard lock(mutex);
+        const auto it = nodes.find(ino);
+        if (it == nodes.end())
+            return;
+        FuseNode& node = it->second;
+        if (node.writers > 0 || node.uploading || node.staged.isEmpty())
+            return;
+        if (node.dirty) {
+            send = true;
+        } else if (node.upload == UploadState::done) {
+            dropped = node.staged;
+            node.staged.clear();
+        }
+    }
+    if (send)
+        startUpload(ino);
+    if (!dropped.isEmpty())
+        ::unlink(native(dropped).constData());
+}
+
 // ---- errors
 
 int errnoOf(const ProviderError& error)

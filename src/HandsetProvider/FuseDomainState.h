@@ -58,6 +58,8 @@ struct FuseEntry {
 
 struct FuseListing {
     std::chrono::steady_clock::time_point fetched;
+    /// Read again at the next request; its entries stay for the requests already waiting on it.
+    bool stale = false;
     std::vector<FuseEntry> entries;
     /// Each entry's place in `entries`, by name.
     QHash<QByteArray, qsizetype> byName;
@@ -148,8 +150,10 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
 
     // Listings: `done` runs once the folder's listing is fresh, or with the errno that stopped it.
     void withListing(fuse_ino_t folder, std::function<void(std::optional<int> error)> done);
-    void storeListing(fuse_ino_t folder, const std::vector<PhoneItem>& items);
-    void dropListing(fuse_ino_t folder);
+    void storeListing(fuse_ino_t folder, const std::vector<PhoneItem>& items, bool stale);
+    /// The next request reads the folder again. Never dropped: a request that waited for the listing reads it
+    /// after the wait, and a change in between must not leave it an empty folder.
+    void staleListingLocked(fuse_ino_t folder);
     /// The node's item, fetched when the cache has none.
     void withItem(fuse_ino_t ino, std::function<void(std::optional<int> error)> done);
     /// Runs `task` now, or when the node's upload in flight ends.
@@ -158,9 +162,13 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     // Staging and uploads.
     std::optional<QString> stagedPathFor(fuse_ino_t ino);
     void startUpload(fuse_ino_t ino);
-    /// Waits for the node's upload to end, up to `bound`; the errno of a failure, 0 on success, none past the
-    /// bound.
-    std::optional<int> waitForUpload(fuse_ino_t ino, quint64 after, std::chrono::milliseconds bound);
+    /// Sends what the staged file holds when it changed since it was last sent, after an upload in flight ends,
+    /// and waits for the answer, all up to `bound`. 0 when the phone has it, the errno of the failure (also of an
+    /// earlier one that nothing changed since), none past the bound. Not on a thread that delivers agent answers.
+    std::optional<int> sendAndWait(fuse_ino_t ino, std::chrono::milliseconds bound);
+    /// After the node's last writing handle is released: sends what was not sent, or lets the staged file go once
+    /// the phone has it.
+    void writersReleased(fuse_ino_t ino);
 
     // Catalogue changes.
     void workingSetChanged();

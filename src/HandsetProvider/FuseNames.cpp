@@ -1,7 +1,12 @@
 #include "HandsetProvider/FuseNames.h"
 
+#include <cerrno>
+
 #include <QHash>
 
+#include "PhonesCore/ItemIdentityTable.h"
+#include "PhonesCore/NameRules.h"
+#include "PhonesCore/PTPCodec.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 
@@ -20,6 +25,18 @@ QString visible(const QString& name)
 bool isDotName(const QString& name)
 {
     return name == u"." || name == u"..";
+}
+
+// Whether `a` was given before `b`: "oN" by number, before any other identifier, which go by their text.
+bool givenBefore(const QString& a, const QString& b)
+{
+    const auto na = phonescore::ItemIdentityTable::numberOf(a);
+    const auto nb = phonescore::ItemIdentityTable::numberOf(b);
+    if (na && nb)
+        return *na < *nb;
+    if (na || nb)
+        return na.has_value();
+    return a < b;
 }
 
 }  // namespace
@@ -47,22 +64,42 @@ QByteArray FuseNames::withIdentifier(const QString& name, const QString& identif
 
 std::vector<QByteArray> FuseNames::entries(const std::vector<Named>& items)
 {
-    QHash<QString, int> seen;
-    std::vector<QString> shown;
-    shown.reserve(items.size());
-    for (const Named& item : items) {
-        shown.push_back(visible(item.name.isEmpty() ? QStringLiteral("-") : item.name));
-        ++seen[shown.back()];
-    }
     std::vector<QByteArray> names;
     names.reserve(items.size());
+    // The item that keeps each plain name: names are bytes in the mount, so only equal bytes collide.
+    QHash<QByteArray, size_t> keeper;
     for (size_t i = 0; i < items.size(); ++i) {
-        const QString& name = shown[i];
-        const QByteArray bytes = FileNameCodec::encode(name);
-        const bool plain = !isDotName(name) && bytes.size() <= kMaxNameBytes && seen.value(name) == 1;
-        names.push_back(plain ? bytes : withIdentifier(name, items[i].identifier));
+        const QString name = visible(items[i].name.isEmpty() ? QStringLiteral("-") : items[i].name);
+        QByteArray bytes = FileNameCodec::encode(name);
+        if (isDotName(name) || bytes.size() > kMaxNameBytes) {
+            names.push_back(withIdentifier(name, items[i].identifier));
+            continue;
+        }
+        const auto it = keeper.find(bytes);
+        if (it == keeper.end()) {
+            keeper.insert(bytes, i);
+        } else if (givenBefore(items[i].identifier, items[*it].identifier)) {
+            names[*it] = withIdentifier(FileNameCodec::decode(names[*it]), items[*it].identifier);
+            *it = i;
+        } else {
+            bytes = withIdentifier(name, items[i].identifier);
+        }
+        names.push_back(std::move(bytes));
     }
     return names;
+}
+
+int FuseNames::refusal(const QByteArray& name)
+{
+    if (name.size() > kMaxNameBytes)
+        return ENAMETOOLONG;
+    const QString text = FileNameCodec::decode(name);
+    // Bytes that are not UTF-8 decode to lone surrogates, which no phone stores: the rules refuse them with the rest.
+    if (!phonescore::NameRules::isAcceptable(text))
+        return EINVAL;
+    if (text.size() > phonescore::PTPCodec::maxStringUnits)
+        return ENAMETOOLONG;
+    return 0;
 }
 
 }  // namespace qv::handsetprovider

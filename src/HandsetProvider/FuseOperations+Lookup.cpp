@@ -5,6 +5,8 @@
 
 #include <sys/statvfs.h>
 
+#include "HandsetProvider/FuseNames.h"
+
 namespace qv::handsetprovider::fuseops {
 
 namespace {
@@ -124,7 +126,11 @@ void opLookup(fuse_req_t req, fuse_ino_t parent, const char* name)
 {
     State& s = stateOf(req);
     const quint64 token = s.track(req);
-    lookupAfterListing(s, req, token, parent, QByteArray(name));
+    const QByteArray bytes(name);
+    // The kernel passes names up to 1024 bytes; no entry here is longer than a file name may be.
+    if (bytes.size() > FuseNames::kMaxNameBytes)
+        return s.replyError(req, token, ENAMETOOLONG);
+    lookupAfterListing(s, req, token, parent, bytes);
 }
 
 void opForget(fuse_req_t req, fuse_ino_t ino, uint64_t count)

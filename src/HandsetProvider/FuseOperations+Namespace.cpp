@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "HandsetProvider/FuseNames.h"
+
 namespace qv::handsetprovider::fuseops {
 
 namespace {
@@ -51,7 +53,7 @@ void remove(fuse_req_t req, fuse_ino_t parent, const char* rawName, bool folder)
                         s.nodes[ino].staged.clear();
                         s.nodes[ino].upload = UploadState::done;
                     }
-                    s.listings.erase(parent);
+                    s.staleListingLocked(parent);
                 };
                 if (identifier.isEmpty()) {
                     dropStaged();
@@ -81,6 +83,8 @@ void opMkdir(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t)
     State& s = stateOf(req);
     const quint64 token = s.track(req);
     const QByteArray name(rawName);
+    if (const int refused = FuseNames::refusal(name))
+        return s.replyError(req, token, refused);
     s.withListing(parent, [&s, req, token, parent, name](std::optional<int> error) {
         if (error)
             return s.replyError(req, token, *error);
@@ -102,7 +106,7 @@ void opMkdir(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t)
                 {
                     const std::lock_guard lock(s.mutex);
                     ino = s.nodeFor(*item, parent, name);
-                    s.listings.erase(parent);
+                    s.staleListingLocked(parent);
                 }
                 s.replyEntry(req, token, ino);
             });
@@ -128,6 +132,11 @@ void opRename(fuse_req_t req, fuse_ino_t parent, const char* rawName, fuse_ino_t
         return s.replyError(req, token, EINVAL);
     const QByteArray name(rawName);
     const QByteArray newName(rawNewName);
+    // A move keeps the name, however the phone spelt it; only a new name must be one the phone can take.
+    if (newName != name) {
+        if (const int refused = FuseNames::refusal(newName))
+            return s.replyError(req, token, refused);
+    }
     s.withListing(parent, [&s, req, token, parent, name, newParent, newName](std::optional<int> error) {
         if (error)
             return s.replyError(req, token, *error);
@@ -173,8 +182,8 @@ void opRename(fuse_req_t req, fuse_ino_t parent, const char* rawName, fuse_ino_t
                             // A staged file never sent moves only here: its next upload goes to the new place.
                             node.parent = newParent;
                             node.name = newName;
-                            s.listings.erase(parent);
-                            s.listings.erase(newParent);
+                            s.staleListingLocked(parent);
+                            s.staleListingLocked(newParent);
                             const auto it = s.live.find(req);
                             if (it != s.live.end() && it->second == token) {
                                 s.live.erase(it);
@@ -200,8 +209,8 @@ void opRename(fuse_req_t req, fuse_ino_t parent, const char* rawName, fuse_ino_t
                                                     node.item = std::move(item);
                                                     node.parent = newParent;
                                                     node.name = newName;
-                                                    s.listings.erase(parent);
-                                                    s.listings.erase(newParent);
+                                                    s.staleListingLocked(parent);
+                                                    s.staleListingLocked(newParent);
                                                 }
                                                 s.replyError(req, token, 0);
                                             });

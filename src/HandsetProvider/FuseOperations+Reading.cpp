@@ -153,6 +153,8 @@ void opRelease(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     if (!handle.cached.isEmpty())
         s.cache.unpin(handle.cached);
     fuse_reply_err(req, 0);
+    if (handle.writer)
+        s.writersReleased(ino);
 }
 
 }  // namespace qv::handsetprovider::fuseops

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "HandsetProvider/FuseNames.h"
+
 namespace qv::handsetprovider::fuseops {
 
 namespace {
@@ -95,7 +97,6 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fus
                 stage(s, ino, size == 0, [&s, req, token, ino, size](std::optional<int> failed) {
                     if (failed)
                         return s.replyError(req, token, *failed);
-                    quint64 before = 0;
                     bool upload = false;
                     {
                         const std::lock_guard lock(s.mutex);
@@ -104,12 +105,10 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fus
                             return s.replyError(req, token, EIO);
                         node.dirty = true;
                         upload = node.writers == 0;
-                        before = node.uploadsFinished;
                     }
                     if (!upload)
                         return s.replyAttr(req, token, ino);
-                    s.startUpload(ino);
-                    const auto result = s.waitForUpload(ino, before, s.options.flushWait);
+                    const auto result = s.sendAndWait(ino, s.options.flushWait);
                     if (result && *result != 0)
                         return s.replyError(req, token, *result);
                     s.replyAttr(req, token, ino);
@@ -157,13 +156,15 @@ void openForWriting(State& s, fuse_req_t req, quint64 token, fuse_ino_t ino, int
             const std::lock_guard lock(s.mutex);
             FuseNode& node = s.nodes[ino];
             staged = node.staged;
+            // The truncation is sent with what is written next, or when the last writer lets go: a file emptied
+            // only to be written again never reaches the phone empty.
             if (truncate)
                 node.dirty = true;
         }
         const int fd = ::open(native(staged).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return s.replyError(req, token, EIO);
-        replyOpen(s, req, token, FuseHandle{ino, fd, true, truncate, {}}, flags);
+        replyOpen(s, req, token, FuseHandle{ino, fd, true, false, {}}, flags);
     });
 }
 
@@ -179,51 +180,32 @@ void opWrite(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_
     fuse_reply_write(req, size_t(written));
 }
 
-// The close of the last handle that wrote sends the file and waits for the answer up to the flush bound.
+// A close after writes, when no other handle writes, sends the file and waits for the answer up to the flush bound.
+// A descriptor may be closed before anything is written through a copy of it (a shell's redirection): that close
+// sends nothing, and the release of the last writer sends whatever was not sent.
 void opFlush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
 {
     State& s = stateOf(req);
     const quint64 token = s.track(req);
-    quint64 before = 0;
     bool send = false;
     {
         const std::lock_guard lock(s.mutex);
         const auto h = s.handles.find(fi->fh);
-        FuseNode& node = s.nodes[ino];
-        send = h != s.handles.end() && h->second.wrote && node.writers <= 1 && node.dirty;
-        if (h != s.handles.end())
+        if (h != s.handles.end()) {
+            send = h->second.wrote && s.nodes[ino].writers <= 1;
             h->second.wrote = false;
-        before = node.uploadsFinished;
+        }
     }
     if (!send)
         return s.replyError(req, token, 0);
-    s.startUpload(ino);
-    const auto result = s.waitForUpload(ino, before, s.options.flushWait);
-    s.replyError(req, token, result.value_or(0));
+    s.replyError(req, token, s.sendAndWait(ino, s.options.flushWait).value_or(0));
 }
 
 void opFsync(fuse_req_t req, fuse_ino_t ino, int, fuse_file_info*)
 {
     State& s = stateOf(req);
     const quint64 token = s.track(req);
-    quint64 before = 0;
-    bool wait = false;
-    bool send = false;
-    {
-        const std::lock_guard lock(s.mutex);
-        FuseNode& node = s.nodes[ino];
-        before = node.uploadsFinished;
-        send = node.dirty && !node.staged.isEmpty();
-        wait = send || node.uploading;
-        if (!wait && node.upload == UploadState::failed && !node.staged.isEmpty())
-            return s.replyError(req, token, node.uploadErrno);
-    }
-    if (send)
-        s.startUpload(ino);
-    if (!wait)
-        return s.replyError(req, token, 0);
-    const auto result = s.waitForUpload(ino, before, std::chrono::hours(1));
-    s.replyError(req, token, result.value_or(EIO));
+    s.replyError(req, token, s.sendAndWait(ino, std::chrono::hours(1)).value_or(EIO));
 }
 
 void opCreate(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t, fuse_file_info* fi)
@@ -232,6 +214,9 @@ void opCreate(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t, fu
     const quint64 token = s.track(req);
     const QByteArray name(rawName);
     const int flags = fi->flags;
+    // Refused before anything is staged: a name the phone cannot take would only fail at the upload.
+    if (const int refused = FuseNames::refusal(name))
+        return s.replyError(req, token, refused);
     s.withListing(parent, [&s, req, token, parent, name, flags](std::optional<int> error) {
         if (error)
             return s.replyError(req, token, *error);
@@ -261,9 +246,10 @@ void opCreate(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t, fu
             FuseNode& node = s.nodes[ino];
             node.staged = *path;
             node.dirty = true;
-            s.listings.erase(parent);
+            s.staleListingLocked(parent);
         }
-        const quint64 handle = addHandle(s, FuseHandle{ino, fd, true, true, {}});
+        // Created, not yet written: a close before any write sends nothing.
+        const quint64 handle = addHandle(s, FuseHandle{ino, fd, true, false, {}});
         {
             const std::lock_guard lock(s.mutex);
             const auto it = s.live.find(req);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include "PhonesCore/ConnectionNotices.h"
 #include "PhonesCore/PhoneError.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
@@ -88,6 +89,8 @@ public:
     virtual void cameraDeviceDidRemoveItems(const QList<CameraDeviceItemPtr>& items) = 0;
     virtual void cameraDeviceDidRenameItems(const QList<CameraDeviceItemPtr>& items) = 0;
     virtual void cameraDeviceDidChangeCapability() = 0;
+    /// The device could not be opened for a reason the user can act on; the open request fails too.
+    virtual void deviceCouldNotOpen(phonescore::PhoneAccessProblem) {}
     // Messages a receiver may ignore.
     virtual void deviceDidOpenSession(const std::optional<CameraDeviceError>&) {}
     virtual void deviceDidBecomeReady() {}

@@ -58,8 +58,25 @@ void DeviceCatalog::load(const QList<CameraItemSnapshot>& items, Time now)
         components.reserve(item.components.size() + 1);
         components.append(storageName);
         components.append(item.components);
-        m_entries.insert(PhonePath(std::move(components)),
-                         Entry{item.id, item.isFolder, item.size, item.modified, item.created, item.ptpHandle});
+        PhonePath path(std::move(components));
+        const Entry entry{item.id, item.isFolder, item.size, item.modified, item.created, item.ptpHandle};
+        // Two files of one name here are two objects: the one of the lower handle keeps the plain path. Without
+        // handles (folders) the later one stands for both, whose contents are then listed together.
+        const auto met = m_entries.constFind(path);
+        if (met != m_entries.cend() && entry.ptpHandle != 0 && met->ptpHandle != 0
+            && entry.ptpHandle != met->ptpHandle) {
+            const PhonePath metPath = met.key();
+            const Entry metEntry = *met;
+            if (entry.ptpHandle < metEntry.ptpHandle) {
+                m_entries.erase(met);
+                m_entries.insert(path, entry);
+                m_entries.insert(metPath.parent()->appending(*metPath.name(), metEntry.ptpHandle), metEntry);
+            } else {
+                m_entries.insert(path.parent()->appending(*path.name(), entry.ptpHandle), entry);
+            }
+            continue;
+        }
+        m_entries.insert(path, entry);
     }
     // Ancestors the snapshot left out become folders of our own; a climb stops at the first one that exists.
     QList<PhonePath> missing;

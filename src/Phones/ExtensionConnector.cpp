@@ -25,9 +25,11 @@ ExtensionConnector::SignalWorkingSet ExtensionConnector::systemSignal(DomainRegi
 ExtensionConnector::ExtensionConnector(std::shared_ptr<PhonesService> service,
                                        std::shared_ptr<ExtensionServiceOpening> opener, Schedule schedule,
                                        SignalWorkingSet signalWorkingSet,
-                                       std::shared_ptr<ExtensionLaunchObserving> launchObserver, QObject* parent)
+                                       std::shared_ptr<ExtensionLaunchObserving> launchObserver, QObject* parent,
+                                       SteadyNow now)
     : QObject(parent), m_service(std::move(service)), m_opener(std::move(opener)), m_schedule(std::move(schedule)),
-      m_signalWorkingSet(std::move(signalWorkingSet)), m_launchObserver(std::move(launchObserver))
+      m_signalWorkingSet(std::move(signalWorkingSet)), m_launchObserver(std::move(launchObserver)),
+      m_now(now ? std::move(now) : systemSteadyNow())
 {
     if (!m_schedule)
         m_schedule = continuousSchedule(this);
@@ -182,9 +184,15 @@ void ExtensionConnector::ended(const QString& serial, quint64 generation, const 
         "conexão com a extensão dos celulares caiu; espera o aviso dela para reconectar");
 }
 
+void ExtensionConnector::logRepeated(const QString& line)
+{
+    if (const auto admitted = m_repeatedLines.admitLine(line, m_now()))
+        qCInfo(lcPhones).noquote() << *admitted;
+}
+
 void ExtensionConnector::extensionDidLaunch()
 {
-    qCInfo(lcPhones).noquote() << QStringLiteral("aviso da extensão dos celulares recebido");
+    logRepeated(QStringLiteral("aviso da extensão dos celulares recebido"));
     std::vector<std::pair<QString, quint64>> reopen;
     for (auto& [serial, link] : m_links) {
         if (!link.box && !link.opening) {

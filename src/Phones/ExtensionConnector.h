@@ -12,6 +12,8 @@
 
 #include "Phones/ExtensionLaunch.h"
 #include "Phones/PhonesSchedule.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::phones {
 
@@ -41,10 +43,11 @@ public:
     static SignalWorkingSet systemSignal(DomainRegistrar* registrar);
 
     /// Without a schedule, `continuousSchedule(this)`. A launch observer is started at once with an action that
-    /// reaches this connector while it exists.
+    /// reaches this connector while it exists. `now` paces the log lines that anyone's notices cause.
     ExtensionConnector(std::shared_ptr<PhonesService> service, std::shared_ptr<ExtensionServiceOpening> opener,
                        Schedule schedule, SignalWorkingSet signalWorkingSet,
-                       std::shared_ptr<ExtensionLaunchObserving> launchObserver, QObject* parent = nullptr);
+                       std::shared_ptr<ExtensionLaunchObserving> launchObserver, QObject* parent = nullptr,
+                       SteadyNow now = systemSteadyNow());
     ~ExtensionConnector() override;
 
     void connect(const QString& serial, const QString& displayName);
@@ -73,6 +76,8 @@ private:
     void ended(const QString& serial, quint64 generation, const XPCConnectionBox* box);
     void flushCatalog(const QString& serial);
     void sendCatalog(XPCConnectionBox& box, const QString& serial);
+    /// An info line at most once per throttle window: the notices that cause these are unsigned, anyone may post them.
+    void logRepeated(const QString& line);
 
     std::shared_ptr<PhonesService> m_service;
     std::shared_ptr<ExtensionServiceOpening> m_opener;
@@ -82,6 +87,8 @@ private:
     std::map<QString, Link> m_links;
     quint64 m_nextGeneration = 0;
     std::set<QString> m_pendingCatalog;
+    SteadyNow m_now;
+    LogThrottle m_repeatedLines;
 };
 
 }  // namespace qv::phones

@@ -29,7 +29,7 @@ Expected<platform::XpcConnection, QString> ExtensionSocket::connect(const QStrin
     }
     const uid_t own = ::geteuid();
     auto connection = platform::XpcConnection::connectTo(
-        socketPath, phonesxpc::PhonesXPCInterface::limits(), [own](const platform::XpcPeer& peer) {
+        socketPath, phonesxpc::PhonesXPCInterface::agentLimits(), [own](const platform::XpcPeer& peer) {
             if (peer.uid == own)
                 return true;
             qCCritical(lcPhones).noquote()

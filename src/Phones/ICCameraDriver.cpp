@@ -397,6 +397,11 @@ void ICCameraDriver::cameraDeviceDidRemoveAccessRestriction()
     emitEvent(AccessRestriction{false});
 }
 
+void ICCameraDriver::deviceCouldNotOpen(phonescore::PhoneAccessProblem problem)
+{
+    emitEvent(Unreadable{problem});
+}
+
 void ICCameraDriver::didRemoveDevice()
 {
     {

@@ -47,7 +47,7 @@ private:
 
 /// The camera driver of a USB phone over one `CameraDevice`: it opens the device's session and waits for its
 /// complete catalogue (polling every 50 ms up to 60 s; an access restriction is tolerated for 2 s), keeps the
-/// catalogue's readiness, generation and staleness, tells real changes from repeated notices, emits four events,
+/// catalogue's readiness, generation and staleness, tells real changes from repeated notices, emits five events,
 /// and downloads, thumbnails and deletes catalogue items and passes PTP commands through.
 ///
 /// One mutex guards its state, held only for short reads and updates, never while calling the device, waiting,
@@ -75,7 +75,12 @@ public:
     struct Removed {
         bool operator==(const Removed&) const = default;
     };
-    using Event = std::variant<AccessRestriction, CatalogReady, CatalogChanged, Removed>;
+    /// The device could not be opened, for a reason the user can act on.
+    struct Unreadable {
+        phonescore::PhoneAccessProblem problem = phonescore::PhoneAccessProblem::unreadable;
+        bool operator==(const Unreadable&) const = default;
+    };
+    using Event = std::variant<AccessRestriction, CatalogReady, CatalogChanged, Removed, Unreadable>;
     using EventHandler = std::function<void(const Event&)>;
 
     static constexpr std::chrono::seconds readyTimeout{60};
@@ -122,6 +127,7 @@ public:
     void cameraDeviceDidRemoveItems(const QList<CameraDeviceItemPtr>& items) override;
     void cameraDeviceDidRenameItems(const QList<CameraDeviceItemPtr>& items) override;
     void cameraDeviceDidChangeCapability() override;
+    void deviceCouldNotOpen(phonescore::PhoneAccessProblem problem) override;
 
 private:
     enum class Change { added, removed, renamed };

@@ -19,14 +19,19 @@ public:
 
     /// "<data folder>/Quorvelle/Phones" (`SatelliteLocations::dataHome()`); finding it creates nothing.
     static QString defaultDirectory();
+    /// A stem leaves room for the longest name made from it, the MTP folder memory's ".mtp-folders.json".
+    static constexpr qsizetype kMaxStemBytes = 255 - 17;
+
     /// The serial with every "/", ":" and NUL replaced by "_", and "_" put in front when the result is empty or
-    /// begins with a full stop: never a path, never hidden. The MTP folder memory names its file with it too.
+    /// begins with a full stop: never a path, never hidden. The MTP folder memory names its file with it too. A
+    /// stem past `kMaxStemBytes` is cut at whole characters and ends in "-" and 32 hexadecimal digits of the
+    /// serial's SHA-256.
     static QString fileStem(const QString& serial);
 
     /// `directory` / stem ".json".
     QString filePath(const QString& serial) const;
     /// The phone's table; an empty one when there is no file or it cannot be read (silently), or when it does not
-    /// decode ("tabela de identificadores ilegível; recomeçando do zero", once; the file stays until the next save).
+    /// decode; a table saved under the uncut stem of a long serial (when that name fits) is read too ("tabela de identificadores ilegível; recomeçando do zero", once; the file stays until the next save).
     phonescore::ItemIdentityTable load(const QString& serial) const;
     /// The same for a file given by its path.
     static phonescore::ItemIdentityTable loadFile(const QString& path);

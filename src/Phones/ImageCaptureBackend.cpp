@@ -35,6 +35,11 @@ ImageCaptureBackend::ImageCaptureBackend(std::shared_ptr<CameraDriver> driver, P
 
 ImageCaptureBackend::~ImageCaptureBackend() = default;
 
+bool ImageCaptureBackend::isStorableName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
 QString ImageCaptureBackend::localizedDefaultStorageName()
 {
     return L::string(QStringLiteral("phones.storage.default"));

@@ -65,6 +65,11 @@ public:
     /// The name of the synthetic storage and of storages that name themselves not at all, in the user's language.
     static QString localizedDefaultStorageName();
 
+    /// Whether a name can be written to the phone as one name: not empty, not "." or "..", without "/" and NUL.
+    /// The session's name rules ask more; these are what no caller may get past, since the phone would store the
+    /// name as given and the catalogue would read it as a path.
+    static bool isStorableName(const QString& name);
+
     /// What the phone may do given what its driver and its DeviceInfo offer, never more than its family allows.
     static PhoneCapabilities capabilities(PhoneKind kind, bool canDeleteOneFile, bool canAcceptPTPCommands,
                                           const std::optional<DeviceInfo>& deviceInfo);
@@ -141,8 +146,9 @@ private:
 
     // ---- reading (ImageCaptureBackendDownloads.cpp)
     /// The driver writes the file under a fixed name into a fresh private staging folder; the phone's name never
-    /// becomes a local one.
-    Result<void> downloadFromCatalog(qint64 id, const QString& destination, std::stop_token stop);
+    /// becomes a local one. A file of another size than the entry's is `unknown` and never reaches the destination.
+    Result<void> downloadFromCatalog(const DeviceCatalog::Entry& entry, const QString& destination,
+                                     std::stop_token stop);
     Result<void> downloadByMTP(quint32 handle, const QString& destination, std::stop_token stop);
     /// One partial read of at most `length` bytes at `offset`, with the operation the phone offers for that range;
     /// `unsupported` when it offers none.

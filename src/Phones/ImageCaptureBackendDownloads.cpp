@@ -2,11 +2,13 @@
 // catalogue, and the exact local reads of uploads.
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Phones/ImageCaptureBackend.h"
 #include "Phones/StagingFiles.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 
 namespace qv::phones {
@@ -27,7 +29,7 @@ Expected<void, phonescore::PhoneError> ImageCaptureBackend::download(const Phone
         return Unexpected(PhoneError::notFound);
     if (!m_catalog.isListedByMTP(*parent)) {
         if (const auto entry = m_catalog.entry(item); entry && !entry->isFolder && entry->id >= 0)
-            return downloadFromCatalog(entry->id, destination, stop);
+            return downloadFromCatalog(*entry, destination, stop);
     }
     if (!canListByMTP())
         return Unexpected(PhoneError::notFound);
@@ -35,23 +37,37 @@ Expected<void, phonescore::PhoneError> ImageCaptureBackend::download(const Phone
     if (!handle)
         return Unexpected(handle.error());
     if (const auto twin = m_catalog.entry(*handle); twin && !twin->isFolder && twin->id >= 0)
-        return downloadFromCatalog(twin->id, destination, stop);
+        return downloadFromCatalog(*twin, destination, stop);
     return downloadByMTP(*handle, destination, stop);
 }
 
-Expected<void, phonescore::PhoneError> ImageCaptureBackend::downloadFromCatalog(qint64 id, const QString& destination,
+Expected<void, phonescore::PhoneError> ImageCaptureBackend::downloadFromCatalog(const DeviceCatalog::Entry& entry,
+                                                                                const QString& destination,
                                                                                 std::stop_token stop)
 {
     const auto staging = StagingFiles::makeFolder(m_temporaryDirectory);
     if (!staging)
         return Unexpected(PhoneError::unknown);
-    const auto fetched = m_driver->download(id, FileNameCodec::decode(*staging), kStagedName, stop);
+    const QByteArray staged = *staging + '/' + kStagedName.toLatin1();
+    const auto fetched = m_driver->download(entry.id, FileNameCodec::decode(*staging), kStagedName, stop);
+    bool whole = true;
     bool moved = false;
-    if (fetched)
-        moved = StagingFiles::moveInto(*staging + '/' + kStagedName.toLatin1(), destination);
+    if (fetched) {
+        // As on the MTP route: a phone that sent more or less than its object holds is not trusted with the file.
+        if (entry.size) {
+            struct stat info {};
+            whole = ::lstat(staged.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == *entry.size;
+        }
+        moved = whole && StagingFiles::moveInto(staged, destination);
+    }
     StagingFiles::removeTree(*staging);
     if (!fetched)
         return Unexpected(fetched.error());
+    if (!whole) {
+        qCWarning(lcPhones).noquote() << QStringLiteral(
+            "arquivo do catálogo baixado com outro tamanho que o do objeto");
+        return Unexpected(PhoneError::unknown);
+    }
     if (!moved)
         return Unexpected(PhoneError::unknown);
     return {};

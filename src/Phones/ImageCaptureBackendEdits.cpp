@@ -10,6 +10,8 @@ ImageCaptureBackend::createFolder(const QString& name, const PhonePath& parent, 
     const DeviceGate::Held held(m_gate);
     if (!capabilities().contains(PhoneCapabilities::createFolder))
         return Unexpected(PhoneError::unsupported);
+    if (!isStorableName(name))
+        return Unexpected(PhoneError::invalidName);
     const auto storage = m_catalog.storage(parent);
     if (parent.isRoot() || !storage)
         return Unexpected(PhoneError::notFound);
@@ -37,6 +39,8 @@ ImageCaptureBackend::rename(const PhonePath& item, const QString& newName, std::
     const DeviceGate::Held held(m_gate);
     if (!capabilities().contains(PhoneCapabilities::rename))
         return Unexpected(PhoneError::unsupported);
+    if (!isStorableName(newName))
+        return Unexpected(PhoneError::invalidName);
     const auto parent = item.parent();
     if (!parent || parent->isRoot())
         return Unexpected(PhoneError::notFound);

@@ -4,6 +4,33 @@
 
 namespace qv::phones {
 
+namespace {
+
+// The paths of a folder's children. Of children whose names are one name here, the one of the lowest handle keeps
+// the plain path and every other one is marked with its handle, so that each stays an object of its own.
+QList<phonescore::PhonePath> listedChildPaths(const phonescore::PhonePath& folder,
+                                              const QList<PTPTransport::Child>& children)
+{
+    QHash<phonescore::PhonePath, quint32> lowest;
+    QList<phonescore::PhonePath> paths;
+    paths.reserve(children.size());
+    for (const PTPTransport::Child& child : children) {
+        paths.append(folder.appending(child.info.filename));
+        const auto it = lowest.find(paths.last());
+        if (it == lowest.end())
+            lowest.insert(paths.last(), child.handle);
+        else
+            *it = std::min(*it, child.handle);
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (lowest.value(paths[i]) != children[i].handle)
+            paths[i] = folder.appending(children[i].info.filename, children[i].handle);
+    }
+    return paths;
+}
+
+}  // namespace
+
 Expected<QList<phonescore::PhoneObject>, phonescore::PhoneError>
 ImageCaptureBackend::list(const PhonePath& folder, std::stop_token stop)
 {
@@ -61,10 +88,11 @@ Expected<quint32, phonescore::PhoneError> ImageCaptureBackend::resolveHandle(con
     if (!children)
         return Unexpected(children.error());
     std::optional<quint32> match;
-    for (const PTPTransport::Child& child : *children) {
-        m_catalog.remember(child.handle, parent->appending(child.info.filename));
-        if (child.info.filename == *name)
-            match = child.handle;  // of two children of one name the later one wins, as in the handle table
+    const QList<PhonePath> paths = listedChildPaths(*parent, *children);
+    for (qsizetype i = 0; i < children->size(); ++i) {
+        m_catalog.remember(children->at(i).handle, paths[i]);
+        if (paths[i] == path)
+            match = children->at(i).handle;
     }
     if (!match)
         return Unexpected(PhoneError::notFound);
@@ -86,8 +114,10 @@ ImageCaptureBackend::listByMTP(const PhonePath& folder, std::stop_token stop)
 
     QList<PhoneObject> listing;
     listing.reserve(children->size());
-    for (const PTPTransport::Child& child : *children) {
-        const PhonePath path = folder.appending(child.info.filename);
+    const QList<PhonePath> paths = listedChildPaths(folder, *children);
+    for (qsizetype i = 0; i < children->size(); ++i) {
+        const PTPTransport::Child& child = children->at(i);
+        const PhonePath& path = paths[i];
         m_catalog.remember(child.handle, path);
         const auto twin = m_catalog.entry(child.handle);
         const bool isFolder = child.info.format == Codec::Format::association;

@@ -50,6 +50,8 @@ ImageCaptureBackend::upload(const QString& source, const PhonePath& folder, cons
     const DeviceGate::Held held(m_gate);
     if (!capabilities().contains(PhoneCapabilities::upload))
         return Unexpected(PhoneError::unsupported);
+    if (!isStorableName(name))
+        return Unexpected(PhoneError::invalidName);
     const UniqueFd fd(uploadSource(source));
     if (fd.get() < 0)
         return Unexpected(PhoneError::unknown);

@@ -49,23 +49,25 @@ unsigned int libUsbTimeout(std::chrono::milliseconds timeout)
 
 }  // namespace
 
-Expected<std::shared_ptr<LibUsbLink>, phonescore::PhoneError> LibUsbLink::open(const QString& deviceNode)
+Expected<std::shared_ptr<LibUsbLink>, UsbOpenFailure> LibUsbLink::open(const QString& deviceNode)
 {
+    using Problem = phonescore::PhoneAccessProblem;
     const QByteArray node = FileNameCodec::encode(deviceNode);
     const int fd = ::open(node.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENODEV || error == ENXIO)
-            return Unexpected(PhoneError::disconnected);
-        if (error == EACCES || error == EPERM)
+            return Unexpected(UsbOpenFailure{});
+        if (error == EACCES || error == EPERM) {
             qCWarning(lcPhones).noquote()
                 << QStringLiteral("sem permissão de leitura e escrita em %1 (a regra udev 70-quorvelle-phones.rules "
                                   "dá acesso ao usuário da sessão): %2")
                        .arg(FileNameCodec::displayed(deviceNode), platform::errnoText(error));
-        else
-            qCWarning(lcPhones).noquote() << QStringLiteral("%1 não abriu: %2")
-                                                 .arg(FileNameCodec::displayed(deviceNode), platform::errnoText(error));
-        return Unexpected(error == EBUSY ? PhoneError::busy : PhoneError::unknown);
+            return Unexpected(UsbOpenFailure{Problem::permission});
+        }
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("%1 não abriu: %2").arg(FileNameCodec::displayed(deviceNode), platform::errnoText(error));
+        return Unexpected(UsbOpenFailure{error == EBUSY ? Problem::busy : Problem::unreadable});
     }
     // The device is given by its node: libusb must not scan the buses for others.
     libusb_set_option(nullptr, LIBUSB_OPTION_NO_DEVICE_DISCOVERY);
@@ -73,7 +75,7 @@ Expected<std::shared_ptr<LibUsbLink>, phonescore::PhoneError> LibUsbLink::open(c
     if (libusb_init(&context) != LIBUSB_SUCCESS) {
         ::close(fd);
         qCWarning(lcPhones).noquote() << QStringLiteral("libusb não iniciou");
-        return Unexpected(PhoneError::unknown);
+        return Unexpected(UsbOpenFailure{Problem::unreadable});
     }
     libusb_device_handle* handle = nullptr;
     const int wrapped = libusb_wrap_sys_device(context, intptr_t(fd), &handle);
@@ -83,15 +85,22 @@ Expected<std::shared_ptr<LibUsbLink>, phonescore::PhoneError> LibUsbLink::open(c
         qCWarning(lcPhones).noquote() << QStringLiteral("%1: libusb recusou o aparelho (%2)")
                                              .arg(FileNameCodec::displayed(deviceNode),
                                                   QString::fromUtf8(libusb_error_name(wrapped)));
-        return Unexpected(libUsbStatus(wrapped) == UsbStatus::gone ? PhoneError::disconnected : PhoneError::unknown);
+        return Unexpected(*UsbOpenFailure::of(libUsbStatus(wrapped)));
     }
     auto link = std::make_shared<LibUsbLink>(Private{}, fd, context, handle);
-    if (!link->findInterface()) {
+    switch (link->findInterface()) {
+    case Interface::found:
+        return link;
+    case Interface::none:
         qCWarning(lcPhones).noquote() << QStringLiteral("%1 não oferece interface PTP nem MTP (modo só carga?)")
                                              .arg(FileNameCodec::displayed(deviceNode));
-        return Unexpected(PhoneError::unknown);
+        return Unexpected(UsbOpenFailure{Problem::chargeOnly});
+    case Interface::unread:
+        break;
     }
-    return link;
+    qCWarning(lcPhones).noquote()
+        << QStringLiteral("%1: a configuração do aparelho não foi lida").arg(FileNameCodec::displayed(deviceNode));
+    return Unexpected(UsbOpenFailure{Problem::unreadable});
 }
 
 LibUsbLink::LibUsbLink(Private, int fd, libusb_context* context, libusb_device_handle* handle)
@@ -108,11 +117,11 @@ LibUsbLink::~LibUsbLink()
     ::close(m_fd);
 }
 
-bool LibUsbLink::findInterface()
+LibUsbLink::Interface LibUsbLink::findInterface()
 {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(libusb_get_device(m_handle), &config) != LIBUSB_SUCCESS || !config)
-        return false;
+        return Interface::unread;
     bool found = false;
     for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
         const libusb_interface& interface = config->interface[i];
@@ -155,7 +164,7 @@ bool LibUsbLink::findInterface()
         }
     }
     libusb_free_config_descriptor(config);
-    return found;
+    return found ? Interface::found : Interface::none;
 }
 
 UsbStatus LibUsbLink::claim()

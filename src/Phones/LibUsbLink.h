@@ -22,9 +22,9 @@ class LibUsbLink final : public UsbLink {
 public:
     using PhoneError = phonescore::PhoneError;
 
-    /// `disconnected` when the node is gone; `unknown` (with a log line naming the node and the missing permission)
-    /// when it cannot be opened for reading and writing or has no still-image interface.
-    static Expected<std::shared_ptr<LibUsbLink>, PhoneError> open(const QString& deviceNode);
+    /// Why not, with a log line naming the node: gone, no permission to read and write it, held by another program,
+    /// no still-image interface (a phone that only charges), or a device that does not answer as one.
+    static Expected<std::shared_ptr<LibUsbLink>, UsbOpenFailure> open(const QString& deviceNode);
 
     LibUsbLink(Private, int fd, libusb_context* context, libusb_device_handle* handle);
     ~LibUsbLink() override;
@@ -39,8 +39,9 @@ public:
     UsbStatus clearHalt(Endpoint endpoint) override;
 
 private:
-    /// Finds the interface and its three endpoints; false when there is none.
-    bool findInterface();
+    enum class Interface { found, none, unread };
+    /// Finds the interface and its three endpoints; `unread` when the configuration could not be read.
+    Interface findInterface();
     UsbCount transfer(unsigned char endpoint, bool interrupt, unsigned char* data, qsizetype length,
                       std::chrono::milliseconds timeout);
 

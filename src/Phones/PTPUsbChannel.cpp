@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QtEndian>
+
 #include "PhonesCore/PTPCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -63,13 +65,14 @@ void PTPUsbChannel::setOnGone(std::function<void()> onGone)
 
 Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::transact(QByteArrayView command,
                                                                      std::optional<QByteArrayView> outData,
-                                                                     const Sink& sink, std::stop_token stop)
+                                                                     const Sink& sink, std::stop_token stop,
+                                                                     qint64 maxData)
 {
     if (m_gone.load())
         return Unexpected(PhoneError::disconnected);
     Expected<QByteArray, PhoneError> result = [&] {
         const std::lock_guard lock(m_mutex);
-        return run(command, outData, sink, std::move(stop));
+        return run(command, outData, sink, std::move(stop), std::max<qint64>(maxData, 0));
     }();
     // Told outside the transaction lock: the receiver may ask the device for more.
     if (m_gone.load() && !m_goneTold.exchange(true)) {
@@ -84,22 +87,53 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::transact(QByteArrayV
     return result;
 }
 
+qint64 PTPUsbChannel::dataBound(QByteArrayView command, const Options& options)
+{
+    using Op = phonescore::PTPCodec::Operation;
+    const auto header = ChannelContainer::parseHeader(command);
+    if (!header || header->type != ChannelContainer::Type::command || qint64(header->length) != command.size())
+        return options.maxInMemoryData;
+    const auto param = [&command](qsizetype index) -> qint64 {
+        const qsizetype at = ChannelContainer::headerSize + 4 * index;
+        if (command.size() < at + 4)
+            return -1;
+        return qint64(qFromLittleEndian<quint32>(command.constData() + at));
+    };
+    // A partial read asks for its length; a device that sends more is refused, not trusted.
+    qint64 asked = -1;
+    switch (header->code) {
+    case Op::getPartialObject:
+        asked = param(2);
+        break;
+    case Op::getPartialObject64:
+        asked = param(3);
+        break;
+    case Op::getThumb:
+        return options.maxThumbnail;
+    case Op::getDeviceInfo:
+    case Op::getStorageInfo:
+    case Op::getObjectInfo:
+    case Op::getObjectPropValue:
+        return options.maxDataset;
+    case Op::getStorageIDs:
+    case Op::getObjectHandles:
+        return 4 + 4 * qint64(options.maxHandles);
+    default:
+        return options.maxInMemoryData;
+    }
+    return asked < 0 ? options.maxInMemoryData : std::min<qint64>(asked, options.maxInMemoryData);
+}
+
 Expected<PTPReply, phonescore::PhoneError>
 PTPUsbChannel::exchange(QByteArrayView command, const std::optional<QByteArray>& outData, std::stop_token stop)
 {
     QByteArray data;
-    const qsizetype cap = m_options.maxInMemoryData;
-    const Sink sink = [&data, cap](QByteArrayView piece) -> std::optional<PhoneError> {
-        if (piece.size() > cap - data.size()) {
-            qCWarning(lcPhones).noquote()
-                << QStringLiteral("PTP pela USB: fase de dados maior que %1 bytes recusada").arg(cap);
-            return PhoneError::unknown;
-        }
+    const Sink sink = [&data](QByteArrayView piece) -> std::optional<PhoneError> {
         data.append(piece);
         return std::nullopt;
     };
     const std::optional<QByteArrayView> out = outData ? std::optional<QByteArrayView>(*outData) : std::nullopt;
-    auto response = transact(command, out, sink, std::move(stop));
+    auto response = transact(command, out, sink, std::move(stop), dataBound(command, m_options));
     if (!response)
         return Unexpected(response.error());
     return PTPReply{std::move(data), std::move(*response)};
@@ -107,7 +141,7 @@ PTPUsbChannel::exchange(QByteArrayView command, const std::optional<QByteArray>&
 
 Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView command,
                                                                 std::optional<QByteArrayView> outData, const Sink& sink,
-                                                                std::stop_token stop)
+                                                                std::stop_token stop, qint64 maxData)
 {
     if (m_gone.load())
         return Unexpected(PhoneError::disconnected);
@@ -155,8 +189,8 @@ Expected<QByteArray, phonescore::PhoneError> PTPUsbChannel::run(QByteArrayView c
             return Unexpected(fault(code, tid, QStringLiteral("dados da transação %1").arg(head->transactionID)));
         if (!sink)
             return Unexpected(fault(code, tid, QStringLiteral("fase de dados inesperada")));
-        if (const auto error =
-                readData(code, tid, *head, QByteArrayView(m_buffer.constData(), first.count), firstShort, sink, stop))
+        if (const auto error = readData(code, tid, *head, QByteArrayView(m_buffer.constData(), first.count), firstShort,
+                                        sink, stop, maxData))
             return Unexpected(*error);
         // A response of five parameters is 32 bytes; full-speed packets may be as small as 8.
         const UsbCount answer =
@@ -240,18 +274,27 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::sendData(quint16 code, quin
 std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quint32 tid,
                                                               const PTPUsbContainer::Header& header,
                                                               QByteArrayView first, bool firstShort, const Sink& sink,
-                                                              std::stop_token stop)
+                                                              std::stop_token stop, qint64 maxData)
 {
     const bool known = header.length != ChannelContainer::unknownLength;
     if (known && header.length < quint32(ChannelContainer::headerSize))
         return fault(code, tid, QStringLiteral("contêiner de dados de %1 bytes").arg(header.length));
     const qint64 total = known ? qint64(header.length) - ChannelContainer::headerSize : -1;
+    // Refused by what it announces, before any of it is taken.
+    if (known && total > maxData)
+        return fault(code, tid,
+                     QStringLiteral("fase de dados de %1 bytes anunciada, o pedido admite %2").arg(total).arg(maxData));
     const QByteArrayView payload = first.sliced(ChannelContainer::headerSize);
     if (known && payload.size() > total)
         return fault(code, tid, QStringLiteral("contêiner de dados maior que anunciado (%1)").arg(header.length));
+    qint64 received = 0;
     const auto deliver = [&](QByteArrayView piece) -> std::optional<PhoneError> {
         if (piece.isEmpty())
             return std::nullopt;
+        // A phase of unknown length is refused by the piece that would pass the bound, which is never handed on.
+        if (piece.size() > maxData - received)
+            return fault(code, tid,
+                         QStringLiteral("fase de dados passou de %1 bytes, o que o pedido admite").arg(maxData));
         if (const auto error = sink(piece)) {
             recover(tid);
             return error;
@@ -260,7 +303,7 @@ std::optional<phonescore::PhoneError> PTPUsbChannel::readData(quint16 code, quin
     };
     if (const auto error = deliver(payload))
         return error;
-    qint64 received = payload.size();
+    received = payload.size();
     bool ended = !known && firstShort;
     int zeros = 0;
     while (known ? received < total : !ended) {

@@ -26,17 +26,25 @@ struct PTPUsbChannelOptions {
     std::chrono::milliseconds commandTimeout{5000};
     std::chrono::milliseconds dataTimeout{20000};
     std::chrono::milliseconds responseTimeout{30000};
-    /// The largest data phase kept in memory (pass-through); larger ones must go to a sink.
+    /// The largest data phase kept in memory for an operation whose request does not say how much it asks for
+    /// (a whole object through pass-through); larger ones must go to a sink.
     qsizetype maxInMemoryData = qsizetype(256) << 20;
+    /// The largest thumbnail a phone may send.
+    qsizetype maxThumbnail = qsizetype(4) << 20;
+    /// The largest dataset (DeviceInfo, StorageInfo, ObjectInfo, a property value) a phone may send.
+    qsizetype maxDataset = qsizetype(1) << 20;
+    /// The most handles a phone may list in one answer.
+    qsizetype maxHandles = qsizetype(1) << 20;
 };
 
 /// PTP transactions over a `UsbLink`, one at a time (a lock held for the whole transaction): the codec's command
 /// renumbered (OpenSession carries 0, every later operation the next identifier from 1), a data-out phase as a data
 /// container with a zero-length packet when it ends on a packet boundary, a data-in phase read to the container's
-/// length (or to a short packet for 0xFFFFFFFF) and handed on in chunks, then the response. A response of another
-/// transaction, a malformed container, a stall or a time-out is recovered with Cancel, Get Device Status, clear halt
-/// and a drain of the pipe; the transaction then fails (`busy` for a phone that did not answer in time, `unknown`
-/// otherwise). A device gone fails `disconnected` at once and for good, and is told once through `setOnGone`.
+/// length (or to a short packet for 0xFFFFFFFF), never past what the caller bounds it by, and handed on in chunks,
+/// then the response. A response of another transaction, a malformed or over-long container, a stall or a time-out
+/// is recovered with Cancel, Get Device Status, clear halt and a drain of the pipe; the transaction then fails
+/// (`busy` for a phone that did not answer in time, `unknown` otherwise). A device gone fails `disconnected` at once
+/// and for good, and is told once through `setOnGone`.
 class PTPUsbChannel final {
 public:
     using PhoneError = phonescore::PhoneError;
@@ -49,12 +57,18 @@ public:
     PTPUsbChannel(std::shared_ptr<UsbLink> link, Options options, CameraPause pause);
 
     /// One transaction; `command` is a codec command container (transaction 0). Returns the response container's
-    /// bytes as they came. A data-in phase goes to `sink`.
-    [[nodiscard]] Expected<QByteArray, PhoneError>
-    transact(QByteArrayView command, std::optional<QByteArrayView> outData, const Sink& sink, std::stop_token stop);
-    /// The same with the data-in phase kept in memory, up to `maxInMemoryData`.
+    /// bytes as they came. A data-in phase goes to `sink`; one longer than `maxData` bytes fails the transaction
+    /// (`unknown`, recovered) as soon as its header or its bytes show it, before any byte past the bound is taken.
+    [[nodiscard]] Expected<QByteArray, PhoneError> transact(QByteArrayView command,
+                                                            std::optional<QByteArrayView> outData, const Sink& sink,
+                                                            std::stop_token stop, qint64 maxData);
+    /// The same with the data-in phase kept in memory, bounded by what the command asks for (`dataBound`).
     [[nodiscard]] Expected<PTPReply, PhoneError>
     exchange(QByteArrayView command, const std::optional<QByteArray>& outData, std::stop_token stop);
+
+    /// The most bytes a data-in phase may hold for this command: the length a partial read asks for, a thumbnail,
+    /// a dataset or a list of handles; `maxInMemoryData` for other operations and for a malformed command.
+    static qint64 dataBound(QByteArrayView command, const Options& options);
 
     struct EventRead {
         UsbStatus status = UsbStatus::ok;
@@ -72,10 +86,11 @@ public:
 
 private:
     Expected<QByteArray, PhoneError> run(QByteArrayView command, std::optional<QByteArrayView> outData,
-                                         const Sink& sink, std::stop_token stop);
+                                         const Sink& sink, std::stop_token stop, qint64 maxData);
     std::optional<PhoneError> sendData(quint16 code, quint32 tid, QByteArrayView data, std::stop_token stop);
     std::optional<PhoneError> readData(quint16 code, quint32 tid, const PTPUsbContainer::Header& header,
-                                       QByteArrayView first, bool firstShort, const Sink& sink, std::stop_token stop);
+                                       QByteArrayView first, bool firstShort, const Sink& sink, std::stop_token stop,
+                                       qint64 maxData);
     /// A read that skips the zero-length packets ending an earlier transfer and completes a header cut short;
     /// `shortEnd` tells whether the last read came back short.
     UsbCount readContainerStart(qsizetype capacity, std::chrono::milliseconds timeout, bool* shortEnd = nullptr);

@@ -50,7 +50,8 @@ QStringList removals(const QList<phonescore::DomainAction>& actions)
 PhoneDomainCoordinator::PhoneDomainCoordinator(SettingsStore& settings, Collaborators c, QObject* parent)
     : QObject(parent), m_settings(settings), m_watcher(std::move(c.watcher)), m_registrar(std::move(c.registrar)),
       m_service(std::move(c.service)), m_connector(std::move(c.connector)), m_schedule(std::move(c.schedule)),
-      m_grace(c.removalGrace), m_refreshObserver(std::move(c.refreshObserver))
+      m_grace(c.removalGrace), m_refreshObserver(std::move(c.refreshObserver)),
+      m_now(c.now ? std::move(c.now) : systemSteadyNow())
 {
     Q_ASSERT(m_watcher && m_registrar && m_service && m_connector && m_schedule);
     QObject::connect(m_watcher.get(), &DeviceWatching::appeared, this, &PhoneDomainCoordinator::appeared);
@@ -109,8 +110,10 @@ void PhoneDomainCoordinator::suspend()
     m_pendingRemoval.clear();
     m_plugged.clear();
     m_linkGeneration.clear();
+    m_attached.clear();
     m_urls.clear();
     m_spaces.clear();
+    m_unreadable.clear();
     m_lifecycle = phonescore::DomainLifecycle();
     enqueue([service = m_service]() -> QCoro::Task<> {
         auto job = onPool([service] {
@@ -139,15 +142,27 @@ void PhoneDomainCoordinator::refreshExtensionState()
 {
     if (!m_isActive)
         return;
+    retryUnreadable();
     enqueue([self = Self(this)] { return retryUnserved(self); });
+}
+
+void PhoneDomainCoordinator::retryUnreadable()
+{
+    // Opening is the service's first listing; a phone read after all reports its catalogue, which serves it.
+    for (const QString& serial : m_unreadable) {
+        if (m_plugged.contains(serial))
+            m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
+    }
 }
 
 void PhoneDomainCoordinator::refreshCatalogs()
 {
     if (!m_isActive)
         return;
-    qCInfo(lcPhones).noquote()
-        << QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))").arg(qulonglong(m_plugged.size()));
+    if (const auto line = m_repeatedLines.admitLine(
+            QStringLiteral("atualização do catálogo pedida (%1 aparelho(s))").arg(qulonglong(m_plugged.size())),
+            m_now()))
+        qCInfo(lcPhones).noquote() << *line;
     for (const auto& [serial, phone] : m_plugged) {
         if (phone.refreshCatalog)
             phone.refreshCatalog();
@@ -183,6 +198,7 @@ void PhoneDomainCoordinator::appeared(const PluggedPhone& phone)
         return;
     const QString serial = phone.identity.serial;
     m_pendingRemoval.erase(serial);
+    m_unreadable.erase(serial);
     const quint64 generation = ++m_nextGeneration;
     m_linkGeneration[serial] = generation;
     m_plugged[serial] = phone;
@@ -211,6 +227,8 @@ void PhoneDomainCoordinator::disappeared(const QString& serial)
         return;
     m_plugged.erase(serial);
     m_linkGeneration.erase(serial);
+    m_attached.erase(serial);
+    m_unreadable.erase(serial);
     const quint64 generation = ++m_nextGeneration;
     m_pendingRemoval[serial] = generation;
     // The device closes at once; the domain, its folder and its link wait for the grace.
@@ -232,10 +250,17 @@ void PhoneDomainCoordinator::onDeviceEvent(const QString& serial, quint64 genera
     const auto phone = m_plugged.find(serial);
     if (phone == m_plugged.end())
         return;
+    const phonescore::DeviceIdentity identity = phone->second.identity;
+    if (std::holds_alternative<ICCameraDriver::Unreadable>(event)) {
+        if (m_unreadable.insert(serial).second)
+            enqueue([self = Self(this), serial, generation] { return withdrawUnreadable(self, serial, generation); });
+    } else if (std::holds_alternative<ICCameraDriver::CatalogReady>(event) && m_unreadable.erase(serial) > 0) {
+        // Read after all: served now.
+        enqueue([self = Self(this), identity] { return ensureServed(self, identity); });
+    }
     if (std::holds_alternative<ICCameraDriver::CatalogReady>(event)
         || std::holds_alternative<ICCameraDriver::CatalogChanged>(event))
         m_connector->catalogChanged(serial);
-    const phonescore::DeviceIdentity identity = phone->second.identity;
     Q_EMIT deviceEvent(identity, event);
 }
 
@@ -348,11 +373,23 @@ QCoro::Task<> PhoneDomainCoordinator::serveNewConnection(Self self, QString seri
 {
     if (!self || !self->isCurrent(serial, generation))
         co_return;
-    const PluggedPhone phone = self->m_plugged.at(serial);
-    self->m_service->attach(serial, phone.backend);
+    self->attachPlugged(serial);
+    co_await ensureServed(self, self->m_plugged.at(serial).identity);
+}
+
+void PhoneDomainCoordinator::attachPlugged(const QString& serial)
+{
+    const auto phone = m_plugged.find(serial);
+    const auto generation = m_linkGeneration.find(serial);
+    if (phone == m_plugged.end() || generation == m_linkGeneration.end())
+        return;
+    const auto attached = m_attached.find(serial);
+    if (attached != m_attached.end() && attached->second == generation->second)
+        return;
+    m_attached[serial] = generation->second;
+    m_service->attach(serial, phone->second.backend);
     // Opening the device now gives the root items their identifiers before the file-domain program asks.
-    self->m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
-    co_await ensureServed(self, phone.identity);
+    m_service->list(serial, phonescore::ItemIdentityTable::rootIdentifier, [](auto) {});
 }
 
 QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::DeviceIdentity identity)
@@ -360,8 +397,10 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     if (!self || !self->m_isActive || !self->m_lifecycle.isEnabled())
         co_return;
     const QString serial = identity.serial;
-    if (!self->m_plugged.contains(serial))
+    if (!self->m_plugged.contains(serial) || self->m_unreadable.contains(serial))
         co_return;
+    // A phone plugged in while the module started is served by the start's work, ahead of its own.
+    self->attachPlugged(serial);
     (void)self->m_lifecycle.deviceAppeared(identity);
     if (self->m_urls.contains(serial)) {
         // Back within the grace: the domain and its link stayed; only the catalogue is to be read again.
@@ -373,7 +412,8 @@ QCoro::Task<> PhoneDomainCoordinator::ensureServed(Self self, phonescore::Device
     const auto folder = co_await registering;
     if (!folder)
         co_return;  // the registrar logged why; a later refresh or appearance tries again
-    if (!self || !self->m_isActive || !self->m_plugged.contains(serial))
+    // A phone found unreadable meanwhile has its domain taken away by the work queued behind this.
+    if (!self || !self->m_isActive || !self->m_plugged.contains(serial) || self->m_unreadable.contains(serial))
         co_return;
     const auto registered = self->m_lifecycle.registered();
     const bool stillWanted =
@@ -430,6 +470,13 @@ QCoro::Task<> PhoneDomainCoordinator::finishRemoval(Self self, QString serial)
 {
     if (!self)
         co_return;
+    co_await dropDomain(self, serial);
+    if (self)
+        Q_EMIT self->connectionEnded(serial);
+}
+
+QCoro::Task<> PhoneDomainCoordinator::dropDomain(Self self, QString serial)
+{
     const QStringList stale = removals(self->m_lifecycle.deviceDisappeared(serial));
     self->m_connector->disconnect(serial);
     self->m_urls.erase(serial);
@@ -440,7 +487,12 @@ QCoro::Task<> PhoneDomainCoordinator::finishRemoval(Self self, QString serial)
         if (!self)
             co_return;
     }
-    Q_EMIT self->connectionEnded(serial);
+}
+
+QCoro::Task<> PhoneDomainCoordinator::withdrawUnreadable(Self self, QString serial, quint64 generation)
+{
+    if (self && self->isCurrent(serial, generation) && self->m_unreadable.contains(serial))
+        co_await dropDomain(self, serial);
 }
 
 QCoro::Task<> PhoneDomainCoordinator::removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar,

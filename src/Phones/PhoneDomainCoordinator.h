@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <QList>
 #include <QMetaObject>
@@ -20,6 +21,8 @@
 #include "Phones/PhoneDomainCoordinating.h"
 #include "Phones/PhonesSchedule.h"
 #include "PhonesCore/DomainLifecycle.h"
+#include "QuorvelleCore/Foundation/LogThrottle.h"
+#include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/System/ConnectedPhones.h"
 
 namespace qv {
@@ -36,7 +39,8 @@ class PhonesService;
 /// Keeps one file domain per plugged phone: the phone attached to the phones service and warmed up, its domain
 /// registered and linked to its file-domain process, and the served phones published under "phones.connected". A
 /// phone that leaves keeps its domain for a grace period, so that a replug finds its mount again; after it the domain
-/// is removed and what the system preserved of its uploads is handed on.
+/// is removed and what the system preserved of its uploads is handed on. A phone whose device cannot be opened gets
+/// no domain (one registered meanwhile is removed at once) until it is read after all: a refresh tries it again.
 ///
 /// Main thread. Blocking calls (the registrar's, the service's `detach`) run on the I/O pool as one queue of work
 /// items, one at a time and in order; appearances, disappearances and driver events run between its waits, so every
@@ -59,6 +63,8 @@ public:
         std::chrono::nanoseconds removalGrace = PhoneDomainCoordinator::removalGrace;
         /// The explorer's catalogue-refresh requests; none: no such requests are heard.
         std::shared_ptr<ExtensionLaunchObserving> refreshObserver;
+        /// Paces the log line of the refresh requests, which anyone may post.
+        SteadyNow now = systemSteadyNow();
     };
 
     /// Listens to the watcher without starting it. `settings` outlives the coordinator.
@@ -102,8 +108,13 @@ private:
     void spaceChanged(const QString& serial, quint64 generation, const QList<DeviceCatalog::Storage>& storages);
     void graceEnded(const QString& serial, quint64 generation);
     void setExtensionState(HandsetProviderState state);
+    /// Asks each plugged phone that could not be opened to open again.
+    void retryUnreadable();
     void publish();
     bool isCurrent(const QString& serial, quint64 generation) const;
+    /// Gives the phones service the plugged phone's backend, once per connection: before its domain is served,
+    /// whichever piece of work serves it first, so that the file-domain program's first requests find the phone.
+    void attachPlugged(const QString& serial);
 
     void enqueue(Work work);
     static QCoro::Task<> drain(Self self);
@@ -114,6 +125,10 @@ private:
     static QCoro::Task<> readExtensionState(Self self);
     static QCoro::Task<> retryUnserved(Self self);
     static QCoro::Task<> finishRemoval(Self self, QString serial);
+    /// The serial's domain and its link go, the published list follows, what it preserved is handed on.
+    static QCoro::Task<> dropDomain(Self self, QString serial);
+    /// Takes the domain of a phone that could not be opened away, leaving no folder that shows nothing.
+    static QCoro::Task<> withdrawUnreadable(Self self, QString serial, quint64 generation);
     static QCoro::Task<> removeEverything(Self self, std::shared_ptr<DomainRegistering> registrar, QStringList planned,
                                           QStringList ending);
     /// Removes one serial's domain and hands on what it preserved, with the uploads the phone confirmed.
@@ -127,16 +142,22 @@ private:
     Schedule m_schedule;
     std::chrono::nanoseconds m_grace;
     std::shared_ptr<ExtensionLaunchObserving> m_refreshObserver;
+    SteadyNow m_now;
+    LogThrottle m_repeatedLines;
 
     HandsetProviderState m_extensionState = HandsetProviderState::unknown;
     bool m_isActive = false;
     phonescore::DomainLifecycle m_lifecycle;
     std::map<QString, PluggedPhone> m_plugged;
     std::map<QString, quint64> m_linkGeneration;
+    /// The connection (its generation) whose backend the service holds, by serial.
+    std::map<QString, quint64> m_attached;
     std::map<QString, quint64> m_pendingRemoval;
     quint64 m_nextGeneration = 0;
     std::map<QString, QUrl> m_urls;
     std::map<QString, QList<ConnectedPhone::Storage>> m_spaces;
+    /// Plugged phones whose device could not be opened in their current connection.
+    std::set<QString> m_unreadable;
 
     std::deque<Work> m_queue;
     bool m_draining = false;

@@ -48,6 +48,14 @@ void PhoneNoticeCenter::handle(const phonescore::DeviceIdentity& identity, const
                                checkTrust(identity, generation);
                        });
                    },
+                   [&](const ICCameraDriver::Unreadable& unreadable) {
+                       m_restricted.remove(serial);
+                       const PhoneNotice notice = phonescore::noticeFor(unreadable.problem);
+                       if (m_notices.shouldShow(notice, serial)) {
+                           m_posted.insert(serial);
+                           m_notifier->post(notice, serial, identity.name);
+                       }
+                   },
                    [](const ICCameraDriver::CatalogChanged&) {},
                    [](const ICCameraDriver::Removed&) {},
                },

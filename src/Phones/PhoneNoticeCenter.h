@@ -20,10 +20,10 @@ namespace qv::phones {
 
 class PhoneNotifying;
 
-/// Decides from a phone's driver events when its two connection notices show and go: an Android phone whose
-/// catalogue is ready without a file is told to switch to file transfer; an iPhone that restricts access for
-/// `trustDelay` is told to trust the computer. Each notice shows at most once per connection; a shown notice goes
-/// when the phone reports files, lifts its restriction or its connection ends. Main thread only; the trust check
+/// Decides from a phone's driver events when its connection notices show and go: an Android phone whose catalogue
+/// is ready without a file is told to switch to file transfer; an iPhone that restricts access for `trustDelay` is
+/// told to trust the computer; a phone whose device could not be opened is told why. Each notice shows at most once
+/// per connection; a shown notice goes when the phone reports files, lifts its restriction or its connection ends. Main thread only; the trust check
 /// runs on this object's thread through the timer service and does nothing once the center is gone or a later
 /// event overtook it.
 class PhoneNoticeCenter final : public QObject {

@@ -14,7 +14,7 @@ namespace qv::phones {
 /// Whether the user lets the agent show notifications. Raw values are the case names.
 enum class NotificationPermission { notDetermined, granted, denied };
 
-/// Where the phones feature's notices go: the two connection notices of a phone, withdrawn by its serial, and the
+/// Where the phones feature's notices go: the connection notice of a phone, withdrawn by its serial, and the
 /// notice that uploads a removed phone never got were kept in a folder. Main thread only.
 class PhoneNotifying {
 public:

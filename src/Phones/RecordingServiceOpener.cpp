@@ -39,7 +39,7 @@ void RecordingServiceOpener::open(const QString& serial, const QString& displayN
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return refused(QStringLiteral("no socket pair"));
-    auto agent = platform::XpcConnection::adopt(fds[0], phonesxpc::PhonesXPCInterface::limits());
+    auto agent = platform::XpcConnection::adopt(fds[0], phonesxpc::PhonesXPCInterface::agentLimits());
     auto process = platform::XpcConnection::adopt(fds[1], phonesxpc::PhonesXPCInterface::limits());
     if (!agent || !process)
         return refused(agent ? process.error() : agent.error());

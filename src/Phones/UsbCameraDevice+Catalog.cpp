@@ -60,23 +60,33 @@ Expected<void, phonescore::PhoneError> UsbCameraDeviceCore::buildCatalogue(std::
     };
     // Folder by folder from the top level; never the "all objects" listing, which some phones take minutes over.
     QList<Pending> pending{{Codec::rootParent, {}, 0}};
-    for (qsizetype next = 0; next < pending.size(); ++next) {
+    // At the cap the whole walk ends: no further folder is listed and no further object read.
+    const auto full = [&] {
+        if (byHandle.size() < m_options.maxItems)
+            return false;
+        qCWarning(lcPhones).noquote() << QStringLiteral("catálogo USB cortado em %1 itens").arg(m_options.maxItems);
+        return true;
+    };
+    bool cut = false;
+    for (qsizetype next = 0; next < pending.size() && !cut; ++next) {
+        if ((cut = full()))
+            break;
         if (stop.stop_requested())
             return Unexpected(PhoneError::unknown);
         const Pending at = pending[next];
-        const auto children = m_transport.children(storage, at.handle, stop);
-        if (!children)
-            return Unexpected(children.error());
-        for (const PTPTransport::Child& child : *children) {
+        const auto handles = m_transport.objectHandles(storage, at.handle, stop);
+        if (!handles)
+            return Unexpected(handles.error());
+        for (const quint32 handle : *handles) {
             // A handle met before (a device listing one object under two folders) is taken once.
-            if (byHandle.contains(child.handle) || child.handle == 0 || child.handle == Codec::rootParent)
+            if (byHandle.contains(handle) || handle == 0 || handle == Codec::rootParent)
                 continue;
-            if (byHandle.size() >= m_options.maxItems) {
-                qCWarning(lcPhones).noquote()
-                    << QStringLiteral("catálogo USB cortado em %1 itens").arg(m_options.maxItems);
+            if ((cut = full()))
                 break;
-            }
-            CameraDeviceItemPtr item = itemOf(child.handle, child.info);
+            const auto info = m_transport.objectInfo(handle, stop);
+            if (!info)
+                return Unexpected(info.error());
+            CameraDeviceItemPtr item = itemOf(handle, *info);
             if (!item)
                 continue;
             item->parent = at.folder;
@@ -84,10 +94,10 @@ Expected<void, phonescore::PhoneError> UsbCameraDeviceCore::buildCatalogue(std::
                 at.folder->contents->append(item);
             else
                 top.append(item);
-            byHandle.insert(child.handle, item);
+            byHandle.insert(handle, item);
             if (item->isFolder()) {
                 if (at.depth + 1 < kCatalogMaxDepth)
-                    pending.append({child.handle, item, at.depth + 1});
+                    pending.append({handle, item, at.depth + 1});
             } else {
                 ++files;
             }

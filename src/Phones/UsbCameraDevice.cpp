@@ -30,19 +30,6 @@ private:
     PTPUsbChannel& m_channel;
 };
 
-phonescore::PhoneError usbLinkError(UsbStatus status)
-{
-    switch (status) {
-    case UsbStatus::gone:
-        return phonescore::PhoneError::disconnected;
-    case UsbStatus::busy:
-    case UsbStatus::timedOut:
-        return phonescore::PhoneError::busy;
-    default:
-        return phonescore::PhoneError::unknown;
-    }
-}
-
 std::optional<quint16> usbResponseCode(const QByteArray& response)
 {
     const auto decoded = phonescore::PTPCodec::response(response);
@@ -50,6 +37,34 @@ std::optional<quint16> usbResponseCode(const QByteArray& response)
 }
 
 }  // namespace
+
+phonescore::PhoneError UsbOpenFailure::phoneError() const
+{
+    if (!problem)
+        return phonescore::PhoneError::disconnected;
+    return *problem == phonescore::PhoneAccessProblem::busy ? phonescore::PhoneError::busy
+                                                            : phonescore::PhoneError::unknown;
+}
+
+std::optional<UsbOpenFailure> UsbOpenFailure::of(UsbStatus status)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    switch (status) {
+    case UsbStatus::ok:
+        return std::nullopt;
+    case UsbStatus::gone:
+        return UsbOpenFailure{};
+    case UsbStatus::busy:
+        return UsbOpenFailure{Problem::busy};
+    case UsbStatus::denied:
+        return UsbOpenFailure{Problem::permission};
+    case UsbStatus::timedOut:
+    case UsbStatus::stalled:
+    case UsbStatus::failed:
+        break;
+    }
+    return UsbOpenFailure{Problem::unreadable};
+}
 
 // ---- the core: threads and session
 
@@ -153,6 +168,21 @@ void UsbCameraDeviceCore::markRemoved()
         d->didRemoveDevice();
 }
 
+Expected<qint64, phonescore::PhoneError> UsbCameraDeviceCore::objectSize(const CameraDeviceItemPtr& file,
+                                                                         std::stop_token stop)
+{
+    bool canRead = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (file->size)
+            return *file->size;
+        canRead = m_canReadObjectSize;
+    }
+    if (!canRead)
+        return Unexpected(PhoneError::unsupported);
+    return m_transport.objectSize(file->ptpHandle, std::move(stop));
+}
+
 Expected<PTPReply, phonescore::PhoneError>
 UsbCameraDeviceCore::exchange(quint16 operation, const QList<quint32>& params, std::stop_token stop)
 {
@@ -213,6 +243,7 @@ Expected<bool, phonescore::PhoneError> UsbCameraDeviceCore::openPTPSession(std::
         return Unexpected(PhoneError::unknown);
     const std::lock_guard lock(m_mutex);
     m_canDelete = info->supports(UsbOp::deleteObject);
+    m_canReadObjectSize = info->supports(UsbOp::getObjectPropValue);
     if (storages->isEmpty())
         return true;
     m_storage = storages->first();
@@ -233,14 +264,16 @@ void UsbCameraDeviceCore::open(CameraDevice::Done done, std::stop_token stop)
     }
     if (!claimed) {
         const UsbStatus status = m_link->claim();
-        if (status != UsbStatus::ok) {
+        if (const auto failure = UsbOpenFailure::of(status)) {
             qCWarning(lcPhones).noquote()
                 << QStringLiteral("interface PTP do aparelho USB não reservada (%1)")
                        .arg(status == UsbStatus::busy ? QStringLiteral("usada por outro programa")
                                                       : QStringLiteral("falha"));
-            if (status == UsbStatus::gone)
+            if (!failure->problem)
                 markRemoved();
-            done(usbLinkError(status));
+            else if (const auto d = delegate())
+                d->deviceCouldNotOpen(*failure->problem);
+            done(failure->phoneError());
             return;
         }
         {
@@ -355,16 +388,26 @@ bool UsbCameraDevice::canDeleteOneFile() const
     return m_core->canDeleteOneFile();
 }
 
-Expected<void, phonescore::PhoneError> UsbCameraDevice::readObject(quint32 handle, const PTPUsbChannel::Sink& sink,
-                                                                   std::stop_token stop)
+Expected<void, phonescore::PhoneError>
+UsbCameraDevice::readObject(quint32 handle, qint64 size, const PTPUsbChannel::Sink& sink, std::stop_token stop)
 {
+    qint64 received = 0;
+    const PTPUsbChannel::Sink counted = [&](QByteArrayView piece) {
+        received += piece.size();
+        return sink(piece);
+    };
     const auto response = m_core->channel().transact(phonescore::PTPCodec::command(UsbOp::getObject, {handle}),
-                                                     std::nullopt, sink, std::move(stop));
+                                                     std::nullopt, counted, std::move(stop), size);
     if (!response)
         return Unexpected(response.error());
     const auto code = usbResponseCode(*response);
     if (code != phonescore::PTPCodec::Response::ok)
         return Unexpected(code ? phonescore::phoneErrorFromPTPResponse(*code) : PhoneError::unknown);
+    if (received != size) {
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("objeto %1 do aparelho USB veio com %2 de %3 bytes").arg(handle).arg(received).arg(size);
+        return Unexpected(PhoneError::unknown);
+    }
     return {};
 }
 
@@ -384,6 +427,13 @@ void UsbCameraDevice::requestDownload(const CameraDeviceItemPtr& file, const QSt
     }
     if (!file || !file->isFile() || file->ptpHandle == 0) {
         done(PhoneError::notFound);
+        return;
+    }
+    const auto size = m_core->objectSize(file, stop);
+    if (!size || *size < 0) {
+        qCWarning(lcPhones).noquote()
+            << QStringLiteral("objeto %1 do aparelho USB sem tamanho conhecido não baixado").arg(file->ptpHandle);
+        done(size ? PhoneError::unknown : size.error());
         return;
     }
     const QByteArray folderBytes = FileNameCodec::encode(folder);
@@ -421,7 +471,7 @@ void UsbCameraDevice::requestDownload(const CameraDeviceItemPtr& file, const QSt
         }
         return std::nullopt;
     };
-    const auto read = readObject(file->ptpHandle, sink, std::move(stop));
+    const auto read = readObject(file->ptpHandle, *size, sink, std::move(stop));
     if (!read) {
         // No half file under the name the caller will look for.
         ::unlinkat(dir.get(), nameBytes.constData(), 0);

@@ -37,8 +37,9 @@ public:
 
     /// The watcher's word that the phone was unplugged: the removal message, once.
     void deviceRemoved();
-    /// A whole object read into `sink` as it arrives (downloads go through it).
-    [[nodiscard]] Expected<void, PhoneError> readObject(quint32 handle, const PTPUsbChannel::Sink& sink,
+    /// A whole object of `size` bytes read into `sink` as it arrives (downloads go through it); a data phase that
+    /// announces or brings more fails before the excess is taken, one that ends short fails after it.
+    [[nodiscard]] Expected<void, PhoneError> readObject(quint32 handle, qint64 size, const PTPUsbChannel::Sink& sink,
                                                         std::stop_token stop);
 
     // ---- CameraDevice
@@ -48,7 +49,9 @@ public:
     void readItemTree(const TreeReader& read) override;
     bool canDeleteOneFile() const override;
     bool canAcceptPTPCommands() const override { return true; }
-    /// Into `folder` through `openat` with `O_NOFOLLOW`; a name holding "/" or equal to "." or ".." is refused.
+    /// Into `folder` through `openat` with `O_NOFOLLOW`; a name holding "/" or equal to "." or ".." is refused. The
+    /// file's size in the catalogue (or, past 32 bits, its size property) bounds what is written; without either the
+    /// download is `unsupported`, and a download that fails leaves no file.
     void requestDownload(const CameraDeviceItemPtr& file, const QString& folder, const QString& fileName,
                          bool overwrite, Done done, std::stop_token stop) override;
     void requestThumbnail(const CameraDeviceItemPtr& file, int maxPixelSize, ThumbnailDone done,

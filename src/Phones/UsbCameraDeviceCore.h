@@ -43,6 +43,8 @@ public:
     void markRemoved();
     bool isRemoved() const;
     bool canDeleteOneFile() const;
+    /// A catalogue file's size, else its size property when the phone offers it; `unsupported` without either.
+    Expected<qint64, PhoneError> objectSize(const CameraDeviceItemPtr& file, std::stop_token stop);
     void readTree(const CameraDevice::TreeReader& read);
     /// Drops an item and what lies below it from the tree; false when it was not in it.
     bool dropFromTree(const CameraDeviceItemPtr& item);
@@ -77,6 +79,7 @@ private:
     bool m_sessionWanted = false;
     bool m_restricted = false;
     bool m_canDelete = false;
+    bool m_canReadObjectSize = false;
     quint32 m_storage = 0;
     bool m_complete = false;
     QList<CameraDeviceItemPtr> m_contents;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QByteArray>
 #include <QByteArrayView>
+
+#include "PhonesCore/ConnectionNotices.h"
+#include "PhonesCore/PhoneError.h"
 
 namespace qv::phones {
 
@@ -16,6 +20,18 @@ enum class UsbStatus {
     busy,      ///< the interface is held by another program
     denied,    ///< no access to the device node
     failed,    ///< any other failure
+};
+
+/// Why a device gave no link or no interface: gone, or a problem the user is told of.
+struct UsbOpenFailure {
+    /// None: the device is no longer there.
+    std::optional<phonescore::PhoneAccessProblem> problem;
+
+    /// `disconnected` for a device gone, `busy` for an interface held elsewhere, `unknown` otherwise.
+    phonescore::PhoneError phoneError() const;
+    /// The failure a request's status stands for; none for `ok` and the statuses of a transfer under way.
+    static std::optional<UsbOpenFailure> of(UsbStatus status);
+    bool operator==(const UsbOpenFailure&) const = default;
 };
 
 /// A request's status and the bytes it moved, also when it failed part-way.

@@ -7,11 +7,11 @@ namespace qv::phones {
 
 namespace {
 
-Expected<std::shared_ptr<UsbLink>, phonescore::PhoneError> usbNodeOpen(const QString& deviceNode)
+Expected<std::shared_ptr<UsbLink>, UsbOpenFailure> usbNodeOpen(const QString& deviceNode)
 {
     if (deviceNode.isEmpty()) {
         qCWarning(lcPhones).noquote() << QStringLiteral("aparelho USB sem nó de dispositivo");
-        return Unexpected(phonescore::PhoneError::unknown);
+        return Unexpected(UsbOpenFailure{phonescore::PhoneAccessProblem::unreadable});
     }
     auto link = LibUsbLink::open(deviceNode);
     if (!link)
@@ -45,8 +45,16 @@ Expected<std::shared_ptr<UsbCameraDevice>, phonescore::PhoneError> UsbNodeCamera
             return m_device;
     }
     auto link = m_open(m_deviceNode);
-    if (!link)
-        return Unexpected(link.error());
+    if (!link) {
+        std::shared_ptr<CameraDeviceDelegate> delegate;
+        {
+            const std::lock_guard lock(m_mutex);
+            delegate = m_delegate.lock();
+        }
+        if (link.error().problem && delegate)
+            delegate->deviceCouldNotOpen(*link.error().problem);
+        return Unexpected(link.error().phoneError());
+    }
     auto made = UsbCameraDevice::make(std::move(*link), m_options);
     {
         const std::lock_guard lock(m_mutex);

@@ -16,14 +16,14 @@ namespace qv::phones {
 /// The camera device of a USB phone known by its device node. Nothing touches the node before a request needs the
 /// phone: the first one opens it (on the requester's thread, an I/O-pool thread for the driver's session) and makes
 /// the USB camera device over it, to which every later request goes. A node that does not open fails that request
-/// with its error and is tried again by the next one. Reading the tree, the capabilities and a close need no node.
-/// Any thread.
+/// with its error, tells the receiver why when the user can act on it, and is tried again by the next one. Reading
+/// the tree, the capabilities and a close need no node. Any thread.
 class UsbNodeCameraDevice final : public CameraDevice {
     struct Private {};
 
 public:
     using PhoneError = phonescore::PhoneError;
-    using LinkOpener = std::function<Expected<std::shared_ptr<UsbLink>, PhoneError>(const QString& deviceNode)>;
+    using LinkOpener = std::function<Expected<std::shared_ptr<UsbLink>, UsbOpenFailure>(const QString& deviceNode)>;
 
     /// `open` is `LibUsbLink::open` unless given.
     static std::shared_ptr<UsbNodeCameraDevice> make(QString deviceNode, LinkOpener open = {},

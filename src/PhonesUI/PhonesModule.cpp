@@ -34,8 +34,10 @@ PhonesModule::PhonesModule(SettingsStore& settings, Collaborators c, QObject* pa
                 self->onDeviceEvent(identity, event);
         },
         [self](const QString& serial) {
-            if (self)
-                self->m_notices->connectionEnded(serial);
+            if (!self)
+                return;
+            self->forgetUnreadable(serial);
+            self->m_notices->connectionEnded(serial);
         },
         [self](HandsetProviderState state) {
             if (self && self->m_paneModel)
@@ -98,6 +100,7 @@ void PhonesModule::end(Ending ending)
     m_running = false;
     m_activationObserver.reset();
     m_notices->reset();
+    setUnreadablePhones({});
     if (ending == Ending::suspend)
         m_coordinator->suspend();
     else
@@ -124,9 +127,39 @@ void PhonesModule::refreshPermission()
 void PhonesModule::onDeviceEvent(const phonescore::DeviceIdentity& identity, const ICCameraDriver::Event& event)
 {
     // Reading a catalogue proves the agent may reach the phone's device.
-    if (std::holds_alternative<ICCameraDriver::CatalogReady>(event))
+    if (std::holds_alternative<ICCameraDriver::CatalogReady>(event)) {
         setRemovableVolumesConfirmed(true);
+        forgetUnreadable(identity.serial);
+    }
+    if (const auto* unreadable = std::get_if<ICCameraDriver::Unreadable>(&event)) {
+        qCInfo(lcPhones).noquote() << QStringLiteral("celular sem acesso: %1").arg(rawString(unreadable->problem));
+        QList<PhonesPaneModel::UnreadablePhone> phones = m_unreadablePhones;
+        const PhonesPaneModel::UnreadablePhone phone{identity.serial, identity.name, unreadable->problem};
+        const auto known =
+            std::find_if(phones.begin(), phones.end(), [&](const auto& p) { return p.serial == identity.serial; });
+        if (known == phones.end())
+            phones.append(phone);
+        else
+            *known = phone;
+        setUnreadablePhones(std::move(phones));
+    }
     m_notices->handle(identity, event);
+}
+
+void PhonesModule::forgetUnreadable(const QString& serial)
+{
+    QList<PhonesPaneModel::UnreadablePhone> phones = m_unreadablePhones;
+    phones.removeIf([&](const auto& p) { return p.serial == serial; });
+    setUnreadablePhones(std::move(phones));
+}
+
+void PhonesModule::setUnreadablePhones(QList<PhonesPaneModel::UnreadablePhone> phones)
+{
+    if (phones == m_unreadablePhones)
+        return;
+    m_unreadablePhones = std::move(phones);
+    if (m_paneModel)
+        m_paneModel->setUnreadablePhones(m_unreadablePhones);
 }
 
 void PhonesModule::onUploadsPreserved(const PreservedUploads& uploads)
@@ -183,6 +216,7 @@ PhonesPaneModel& PhonesModule::paneModel()
     if (!m_paneModel) {
         m_paneModel = new PhonesPaneModel(m_coordinator->extensionState(), m_removableVolumesConfirmed,
                                           m_notificationPermission, this);
+        m_paneModel->setUnreadablePhones(m_unreadablePhones);
         m_paneModel->setModule(this, [this] { refresh(); });
     }
     return *m_paneModel;

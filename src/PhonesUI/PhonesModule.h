@@ -11,6 +11,7 @@
 #include "Phones/PhoneNotifying.h"
 #include "Phones/PreservedUploads.h"
 #include "PhonesCore/DeviceIdentity.h"
+#include "PhonesUI/PhonesPaneModel.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
 #include "QuorvelleCore/Modules/Module.h"
 
@@ -27,12 +28,11 @@ namespace qv::phones {
 class DomainRegistering;
 class PhoneDomainCoordinating;
 class PhoneNoticeCenter;
-class PhonesPaneModel;
 class SettingsPageOpening;
 
 /// The phones feature as one module of the agent: it starts, stops and switches off the domain coordinator, feeds
-/// the notice center from the coordinator's callbacks, keeps the two permission states its pane shows, and rescues
-/// and announces what the system preserved of a removed phone's uploads. It keeps no setting of its own. Main
+/// the notice center from the coordinator's callbacks, keeps the two permission states and the phones that could
+/// not be read that its pane shows, and rescues and announces what the system preserved of a removed phone's uploads. It keeps no setting of its own. Main
 /// thread only; every callback and answer holds the module weakly.
 class PhonesModule final : public Module {
     Q_OBJECT
@@ -88,6 +88,8 @@ public:
     /// The one pane model, made on first demand.
     PhonesPaneModel& paneModel();
     bool removableVolumesConfirmed() const { return m_removableVolumesConfirmed; }
+    /// Plugged phones whose device could not be opened, until they are read, unplugged or the module stops.
+    QList<PhonesPaneModel::UnreadablePhone> unreadablePhones() const { return m_unreadablePhones; }
     NotificationPermission notificationPermission() const { return m_notificationPermission; }
 
 Q_SIGNALS:
@@ -102,6 +104,8 @@ private:
     void onUploadsPreserved(const PreservedUploads& uploads);
     void setRemovableVolumesConfirmed(bool confirmed);
     void setNotificationPermission(NotificationPermission permission);
+    void setUnreadablePhones(QList<PhonesPaneModel::UnreadablePhone> phones);
+    void forgetUnreadable(const QString& serial);
 
     SettingsStore& m_settings;
     std::unique_ptr<PhoneDomainCoordinating> m_coordinator;
@@ -115,6 +119,7 @@ private:
     bool m_running = false;
     bool m_removableVolumesConfirmed = false;
     NotificationPermission m_notificationPermission = NotificationPermission::notDetermined;
+    QList<PhonesPaneModel::UnreadablePhone> m_unreadablePhones;
 };
 
 }  // namespace qv::phones

@@ -27,6 +27,8 @@ struct Row {
     PhonesPaneModel::StatePresentation state;
     /// Empty: the row has no button.
     QString address;
+    /// Empty: the row's own note.
+    QString note = {};
 };
 
 void tint(QWidget& widget, const QColor& colour)
@@ -76,6 +78,7 @@ PhonesPane::PhonesPane(PhonesPaneModel& model, ModulePaneContext context, std::s
     connect(&model, &PhonesPaneModel::extensionStateChanged, this, &PhonesPane::rebuild);
     connect(&model, &PhonesPaneModel::removableVolumesConfirmedChanged, this, &PhonesPane::rebuild);
     connect(&model, &PhonesPaneModel::notificationPermissionChanged, this, &PhonesPane::rebuild);
+    connect(&model, &PhonesPaneModel::unreadablePhonesChanged, this, &PhonesPane::rebuild);
     rebuild();
 }
 
@@ -103,9 +106,12 @@ QWidget* PhonesPane::buildContent()
         const Row rows[] = {
             {QStringLiteral("phones.pane.extension"), PhonesPaneModel::presentation(m_model->extensionState()),
              PhonesPaneModel::extensionSettingsURL},
+            // A phone that could not be read is told here, by name and why.
             {QStringLiteral("phones.pane.volumes"),
-             PhonesPaneModel::volumesPresentation(m_model->removableVolumesConfirmed()),
-             PhonesPaneModel::removableVolumesSettingsURL},
+             PhonesPaneModel::volumesPresentation(m_model->removableVolumesConfirmed(),
+                                                  !m_model->unreadablePhones().isEmpty()),
+             PhonesPaneModel::removableVolumesSettingsURL,
+             PhonesPaneModel::unreadableText(m_model->unreadablePhones())},
             {QStringLiteral("phones.pane.notifications"),
              PhonesPaneModel::presentation(m_model->notificationPermission()), QString()},
         };
@@ -132,8 +138,9 @@ QWidget* PhonesPane::buildContent()
                     box));
             }
             stack->addLayout(line);
-            stack->addWidget(
-                PC::note(row.id + QStringLiteral(".note"), L::string(row.id + QStringLiteral(".note")), box));
+            stack->addWidget(PC::note(row.id + QStringLiteral(".note"),
+                                      row.note.isEmpty() ? L::string(row.id + QStringLiteral(".note")) : row.note,
+                                      box));
             form->addRow(box);
         }
     }

@@ -1,5 +1,7 @@
 #include "PhonesUI/PhonesPaneModel.h"
 
+#include "QuorvelleCore/Foundation/L.h"
+
 namespace qv::phones {
 
 namespace {
@@ -23,11 +25,22 @@ PhonesPaneModel::StatePresentation PhonesPaneModel::presentation(HandsetProvider
     return {QStringLiteral("phones.pane.state.unknown"), kUnknownSymbol, ui::SystemColor::secondaryLabel};
 }
 
-PhonesPaneModel::StatePresentation PhonesPaneModel::volumesPresentation(bool confirmed)
+PhonesPaneModel::StatePresentation PhonesPaneModel::volumesPresentation(bool confirmed, bool anyUnreadable)
 {
+    if (anyUnreadable)
+        return {QStringLiteral("phones.pane.state.unreadable"), kWarningSymbol, ui::SystemColor::yellow};
     if (confirmed)
         return {QStringLiteral("phones.pane.state.granted"), kGoodSymbol, ui::SystemColor::green};
     return {QStringLiteral("phones.pane.state.unknown"), kUnknownSymbol, ui::SystemColor::secondaryLabel};
+}
+
+QString PhonesPaneModel::unreadableText(const QList<UnreadablePhone>& phones)
+{
+    QStringList lines;
+    for (const UnreadablePhone& phone : phones)
+        lines.append(L::string(QStringLiteral("phones.pane.volumes.unreadable"))
+                         .arg(phone.name, L::string(messageKey(phone.problem))));
+    return lines.join(u'\n');
 }
 
 PhonesPaneModel::StatePresentation PhonesPaneModel::presentation(NotificationPermission permission)
@@ -74,6 +87,14 @@ void PhonesPaneModel::setNotificationPermission(NotificationPermission permissio
         return;
     m_notificationPermission = permission;
     Q_EMIT notificationPermissionChanged(permission);
+}
+
+void PhonesPaneModel::setUnreadablePhones(const QList<UnreadablePhone>& phones)
+{
+    if (phones == m_unreadablePhones)
+        return;
+    m_unreadablePhones = phones;
+    Q_EMIT unreadablePhonesChanged();
 }
 
 void PhonesPaneModel::setModule(QObject* module, std::function<void()> refresh)

@@ -8,6 +8,7 @@
 
 #include "Phones/HandsetProviderState.h"
 #include "Phones/PhoneNotifying.h"
+#include "PhonesCore/ConnectionNotices.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::phones {
@@ -33,8 +34,19 @@ public:
         ui::SystemColor tint = ui::SystemColor::secondaryLabel;
         bool operator==(const StatePresentation&) const = default;
     };
+    /// A plugged phone that could not be read, by the name it is shown with.
+    struct UnreadablePhone {
+        QString serial;
+        QString name;
+        phonescore::PhoneAccessProblem problem = phonescore::PhoneAccessProblem::unreadable;
+        bool operator==(const UnreadablePhone&) const = default;
+    };
+
     static StatePresentation presentation(HandsetProviderState state);
-    static StatePresentation volumesPresentation(bool confirmed);
+    /// A phone that could not be read outweighs one that was.
+    static StatePresentation volumesPresentation(bool confirmed, bool anyUnreadable = false);
+    /// "NAME: why", one line for each phone.
+    static QString unreadableText(const QList<UnreadablePhone>& phones);
     static StatePresentation presentation(NotificationPermission permission);
 
     explicit PhonesPaneModel(HandsetProviderState extensionState = HandsetProviderState::unknown,
@@ -49,6 +61,9 @@ public:
     void setRemovableVolumesConfirmed(bool confirmed);
     NotificationPermission notificationPermission() const { return m_notificationPermission; }
     void setNotificationPermission(NotificationPermission permission);
+    /// In the order the phones were found unreadable.
+    const QList<UnreadablePhone>& unreadablePhones() const { return m_unreadablePhones; }
+    void setUnreadablePhones(const QList<UnreadablePhone>& phones);
 
     /// The module that owns the model and its refresh; the model never keeps it alive.
     void setModule(QObject* module, std::function<void()> refresh);
@@ -59,11 +74,13 @@ Q_SIGNALS:
     void extensionStateChanged(qv::phones::HandsetProviderState state);
     void removableVolumesConfirmedChanged(bool confirmed);
     void notificationPermissionChanged(qv::phones::NotificationPermission permission);
+    void unreadablePhonesChanged();
 
 private:
     HandsetProviderState m_extensionState;
     bool m_removableVolumesConfirmed;
     NotificationPermission m_notificationPermission;
+    QList<UnreadablePhone> m_unreadablePhones;
     QPointer<QObject> m_module;
     std::function<void()> m_refresh;
 };

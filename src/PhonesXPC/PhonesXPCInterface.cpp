@@ -19,16 +19,19 @@ QString phonesLatin1(std::string_view text)
 }
 
 using K = ArgKind;
-constexpr ArgSpec kArgsDomainItem[] = {{"domain", K::text}, {"item", K::text}};
-constexpr ArgSpec kArgsDomainFolder[] = {{"domain", K::text}, {"folder", K::text}};
-constexpr ArgSpec kArgsDomain[] = {{"domain", K::text}};
-constexpr ArgSpec kArgsUpload[] = {{"domain", K::text}, {"into", K::text}, {"name", K::text}};
-constexpr ArgSpec kArgsRename[] = {{"domain", K::text}, {"item", K::text}, {"to", K::text}};
-constexpr ArgSpec kArgsMove[] = {{"domain", K::text}, {"item", K::text}, {"into", K::text}};
-constexpr ArgSpec kArgsCreateFolder[] = {{"domain", K::text}, {"named", K::text}, {"in", K::text}};
-constexpr ArgSpec kArgsThumbnail[] = {
-    {"domain", K::text}, {"item", K::text}, {"maxPixelSize", K::pixelSize}, {"request", K::text}};
-constexpr ArgSpec kArgsRequest[] = {{"request", K::text}};
+constexpr ArgSpec kArgDomain{"domain", K::text, maxDomainLength};
+constexpr ArgSpec kArgsDomainItem[] = {kArgDomain, {"item", K::text, maxItemLength}};
+constexpr ArgSpec kArgsDomainFolder[] = {kArgDomain, {"folder", K::text, maxItemLength}};
+constexpr ArgSpec kArgsDomain[] = {kArgDomain};
+constexpr ArgSpec kArgsUpload[] = {kArgDomain, {"into", K::text, maxItemLength}, {"name", K::text, maxNameLength}};
+constexpr ArgSpec kArgsRename[] = {kArgDomain, {"item", K::text, maxItemLength}, {"to", K::text, maxNameLength}};
+constexpr ArgSpec kArgsMove[] = {kArgDomain, {"item", K::text, maxItemLength}, {"into", K::text, maxItemLength}};
+constexpr ArgSpec kArgsCreateFolder[] = {kArgDomain, {"named", K::text, maxNameLength}, {"in", K::text, maxItemLength}};
+constexpr ArgSpec kArgsThumbnail[] = {kArgDomain,
+                                      {"item", K::text, maxItemLength},
+                                      {"maxPixelSize", K::pixelSize},
+                                      {"request", K::text, maxRequestLength}};
+constexpr ArgSpec kArgsRequest[] = {{"request", K::text, maxRequestLength}};
 
 using P = Protocol;
 using R = ReplyKind;
@@ -84,17 +87,25 @@ qv::platform::XpcLimits limits()
     return l;
 }
 
+qv::platform::XpcLimits agentLimits()
+{
+    qv::platform::XpcLimits l = limits();
+    l.receiveCap = maxRequestFrame;
+    return l;
+}
+
 qv::platform::XpcPeerPredicate sameUidPeer()
 {
     const uid_t own = ::geteuid();
     return [own](const qv::platform::XpcPeer& peer) { return peer.uid == own; };
 }
 
-qv::Expected<std::unique_ptr<qv::platform::XpcListener>, QString> listen(const QString& path)
+qv::Expected<std::unique_ptr<qv::platform::XpcListener>, QString> listen(const QString& path,
+                                                                         std::optional<qv::platform::XpcLimits> caps)
 {
     qv::platform::XpcListener::Options options;
     options.mode = qv::platform::XpcListener::Mode::privateFolder;
-    options.limits = limits();
+    options.limits = caps.value_or(limits());
     options.acceptPeer = sameUidPeer();
     return qv::platform::XpcListener::listen(path, std::move(options));
 }
@@ -146,6 +157,9 @@ qv::Expected<void, QString> checkArguments(const OpSpec& spec, const QCborMap& a
         case ArgKind::text:
             if (!v.isString())
                 return qv::Unexpected(QStringLiteral("%1: \"%2\" ausente ou não textual").arg(op, key));
+            if (v.toString().size() > arg.maxLength)
+                return qv::Unexpected(
+                    QStringLiteral("%1: \"%2\" com mais de %3 caracteres").arg(op, key).arg(arg.maxLength));
             break;
         case ArgKind::pixelSize:
             if (!v.isInteger() || v.toInteger() < 1 || v.toInteger() > maxThumbnailPixelSize)

@@ -29,15 +29,29 @@ QString rootContainerIdentifierText();
 /// The link's caps: 64 MiB frames (a reply carries a whole working set), one descriptor, the nesting of a list reply,
 /// an output bound that holds one whole reply.
 qv::platform::XpcLimits limits();
+/// The largest request frame: room for every argument of the largest operation at its bound.
+inline constexpr qint64 maxRequestFrame = 64 * 1024;
+/// The agent's end: the link's caps, taking in no frame longer than a request, since the agent is only asked.
+qv::platform::XpcLimits agentLimits();
 /// Admits only a peer running under this process's uid, on both ends of every link.
 qv::platform::XpcPeerPredicate sameUidPeer();
-/// A listener in a private folder (0700, the process's own) with the link's caps and peer rule.
-[[nodiscard]] qv::Expected<std::unique_ptr<qv::platform::XpcListener>, QString> listen(const QString& path);
+/// A listener in a private folder (0700, the process's own) with the link's caps (`limits()` unless given) and peer
+/// rule.
+[[nodiscard]] qv::Expected<std::unique_ptr<qv::platform::XpcListener>, QString>
+listen(const QString& path, std::optional<qv::platform::XpcLimits> caps = std::nullopt);
 /// A connection to a listener's path with the link's caps and peer rule; not yet resumed.
 [[nodiscard]] qv::Expected<qv::platform::XpcConnection, QString> connect(const QString& path);
 
 /// The largest side a thumbnail may be asked for; a larger or non-positive one breaks the schema.
 inline constexpr qint64 maxThumbnailPixelSize = 16384;
+/// The longest text of each kind of argument, in UTF-16 units: a domain is a phone's serial (a USB string holds at
+/// most 126 units), an item one of the table's identifiers or a container's, a name one entry of a folder (a
+/// mount's names hold at most 255 bytes), a request a thumbnail batch's UUID. Each is far above what a sound peer
+/// sends and far below what would cost the receiver memory.
+inline constexpr qsizetype maxDomainLength = 1024;
+inline constexpr qsizetype maxItemLength = 256;
+inline constexpr qsizetype maxNameLength = 1024;
+inline constexpr qsizetype maxRequestLength = 64;
 
 enum class Protocol { agent, extensionSide };
 
@@ -63,6 +77,8 @@ enum class ArgKind { text, pixelSize };
 struct ArgSpec {
     std::string_view key;
     ArgKind kind;
+    /// The longest text, in UTF-16 units.
+    qsizetype maxLength = 0;
 };
 
 /// What the reply's arguments carry: nothing (a one-way message), {"item"?, "error"?}, {"items"?, "error"?},
@@ -86,7 +102,8 @@ std::optional<OpSpec> specFor(Protocol protocol, const QString& selector);
 QString selector(Op op);
 
 /// Whether a message's arguments and descriptors fit its operation: exactly the keys of its schema, each of its type,
-/// a pixel size within 1…maxThumbnailPixelSize, and exactly the descriptors it takes. The reason when not.
+/// a text within its length, a pixel size within 1…maxThumbnailPixelSize, and exactly the descriptors it takes. The
+/// reason when not.
 [[nodiscard]] qv::Expected<void, QString> checkArguments(const OpSpec& spec, const QCborMap& args, qsizetype fdCount);
 
 /// A reply's contents once checked against its operation's reply kind.

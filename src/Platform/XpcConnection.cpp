@@ -220,7 +220,8 @@ struct XpcConnection::State {
     // One read. False when the connection must end.
     bool readOnce(XpcFrameReader& reader, std::vector<char>& buffer, const std::shared_ptr<State>& self)
     {
-        const qint64 want = std::clamp<qint64>(reader.wantedBytes(), kReadChunk, limits.frameCap + 4);
+        const qint64 want =
+            std::clamp<qint64>(reader.wantedBytes(), kReadChunk, std::max<qint64>(kReadChunk, limits.inboundCap() + 4));
         if (qint64(buffer.size()) < want)
             buffer.resize(size_t(want));
         iovec iov{buffer.data(), size_t(want)};

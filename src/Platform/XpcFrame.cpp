@@ -63,6 +63,8 @@ std::optional<QString> XpcLimits::problem() const
         return QStringLiteral("limite de profundidade fora de 1…64");
     if (outputBound < frameCap)
         return QStringLiteral("limite de saída %1 abaixo do limite de quadro %2").arg(outputBound).arg(frameCap);
+    if (receiveCap < 0 || receiveCap > frameCap)
+        return QStringLiteral("limite de entrada fora de 0…%1").arg(frameCap);
     return std::nullopt;
 }
 
@@ -172,7 +174,7 @@ qint64 XpcFrameReader::wantedBytes() const
     if (have < 4)
         return 4 - have;
     const quint32 length = qFromLittleEndian<quint32>(m_buffer.constData() + m_start);
-    if (qint64(length) > m_limits.frameCap)
+    if (qint64(length) > m_limits.inboundCap())
         return 0;
     return std::max<qint64>(0, 4 + qint64(length) - have);
 }
@@ -185,10 +187,10 @@ qv::Expected<std::optional<XpcEnvelope>, QString> XpcFrameReader::next()
     if (have < 4)
         return std::optional<XpcEnvelope>{};
     const quint32 length = qFromLittleEndian<quint32>(m_buffer.constData() + m_start);
-    if (qint64(length) > m_limits.frameCap) {
+    if (qint64(length) > m_limits.inboundCap()) {
         m_failed = true;
         return qv::Unexpected(
-            QStringLiteral("quadro de %1 bytes anunciado, limite %2").arg(length).arg(m_limits.frameCap));
+            QStringLiteral("quadro de %1 bytes anunciado, limite %2").arg(length).arg(m_limits.inboundCap()));
     }
     if (have < 4 + qint64(length))
         return std::optional<XpcEnvelope>{};

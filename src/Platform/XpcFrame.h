@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -24,6 +25,12 @@ struct XpcLimits {
     int depthCap = 16;
     /// Bytes queued for one peer before a peer that does not read is closed; at least `frameCap`.
     qint64 outputBound = 256 * 1024;
+    /// Bytes of the largest frame this end takes in, when less than it may send (an end that is only asked small
+    /// questions and answers at length); 0: `frameCap`. A frame announced longer ends the connection unread.
+    qint64 receiveCap = 0;
+
+    /// The largest frame this end reads.
+    qint64 inboundCap() const { return receiveCap > 0 ? std::min(receiveCap, frameCap) : frameCap; }
 
     /// Largest frame cap the 4-byte length and one QByteArray hold with room to spare.
     static constexpr qint64 maxFrameCap = qint64(1) << 30;

@@ -14,15 +14,37 @@ bool isLocalFileUrl(const QUrl& url)
     return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+/// The path's bytes, escapes decoded; none when the path names no file.
+std::optional<QByteArray> filePathBytes(const QUrl& url)
+{
+    const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!encoded.startsWith('/') || encoded.contains("%2F") || encoded.contains("%2f"))
+        return std::nullopt;
+    QByteArray bytes = QByteArray::fromPercentEncoding(encoded);
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+bool namesNoFile(const QUrl& url)
+{
+    return !filePathBytes(url);
+}
+
 QString localFilePath(const QUrl& url)
 {
     if (!isLocalFileUrl(url))
         return {};
     // From the path's bytes: a name that is not UTF-8 (percent-encoded) must come back whole, not as U+FFFD.
-    return FileNameCodec::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const std::optional<QByteArray> bytes = filePathBytes(url);
+    return bytes ? FileNameCodec::decode(*bytes) : QString();
 }
 
-QList<QUrl> localFileUrls(const QByteArray& uriList)
+Expected<QList<QUrl>, QByteArray> readUriList(const QByteArray& uriList)
 {
     QList<QUrl> urls;
     for (QByteArray line : uriList.split('\n')) {
@@ -31,14 +53,22 @@ QList<QUrl> localFileUrls(const QByteArray& uriList)
             continue;
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
-            return {};
-        if (isLocalFileUrl(url)) {
-            QUrl local = url;
-            local.setHost(QString());
-            urls.append(local);
-        }
+            return QList<QUrl>{};
+        if (!isLocalFileUrl(url))
+            continue;
+        // Pasting the rest of such a list would act on files the user did not choose.
+        if (namesNoFile(url))
+            return Unexpected(line);
+        QUrl local = url;
+        local.setHost(QString());
+        urls.append(local);
     }
     return urls;
+}
+
+QList<QUrl> localFileUrls(const QByteArray& uriList)
+{
+    return readUriList(uriList).value_or(QList<QUrl>{});
 }
 
 void writeFileList(QMimeData& data, const QList<QUrl>& urls, FileListMode mode)
@@ -56,7 +86,7 @@ std::optional<FileList> readFileList(const QHash<QByteArray, QByteArray>& offers
 {
     FileList list;
     std::optional<FileListMode> gnomeMode;
-    QList<QUrl> gnomeUrls;
+    Expected<QList<QUrl>, QByteArray> gnomeUrls;
     if (const auto gnome = offers.constFind(kGnomeCopiedFilesType); gnome != offers.cend()) {
         const qsizetype lineEnd = gnome->indexOf('\n');
         const QByteArray first = gnome->left(lineEnd < 0 ? gnome->size() : lineEnd).trimmed();
@@ -65,13 +95,15 @@ std::optional<FileList> readFileList(const QHash<QByteArray, QByteArray>& offers
         else if (first == "copy")
             gnomeMode = FileListMode::copy;
         if (gnomeMode && lineEnd >= 0)
-            gnomeUrls = localFileUrls(gnome->mid(lineEnd + 1));
+            gnomeUrls = readUriList(gnome->mid(lineEnd + 1));
     }
-    if (const auto uris = offers.constFind(kUriListType); uris != offers.cend())
-        list.urls = localFileUrls(*uris);
+    const auto uris = offers.constFind(kUriListType);
+    const Expected<QList<QUrl>, QByteArray> read = uris != offers.cend() ? readUriList(*uris) : gnomeUrls;
+    if (read)
+        list.urls = *read;
     else
-        list.urls = gnomeUrls;
-    if (list.urls.isEmpty())
+        list.notAFile = read.error();
+    if (list.urls.isEmpty() && list.notAFile.isEmpty())
         return std::nullopt;
     const auto kde = offers.constFind(kKdeCutSelectionType);
     const bool kdeCut = kde != offers.cend() && kde->trimmed() == "1";

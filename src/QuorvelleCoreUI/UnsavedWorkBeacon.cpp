@@ -38,10 +38,7 @@ void UnsavedWorkBeacon::start(std::shared_ptr<KeyValueStore> store, BusyTest isB
     g_shared->setParent(QCoreApplication::instance());
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, g_shared, &UnsavedWorkBeacon::evaluate);
-    connect(qApp, &QCoreApplication::aboutToQuit, g_shared, [] {
-        g_shared->m_declared = false;
-        UnsavedWorkLedger::record(false, g_shared->m_bundleID, qint32(::getpid()), *g_shared->m_store);
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, g_shared, &UnsavedWorkBeacon::withdraw);
     g_shared->evaluate();
 }
 
@@ -57,8 +54,19 @@ void UnsavedWorkBeacon::evaluateNow()
         g_shared->evaluate();
 }
 
+void UnsavedWorkBeacon::withdraw()
+{
+    if (!g_shared)
+        return;
+    g_shared->m_withdrawn = true;
+    g_shared->m_declared = false;
+    UnsavedWorkLedger::record(false, g_shared->m_bundleID, qint32(::getpid()), *g_shared->m_store);
+}
+
 void UnsavedWorkBeacon::evaluate()
 {
+    if (m_withdrawn)
+        return;
     bool busy = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isWindowModified()) {

@@ -25,6 +25,9 @@ public:
     static void start(std::shared_ptr<KeyValueStore> store = {}, BusyTest isBusy = {});
     /// Runs one evaluation now instead of at the next pass of the event loop.
     static void evaluateNow();
+    /// The application is terminating: the entry goes, whatever the state, and nothing writes it again. Done at
+    /// `aboutToQuit`; a quit that ends the process without returning from the event loop calls it first.
+    static void withdraw();
 
     ~UnsavedWorkBeacon() override;
 
@@ -37,6 +40,7 @@ private:
     const std::shared_ptr<KeyValueStore> m_store;
     const BusyTest m_isBusy;
     std::optional<bool> m_declared;
+    bool m_withdrawn = false;
 };
 
 }  // namespace qv

@@ -64,6 +64,7 @@ WindowTabGroup::WindowTabGroup(const QString& identifier) : QWidget(nullptr), m_
     m_tabBar->setDocumentMode(true);
     m_tabBar->setElideMode(Qt::ElideMiddle);
     m_tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tabBar->setAutoHide(names.tabBarFromTwoTabs);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(names.objectPrefix + QStringLiteral("TabPages"));
     m_stack->setAccessibleName(L::string(names.pagesKey));

@@ -17,12 +17,14 @@ class WindowTabGroup final : public QWidget {
     Q_OBJECT
 public:
     /// What a program calls its groups' parts: object names begin with `objectPrefix`, the rest are strings keys.
+    /// `tabBarFromTwoTabs` hides the tab bar of a group with one tab (the editor's groups always show theirs).
     struct Naming {
         QString objectPrefix;
         QString tabBarKey;
         QString pagesKey;
         QString moveToNewWindowKey;
         QString mergeAllWindowsKey;
+        bool tabBarFromTwoTabs = false;
     };
     /// The names of the groups of one tabbing identifier, from the next group on; the editor's names otherwise.
     static void setNaming(const QString& identifier, Naming naming);

@@ -98,6 +98,54 @@ TEST_F(ExplorerAppDelegateTest, fileGoesToItsDefaultApplicationAndOpensNoWindow)
     EXPECT_EQ(delegate->windowControllers().size(), before);
 }
 
+// A launch asked only to open files hands them on and opens no window of its own; a folder asked for beside them
+// opens, and a launch whose paths named nothing opens the default window.
+TEST_F(ExplorerAppDelegateTest, aLaunchWithFilesOnlyOpensNoWindowOfItsOwn)
+{
+    const QString file = bench.file(QStringLiteral("carta\nnova.txt"));
+    const QString folder = bench.folder(QStringLiteral("pedida ç"));
+    struct Case {
+        const char* name;
+        QStringList paths;
+        QStringList windows;
+    };
+    const Case cases[] = {
+        {"a file", {file}, {}},
+        {"a file and a folder", {file, folder}, {folder}},
+        {"a path that names nothing", {bench.path(QStringLiteral("não existe"))}, {bench.root.path()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.openedFiles.clear();
+        auto delegate = make();
+        delegate->open(c.paths);
+        launch(*delegate);
+        QStringList windows;
+        for (ExplorerWindowController* controller : delegate->windowControllers())
+            windows.append(controller->currentFolder());
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(bench.openedFiles, c.paths.contains(file) ? QStringList{file} : QStringList{});
+    }
+}
+
+// The tab bar shows from the second tab on and goes again with it.
+TEST_F(ExplorerAppDelegateTest, theTabBarShowsFromTwoTabsOn)
+{
+    auto delegate = make();
+    launch(*delegate);
+    ASSERT_EQ(delegate->windowControllers().size(), 1);
+    ExplorerWindowController* first = delegate->windowControllers().front();
+    WindowTabGroup* group = first->window()->tabGroup();
+    EXPECT_FALSE(group->isTabBarVisible());
+    ExplorerWindowController* second =
+        delegate->openWindow(bench.folder(QStringLiteral("segunda")), first->window(), true, std::nullopt);
+    ASSERT_EQ(second->window()->tabGroup(), group);
+    EXPECT_TRUE(group->isTabBarVisible());
+    second->window()->closeWindow();
+    ASSERT_TRUE(waitUntil([&] { return delegate->windowControllers().size() == 1; }));
+    EXPECT_FALSE(group->isTabBarVisible());
+}
+
 TEST_F(ExplorerAppDelegateTest, missingPathsAndRelativePathsAreRefused)
 {
     auto delegate = make();

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "Common/SessionDisplay.h"
+#include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerWindowTestSupport.h"
 #include "PlatformX11/X11SelectionReader.h"
@@ -34,12 +35,17 @@ public:
     }
     [[nodiscard]] bool copy(const QString& path)
     {
+        return offer(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+    }
+    /// The bytes as given, well formed or not, as the one target.
+    [[nodiscard]] bool offer(const QString& target, const QByteArray& bytes)
+    {
         m_xclip.start(QStringLiteral("xclip"),
                       {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                       QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i")});
+                       QStringLiteral("-t"), target, QStringLiteral("-i")});
         if (!m_xclip.waitForStarted())
             return false;
-        m_xclip.write(QUrl::fromLocalFile(path).toEncoded() + "\r\n");
+        m_xclip.write(bytes);
         m_xclip.closeWriteChannel();
         return true;
     }
@@ -101,6 +107,47 @@ TEST(ExplorerWindowMenuSessionTest, pasteIsEnabledWhenAMenuOpensAfterAnotherProg
     ASSERT_TRUE(waitUntil([&] { return controller.clipboardHasContent(); }));
     EXPECT_TRUE(controller.validate(explorer::CommandID::paste));
     menu.close();
+}
+
+// After a cut in the window, another program's cut of an address whose name holds a NUL byte is pasted: nothing moves
+// (neither the file the address stops at nor the window's own cut) and the window says that the address is not a
+// file, from the window's Paste and from the listing's alike.
+TEST(ExplorerWindowMenuSessionTest, anAddressThatIsNoFileMovesNothingAndIsNamed)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::onXDisplay());
+    for (const bool fromListing : {false, true}) {
+        SCOPED_TRACE(fromListing ? "the listing's paste" : "the window's paste");
+        MirroredBench bench;
+        const QString target = bench.file(QStringLiteral("origem/y2"));
+        const QString cut = bench.file(QStringLiteral("origem/cortada ç"));
+        const QString destination = bench.folder(QStringLiteral("destino"));
+        auto services = bench.mirrored();
+        ASSERT_TRUE(services.clipboardReader);
+        ExplorerWindowController controller(services, destination, {}, false, ExplorerWindowMode::browse);
+        ListViewController::CommandServices listing;
+        listing.dialogs = bench.dialogs;
+        controller.list()->setCommandServices(std::move(listing));
+        controller.list()->setClipboard({cut}, explorer::ClipboardMode::cut);
+        const quint64 count = services.clipboardReader->changeCount();
+
+        const QByteArray address = QUrl::fromLocalFile(target).toEncoded() + "%00zzz";
+        // A cut, as GNOME's file managers offer it.
+        ForeignFileCopy other;
+        ASSERT_TRUE(other.offer(QStringLiteral("x-special/gnome-copied-files"), "cut\n" + address));
+        ASSERT_TRUE(waitUntil([&] { return services.clipboardReader->changeCount() != count; }));
+        if (fromListing)
+            controller.list()->paste(destination);
+        else
+            ASSERT_TRUE(controller.perform(explorer::CommandID::paste));
+
+        const QString said =
+            QStringLiteral("error: ") + PasteboardMirror::notAFileMessage(QString::fromLatin1(address));
+        ASSERT_TRUE(waitUntil([&] { return !bench.dialogs->asked.isEmpty() || !QDir(destination).isEmpty(); }));
+        EXPECT_EQ(bench.dialogs->asked, QStringList{said});
+        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_TRUE(QFile::exists(cut));
+        EXPECT_TRUE(QDir(destination).isEmpty());
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "ExplorerApp/DrivesViewController.h"
+#include "ExplorerApp/EjectableVolumeCache.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/SearchFieldView.h"
 #include "ExplorerApp/SearchSession.h"
@@ -103,6 +105,32 @@ private:
     mutable int m_volumeCalls = 0;
 };
 
+/// The window's answers to "can this volume be ejected": the scripted volumes, held until released.
+struct DrivesEjectScript {
+    std::mutex mutex;
+    std::condition_variable cv;
+    QSet<QString> ejectable;
+    bool held = false;
+
+    void hold(bool on)
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = on;
+        }
+        cv.notify_all();
+    }
+    EjectableVolumeCache::Lookups lookups(const std::shared_ptr<DrivesEjectScript>& self) const
+    {
+        return {[self](const QString& path) {
+                    std::unique_lock lock(self->mutex);
+                    self->cv.wait(lock, [&] { return !self->held; });
+                    return self->ejectable.contains(path);
+                },
+                [](const QString&) { return std::optional<QString>(); }};
+    }
+};
+
 /// An engine that reports what the test scripts: the queries it was asked, the hits and progress it gives, and
 /// whether it then waits for its stop.
 struct DrivesSearchScript {
@@ -166,12 +194,14 @@ protected:
         disk->holdVolumes(false);
         disk->holdCapacity(first, false);
         disk->holdCapacity(second, false);
+        eject->hold(false);
     }
 
     std::unique_ptr<ExplorerWindowController> make(const QString& start, bool spotlight = false)
     {
         ExplorerWindowController::Services services = bench.services();
         services.driveReadLimit = limit;
+        services.ejectLookups = eject->lookups(eject);
         const std::shared_ptr<DrivesSearchScript> shared = script;
         services.makeSearchSession = [shared, spotlight](QObject* parent) {
             SearchSession::Engines engines{
@@ -217,6 +247,7 @@ protected:
     ExplorerWindowBench bench;
     std::shared_ptr<DrivesScriptFileSystem> disk = std::make_shared<DrivesScriptFileSystem>();
     std::shared_ptr<DrivesSearchScript> script = std::make_shared<DrivesSearchScript>();
+    std::shared_ptr<DrivesEjectScript> eject = std::make_shared<DrivesEjectScript>();
     std::chrono::nanoseconds limit = std::chrono::seconds(5);
     QString first;
     QString second;
@@ -305,6 +336,32 @@ TEST_F(ExplorerDrivesSearchTest, aNewMountAppearsAsATileWithItsCapacity)
     }));
     EXPECT_EQ(tileIDs(*controller), (QStringList{first, second, added}));
     EXPECT_TRUE(controller->statusBar()->text().startsWith(u'3'));
+}
+
+TEST_F(ExplorerDrivesSearchTest, aTileOffersEjectByTheWindowsAnswerEvenOneThatComesWhileItsMenuIsOpen)
+{
+    eject->ejectable = {first};
+    eject->hold(true);
+    auto controller = make(kComputerLocation);
+    QSignalSpy capacities(controller.get(), &ExplorerWindowController::driveCapacityRead);
+    ASSERT_TRUE(waitUntil([&] { return capacities.size() == 2; }));
+    const auto offers = [](QMenu* menu) { return menu->findChild<QAction*>(u"drivesMenuEject"_qs) != nullptr; };
+
+    // Not known yet: the open menu gains Eject when the answer comes, before Properties.
+    std::unique_ptr<QMenu> undecided(controller->drives()->menu(first));
+    EXPECT_FALSE(offers(undecided.get()));
+    eject->hold(false);
+    ASSERT_TRUE(waitUntil([&] { return offers(undecided.get()); }));
+    QStringList order;
+    for (QAction* action : undecided->actions())
+        order << action->objectName();
+    EXPECT_EQ(order, (QStringList{u"drivesMenuOpen"_qs, u"drivesMenuEject"_qs, u"drivesMenuProperties"_qs}));
+
+    // The tile's Eject is the window's: its rules run and it reports.
+    QSignalSpy ejected(controller.get(), &ExplorerWindowController::ejectFinished);
+    undecided->findChild<QAction*>(u"drivesMenuEject"_qs)->trigger();
+    ASSERT_TRUE(ejected.wait(30'000));
+    EXPECT_EQ(ejected[0][0].toString(), first);
 }
 
 TEST_F(ExplorerDrivesSearchTest, aSearchOnThisComputerSearchesEverythingAndHidesThePageUntilItIsLeft)

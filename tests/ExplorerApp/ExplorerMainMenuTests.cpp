@@ -9,6 +9,7 @@
 #include "ExplorerApp/ExplorerMainMenu.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerWindowTestSupport.h"
+#include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
@@ -118,15 +119,15 @@ TEST_F(ExplorerMainMenuTests, theApplicationMenuHoldsAboutPreferencesAndQuitAndE
     EXPECT_EQ(items, (QStringList{L::string(QStringLiteral("explorer.menu.about")).arg(appName), QStringLiteral("-"),
                                   L::string(QStringLiteral("explorer.menu.preferences")), QStringLiteral("-"),
                                   L::string(QStringLiteral("explorer.menu.quit")).arg(appName)}));
-    EXPECT_EQ(menu().preferencesItem()->shortcut(), QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_Comma)));
-    EXPECT_EQ(menu().quitItem()->shortcut(), QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_Q)));
+    EXPECT_EQ(menu().preferencesItem()->shortcut(), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Comma)));
+    EXPECT_EQ(menu().quitItem()->shortcut(), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Q)));
     EXPECT_TRUE(menu().aboutItem()->shortcut().isEmpty());
 
     // The Window menu: Minimize, then the tabs of the group, then the explorer's windows.
     QMenu* window = menu().menu(QStringLiteral("explorer.menu.window"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->actions().at(0), menu().minimizeItem());
-    EXPECT_EQ(menu().minimizeItem()->shortcut(), QKeySequence(QKeyCombination(Qt::MetaModifier, Qt::Key_M)));
+    EXPECT_EQ(menu().minimizeItem()->shortcut(), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)));
     EXPECT_EQ(window->actions().at(2)->menu(), menu().showAllTabsMenu());
     ExplorerWindowController* first = delegate->windowControllers().front();
     delegate->openWindow(bench.folder(QStringLiteral("segunda")), first->window(), true, std::nullopt);
@@ -153,6 +154,33 @@ TEST_F(ExplorerMainMenuTests, theApplicationMenuHoldsAboutPreferencesAndQuitAndE
             EXPECT_EQ(bar->actions().at(i)->menu(), menu().menus().at(i));
     }
     EXPECT_EQ(bars.size(), 2);
+}
+
+// Preferences, Quit and Minimize take the primary modifier of the policy in force, as every command does, and no
+// command has their keys.
+TEST_F(ExplorerMainMenuTests, theApplicationsOwnKeysTakeThePrimaryModifier)
+{
+    launch();
+    struct Case {
+        ModifierCombo primary;
+        Qt::KeyboardModifier expected;
+    };
+    for (const Case& c :
+         {Case{ModifierCombo::control, Qt::ControlModifier}, Case{ModifierCombo::command, Qt::MetaModifier}}) {
+        SCOPED_TRACE(int(c.expected));
+        const ShortcutPolicy policy{c.primary, TwinRule::universalFive};
+        menu().rebuild(policy);
+        const QList<std::pair<QAction*, Qt::Key>> items{{menu().preferencesItem(), Qt::Key_Comma},
+                                                        {menu().quitItem(), Qt::Key_Q},
+                                                        {menu().minimizeItem(), Qt::Key_M}};
+        for (const auto& [item, key] : items) {
+            const QKeySequence sequence(QKeyCombination(c.expected, key));
+            EXPECT_EQ(item->shortcuts(), QList<QKeySequence>{sequence});
+            for (const CommandID id : allCases<CommandID>())
+                EXPECT_FALSE(CommandMenuKeys{policy}.keySequences(id).contains(sequence))
+                    << rawString(id).toStdString();
+        }
+    }
 }
 
 TEST_F(ExplorerMainMenuTests, theCommandMenusAreTheCataloguesWithTheirCommandsAsData)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,8 +164,8 @@ TEST_F(ExplorerMenuSessionTests, withoutAnAgentTheMissingAlertShowsOnTheWindowOr
     EXPECT_FALSE(bench.dialogs->lastHadWindow);
 
     ASSERT_NO_FATAL_FAILURE(launch());
-    // The menu bar's own key, in any explorer window.
-    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("super+comma")}));
+    // The menu bar's own key, in any explorer window, on the primary modifier as every command.
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
     ASSERT_TRUE(waitUntil([&] { return warnings().size() == 2; }));
     EXPECT_EQ(warnings().back(), expected);
     // A sheet on the window.
@@ -191,6 +192,43 @@ TEST_F(ExplorerMenuSessionTests, everyKeyOfACommandWorksOnceBesideTheMenuBar)
         ASSERT_TRUE(waitUntil([&] { return delegate->windowControllers().size() == before + 1; }));
         // The window opens its new window at its own folder.
         EXPECT_EQ(delegate->windowControllers().back()->currentFolder(), first->currentFolder());
+    }
+}
+
+// While the menu bar holds the keyboard (Escape closed a menu opened with the mouse, or Alt alone brought it there),
+// the next command key works at once: New Tab opens a tab, and the keyboard has left the bar.
+TEST_F(ExplorerMenuSessionTests, aCommandKeyWorksWhileTheMenuBarHoldsTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(make(root.filePath(QStringLiteral("nowhere/quorvelle"))));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QList<QKeySequence> newTab =
+        CommandMenuKeys{delegate->rerur().shortcutPolicy(SatelliteModuleID::explorer)}.keySequences(CommandID::newTab);
+    ASSERT_FALSE(newTab.isEmpty());
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape closed a menu" : "Alt alone");
+        ExplorerWindowController* first = delegate->windowControllers().front();
+        ASSERT_NO_FATAL_FAILURE(activate(first));
+        WindowTabGroup* group = first->window()->tabGroup();
+        auto* bar = group->findChild<QMenuBar*>(QStringLiteral("explorerMenuBar"));
+        ASSERT_NE(bar, nullptr);
+        if (byEscape) {
+            QMenu* file = delegate->mainMenu()->menu(QStringLiteral("menu.file"));
+            ASSERT_NE(file, nullptr);
+            const QPoint title = bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center());
+            ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousemove"), QString::number(title.x()),
+                                           QString::number(title.y()), QStringLiteral("click"), QStringLiteral("1")}));
+            ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
+            ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            ASSERT_TRUE(waitUntil([&] { return !file->isVisible(); }));
+        } else {
+            ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("alt")}));
+        }
+        ASSERT_TRUE(waitUntil([&] { return bar->hasFocus(); }));
+
+        const qsizetype tabs = group->windows().size();
+        ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), qv::test::xdotoolKey(newTab.front())}));
+        ASSERT_TRUE(waitUntil([&] { return group->windows().size() == tabs + 1; }));
+        EXPECT_FALSE(bar->hasFocus());
     }
 }
 

@@ -71,9 +71,9 @@ protected:
     }
 };
 
-// Two windows, the first with three tabs (the second selected) and the second alone, beside an open picker: the
-// session holds the four browse tabs by window, each window's entries with its frame; the relaunch rebuilds them in
-// the background, with the same tabs, selected tab and frames.
+// Two windows, the first with three tabs (the second selected) and in front, and the second alone, beside an open
+// picker: the session holds the four browse tabs by window, each window's entries with its frame; the relaunch
+// rebuilds them in the background, with the same tabs, selected tab and frames.
 TEST_F(ExplorerSessionTest, twoWindowsWithTheirTabsComeBackAsTheyWere)
 {
     const QRect groupFrame(40, 50, 900, 600);
@@ -87,7 +87,8 @@ TEST_F(ExplorerSessionTest, twoWindowsWithTheirTabsComeBackAsTheyWere)
         ExplorerWindowController* second = delegate->openWindow(folders[1], first->window(), false, std::nullopt);
         delegate->openWindow(folders[2], second->window(), false, std::nullopt);
         delegate->openWindow(folders[3], nullptr, false, singleFrame);
-        first->window()->tabGroup()->setSelectedWindow(second->window());
+        // The group window in front, with its second tab shown.
+        second->window()->orderFront();
         now = WallClock::time_point(1'700'000'000s);
         session = delegate->currentSession();
     }
@@ -128,6 +129,46 @@ TEST_F(ExplorerSessionTest, twoWindowsWithTheirTabsComeBackAsTheyWere)
 
 // The picker is never part of the session: with only a picker open the session is empty, and restoring that opens
 // no window at all.
+/// The order of the controllers' windows in the program's front-to-back order of windows.
+QList<ExplorerWindowController*> sessionWindowsFrontToBack(const QList<ExplorerWindowController*>& controllers)
+{
+    QList<ExplorerWindowController*> ordered;
+    for (WindowTabGroup* group : WindowTabGroup::orderedGroups())
+        for (ExplorerWindowController* controller : controllers)
+            if (controller->window()->tabGroup() == group && !ordered.contains(controller))
+                ordered.append(controller);
+    return ordered;
+}
+
+// Windows are saved front to back, whatever order they opened in, and the relaunch brings them back in that order:
+// the window that was in front is in front again, the one behind it behind it.
+TEST_F(ExplorerSessionTest, theWindowInFrontComesBackInFront)
+{
+    const QStringList folders{bench.folder(QStringLiteral("primeira")), bench.folder(QStringLiteral("segunda")),
+                              bench.folder(QStringLiteral("terceira ç"))};
+    SatelliteWindowSession session;
+    {
+        auto delegate = launchedWithPicker();
+        QList<ExplorerWindowController*> opened;
+        for (const QString& folder : folders)
+            opened.append(delegate->openWindow(folder, nullptr, false, std::nullopt));
+        // Opened first, brought to the front last: first, third, second.
+        opened[0]->window()->orderFront();
+        ASSERT_EQ(sessionWindowsFrontToBack(opened), (QList{opened[0], opened[2], opened[1]}));
+        session = delegate->currentSession();
+    }
+    QStringList saved;
+    for (const SatelliteWindowSession::Window& window : session.windows)
+        saved.append(window.url ? window.url->toLocalFile() : QString());
+    EXPECT_EQ(saved, (QStringList{folders[0], folders[2], folders[1]}));
+
+    auto restored = restore(session);
+    QStringList shown;
+    for (ExplorerWindowController* controller : sessionWindowsFrontToBack(restored->windowControllers()))
+        shown.append(controller->currentFolder());
+    EXPECT_EQ(shown, saved);
+}
+
 TEST_F(ExplorerSessionTest, aPickerIsNeverSavedAndAnEmptySessionOpensNothing)
 {
     auto delegate = launchedWithPicker();
@@ -163,6 +204,32 @@ TEST_F(ExplorerSessionTest, aSessionOutsideItsAgeIsNotRestored)
         ASSERT_EQ(controllers.size(), 1);
         EXPECT_EQ(controllers[0]->currentFolder(), c.restored ? saved : bench.root.path());
     }
+}
+
+// An ordinary start opens its default window and leaves the stored session alone, so that the agent's relaunch still
+// finds it; the relaunch takes it once.
+TEST_F(ExplorerSessionTest, anOrdinaryStartLeavesTheSessionForTheRelaunch)
+{
+    const QString saved = bench.folder(QStringLiteral("guardada ç"));
+    SatelliteWindowSession session;
+    session.savedAt = now;
+    session.windows.append(entry(saved, 0, true));
+    session.save(*defaults);
+    const std::optional<QByteArray> stored = defaults->data(SatelliteWindowSession::defaultsKey);
+    ASSERT_TRUE(stored.has_value());
+    {
+        auto ordinary = make();
+        launch(*ordinary, {});
+        ASSERT_EQ(ordinary->windowControllers().size(), 1);
+        EXPECT_EQ(ordinary->windowControllers()[0]->currentFolder(), bench.root.path());
+    }
+    EXPECT_EQ(defaults->data(SatelliteWindowSession::defaultsKey), stored);
+
+    auto relaunched = make();
+    launch(*relaunched, {SatelliteWindowSession::restoreArgument});
+    ASSERT_EQ(relaunched->windowControllers().size(), 1);
+    EXPECT_EQ(relaunched->windowControllers()[0]->currentFolder(), saved);
+    EXPECT_FALSE(defaults->data(SatelliteWindowSession::defaultsKey).has_value());
 }
 
 // A window's frame is the one of its selected entry, else its first frame; every tab takes it. Entries without a

@@ -1,7 +1,8 @@
 // The window's volumes: ejecting by the rules with messages naming the holders, leaving a volume unmounted under a
-// window, and one properties window per item. Ejection against the fake UDisks2 on the test's private system bus,
+// window, showing one mounted where it stands, and one properties window per item. Ejection against the fake UDisks2 on the test's private system bus,
 // with tmpfs mounts in a mount namespace of the test alone (root, as in CI).
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +191,31 @@ TEST_F(ExplorerVolumesTest, anUnmountedVolumeSendsBrowseWindowsToThisComputerAnd
     ASSERT_TRUE(waitUntil([&] { return browse->currentFolder() == kComputer; }));
     ASSERT_TRUE(waitUntil([&] { return picker->currentFolder() == bench.root.path(); }));
     EXPECT_EQ(stays->currentFolder(), neighbour);
+}
+
+TEST_F(ExplorerVolumesTest, aVolumeMountedWhereTheWindowStandsIsShownWithItsOwnItemsAndFreeSpace)
+{
+    const QString folder = mounts.root() + u"/Cartão\nnovo"_qs;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile before(folder + u"/antes.txt"_qs);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    auto controller = make(folder);
+    ASSERT_TRUE(waitUntil([&] { return controller->list()->hasLoaded() && controller->freeBytes().has_value(); }));
+    ASSERT_TRUE(controller->list()->entryIndex(before.fileName()).has_value());
+
+    // Nothing changes inside the old folder: only the mount table says that another volume stands there now.
+    ASSERT_EQ(mounts.mountTmpfs("Cartão\nnovo"), folder);
+    ASSERT_TRUE(mounts.isMounted(folder));
+    QFile after(folder + u"/depois \u2014 novo.txt"_qs);
+    ASSERT_TRUE(after.open(QIODevice::WriteOnly) && after.write(QByteArray(64 * 1024, 'x')) == 64 * 1024);
+    after.close();
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(FileNameCodec::encode(folder).constData(), &volume), 0);
+    const qint64 free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+    ASSERT_TRUE(waitUntil([&] { return controller->list()->entryIndex(after.fileName()).has_value(); }));
+    EXPECT_FALSE(controller->list()->entryIndex(before.fileName()).has_value());
+    ASSERT_TRUE(waitUntil([&] { return controller->freeBytes() == free; }));
+    EXPECT_EQ(controller->currentFolder(), folder);
 }
 
 TEST(ExplorerPropertiesWindowsTest, onePropertiesWindowPerItemAndANewOneAfterItClosed)

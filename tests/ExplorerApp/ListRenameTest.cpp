@@ -5,6 +5,9 @@
 
 #include "QuorvelleCore/Keys/KeyCode.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -54,6 +57,15 @@ struct RenameTestBench : ListViewTestBench {
     }
     ~RenameTestBench() { list.reset(); }
     qsizetype entryNamed(const QString& name) const { return names().indexOf(name); }
+    /// "/f" listed with these settings, on screen.
+    bool showOnScreen(const ExplorerSettings& settings)
+    {
+        list->applyPresentation(settings);
+        if (!showAndWait(QStringLiteral("/f")))
+            return false;
+        putOnScreen();
+        return true;
+    }
     bool runnerIdle() const { return waitUntil([] { return PendingOperations::count() == 0; }); }
     /// Where the entry's name text, or its icon, is in the table's viewport.
     QPoint namePoint(qsizetype entry, bool onIcon = false) const
@@ -101,9 +113,7 @@ TEST(ListRename, TheFieldShowsTheFullNameAndEscapeSendsNothing)
     RenameTestBench bench;
     ExplorerSettings settings;
     settings.showsExtensions = false;
-    bench.list->applyPresentation(settings);
-    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
-    bench.putOnScreen();
+    ASSERT_TRUE(bench.showOnScreen(settings));
     const qsizetype entry = bench.entryNamed(QStringLiteral("relatório.final.txt"));
     ASSERT_GE(entry, 0);
     bench.list->beginRename(entry);
@@ -161,6 +171,56 @@ TEST(ListRename, ASlashBeepsAndKeepsEditingThenTheCorrectedNameGoesToTheRunner)
     bench.list->reload();
     ASSERT_TRUE(
         waitUntil([&] { return bench.list->selectedPaths() == QStringList{QStringLiteral("/f/ç\nlinha.txt")}; }));
+}
+
+/// Where a widget is on the screen.
+QRect renameScreenRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The table, the list and the icon grids share the rename field: the reason for a refusal shows beside the field,
+// outside the item view that assistive technology reads by its cells, follows the field as the view moves, and
+// leaves with the field.
+TEST(ListRename, TheReasonForARefusalShowsBesideTheFieldInEveryViewMode)
+{
+    for (const qv::explorer::ViewMode mode :
+         {qv::explorer::ViewMode::details, qv::explorer::ViewMode::list, qv::explorer::ViewMode::largeIcons}) {
+        SCOPED_TRACE(int(mode));
+        RenameTestBench bench;
+        ExplorerSettings settings;
+        settings.defaultViewMode = mode;
+        ASSERT_TRUE(bench.showOnScreen(settings));
+        bench.list->beginRename(bench.entryNamed(QStringLiteral("relatório.final.txt")));
+        RenameField* field = bench.list->renameField();
+        ASSERT_NE(field, nullptr);
+        field->setText(QStringLiteral("bad/name"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(bench.list->isRenaming());
+        const QPointer<QLabel> label = field->window()->findChild<QLabel*>(QStringLiteral("renameField.refusal"));
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+        for (QWidget* w = field; w; w = w->parentWidget()) {
+            if (qobject_cast<QAbstractItemView*>(w))
+                EXPECT_FALSE(w->isAncestorOf(label));
+        }
+        EXPECT_FALSE(renameScreenRect(label).intersects(renameScreenRect(field)));
+        EXPECT_EQ(renameScreenRect(label).left(), renameScreenRect(field).left());
+
+        field->setText(QStringLiteral("b.txt"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.exists")));
+        QWidget* surface = field->parentWidget();
+        surface->move(surface->pos() + QPoint(12, 0));
+        EXPECT_EQ(renameScreenRect(label).left(), renameScreenRect(field).left());
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(bench.list->isRenaming());
+        EXPECT_FALSE(label->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(label);
+    }
 }
 
 // A name another program took after the listing: the field lets it through, the runner refuses it on disk and

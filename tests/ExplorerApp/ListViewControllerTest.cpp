@@ -557,6 +557,23 @@ TEST(ListViewController, InstallingColumnsIsNeverReportedAndNarrowTablesAreNorma
     EXPECT_EQ(layouts.count(), 1);
 }
 
+// The table tells assistive technologies how many items it lists; the description's change is the notice of a new
+// listing, which Qt's bridge does not pass on for a table's reset.
+TEST(ListViewController, TheTableDescribesHowManyItemsItLists)
+{
+    ListViewTestBench bench;
+    for (const char* name : {"/d/a", "/d/b", "/d/c", "/e/x"})
+        bench.fs->add(QString::fromLatin1(name), false, 1);
+    const auto described = [](int count) {
+        return qv::L::string(QStringLiteral("explorer.status.items"))
+            .arg(ListViewController::listLocale().toString(count));
+    };
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/d")));
+    EXPECT_EQ(bench.list->table()->accessibleDescription(), described(3));
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/e")));
+    EXPECT_EQ(bench.list->table()->accessibleDescription(), described(1));
+}
+
 TEST(ListViewController, NamesWithBadBytesLineFeedsAndLeadingDashesShowAndSort)
 {
     ListViewTestBench bench;

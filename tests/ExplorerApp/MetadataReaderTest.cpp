@@ -5,7 +5,9 @@
 #include <cerrno>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -38,6 +40,14 @@ MetadataReader::Options probeOptions(std::chrono::milliseconds limit = std::chro
     options.probe = METADATA_PROBE_PATH;
     options.limit = limit;
     return options;
+}
+
+// The values of a read whose probe could be started.
+Metadata probed(const QString& path, ContentClass kind, const MetadataReader::Options& options = probeOptions())
+{
+    const MetadataReader::Answer answer = MetadataReader::read(path, kind, options);
+    EXPECT_TRUE(answer) << answer.error().message().toStdString();
+    return answer.value_or(Metadata());
 }
 
 std::optional<MetadataValue> valueOf(const Metadata& metadata, const char* key)
@@ -94,7 +104,7 @@ void metadataWrite(const QByteArray& nativePath, const QByteArray& bytes, mode_t
 TEST(MetadataReaderTest, ImagesOverFixtures)
 {
     const QDateTime captured(QDate(2021, 7, 4), QTime(18, 30));
-    const auto turned = MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, probeOptions());
+    const auto turned = probed(metadataFixture("turned.jpg"), ContentClass::image);
     EXPECT_EQ(valueOf(turned, "kMDItemPixelWidth"), MetadataValue(3000.0));
     EXPECT_EQ(valueOf(turned, "kMDItemPixelHeight"), MetadataValue(4000.0));
     EXPECT_EQ(valueOf(turned, "kMDItemOrientation"), MetadataValue(1.0));
@@ -104,24 +114,29 @@ TEST(MetadataReaderTest, ImagesOverFixtures)
     EXPECT_EQ(valueOf(turned, "kMDItemContentCreationDate"),
               MetadataValue(qv::WallClock::time_point(std::chrono::milliseconds(captured.toMSecsSinceEpoch()))));
 
-    const auto upright = MetadataReader::read(metadataFixture("upright.jpg"), ContentClass::image, probeOptions());
+    // A relative path (as a command line gives it) is read from the working folder.
+    const QString relative = QDir::current().relativeFilePath(metadataFixture("turned.jpg"));
+    ASSERT_FALSE(relative.startsWith(u'/'));
+    EXPECT_EQ(probed(relative, ContentClass::image), turned);
+
+    const auto upright = probed(metadataFixture("upright.jpg"), ContentClass::image);
     EXPECT_EQ(valueOf(upright, "kMDItemPixelWidth"), MetadataValue(4000.0));
     EXPECT_EQ(valueOf(upright, "kMDItemPixelHeight"), MetadataValue(3000.0));
     EXPECT_EQ(valueOf(upright, "kMDItemOrientation"), MetadataValue(0.0));
 
     // A square picture has no orientation; a date written with dashes is no capture date.
-    const auto square = MetadataReader::read(metadataFixture("dashes.jpg"), ContentClass::image, probeOptions());
+    const auto square = probed(metadataFixture("dashes.jpg"), ContentClass::image);
     EXPECT_EQ(valueOf(square, "kMDItemPixelWidth"), MetadataValue(500.0));
     EXPECT_FALSE(valueOf(square, "kMDItemOrientation"));
     EXPECT_FALSE(valueOf(square, "kMDItemContentCreationDate"));
     EXPECT_TRUE(valueOf(square, "kMDItemAcquisitionMake"));
 
     // The profile's name wins over the colour model; without a profile the model shows.
-    const auto profiled = MetadataReader::read(metadataFixture("profiled.png"), ContentClass::image, probeOptions());
+    const auto profiled = probed(metadataFixture("profiled.png"), ContentClass::image);
     EXPECT_EQ(valueOf(profiled, "kMDItemProfileName"), MetadataValue(u"Quorvelle Test RGB"_qs));
     EXPECT_FALSE(valueOf(profiled, "kMDItemColorSpace"));
     EXPECT_EQ(valueOf(profiled, "kMDItemResolutionWidthDPI"), MetadataValue(72.0));
-    const auto plain = MetadataReader::read(metadataFixture("plain.png"), ContentClass::image, probeOptions());
+    const auto plain = probed(metadataFixture("plain.png"), ContentClass::image);
     EXPECT_EQ(valueOf(plain, "kMDItemColorSpace"), MetadataValue(u"RGB"_qs));
     EXPECT_FALSE(valueOf(plain, "kMDItemProfileName"));
     EXPECT_EQ(valueOf(plain, "kMDItemPixelWidth"), MetadataValue(6.0));
@@ -134,7 +149,7 @@ TEST(MetadataReaderTest, DamagedFilesAndOddItemsGiveFewerKeys)
     const QByteArray root = qv::explorer::native(dir.path());
     ASSERT_EQ(::mkfifo(QByteArray(root + "/movie.mp4").constData(), 0644), 0);
     ASSERT_EQ(::symlink("loop.jpg", QByteArray(root + "/loop.jpg").constData()), 0);
-    const auto full = MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, probeOptions());
+    const auto full = probed(metadataFixture("turned.jpg"), ContentClass::image);
     const struct {
         const char* what;
         QString path;
@@ -153,7 +168,7 @@ TEST(MetadataReaderTest, DamagedFilesAndOddItemsGiveFewerKeys)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_LE(qsizetype(MetadataReader::read(row.path, row.kind, probeOptions()).size()), row.most);
+        EXPECT_LE(qsizetype(probed(row.path, row.kind).size()), row.most);
     }
     EXPECT_TRUE(metadataNoChildLeft());
 }
@@ -164,7 +179,7 @@ TEST(MetadataReaderTest, AudioStreamsTagsAndOddNames)
     const QString name =
         dir.path() + u'/' + qv::FileNameCodec::decode(QByteArrayView("can\xc3\xa7\xc3\xa3o\xff\nx.wav"));
     metadataWrite(qv::explorer::native(name), metadataWave());
-    const auto song = MetadataReader::read(name, ContentClass::audio, probeOptions());
+    const auto song = probed(name, ContentClass::audio);
     EXPECT_EQ(valueOf(song, "kMDItemCodecs"), MetadataValue(QStringList{u"pcm_s16le"_qs}));
     EXPECT_EQ(valueOf(song, "kMDItemTotalBitRate"), MetadataValue(128000.0));
     EXPECT_EQ(valueOf(song, "kMDItemAudioSampleRate"), MetadataValue(8000.0));
@@ -176,7 +191,7 @@ TEST(MetadataReaderTest, AudioStreamsTagsAndOddNames)
     // A cut file gives fewer keys.
     const QString cut = dir.path() + u"/cut.wav"_qs;
     metadataWrite(qv::explorer::native(cut), metadataWave().left(30));
-    EXPECT_LT(MetadataReader::read(cut, ContentClass::audio, probeOptions()).size(), song.size());
+    EXPECT_LT(probed(cut, ContentClass::audio).size(), song.size());
     // QTemporaryDir cannot remove a name that is no UTF-8.
     ::unlink(qv::explorer::native(name).constData());
 }
@@ -237,9 +252,9 @@ TEST(MetadataReaderTest, ProbeJsonIsCheckedKeyByKey)
     EXPECT_TRUE(MetadataReader::fromJson("[1, 2]").empty());
 }
 
-// A probe that hangs, crashes, floods its output or is missing gives nothing, is never waited for past the limit,
-// and leaves no child behind.
-TEST(MetadataReaderTest, HangingCrashingAndMissingProbesGiveNothing)
+// A probe that hangs, crashes, floods its output or fails gives nothing, is never waited for past the limit, and
+// leaves no child behind.
+TEST(MetadataReaderTest, HangingCrashingAndFailingProbesGiveNothing)
 {
     QTemporaryDir dir;
     const struct {
@@ -250,15 +265,14 @@ TEST(MetadataReaderTest, HangingCrashingAndMissingProbesGiveNothing)
         {"crashes", "#!/bin/sh\nkill -SEGV $$\n"},
         {"floods", "#!/bin/sh\nexec yes\n"},
         {"fails", "#!/bin/sh\necho '{\"kMDItemPixelWidth\": 1}'\nexit 3\n"},
-        {"is not executable", ""},
     };
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.name);
         const QString path = dir.path() + u'/' + QString::fromLatin1(probe.name);
-        metadataWrite(qv::explorer::native(path), probe.script, probe.script.isEmpty() ? 0644 : 0755);
+        metadataWrite(qv::explorer::native(path), probe.script, 0755);
         MetadataReader::Options options = probeOptions(std::chrono::milliseconds(300));
         options.probe = path;
-        EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, options).empty());
+        EXPECT_TRUE(probed(metadataFixture("turned.jpg"), ContentClass::image, options).empty());
         EXPECT_TRUE(metadataNoChildLeft());
     }
     // The limit is measured on the injected clock: one that runs a second ahead at every look ends a hanging probe
@@ -267,29 +281,63 @@ TEST(MetadataReaderTest, HangingCrashingAndMissingProbesGiveNothing)
     clocked.probe = dir.path() + u"/hangs"_qs;
     auto ticks = std::make_shared<int>(0);
     clocked.now = [ticks] { return qv::SteadyClock::time_point(std::chrono::seconds(++*ticks)); };
-    EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, clocked).empty());
+    EXPECT_TRUE(probed(metadataFixture("turned.jpg"), ContentClass::image, clocked).empty());
     EXPECT_LE(*ticks, 12);
     EXPECT_TRUE(metadataNoChildLeft());
+}
 
-    MetadataReader::Options missing = probeOptions();
-    missing.probe = dir.path() + u"/nowhere"_qs;
-    EXPECT_TRUE(MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, missing).empty());
+// A probe that cannot be started is an error naming it, never an empty answer; an item that needs no probe reads
+// without one. Run from the build tree, the probe is found where the build put it.
+TEST(MetadataReaderTest, AProbeThatCannotBeStartedIsAnErrorAndTheBuildTreeOneIsFound)
+{
+    QTemporaryDir dir;
+    const QString idle = dir.path() + u"/is not executable"_qs;
+    metadataWrite(qv::explorer::native(idle), "#!/bin/sh\necho '{}'\n", 0644);
+    const struct {
+        const char* what;
+        QString probe;
+        int code;
+    } rows[] = {
+        {"missing", dir.path() + u"/nowhere"_qs, ENOENT},
+        {"not executable", idle, EACCES},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MetadataReader::Options options = probeOptions();
+        options.probe = row.probe;
+        const MetadataReader::Answer answer =
+            MetadataReader::read(metadataFixture("turned.jpg"), ContentClass::image, options);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), (MetadataReader::ProbeUnavailable{row.probe, row.code}));
+        EXPECT_TRUE(answer.error().message().contains(row.probe)) << answer.error().message().toStdString();
+        EXPECT_TRUE(probed(metadataFixture("turned.jpg"), ContentClass::document, options).empty());
+        EXPECT_TRUE(metadataNoChildLeft());
+    }
+
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("QV_METADATA_PROBE"));
+    const QString found = MetadataReader::defaultProbe();
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(METADATA_PROBE_PATH).canonicalFilePath())
+        << found.toStdString();
+    EXPECT_EQ(valueOf(probed(metadataFixture("turned.jpg"), ContentClass::image, MetadataReader::Options{}),
+                      "kMDItemPixelWidth"),
+              MetadataValue(3000.0));
 }
 
 // The window's form: the reading runs on the I/O pool, and dropping the job ends a probe that still runs.
 TEST(MetadataReaderTest, PoolJobAnswersAndItsDropEndsTheProbe)
 {
     auto job = MetadataReader::start(metadataFixture("upright.jpg"), ContentClass::image, probeOptions());
-    QFuture<Metadata> answer = job.future();
+    QFuture<MetadataReader::Answer> answer = job.future();
     ASSERT_TRUE(qv::test::waitUntil([&] { return answer.isFinished(); }));
-    EXPECT_EQ(valueOf(answer.result(), "kMDItemPixelWidth"), MetadataValue(4000.0));
+    ASSERT_TRUE(answer.result());
+    EXPECT_EQ(valueOf(*answer.result(), "kMDItemPixelWidth"), MetadataValue(4000.0));
 
     QTemporaryDir dir;
     const QString hangs = dir.path() + u"/hangs"_qs;
     metadataWrite(qv::explorer::native(hangs), "#!/bin/sh\nexec sleep 60\n", 0755);
     MetadataReader::Options options = probeOptions(std::chrono::minutes(5));
     options.probe = hangs;
-    QFuture<Metadata> stopped;
+    QFuture<MetadataReader::Answer> stopped;
     {
         auto hanging = MetadataReader::start(metadataFixture("upright.jpg"), ContentClass::image, options);
         stopped = hanging.future();
@@ -297,6 +345,6 @@ TEST(MetadataReaderTest, PoolJobAnswersAndItsDropEndsTheProbe)
         ASSERT_TRUE(qv::test::waitUntil([] { return ::waitpid(-1, nullptr, WNOHANG) == 0; }));
     }
     ASSERT_TRUE(qv::test::waitUntil([&] { return stopped.isFinished(); }));
-    EXPECT_TRUE(stopped.result().empty());
+    EXPECT_TRUE(stopped.result().value_or(Metadata{{u"unread"_qs, 0.0}}).empty());
     EXPECT_TRUE(metadataNoChildLeft());
 }

@@ -1,9 +1,14 @@
 #include <optional>
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -239,6 +244,43 @@ TEST(OperationProgressSheet, NoHostAndCancel)
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(sheet.isShown());
     EXPECT_TRUE(model.isCancelling());
+}
+
+// The sheet blocks its window, but not the application's own commands in the window's menu bar: Quit still works
+// while an operation runs. A command of the window itself stays blocked.
+TEST(OperationProgressSheet, ApplicationCommandsStayLiveOverIt)
+{
+    const qv::test::LogCapture platformChatter;
+    QWidget host;
+    host.resize(500, 400);
+    auto* bar = new QMenuBar(&host);
+    QMenu* application = bar->addMenu(QStringLiteral("Explorer"));
+    QMenu* file = application->addMenu(QStringLiteral("Arquivo"));
+    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    QAction* newTab = file->addAction(QStringLiteral("New tab"));
+    newTab->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T));
+    newTab->setShortcutContext(Qt::WindowShortcut);
+    int quits = 0;
+    int tabs = 0;
+    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    QObject::connect(newTab, &QAction::triggered, [&] { ++tabs; });
+    host.show();
+    ManualRevealScheduler manual;
+    OperationProgressSheet sheet(&host, manual.clock.function(), manual.scheduler());
+    OperationProgressModel model(QStringLiteral("Copiando"));
+    sheet.schedule(&model, [] {});
+    manual.advance(600ms);
+    ASSERT_TRUE(sheet.isShown());
+    QDialog* shown = sheet.sheetWindow();
+    shown->activateWindow();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return QApplication::activeWindow() == shown; }));
+    QTest::keyClick(shown, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(shown, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(tabs, 0);
+    sheet.dismiss();
 }
 
 }  // namespace

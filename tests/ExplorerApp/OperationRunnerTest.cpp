@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -5,9 +6,15 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFuture>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -18,6 +25,7 @@
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/ArchiveOperation.h"
+#include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FakeFileOperation.h"
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/UndoStack.h"
@@ -447,6 +455,101 @@ TEST_F(OperationRunnerTest, DoneCallbacksFollowCancellation)
     ASSERT_FALSE(m_finished.isEmpty());
     EXPECT_TRUE(m_finished.last().cancelled());
     EXPECT_EQ(m_dialogs->reports.size(), 1);  // the cancellation brings no alert
+}
+
+// A paste of one folder of many files on the disk: while its files are written, the sheet's bar and count move.
+// The copy is held at the chunk of its 30th file; its progress clock moves a second at every reading.
+TEST_F(OperationRunnerTest, TheSheetMovesWhileAFolderIsCopied)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("pasta ç\nnova");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(name) && QDir(dir.path()).mkpath(QStringLiteral("dest")));
+    for (int i = 0; i < 60; ++i) {
+        QFile f(dir.filePath(name + QStringLiteral("/f%1").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("ten bytes."), 10);
+    }
+    RunnerGate gate;
+    const auto opened = qScopeGuard([&] { gate.open(); });  // a failed check must not leave the copy held
+    std::atomic<int> chunks = 0;
+    auto environment = qv::explorer::DiskFileSystem::Environment::system();
+    environment.chunkCopied = [&] {
+        if (++chunks == 30)
+            gate.wait();
+    };
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    OperationRunner runner(OperationRunner::Services{
+        .fs = std::make_shared<qv::explorer::DiskFileSystem>(environment),
+        .undoStack = m_undo,
+        .dialogs = m_dialogs,
+        .now = m_manual.clock.function(),
+        .schedule = m_manual.scheduler(),
+        .progressClock = [readings] { return qv::SteadyClock::time_point(std::chrono::seconds(readings->fetch_add(1))); },
+        .countBeside = [](std::function<void()> work) { work(); },
+    });
+    runner.setHost(&m_host);
+    runner.transfer({dir.filePath(name)}, dir.filePath(QStringLiteral("dest")), ClipboardMode::copy);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return gate.entered(); }));
+    m_manual.advance(600ms);
+    QProgressBar* bar = nullptr;
+    QLabel* subtitle = nullptr;
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        if (QDialog* sheet = shownSheet()) {
+            bar = sheet->findChild<QProgressBar*>(QStringLiteral("explorer.progress.bar"));
+            subtitle = sheet->findChild<QLabel*>(QStringLiteral("explorer.progress.subtitle"));
+        }
+        return bar && subtitle && bar->value() == 500;
+    }));
+    // 29 files written and the 30th begun: half the bytes, and the count at the 30th of 60.
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(subtitle->accessibleName(), qv::L::string(QStringLiteral("explorer.progress.item"))
+                                              .arg(QStringLiteral("30"), QStringLiteral("60"), name));
+    gate.open();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return idle(); }));
+    EXPECT_EQ(shownSheet(), nullptr);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dest/") + name)).entryList(QDir::Files).size(), 60);
+}
+
+// A quit stops what runs: the copy in hand removes its unfinished folder, and a paste queued behind it never begins.
+TEST_F(OperationRunnerTest, AQuitStopsTheRunningCopyAndStartsNoOther)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("many")) && QDir(dir.path()).mkpath(QStringLiteral("dest")));
+    for (int i = 0; i <= 40; ++i) {
+        QFile f(dir.filePath(i < 40 ? QStringLiteral("many/f%1").arg(i) : QStringLiteral("later")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("x"), 1);
+    }
+    RunnerGate gate;
+    const auto opened = qScopeGuard([&] { gate.open(); });
+    std::atomic<int> chunks = 0;
+    auto environment = qv::explorer::DiskFileSystem::Environment::system();
+    environment.chunkCopied = [&] {
+        if (++chunks == 10)
+            gate.wait();
+    };
+    OperationRunner runner(OperationRunner::Services{std::make_shared<qv::explorer::DiskFileSystem>(environment),
+                                                     m_undo, m_dialogs, m_manual.clock.function(),
+                                                     m_manual.scheduler()});
+    QList<OperationReport> finished;
+    QObject::connect(&runner, &OperationRunner::finished, [&](const OperationReport& r) { finished.append(r); });
+    const QString dest = dir.filePath(QStringLiteral("dest"));
+    runner.transfer({dir.filePath(QStringLiteral("many"))}, dest, ClipboardMode::copy);
+    runner.transfer({dir.filePath(QStringLiteral("later"))}, dest, ClipboardMode::copy);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return gate.entered(); }));
+
+    const QFuture<void> stopped = PendingOperations::stopRunning();
+    EXPECT_FALSE(stopped.isFinished());
+    gate.open();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return stopped.isFinished() && finished.size() == 1; }));
+    EXPECT_TRUE(finished[0].cancelled());
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(dest).entryList(everything), QStringList{});
+    // The paste behind it stays queued, unbegun, until the runner goes with the window.
+    EXPECT_EQ(PendingOperations::count(), 1);
+    EXPECT_TRUE(PendingOperations::isStopping());
 }
 
 }  // namespace

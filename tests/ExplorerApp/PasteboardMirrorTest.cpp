@@ -126,7 +126,19 @@ TEST(PasteboardMirror, StatesFromOffers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PasteboardMirror::stateFromOffers(c.offers), c.expected);
+        const auto state = PasteboardMirror::stateFromOffers(c.offers);
+        ASSERT_TRUE(state.has_value());
+        EXPECT_EQ(*state, c.expected);
+    }
+    // An address that is no file names itself, in a cut too, and nothing of its list is taken.
+    const QByteArray hostile = "file:///tmp/a%20b\r\nfile:///tmp/y2%00zzz\r\n";
+    for (const QHash<QByteArray, QByteArray>& offers :
+         {QHash<QByteArray, QByteArray>{{"text/uri-list", hostile}},
+          QHash<QByteArray, QByteArray>{{"x-special/gnome-copied-files", "cut\n" + hostile}},
+          QHash<QByteArray, QByteArray>{{"text/uri-list", hostile}, {PasteboardMirror::cutType, "\x01"}}}) {
+        const auto state = PasteboardMirror::stateFromOffers(offers);
+        ASSERT_FALSE(state.has_value());
+        EXPECT_EQ(state.error(), QStringLiteral("file:///tmp/y2%00zzz"));
     }
 }
 

@@ -1,4 +1,7 @@
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +156,19 @@ TEST(PropertiesLoadingTest, AnImageShowsItsDetailsTabAtOnceAndItsLinesLater)
     for (const auto& line : m.details())
         labels.append(line.labelKey);
     EXPECT_TRUE(labels.contains(u"explorer.details.dimensions"_qs)) << labels.join(u',').toStdString();
+    EXPECT_FALSE(m.detailsFailure());
+
+    // Without a probe to ask, the tab says why instead of "no details".
+    services.metadata.probe = dir.filePath(u"nowhere"_qs);
+    PropertiesWindowController unprobed(image, services);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return unprobed.model().detailsLoaded(); }));
+    EXPECT_TRUE(unprobed.model().details().isEmpty());
+    EXPECT_EQ(unprobed.model().detailsFailure(), L::string(u"explorer.properties.detailsFailure"_qs));
+    const auto* failure = unprobed.window()->findChild<QLabel*>(u"explorer.properties.detailsFailure"_qs);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isHidden());
+    EXPECT_EQ(failure->text(), L::string(u"explorer.properties.detailsFailure"_qs));
+    EXPECT_TRUE(unprobed.window()->findChild<QLabel*>(u"explorer.properties.noDetails"_qs)->isHidden());
 }
 
 // The tally of a big tree grows while it runs and ends at the sum.
@@ -260,6 +276,57 @@ TEST(PropertiesFittingTest, RefitsAfterTheButtonIsReleasedAndFollowsTheHeightRul
     const int taller = window->frameGeometry().height();
     controller->screenChanged();
     EXPECT_EQ(window->frameGeometry().height(), taller);
+}
+
+// As the window lays out, in both languages, the dates and the Open with button show whole: the window is as wide as
+// what it shows, not as Qt's hint of its scroll areas.
+TEST(PropertiesFittingTest, TheDatesAndTheOpenWithButtonShowWholeInBothLanguages)
+{
+    const test::OffscreenLogs logs;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(u"notes.txt"_qs);
+    {
+        QFile notes(file);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("notes");
+    }
+    const QLocale before;
+    for (const char* language : {"en", "pt-BR"}) {
+        SCOPED_TRACE(language);
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+        auto services = test::propertiesServices(std::make_shared<explorer::DiskFileSystem>());
+        services.defaultApplication = [](const QString&) { return std::pair<QString, bool>{u"Text Editor"_qs, true}; };
+        PropertiesWindowController controller(file, services);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !controller.isLoading() && controller.model().flagsLoaded(); }));
+        QWidget* window = controller.window();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const auto* area = window->findChild<QScrollArea*>(u"explorer.properties.tab.general"_qs);
+        ASSERT_NE(area, nullptr);
+        QStringList shown{u"explorer.properties.value.modified"_qs, u"explorer.properties.value.accessed"_qs,
+                          u"explorer.properties.changeApp"_qs};
+        // Not every file system keeps a creation date.
+        if (!controller.model().created().isEmpty())
+            shown.append(u"explorer.properties.value.created"_qs);
+        for (const QString& name : shown) {
+            SCOPED_TRACE(name.toStdString());
+            const QWidget* widget = window->findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_TRUE(widget->isVisible());
+            EXPECT_GE(widget->width(), widget->sizeHint().width());
+            // Inside the scroll area's view, which lies inside the window.
+            const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(placed))
+                << "placed at " << placed.x() << "+" << placed.width() << " in " << area->viewport()->width();
+            const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(window->rect().contains(inWindow))
+                << "placed at " << inWindow.x() << "+" << inWindow.width() << " in " << window->width();
+        }
+    }
+    L::setPreferredLanguage(std::nullopt);
+    QLocale::setDefault(before);
 }
 
 TEST(PropertiesWindowKeysTest, SuperWAndEscapeCloseAndEscapeInAFieldOnlyEndsTheEdit)

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -137,6 +138,42 @@ TEST_F(QuickLookPresenterTest, AWidgetClickedMeanwhileKeepsTheFocus)
     ASSERT_TRUE(waitUntil([&] { return !presenter.panel()->isVisible() && host.isActiveWindow(); }));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// The panel opens over its window, not where the window manager puts a window without a position of its own (a
+// corner of the screen); over a window at the screen's edge it is moved onto the screen, still over the window.
+TEST_F(QuickLookPresenterTest, ThePanelOpensOverItsWindow)
+{
+    const QRect screen = host.screen()->availableGeometry();
+    const auto openOver = [&](const QRect& geometry) -> QRect {
+        host.setGeometry(geometry);
+        if (!waitUntil([&] { return host.geometry() == geometry; }))
+            return {};
+        const QRect hostFrame = host.frameGeometry();
+        if (!presenter.present(items, listing) || !QTest::qWaitForWindowExposed(presenter.panel(), 20000))
+            return {};
+        // Placed once the window manager has framed it where it asked to be: over the host's centre.
+        waitUntil([&] {
+            const QRect panel = presenter.panel()->frameGeometry();
+            return panel != presenter.panel()->geometry() && panel.contains(hostFrame.center());
+        });
+        const QRect panel = presenter.panel()->frameGeometry();
+        presenter.close();
+        EXPECT_TRUE(waitUntil([&] { return !presenter.panel()->isVisible(); }));
+        return panel;
+    };
+
+    const QRect middle(screen.center() - QPoint(400, 250), QSize(800, 500));
+    const QRect centred = openOver(middle);
+    ASSERT_FALSE(centred.isNull());
+    EXPECT_LE((centred.center() - host.frameGeometry().center()).manhattanLength(), 4)
+        << centred.x() << "," << centred.y() << " over " << host.frameGeometry().x() << "," << host.frameGeometry().y();
+
+    const QRect edge(screen.right() - 320, screen.top() + 100, 300, 300);
+    const QRect kept = openOver(edge);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(screen.contains(kept)) << kept.x() << "," << kept.y() << " " << kept.width() << "x" << kept.height();
+    EXPECT_TRUE(kept.contains(host.frameGeometry().center()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // qvctl explorer drives-layout and eject, run as a program.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QDir>
 
 #include "Common/Qvctl.h"
@@ -61,7 +63,9 @@ protected:
 
 TEST_F(QvctlEjectTest, answers)
 {
-    const QString volume = bench.mountTmpfs("Cartão de memória");
+    const QString volume = bench.mountImage("Cartão de memória");
+    if (volume.isEmpty())
+        GTEST_SKIP() << "this kernel cannot mount an ext2 image";
     const QString drive = bench.addDrive("card", {{u"Ejectable"_qs, true}, {u"ConnectionBus"_qs, u"sdio"_qs}});
     const QString block = bench.addFileSystem("mmc1", drive, bench.deviceOf(volume), {volume});
     EXPECT_EQ(qvctl({u"explorer"_qs, u"eject"_qs, volume}).out, u"ok"_qs);
@@ -74,11 +78,44 @@ TEST_F(QvctlEjectTest, answers)
     EXPECT_EQ(vanished.exitCode, 1);
     EXPECT_EQ(vanished.out, u"failed"_qs);
 
-    // No UDisks2 on the bus: a failure, not a crash.
+    // Without UDisks2 the card is only a loop device that the kernel calls fixed: refused as a window would.
     bench.stopUDisks();
     const auto missing = qvctl({u"explorer"_qs, u"eject"_qs, volume});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, u"failed"_qs);
+    EXPECT_EQ(missing.out, u"refused"_qs);
+}
+
+TEST_F(QvctlEjectTest, refusesWhatAWindowRefusesAndTouchesNothing)
+{
+    const QString internal = bench.mountImage("Interno");
+    const QString pen = bench.mountImage("PEN ção");
+    if (internal.isEmpty() || pen.isEmpty())
+        GTEST_SKIP() << "this kernel cannot mount an ext2 image";
+    const QString disk = bench.addDrive("disk", {{u"ConnectionBus"_qs, u"sata"_qs}});
+    const QString diskBlock = bench.addFileSystem("sda1", disk, bench.deviceOf(internal), {internal});
+    const QString drive = bench.addDrive("pen", {{u"Ejectable"_qs, true}, {u"ConnectionBus"_qs, u"usb"_qs}});
+    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
+    ASSERT_TRUE(QDir().mkpath(pen + u"/pasta\nnova"_qs));
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {u"/"_qs, u"/ is the boot volume, which is never ejected"_qs},
+        {pen + u"/pasta\nnova"_qs, pen + u"/pasta\nnova is not the root of a volume"_qs},
+        {internal, internal + u" is an internal disk, which is never ejected"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto r = qvctl({u"explorer"_qs, u"eject"_qs, c.path});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, u"refused"_qs);
+        EXPECT_EQ(r.err, u"qvctl explorer eject: "_qs + c.reason + u'\n');
+    }
+    EXPECT_EQ(bench.calls(diskBlock, "Unmount"), 0);
+    EXPECT_EQ(bench.calls(block, "Unmount"), 0);
+    EXPECT_EQ(bench.calls(drive, "Eject"), 0);
+    EXPECT_TRUE(bench.isMounted(internal));
 }
 
 }  // namespace

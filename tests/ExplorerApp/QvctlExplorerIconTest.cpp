@@ -82,8 +82,17 @@ TEST(QvctlExplorerIcon, IconFolderIconAndMetadataVerbs)
     }
     EXPECT_EQ(QImage(root + u"/a.png"_qs).size(), QSize(32, 32));
 
-    const auto metadata = qvctl({"explorer", "metadata", fixture, "--probe", probe});
-    EXPECT_EQ(metadata.exitCode, 0);
-    EXPECT_TRUE(metadata.out.contains(u"\"kMDItemPixelWidth\":3000"_qs)) << qPrintable(metadata.out);
-    EXPECT_TRUE(metadata.out.contains(u"\"kMDItemOrientation\":1"_qs)) << qPrintable(metadata.out);
+    // Named, or found in the build tree qvctl runs from.
+    for (const QStringList& named : {QStringList{u"--probe"_qs, probe}, QStringList{}}) {
+        const auto metadata = qvctl(QStringList{u"explorer"_qs, u"metadata"_qs, fixture} + named);
+        EXPECT_EQ(metadata.exitCode, 0) << qPrintable(metadata.err);
+        EXPECT_TRUE(metadata.out.contains(u"\"kMDItemPixelWidth\":3000"_qs)) << qPrintable(metadata.out);
+        EXPECT_TRUE(metadata.out.contains(u"\"kMDItemOrientation\":1"_qs)) << qPrintable(metadata.out);
+    }
+    // A probe that cannot be started is an error, never an empty object.
+    const QString nowhere = root + u"/nowhere"_qs;
+    const auto missing = qvctl({"explorer", "metadata", fixture, "--probe", nowhere});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty()) << qPrintable(missing.out);
+    EXPECT_TRUE(missing.err.contains(nowhere)) << qPrintable(missing.err);
 }

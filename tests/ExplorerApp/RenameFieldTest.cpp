@@ -1,12 +1,16 @@
 #include <optional>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "Common/KeptLanguage.h"
 #include "Common/LogCapture.h"
 #include "ExplorerApp/RenameField.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -94,6 +98,89 @@ TEST(RenameFieldTest, escapeCancelsAndCommitsNothing)
     EXPECT_EQ(committed.count(), 0);
     EXPECT_EQ(beeps, 0);
     EXPECT_FALSE(qv::rerurToolTip(&field).has_value());
+}
+
+/// The view a rename field sits in; counts the toolkit's tooltip requests that reach it.
+class RowsUnderField final : public QWidget {
+public:
+    int toolTipRequests = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            ++toolTipRequests;
+        return QWidget::event(event);
+    }
+};
+
+struct RefusalCase {
+    const char* language;
+    QString typed;
+    const char* reason;
+    /// The field's top in a view 300 high: the reason goes below it, or above when there is no room below.
+    int fieldTop;
+};
+
+// Each refused name keeps the field open and says why beside it, in a label that assistive technology reads, in
+// either language; pointing at the field never shows the row's tooltip below it.
+TEST(RenameFieldTest, aRefusedNameSaysWhyBesideTheFieldUntilANameIsAccepted)
+{
+    const RefusalCase cases[] = {
+        {"en", QStringLiteral("bad/name"), "explorer.name.error.containsSlash", 40},
+        {"pt-BR", QStringLiteral("bad/name"), "explorer.name.error.containsSlash", 270},
+        {"en", QStringLiteral("relatório\nfinal.txt"), "explorer.name.error.exists", 40},
+        {"pt-BR", QStringLiteral("relatório\nfinal.txt"), "explorer.name.error.exists", 40},
+        {"en", QStringLiteral(" \t "), "explorer.name.error.empty", 270},
+        {"pt-BR", QStringLiteral(".."), "explorer.name.error.reserved", 40},
+        {"en", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "explorer.name.error.containsNull", 40},
+        {"pt-BR", QString(128, QChar(0xe7)), "explorer.name.error.tooLong", 40},
+    };
+    qv::test::KeptLanguage language;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.reason);
+        language.choose(c.language);
+        RowsUnderField rows;
+        rows.resize(400, 300);
+        auto* field = new RenameField(&rows);
+        field->setGeometry(20, c.fieldTop, 150, 24);
+        field->setBeep([] {});
+        field->setNameTaken([](const QString& name) { return name == QStringLiteral("relatório\nfinal.txt"); });
+        QSignalSpy committed(field, &RenameField::committed);
+        {
+            const qv::test::LogCapture capture;  // the offscreen platform's size-hint notice
+            rows.show();
+        }
+        field->beginEditing(QStringLiteral("photo.jpg"), false);
+        field->setText(c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+
+        const QString reason = qv::L::string(QString::fromLatin1(c.reason));
+        EXPECT_EQ(committed.count(), 0);
+        EXPECT_EQ(field->text(), c.typed);
+        const auto* label = rows.findChild<QLabel*>(QStringLiteral("renameField.refusal"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), reason);
+        EXPECT_EQ(label->accessibleName(), reason);
+        EXPECT_EQ(label->geometry().left(), field->geometry().left());
+        if (c.fieldTop + 24 + label->height() <= rows.height())
+            EXPECT_EQ(label->geometry().top(), field->geometry().bottom() + 1);
+        else
+            EXPECT_EQ(label->geometry().bottom(), field->geometry().top() - 1);
+        EXPECT_LE(label->geometry().right(), rows.width());
+
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &hover);
+        EXPECT_EQ(rows.toolTipRequests, 0);
+        EXPECT_EQ(qv::rerurToolTip(field), reason);
+
+        field->setText(QStringLiteral("photo 2.jpg"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(committed.count(), 1);
+        EXPECT_FALSE(label->isVisible());
+        EXPECT_TRUE(label->accessibleName().isEmpty());
+    }
 }
 
 struct RenameKeyCase {

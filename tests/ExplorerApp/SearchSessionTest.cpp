@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/KeptLanguage.h"
+#include "Common/WaitUntil.h"
 #include "ExplorerApp/SearchReplay.h"
 #include "ExplorerApp/SearchSession.h"
 #include "ExplorerApp/SearchStatusView.h"
@@ -194,6 +196,118 @@ TEST(ExplorerSearchSessionDiskTest, theScanFindsAFileBelowAFolderWithANameThatIs
     // QTemporaryDir cannot remove a name that is not UTF-8.
     EXPECT_EQ(::unlink(target.constData()), 0);
     EXPECT_EQ(::rmdir(folder.constData()), 0);
+}
+
+/// Finds matches under the query's start folder one after another, with as much work between two as `pace` asks
+/// (a walk stats each item), and ends as soon as nobody reads.
+class FloodEngine final : public qv::explorer::SearchEngine {
+public:
+    static constexpr int matches = 2500;
+
+    explicit FloodEngine(int pace) : m_pace(pace) {}
+
+    [[nodiscard]] qv::Expected<void, qv::explorer::SearchFailure> run(const qv::explorer::SearchQuery& query,
+                                                                      const HitHandler& onHit, const ProgressHandler&,
+                                                                      std::stop_token stop) const override
+    {
+        QString start = query.scope.startPath();
+        if (!start.endsWith(u'/'))
+            start += u'/';
+        for (int i = 0; i < matches; ++i) {
+            if (stop.stop_requested())
+                return qv::Unexpected<qv::explorer::SearchFailure>(qv::Cancelled{});
+            qv::explorer::FileEntry entry;
+            entry.name = QStringLiteral("needle %1").arg(i, 4, 10, QChar(u'0'));
+            entry.id = start + entry.name;
+            if (!onHit({entry, std::nullopt}))
+                return {};
+            for (volatile int work = 0; work < m_pace; work = work + 1) {
+            }
+        }
+        return {};
+    }
+
+private:
+    int m_pace;
+};
+
+// Reading stops at the limit while the engine is still pushing hits, and a change of scope starts the next search.
+// Wake-ups meant for the stopped reader may still be queued then; they must not reach it. Engines of several paces,
+// since how many are queued at the end depends on it.
+TEST(ExplorerSearchSessionLimitTest, aSearchStoppedAtTheLimitThenAnotherScopeRunsToItsOwnLimit)
+{
+    using qv::explorerapp::SearchOutcome;
+    using qv::explorerapp::SearchSession;
+    const int paces[] = {0, 64, 128, 256, 384, 512, 1024, 2048};
+    int round = 0;
+    SearchSession::Engines engines{[&round, &paces](const qv::explorer::SearchEngineKind&) {
+                                       return std::make_shared<const FloodEngine>(paces[round % std::size(paces)]);
+                                   },
+                                   false};
+    SearchSession::Timing timing;
+    timing.debounce = std::chrono::nanoseconds(0);
+    SearchSession session(std::move(engines), std::move(timing));
+    QSignalSpy finished(&session, &SearchSession::finished);
+    QList<qv::explorer::SearchHit> shown;
+    QObject::connect(&session, &SearchSession::resultsDelivered,
+                     [&shown](const QList<qv::explorer::SearchHit>& hits) { shown = hits; });
+
+    qv::explorer::SearchQuery query;
+    query.text = QStringLiteral("needle");
+    for (; round < 3 * int(std::size(paces)); ++round) {
+        SCOPED_TRACE(round);
+        const bool wholeComputer = round % 2 == 1;
+        const QString folder = wholeComputer ? QStringLiteral("/") : QStringLiteral("/srv/relatórios\nantigos/");
+        query.scope = wholeComputer ? qv::explorer::SearchScope::wholeMac()
+                                    : qv::explorer::SearchScope::folder(folder.chopped(1));
+        session.request(query);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return finished.size() == round + 1; }));
+        EXPECT_EQ(finished.last().at(0).value<SearchOutcome>(), SearchOutcome::truncated(SearchSession::hitLimit));
+        ASSERT_EQ(shown.size(), SearchSession::hitLimit);
+        for (const qv::explorer::SearchHit& hit : std::as_const(shown))
+            ASSERT_TRUE(hit.entry.id.startsWith(folder + QStringLiteral("needle "))) << hit.entry.id.toStdString();
+    }
+}
+
+struct EndedStatusCase {
+    const char* language;
+    qv::explorer::SearchEngineKind kind;
+    qv::explorerapp::SearchOutcome outcome;
+    QString text;
+};
+
+// Once a search has ended, however it ended, its status line names the engine that found the hits but no longer
+// says that it is searching.
+TEST(ExplorerSearchStatusTextTest, anEndedSearchNoLongerSaysThatItSearches)
+{
+    using qv::explorer::ScanReason;
+    using qv::explorer::SearchEngineKind;
+    using qv::explorerapp::SearchOutcome;
+    const auto scan = SearchEngineKind::scan(ScanReason::spotlightUnavailable);
+    const EndedStatusCase cases[] = {
+        {"en", scan, SearchOutcome::completed(3), QStringLiteral("Folder-by-folder search · 3 results")},
+        {"en", scan, SearchOutcome::truncated(2000), QStringLiteral("Folder-by-folder search · first 2000 results")},
+        {"en", SearchEngineKind::scan(ScanReason::hiddenRequested), SearchOutcome::completed(0),
+         QStringLiteral("Folder-by-folder search, hidden items included · 0 results")},
+        {"en", SearchEngineKind::spotlight(), SearchOutcome::truncated(2000),
+         QStringLiteral("Index search · first 2000 results")},
+        {"en", scan, SearchOutcome::cancelled(), QStringLiteral("Search cancelled.")},
+        {"en", scan, SearchOutcome::failed(), QStringLiteral("The search failed.")},
+        {"pt-BR", scan, SearchOutcome::truncated(2000),
+         QStringLiteral("Pesquisa pasta por pasta · primeiros 2000 resultados")},
+        {"pt-BR", SearchEngineKind::scan(ScanReason::systemRequested), SearchOutcome::completed(5),
+         QStringLiteral("Pesquisa pasta por pasta, com itens do sistema · 5 resultados")},
+        {"pt-BR", SearchEngineKind::spotlight(), SearchOutcome::completed(12),
+         QStringLiteral("Pesquisa no índice · 12 resultados")},
+        {"pt-BR", scan, SearchOutcome::cancelled(), QStringLiteral("Pesquisa cancelada.")},
+        {"pt-BR", scan, SearchOutcome::failed(), QStringLiteral("A pesquisa falhou.")},
+    };
+    qv::test::KeptLanguage language;
+    for (const EndedStatusCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.outcome.text().toStdString());
+        language.choose(c.language);
+        EXPECT_EQ(qv::explorerapp::SearchStatusText::finished(c.kind, c.outcome), c.text);
+    }
 }
 
 TEST(ExplorerSearchStatusTextTest, wordsTheEngineTheProgressAndTheOutcome)

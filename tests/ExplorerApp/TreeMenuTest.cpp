@@ -1,6 +1,8 @@
 // The navigation tree's context menus per kind of row, and folders renamed in place through the runner.
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "ExplorerApp/RenameField.h"
@@ -229,6 +231,14 @@ TEST_F(TreeRenameBench, ASlashBeepsAndEditingGoesOnAndEscapeRestoresTheTitle)
     EXPECT_EQ(m_beeps, 1);
     EXPECT_TRUE(m_tree->isRenaming()) << "editing goes on";
     EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+    // Said beside the field too, outside the tree's view, which assistive technology reads by its rows.
+    const QPointer<QLabel> label =
+        field->window()->findChild<QLabel*>(QStringLiteral("explorerTreeRenameField.refusal"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->accessibleName(), qv::L::string(QStringLiteral("explorer.name.error.containsSlash")));
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_FALSE(m_tree->view()->isAncestorOf(label));
+    EXPECT_EQ(label->mapToGlobal(QPoint(0, 0)), field->mapToGlobal(QPoint(0, field->height())));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(m_tree->isRenaming());
     EXPECT_EQ(shownTitle(docs), treeText("docs"));

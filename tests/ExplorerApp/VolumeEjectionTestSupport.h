@@ -1,7 +1,8 @@
 #pragma once
 
 // The bench of the ejection tests: the fake UDisks2 on the private system bus (the suite's SystemBusTest starts the
-// bus) and tmpfs mounts in a mount namespace of the test process alone, each torn down with the bench.
+// bus) and tmpfs mounts, or ext2 images on loop devices, in a mount namespace of the test process alone, each torn
+// down with the bench.
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -15,6 +16,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -38,30 +41,56 @@ public:
             ::umount2(FileNameCodec::encode(*it).constData(), MNT_DETACH);
     }
 
-    /// Starts the fake UDisks2 and enters a private mount namespace (root only).
+    /// Enters a private mount namespace (root only) and starts the fake UDisks2 in it, so that its replies can
+    /// unmount what the test mounted.
     bool start(QString* problem)
     {
-        m_udisks = DbusMock::startTemplateFile(QV_FAKE_UDISKS, QStringLiteral("org.freedesktop.UDisks2"),
-                                               QStringLiteral("/org/freedesktop/UDisks2"), problem);
-        if (!m_udisks)
-            return false;
         if (!m_dir.isValid() || ::unshare(CLONE_NEWNS) != 0
             || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             *problem = QStringLiteral("no private mount namespace");
             return false;
         }
-        return true;
+        m_udisks = DbusMock::startTemplateFile(QV_FAKE_UDISKS, QStringLiteral("org.freedesktop.UDisks2"),
+                                               QStringLiteral("/org/freedesktop/UDisks2"), problem);
+        return m_udisks != nullptr;
     }
     void stopUDisks() { m_udisks.reset(); }
     QString root() const { return m_dir.path(); }
 
-    /// A tmpfs mounted at a new folder of the bench.
-    QString mountTmpfs(const char* name)
+    /// A tmpfs mounted at a new folder of the bench, or at `point` when given.
+    QString mountTmpfs(const char* name, QString point = {})
     {
-        const QString point = m_dir.filePath(QString::fromUtf8(name));
+        if (point.isEmpty())
+            point = m_dir.filePath(QString::fromUtf8(name));
         QDir().mkpath(point);
         if (::mount("tmpfs", FileNameCodec::encode(point).constData(), "tmpfs", 0, "size=1m,mode=0755") == 0)
             m_mounts.append(point);
+        return point;
+    }
+    /// An ext2 image on a loop device mounted at a new folder of the bench, or at `point` when given: a block device
+    /// of its own, as a memory card's, which the system's facts ask UDisks2 about. Empty when this kernel cannot.
+    QString mountImage(const char* name, QString point = {})
+    {
+        if (point.isEmpty())
+            point = m_dir.filePath(QString::fromUtf8(name));
+        const QString image = m_dir.filePath(QStringLiteral("image-%1.img").arg(m_mounts.size()));
+        QDir().mkpath(point);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
+            return {};
+        file.close();
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program, arguments);
+            return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
+                   && process.exitCode() == 0;
+        };
+        // e2fsprogs (scripts/deps); the loop device goes with the mount.
+        if (!run(QStringLiteral("mkfs.ext2"), {u"-q"_qs, u"-F"_qs, image})
+            || !run(QStringLiteral("mount"), {u"-o"_qs, u"loop"_qs, image, point}))
+            return {};
+        m_mounts.append(point);
         return point;
     }
     quint64 deviceOf(const QString& path) const
@@ -100,6 +129,16 @@ public:
         return m_udisks->addMethodAt(
             object, QString::fromLatin1(interface), QString::fromLatin1(method), QStringLiteral("a{sv}"), QString(),
             QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(error));
+    }
+    /// The file system's Unmount unmounts its mount point for real from now on, as UDisks2 does (the fake runs in
+    /// the bench's mount namespace).
+    bool unmountsForReal(const QString& block, const QString& point)
+    {
+        return m_udisks->addMethodAt(
+            block, QStringLiteral("org.freedesktop.UDisks2.Filesystem"), QStringLiteral("Unmount"),
+            QStringLiteral("a{sv}"), QString(),
+            QStringLiteral("import subprocess\nsubprocess.run([b'umount', bytes.fromhex('%1')], check=True)")
+                .arg(QString::fromLatin1(FileNameCodec::encode(point).toHex())));
     }
     int calls(const QString& object, const char* method) const
     {

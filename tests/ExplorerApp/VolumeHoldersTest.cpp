@@ -108,7 +108,9 @@ protected:
 
 TEST_F(VolumeHoldersTest, aBusyVolumeNamesEachApplicationHoldingItOnce)
 {
-    const QString volume = bench.mountTmpfs("Fotos");
+    // A block device of its own: eject refuses a volume the system does not call removable, as a tmpfs is.
+    const QString volume = bench.mountImage("Fotos");
+    ASSERT_FALSE(volume.isEmpty()) << "mounting an ext2 image on a loop device";
     // Shares only a prefix with the volume's mount point.
     const QString neighbour = bench.mountTmpfs("Fotos2");
     ASSERT_TRUE(write(volume + u"/a.txt"_qs, "a"));

@@ -33,7 +33,8 @@ protected:
                                         pauses.append(pause);
                                         if (onPause)
                                             onPause();
-                                    });
+                                    },
+                                    {}, [](std::function<void()> work) { work(); });
         return operation.run([this](const OperationProgress& p) { progress.append(p); }, stop);
     }
 
@@ -95,12 +96,12 @@ TEST_F(CopyMoveOperationTest, SpaceIsCheckedOnceBeforeAnyItemAgainstWhatWillBeWr
     }
     EXPECT_FALSE(fs->exists("/home/dst/a"));
 
-    // Folders count nothing, so a copy of folders alone moves by items.
+    // Folders count nothing against the free space; the progress counts the files and bytes they hold.
     fs->setAvailableCapacity(0);
     fs->add("/home/src/folder/inner", false, 50);
     const auto folders = run({"/home/src/folder"}, "/home/dst", ClipboardMode::copy);
     EXPECT_TRUE(folders.isCompleteSuccess());
-    EXPECT_EQ(progress.last(), (OperationProgress{1, 1, 0, 0, "folder", false}));
+    EXPECT_EQ(progress.last(), (OperationProgress{1, 1, 50, 50, "folder", false}));
     EXPECT_TRUE(fs->exists("/home/dst/folder/inner"));
 }
 

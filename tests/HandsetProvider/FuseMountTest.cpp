@@ -4,7 +4,12 @@
 #include <sys/un.h>
 
 #include "Common/LogCapture.h"
+#include "HandsetProvider/FuseDomain.h"
 #include "MountFixture.h"
+#include "Phones/FakeCameraDriver.h"
+#include "Phones/ImageCaptureBackend.h"
+
+#include <QRegularExpression>
 
 namespace qv::handsetprovider::test {
 namespace {
@@ -54,25 +59,35 @@ TEST_F(FuseMountTest, AnMtpPhoneWithTwoStoragesWorksAsAFolderTree)
             ::closedir(folder);
         return found;
     };
-    // A phone's names are Unicode without control characters: bytes that are not UTF-8, and a line feed, are refused
-    // at close; the staged file stays under the name typed, listed, readable and removable.
-    for (const QByteArray& name : {QByteArray("nova\xff.txt"), QByteArray("linha\nnova.txt")}) {
-        {
-            qv::test::LogCapture capture;
-            EXPECT_EQ(writeBytes(interno + name), EINVAL);
-        }
-        EXPECT_TRUE(listed(name));
-        const QByteArray relative = "Interno/" + name;
-        EXPECT_EQ(upload(FileNameCodec::decode(relative)), "failed");
-        const QByteArray refused = interno + name;
-        char bytes[16] = {};
-        const int fd = ::open(refused.constData(), O_RDONLY | O_CLOEXEC);
-        EXPECT_EQ(::read(fd, bytes, sizeof bytes), 8);
-        ::close(fd);
-        EXPECT_EQ(QByteArray(bytes), QByteArray("estranho"));
-        EXPECT_EQ(errorOf(::unlink(refused.constData())), 0);
+    // A name the phone cannot take is refused where it is given, before anything is staged: bytes that are not
+    // UTF-8, a line feed, a character phones refuse; a name past what a file name or a phone's name may hold.
+    struct Refused {
+        QByteArray name;
+        int error;
+    };
+    const Refused refused[] = {
+        {"nova\xff.txt", EINVAL},
+        {"linha\nnova.txt", EINVAL},
+        {"dois:pontos.txt", EINVAL},
+        {"ponto final.", EINVAL},
+        {QByteArray(255, 'n'), ENAMETOOLONG},
+        {QByteArray(256, 'n'), ENAMETOOLONG},
+        {QByteArray(600, 'n'), ENAMETOOLONG},
+    };
+    const QByteArray kept = native(at(QStringLiteral("Interno/ação.txt")));
+    for (const auto& [name, error] : refused) {
+        SCOPED_TRACE(name.left(40).toStdString());
+        const QByteArray path = interno + name;
+        EXPECT_EQ(writeBytes(path), error);
+        EXPECT_EQ(errorOf(::mkdir(path.constData(), 0755)), error);
+        EXPECT_EQ(errorOf(::rename(kept.constData(), path.constData())), error);
         EXPECT_FALSE(listed(name));
     }
+    EXPECT_EQ(FuseDomain::stagedFiles(dir.filePath(QStringLiteral("state"))), QStringList());
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/ação.txt"))), QByteArray("olá"));
+    // The longest name a phone stores.
+    EXPECT_EQ(writeBytes(interno + QByteArray(254, 'n')), 0);
+    EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/") + QString(254, u'n'))), QByteArray("estranho"));
 
     // Folders, renames and moves.
     ASSERT_EQ(errorOf(::mkdir(native(at(QStringLiteral("Interno/Pasta"))).constData(), 0755)), 0);
@@ -126,6 +141,164 @@ TEST_F(FuseMountTest, AnMtpPhoneWithTwoStoragesWorksAsAFolderTree)
         16, FTW_PHYS);
     EXPECT_EQ(walked, 0);
     EXPECT_GE(visited, 10);
+}
+
+// However a program writes a file (a shell's redirection closes its first descriptor before writing through a copy;
+// dd syncs or not; a copy of a descriptor writes after the first was closed and the file sent), the phone gets what
+// the file holds once the last descriptor is let go, and the upload state says so only then.
+TEST_F(FuseMountTest, WhatIsWrittenThroughAnyDescriptorReachesThePhone)
+{
+    makeStandardPhone();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString source = dir.filePath(QStringLiteral("fonte.bin"));
+    QByteArray sourceBytes;
+    for (int i = 0; i < 30000; ++i)
+        sourceBytes += QByteArray::number(i) + ' ';
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sourceBytes);
+    }
+    const QString python = QStringLiteral("import os, sys\n"
+                                          "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)\n"
+                                          "os.write(fd, b'um ')\n"
+                                          "copy = os.dup(fd)\n"
+                                          "os.close(fd)\n"
+                                          "os.write(copy, b'dois ')\n"
+                                          "os.write(copy, b'tr\\xc3\\xaas')\n"
+                                          "os.close(copy)\n");
+    const QString emptyFirst = QStringLiteral("import os, sys\n"
+                                              "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL)\n"
+                                              "copy = os.dup(fd)\n"
+                                              "os.close(fd)\n"
+                                              "os.write(copy, b'depois')\n"
+                                              "os.close(copy)\n");
+    struct Case {
+        QString name;
+        QString program;
+        QStringList arguments;  // the file's path is appended
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("eco ção.txt"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo x > \"$0\"")},
+         "x\n"},
+        {QStringLiteral("dd.bin"),
+         QStringLiteral("dd"),
+         {QStringLiteral("if=") + source, QStringLiteral("bs=4096"), QStringLiteral("status=none"),
+          QStringLiteral("of=")},
+         sourceBytes},
+        {QStringLiteral("dd-sync.bin"),
+         QStringLiteral("dd"),
+         {QStringLiteral("if=") + source, QStringLiteral("bs=1000"), QStringLiteral("conv=fsync"),
+          QStringLiteral("status=none"), QStringLiteral("of=")},
+         sourceBytes},
+        {QStringLiteral("cp.bin"), QStringLiteral("cp"), {source}, sourceBytes},
+        {QStringLiteral("dup.txt"),
+         QStringLiteral("python3"),
+         {QStringLiteral("-S"), QStringLiteral("-c"), python},
+         "um dois tr\xc3\xaas"},
+        {QStringLiteral("vazio antes.txt"),
+         QStringLiteral("python3"),
+         {QStringLiteral("-S"), QStringLiteral("-c"), emptyFirst},
+         "depois"},
+        // Appended to a file already on the phone, and replaced on it.
+        {QStringLiteral("ação.txt"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("echo mais >> \"$0\"")},
+         "olá"
+         "mais\n"},
+        {QStringLiteral("DCIM/foto.jpg"),
+         QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("printf nova > \"$0\"")},
+         "nova"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString target = at(QStringLiteral("Interno/") + c.name);
+        QStringList arguments = c.arguments;
+        if (arguments.last().endsWith(u'='))
+            arguments.last() += target;
+        else
+            arguments.append(target);
+        QProcess writer;
+        platform::ChildProcess::prepareAttached(writer);
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(c.program, arguments);
+        ASSERT_TRUE(writer.waitForFinished(60000));
+        ASSERT_EQ(writer.exitCode(), 0);
+        // Sent once nothing is staged any more: from then on every read comes from the phone.
+        EXPECT_TRUE(eventually([&] {
+            return upload(QStringLiteral("Interno/") + c.name) == "done"
+                   && FuseDomain::stagedFiles(dir.filePath(QStringLiteral("state"))).isEmpty();
+        }));
+        EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/") + c.name)), c.expected);
+        service->catalogChanged(kMountSerial);
+        ASSERT_TRUE(link->notice(kMountSerial));
+        EXPECT_EQ(read(QStringLiteral("Interno/") + c.name), c.expected);
+        struct stat st {};
+        ASSERT_EQ(::stat(native(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_size, c.expected.size());
+    }
+}
+
+// A phone may hold names that differ only in their normalization, and two objects of one name: each is an entry of
+// its own that reads and deletes itself alone.
+TEST_F(FuseMountTest, ObjectsOfOneNameStayApart)
+{
+    const QString decomposed = QStringLiteral("cafe\u0301.txt");
+    const QString composed = QStringLiteral("caf\u00e9.txt");
+    phones::FakeCameraDriver::Seed seed;
+    seed.storages = {{0x10001, QStringLiteral("Interno")}};
+    seed.files = {{{decomposed}, QByteArray("dez bytes!")}, {{composed}, QByteArray("8 bytes!")}};
+    const auto driver = std::make_shared<phones::FakeCameraDriver>(seed);
+    const auto phone = std::make_shared<phones::ImageCaptureBackend>(
+        driver, phonescore::PhoneKind::android, QStringLiteral("Armazenamento"),
+        dir.filePath(QStringLiteral("staging")), std::nullopt);
+    ASSERT_TRUE(phone->open({}).has_value());
+    for (const QByteArray& bytes : {QByteArray("primeiro"), QByteArray("o segundo")}) {
+        const QString local = dir.filePath(QStringLiteral("local"));
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ASSERT_TRUE(phone->upload(local, phonePath(QStringLiteral("Interno")), QStringLiteral("dup.jpg"), {}));
+    }
+    // This phone numbers a second name; others do not, and the name is given again behind the backend's back.
+    using Codec = phonescore::PTPCodec;
+    quint32 second = 0;
+    for (quint32 h = 1; h < driver->nextHandle(); ++h) {
+        if (const auto o = driver->object(h); o && o->name != QStringLiteral("dup.jpg") && o->name.startsWith(u"dup"))
+            second = h;
+    }
+    ASSERT_NE(second, 0u);
+    const auto renamed =
+        driver->sendPTP(Codec::command(Codec::Operation::setObjectPropValue, {second, Codec::objectFileNameProperty}),
+                        *Codec::encodeString(QStringLiteral("dup.jpg")), {});
+    ASSERT_TRUE(renamed && Codec::response(renamed->response) && Codec::response(renamed->response)->code == 0x2001);
+    attachPhone(phone);
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    const QStringList listed = names(QStringLiteral("Interno"));
+    ASSERT_EQ(listed.size(), 4) << listed.join(u'|').toStdString();
+    EXPECT_TRUE(listed.contains(decomposed));
+    EXPECT_TRUE(listed.contains(composed));
+    EXPECT_TRUE(listed.contains(QStringLiteral("dup.jpg")));
+    const QStringList twins = listed.filter(QRegularExpression(QStringLiteral("^dup \\(o[0-9]+\\)\\.jpg$")));
+    ASSERT_EQ(twins.size(), 1) << listed.join(u'|').toStdString();
+    EXPECT_EQ(read(QStringLiteral("Interno/") + decomposed), QByteArray("dez bytes!"));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + composed), QByteArray("8 bytes!"));
+    EXPECT_EQ(read(QStringLiteral("Interno/dup.jpg")), QByteArray("primeiro"));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + twins.first()), QByteArray("o segundo"));
+
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Interno/") + decomposed)).constData())), 0);
+    EXPECT_FALSE(driver->exists({decomposed}));
+    EXPECT_EQ(driver->contents({composed}), QByteArray("8 bytes!"));
+    ASSERT_EQ(errorOf(::unlink(native(at(QStringLiteral("Interno/") + twins.first())).constData())), 0);
+    EXPECT_EQ(driver->contents({QStringLiteral("dup.jpg")}), QByteArray("primeiro"));
+    EXPECT_EQ(names(QStringLiteral("Interno")), (QStringList{composed, QStringLiteral("dup.jpg")}));
+    EXPECT_EQ(read(QStringLiteral("Interno/") + composed), QByteArray("8 bytes!"));
 }
 
 TEST_F(FuseMountTest, TheReadOnlyKindRefusesWritesAndReads)
@@ -314,8 +487,8 @@ TEST_F(FuseMountTest, NamesNoFolderCouldHoldBecomeSafeDistinctEntriesThatOpenThe
     file("o4", QStringLiteral(".."));
     const QString longName = QString(150, QChar(0x00E9)) + QStringLiteral(".jpg");  // 304 bytes
     file("o5", longName);
-    file("o6", QStringLiteral("dup.jpg"));
     file("o7", QStringLiteral("dup.jpg"));
+    file("o6", QStringLiteral("dup.jpg"));
     file("o8", QString());
     agent.reset();
     ASSERT_NO_FATAL_FAILURE(start({}, false));
@@ -326,12 +499,13 @@ TEST_F(FuseMountTest, NamesNoFolderCouldHoldBecomeSafeDistinctEntriesThatOpenThe
     ASSERT_EQ(listed.size(), 7) << listed.join(u'|').toStdString();
     const QString cut = QString(123, QChar(0x00E9)) + QStringLiteral(" (o5).jpg");
     EXPECT_LE(FileNameCodec::encode(cut).size(), 255);
+    // Of two items of one name the one known first keeps it, in whatever order the agent lists them.
     const std::vector<std::pair<QString, QByteArray>> expected{
         {QStringLiteral("a") + QChar(0x2215) + QStringLiteral("b.txt"), "contents of o2"},
         {QStringLiteral("nul") + QChar(0x2400) + u'x', "contents of o3"},
         {QStringLiteral(".. (o4)"), "contents of o4"},
         {cut, "contents of o5"},
-        {QStringLiteral("dup (o6).jpg"), "contents of o6"},
+        {QStringLiteral("dup.jpg"), "contents of o6"},
         {QStringLiteral("dup (o7).jpg"), "contents of o7"},
         {QStringLiteral("-"), "contents of o8"},
     };

@@ -233,9 +233,15 @@ protected:
     {
         backend = std::make_shared<phonescore::FakePhoneBackend>(phonescore::PhoneKind::android, std::move(files),
                                                                  std::move(folders));
+        attachPhone(backend);
+    }
+
+    /// The phones service over any backend, served to the mount.
+    void attachPhone(std::shared_ptr<phonescore::PhoneBackend> phone)
+    {
         service = std::make_shared<phones::PhonesService>(phones::IdentityStore(dir.filePath(QStringLiteral("ids"))),
                                                           dir.filePath(QStringLiteral("transfer")), rendering);
-        service->attach(kMountSerial, backend, std::make_shared<phonescore::ManualSleeper>());
+        service->attach(kMountSerial, std::move(phone), std::make_shared<phonescore::ManualSleeper>());
         agent = std::make_shared<GatedAgent>(service);
     }
 

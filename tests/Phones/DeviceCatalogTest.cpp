@@ -86,6 +86,46 @@ TEST(DeviceCatalogTest, LoadSkipsNamelessItemsKeepsTheLaterOfTwoAndSynthesisesAn
     EXPECT_EQ(catalog.readAt(), kCatalogLoadTime);
 }
 
+// Files of one folder whose names are one name here (alike, or alike once normalized) stay apart by their handles:
+// the lowest handle keeps the plain path, whatever the snapshot's order, and each keeps its own spelling.
+TEST(DeviceCatalogTest, FilesOfOneNameStayApartByTheirHandles)
+{
+    const QString composed = u"caf\u00e9.txt"_qs;
+    const QString decomposed = u"cafe\u0301.txt"_qs;
+    const DeviceCatalog catalog = oneStorageCatalog({
+        catalogFile(1, {u"DCIM"_qs, composed}, 8, std::nullopt, 0x50),
+        catalogFile(2, {u"DCIM"_qs, decomposed}, 10, std::nullopt, 0x20),
+        catalogFile(3, {u"DCIM"_qs, u"dup.jpg"_qs}, 3, std::nullopt, 0x31),
+        catalogFile(4, {u"DCIM"_qs, u"dup.jpg"_qs}, 4, std::nullopt, 0x30),
+        catalogFile(5, {u"DCIM"_qs, u"dup.jpg"_qs}, 5, std::nullopt, 0x32),
+    });
+    const PhonePath dcim = catalogPath({kInternal, u"DCIM"_qs});
+    const QList<PhoneObject> children = catalog.catalogChildren(dcim);
+    ASSERT_EQ(children.size(), 5);
+    struct Expected {
+        PhonePath path;
+        QString name;
+        qint64 size;
+    };
+    const Expected expected[] = {
+        {dcim.appending(decomposed), decomposed, 10},
+        {dcim.appending(composed, 0x50), composed, 8},
+        {dcim.appending(u"dup.jpg"_qs), u"dup.jpg"_qs, 4},
+        {dcim.appending(u"dup.jpg"_qs, 0x31), u"dup.jpg"_qs, 3},
+        {dcim.appending(u"dup.jpg"_qs, 0x32), u"dup.jpg"_qs, 5},
+    };
+    for (const auto& [path, name, size] : expected) {
+        SCOPED_TRACE(size);
+        const auto object =
+            std::find_if(children.cbegin(), children.cend(), [&path](const PhoneObject& o) { return o.path == path; });
+        ASSERT_NE(object, children.cend());
+        EXPECT_EQ(object->path.name(), name);
+        EXPECT_EQ(object->size, size);
+        EXPECT_EQ(catalog.handle(path), catalog.entry(path)->ptpHandle);
+    }
+    EXPECT_EQ(catalog.allObjects().size(), 1 + 1 + 5);
+}
+
 TEST(DeviceCatalogTest, LoadingWithoutStoragesOnlyEmptiesTheSnapshotAndSetsTheTime)
 {
     DeviceCatalog catalog({}, catalogAt(5));

@@ -517,8 +517,7 @@ TEST(DeviceWatcherTest, APluggedPhoneOpensThroughItsDeviceNode)
     rig.driverMaker = [&](const BrowsedDevice& d) {
         usbDevice = UsbNodeCameraDevice::make(d.deviceNode, [&](const QString& node) {
             nodes.append(node);
-            return Expected<std::shared_ptr<UsbLink>, phonescore::PhoneError>(
-                std::make_shared<test::FakeUsbLink>(phoneSide));
+            return Expected<std::shared_ptr<UsbLink>, UsbOpenFailure>(std::make_shared<test::FakeUsbLink>(phoneSide));
         });
         return WatchedDriver{ICCameraDriver::make(usbDevice), [&] { usbDevice->deviceRemoved(); }};
     };

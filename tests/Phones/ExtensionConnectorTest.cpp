@@ -45,7 +45,7 @@ public:
     {
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-        auto agent = platform::XpcConnection::adopt(fds[0], phonesxpc::PhonesXPCInterface::limits());
+        auto agent = platform::XpcConnection::adopt(fds[0], phonesxpc::PhonesXPCInterface::agentLimits());
         auto extension = platform::XpcConnection::adopt(fds[1], phonesxpc::PhonesXPCInterface::limits());
         auto peer = std::make_shared<Peer>();
         peer->connection = std::make_unique<platform::XpcConnection>(std::move(*extension));
@@ -180,6 +180,22 @@ TEST_F(ExtensionConnectorTest, AFlushWithoutALinkCallsTheServiceThenSignalsAndOp
                   .filter(QStringLiteral("catálogo mudou sem conexão; o agente sinaliza e conecta"))
                   .size(),
               3);
+}
+
+// Anyone on the session bus may post the program's start notice: thousands of them make one line per window, the
+// next telling how many were held back.
+TEST_F(ExtensionConnectorTest, RepeatedStartNoticesLogOneLinePerWindow)
+{
+    ManualSteadyClock clock;
+    connector = std::make_unique<ExtensionConnector>(service, opener, timers.schedule(), nullptr, nullptr, nullptr,
+                                                     clock.function());
+    for (int i = 0; i < 4000; ++i)
+        connector->extensionDidLaunch();
+    clock.advance(LogThrottle::window);
+    connector->extensionDidLaunch();
+    EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.phones")),
+              (QStringList{QStringLiteral("aviso da extensão dos celulares recebido"),
+                           QStringLiteral("aviso da extensão dos celulares recebido (+3999 iguais nos últimos 5 s)")}));
 }
 
 TEST_F(ExtensionConnectorTest, FailedOpensWaitOneTwoFiveFifteenThenThirtySeconds)

@@ -159,6 +159,12 @@ qsizetype FakeUsbLink::largestReadCapacity() const
     return m_largestRead;
 }
 
+qint64 FakeUsbLink::bytesIn() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_bytesIn;
+}
+
 int FakeUsbLink::cancels() const
 {
     const std::lock_guard lock(m_mutex);
@@ -264,6 +270,7 @@ UsbCount FakeUsbLink::bulkIn(char* into, qsizetype capacity, std::chrono::millis
     const qsizetype count = qsizetype(std::min<qint64>(capacity, head.size - head.sent));
     head.fill(head.sent, into, count);
     head.sent += count;
+    m_bytesIn += count;
     if (m_unplugAfter)
         *m_unplugAfter -= count;
     if (head.sent == head.size) {

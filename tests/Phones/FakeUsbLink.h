@@ -66,6 +66,8 @@ public:
     /// Every bulk-out transfer's length, zero-length packets included.
     QList<qsizetype> bulkOutLengths() const;
     qsizetype largestReadCapacity() const;
+    /// Every byte the host has read from the bulk-in pipe.
+    qint64 bytesIn() const;
     int cancels() const;
     int statusRequests() const;
     int clearedHalts() const;
@@ -130,6 +132,7 @@ private:
     QList<Command> m_commands;
     QList<qsizetype> m_outLengths;
     qsizetype m_largestRead = 0;
+    qint64 m_bytesIn = 0;
     int m_cancels = 0;
     int m_statusRequests = 0;
     int m_clearedHalts = 0;

@@ -18,6 +18,8 @@
 #include "Common/LogCapture.h"
 #include "Common/PrivateFolders.h"
 #include "Phones/IdentityStore.h"
+#include "Phones/MTPFolderMemory.h"
+#include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::phones {
@@ -87,6 +89,62 @@ TEST(IdentityStoreTest, FileStems)
     };
     for (const auto& [serial, stem] : cases)
         EXPECT_EQ(IdentityStore::fileStem(serial), stem) << serial.toStdString();
+}
+
+// A USB serial may be 378 bytes of UTF-8: every stem fits a file name with the longest ending made from it, short
+// stems stay as stored files know them, and serials that share their first bytes keep files of their own.
+TEST(IdentityStoreTest, LongSerialsGetStemsThatFitAndStayApart)
+{
+    const QString fits = QString(IdentityStore::kMaxStemBytes, u'a');
+    EXPECT_EQ(IdentityStore::fileStem(fits), fits);
+    const QString serials[] = {fits + u'a', fits + u'b', QString(126, QChar(0x00E7)) + QString(126, QChar(0x00E3)),
+                               u"n\u00e3o:/"_qs + QString(300, u'z'), u"e\u0301"_qs.repeated(90)};
+    QSet<QString> stems;
+    for (const QString& serial : serials) {
+        SCOPED_TRACE(serial.size());
+        const QString stem = IdentityStore::fileStem(serial);
+        const qsizetype bytes = FileNameCodec::encode(stem).size();
+        EXPECT_LE(bytes, IdentityStore::kMaxStemBytes);
+        EXPECT_GE(bytes, IdentityStore::kMaxStemBytes - 3);
+        ASSERT_GT(stem.size(), 33);
+        EXPECT_EQ(stem.at(stem.size() - 33), u'-');
+        // The head is the serial's own beginning, cut at a whole character.
+        const QString head = stem.left(stem.size() - 33);
+        QString uncut = serial;
+        uncut.replace(u'/', u'_').replace(u':', u'_');
+        EXPECT_TRUE(uncut.startsWith(head));
+        EXPECT_TRUE(CharacterBoundaries(uncut).isBoundary(head.size()));
+        stems.insert(stem);
+    }
+    EXPECT_EQ(stems.size(), qsizetype(std::size(serials)));
+}
+
+// The table and the folder memory of such a phone are saved and read back; a table stored under a long stem before
+// stems were cut is still found.
+TEST(IdentityStoreTest, APhoneWithALongSerialKeepsItsFiles)
+{
+    qv::test::PrivateFolders folders;
+    const IdentityStore store(folders.root() + u"/store"_qs);
+    const QString serial = QString(126, QChar(0x00E7)) + QString(126, QChar(0x00E3));
+    const ItemIdentityTable table = storeTableOf(3);
+    ASSERT_TRUE(store.save(table, serial).has_value());
+    EXPECT_EQ(store.load(serial), table);
+    const MTPFolderMemory memory(serial, store.directory());
+    const QSet<PhonePath> remembered{PhonePath({u"Cart\u00e3o"_qs, u"DCIM"_qs})};
+    {
+        qv::test::LogCapture capture;
+        EXPECT_TRUE(memory.save(remembered));
+        EXPECT_TRUE(capture.records().isEmpty());
+    }
+    EXPECT_EQ(memory.folders(), remembered.values());
+
+    const QString older = QString(245, u'r');
+    storeWriteRaw(store.directory() + u'/' + older + u".json"_qs, QJsonDocument(table.toJson()).toJson());
+    EXPECT_EQ(store.load(older), table);
+    // The next save goes to the cut stem, which is read from then on.
+    const ItemIdentityTable more = storeTableOf(4);
+    ASSERT_TRUE(store.save(more, older).has_value());
+    EXPECT_EQ(store.load(older), more);
 }
 
 TEST(IdentityStoreTest, TheDefaultFolderIsFoundWithoutMakingIt)

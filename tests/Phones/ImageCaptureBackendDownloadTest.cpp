@@ -93,6 +93,28 @@ TEST(ImageCaptureBackendDownload, CatalogueFilesGoThroughTheDriverEvenInMTPFolde
     EXPECT_TRUE(QDir(rig.staging()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// The phone's file grew behind the catalogue's back: what the driver fetched is not the catalogue's object, so it
+// never reaches the destination, as on the MTP route.
+TEST(ImageCaptureBackendDownload, ACatalogueFileOfAnotherSizeThanItsObjectFailsAndReachesNoDestination)
+{
+    BackendRig rig(BackendRig::seed({{{u"DCIM"_qs, u"a.jpg"_qs}, "jpeg bytes"}}));
+    rig.open();
+    const quint32 handle = rig.handleOf({u"DCIM"_qs, u"a.jpg"_qs});
+    const auto params = Codec::partialParams(handle, 10, 5);
+    ASSERT_EQ(rig.raw(Ops::beginEditObject, {handle}), Codec::Response::ok);
+    ASSERT_EQ(rig.raw(Ops::sendPartialObject, {params.begin(), params.end()}, QByteArray("more!")),
+              Codec::Response::ok);
+    ASSERT_EQ(rig.raw(Ops::endEditObject, {handle}), Codec::Response::ok);
+    const QString to = rig.folder.filePath(u"a.jpg"_qs);
+    const auto r = rig.backend->download(PhonePath({u"Interno"_qs, u"DCIM"_qs, u"a.jpg"_qs}), to, rig.none);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), PhoneError::unknown);
+    EXPECT_FALSE(QFile::exists(to));
+    EXPECT_TRUE(QDir(rig.staging()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(rig.capture.messages(u"app.quorvelle.phones"_qs)
+                    .contains(u"arquivo do catálogo baixado com outro tamanho que o do objeto"_qs));
+}
+
 TEST(ImageCaptureBackendDownload, PathsWithoutARouteAreNotFound)
 {
     BackendRig iPhone(BackendRig::seed({{{u"DCIM"_qs, u"a.jpg"_qs}, "a"}}), PhoneKind::iPhone);

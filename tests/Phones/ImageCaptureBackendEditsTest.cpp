@@ -1,3 +1,5 @@
+#include <QFile>
+
 #include "BackendRig.h"
 
 namespace qv::phones {
@@ -190,6 +192,30 @@ TEST(ImageCaptureBackendEdits, MissingCapabilitiesAndRefusalsChangeNothing)
                 PhoneError::invalidName);
     rig.fake->failNextPTP(0x200C, Ops::sendObjectInfo);
     expectError(rig.backend->createFolder(u"x"_qs, kEdDcim, rig.none), PhoneError::noSpace);
+}
+
+// The phone stores a name as given and the catalogue reads names as paths: what is no single name is refused here,
+// whoever calls, and nothing reaches the phone.
+TEST(ImageCaptureBackendEdits, WhatIsNoSingleNameIsRefusedBeforeThePhoneSeesIt)
+{
+    BackendRig rig = cameraRig();
+    rig.open();
+    const QString source = rig.folder.filePath(u"fonte"_qs);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const QString names[] = {QString(), u"."_qs, u".."_qs, u"a/b"_qs, u"../fora"_qs, QString::fromUtf16(u"nul\0x", 5)};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        rig.clear();
+        expectError(rig.backend->upload(source, kEdDcim, name, rig.none), PhoneError::invalidName);
+        expectError(rig.backend->rename(kEdDcim.appending(u"b.jpg"_qs), name, rig.none), PhoneError::invalidName);
+        expectError(rig.backend->createFolder(name, kEdDcim, rig.none), PhoneError::invalidName);
+        EXPECT_TRUE(rig.sent().isEmpty());
+    }
+    EXPECT_TRUE(rig.backend->inspect().catalog.entry(kEdDcim.appending(u"b.jpg"_qs)));
 }
 
 }  // namespace

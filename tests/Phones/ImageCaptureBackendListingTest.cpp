@@ -156,23 +156,59 @@ TEST(ImageCaptureBackendListing, FoldersWithoutDatesTakeTheNewestBelowOrTheLoadT
     EXPECT_EQ(rig.backend->list(card, rig.none)->first().modified, stamp);
 }
 
-TEST(ImageCaptureBackendListing, OfTwoChildrenOfOneNameTheLaterHandleWins)
+// A phone may list two objects under one name, or under names that differ only in their normalization: each is an
+// object of its own, the one of the lower handle at the plain path and the other marked with its handle, whatever
+// order the phone lists them in.
+TEST(ImageCaptureBackendListing, ChildrenOfOneNameAreObjectsOfTheirOwn)
 {
     BackendRig rig;
     const quint32 a = rig.sneakFile(test::kCardStorage, 0, u"a"_qs, "first");
     const quint32 b = rig.sneakFile(test::kCardStorage, 0, u"b"_qs, "second!");
+    const quint32 composed = rig.sneakFile(test::kCardStorage, 0, u"caf\u00e9.txt"_qs, "8 bytes!");
+    const quint32 decomposed = rig.sneakFile(test::kCardStorage, 0, u"cafe\u0301.txt"_qs, "ten bytes!");
     ASSERT_EQ(rig.raw(Ops::setObjectPropValue, {b, Codec::objectFileNameProperty}, *Codec::encodeString(u"a"_qs)),
               0x2001);
     ASSERT_LT(a, b);
+    ASSERT_LT(composed, decomposed);
     rig.open();
-    const auto handle = ImageCaptureBackendProbe::resolveHandle(*rig.backend, PhonePath({u"Cartão"_qs, u"a"_qs}));
-    ASSERT_TRUE(handle.has_value());
-    EXPECT_EQ(*handle, b);
-    const auto listed = rig.backend->list(PhonePath({u"Cartão"_qs}), rig.none);
-    ASSERT_EQ(listed->size(), 2);
-    EXPECT_EQ(listed->at(0).size, 5);
-    EXPECT_EQ(listed->at(1).size, 7);
-    EXPECT_EQ(listed->at(0).path, listed->at(1).path);
+    const PhonePath card({u"Cartão"_qs});
+    const PhonePath plainA = card.appending(u"a"_qs);
+    const PhonePath markedB = card.appending(u"a"_qs, b);
+    const PhonePath plainCafe = card.appending(u"caf\u00e9.txt"_qs);
+    const PhonePath markedCafe = card.appending(u"cafe\u0301.txt"_qs, decomposed);
+    const std::pair<PhonePath, quint32> resolved[] = {
+        {plainA, a}, {markedB, b}, {plainCafe, composed}, {markedCafe, decomposed}};
+    for (const auto& [path, handle] : resolved)
+        EXPECT_EQ(ImageCaptureBackendProbe::resolveHandle(*rig.backend, path), handle) << handle;
+    EXPECT_FALSE(ImageCaptureBackendProbe::resolveHandle(*rig.backend, card.appending(u"a"_qs, 999)));
+
+    const auto listed = rig.backend->list(card, rig.none);
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 4);
+    const std::tuple<PhonePath, QString, qint64> expected[] = {{plainA, u"a"_qs, 5},
+                                                               {markedB, u"a"_qs, 7},
+                                                               {plainCafe, u"caf\u00e9.txt"_qs, 8},
+                                                               {markedCafe, u"cafe\u0301.txt"_qs, 10}};
+    for (const auto& [path, name, size] : expected) {
+        const auto object =
+            std::find_if(listed->cbegin(), listed->cend(), [&path](const PhoneObject& o) { return o.path == path; });
+        ASSERT_NE(object, listed->cend()) << name.toStdString();
+        EXPECT_EQ(object->path.name(), name);
+        EXPECT_EQ(object->size, size);
+    }
+
+    // Each is read and deleted alone.
+    const QString local = rig.folder.filePath(u"out"_qs);
+    const auto downloaded = [&](const PhonePath& path) {
+        QFile file(local);
+        return rig.backend->download(path, local, rig.none) && file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                                              : QByteArray();
+    };
+    EXPECT_EQ(downloaded(markedCafe), QByteArray("ten bytes!"));
+    ASSERT_TRUE(rig.backend->delete_(markedCafe, rig.none).has_value());
+    EXPECT_FALSE(rig.fake->object(decomposed));
+    EXPECT_TRUE(rig.fake->object(composed));
+    EXPECT_EQ(downloaded(plainCafe), QByteArray("8 bytes!"));
 }
 
 TEST(ImageCaptureBackendListing, ListAllAnswersNothingEmptyOrTheSortedCatalogue)

@@ -170,18 +170,19 @@ TEST(PTPUsbChannelTest, AWholeObjectStreamsThroughASinkInPiecesNoLargerThanTheCh
     qsizetype largest = 0;
     int mismatches = 0;
     char expected[16];
-    const auto response = channel.transact(Codec::command(Op::getObject, {1}), std::nullopt,
-                                           [&](QByteArrayView piece) -> std::optional<PhoneError> {
-                                               largest = std::max(largest, piece.size());
-                                               // Both ends of every piece are where the pattern puts them.
-                                               for (const qsizetype at : {qsizetype(0), piece.size() - 1}) {
-                                                   FakeCameraDriver::fillPattern(quint64(total + at), expected, 1);
-                                                   mismatches += piece[at] != expected[0];
-                                               }
-                                               total += piece.size();
-                                               return std::nullopt;
-                                           },
-                                           {});
+    const auto response = channel.transact(
+        Codec::command(Op::getObject, {1}), std::nullopt,
+        [&](QByteArrayView piece) -> std::optional<PhoneError> {
+            largest = std::max(largest, piece.size());
+            // Both ends of every piece are where the pattern puts them.
+            for (const qsizetype at : {qsizetype(0), piece.size() - 1}) {
+                FakeCameraDriver::fillPattern(quint64(total + at), expected, 1);
+                mismatches += piece[at] != expected[0];
+            }
+            total += piece.size();
+            return std::nullopt;
+        },
+        {}, size);
     ASSERT_TRUE(response);
     EXPECT_EQ(total, size);
     EXPECT_EQ(mismatches, 0);
@@ -223,6 +224,68 @@ TEST(PTPUsbChannelTest, BadAnswersFailTheTransactionAndTheNextOneWorks)
         ASSERT_TRUE(next);
         EXPECT_EQ(next->data, channelBytes(1000));
         EXPECT_EQ(rig.goneTold, 0);
+    }
+}
+
+// A phone that answers an in-memory request with more than was asked for: refused by what the container announces
+// or by the piece that passes the bound, before the rest is read; what fits passes.
+TEST(PTPUsbChannelTest, AnInMemoryAnswerLongerThanTheRequestAsksForIsRefusedAsItArrives)
+{
+    const qint64 thumbnailCap = PTPUsbChannel::Options().maxThumbnail;
+    struct Case {
+        const char* name;
+        quint16 op;
+        std::function<QList<quint32>(quint32 handle)> params;
+        qint64 extra;  // bytes the phone adds to its answer
+        bool unknownLength;
+        bool refused;
+    };
+    const auto partial = [](quint32 h) { return QList<quint32>{h, 0, 1000}; };
+    const auto partial64 = [](quint32 h) {
+        const auto p = Codec::partialParams(h, 0, 1000);
+        return QList<quint32>(p.begin(), p.end());
+    };
+    const auto one = [](quint32 h) { return QList<quint32>{h}; };
+    const Case cases[] = {
+        {"a partial read answered with what was asked for", Op::getPartialObject, partial, 0, false, false},
+        {"a partial read answered with far more, announced", Op::getPartialObject, partial, 2 << 20, false, true},
+        {"a partial read answered with far more, of unknown length", Op::getPartialObject, partial, 2 << 20, true,
+         true},
+        {"a 64-bit partial read answered with one byte more", Op::getPartialObject64, partial64, 1, true, true},
+        {"an object's dataset past any dataset", Op::getObjectInfo, one, 2 << 20, false, true},
+        {"a thumbnail past any thumbnail", Op::getThumb, one, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelRig rig({{{QStringLiteral("x.bin")}, channelBytes(100000)}});
+        const quint32 handle = rig.handleOf({QStringLiteral("x.bin")});
+        if (c.op == Op::getThumb)
+            rig.link->setThumbnail(handle, QByteArray(thumbnailCap + 1, 'j'));
+        rig.link->setMutator([&c](QByteArray bytes) {
+            const auto header = PTPUsbContainer::parseHeader(bytes);
+            if (!header || header->type != PTPUsbContainer::Type::data)
+                return bytes;
+            const QByteArray payload = bytes.sliced(PTPUsbContainer::headerSize) + QByteArray(c.extra, 'x');
+            const quint32 length = c.unknownLength ? PTPUsbContainer::unknownLength
+                                                   : quint32(PTPUsbContainer::headerSize + payload.size());
+            return QByteArray(
+                PTPUsbContainer::header({length, PTPUsbContainer::Type::data, header->code, header->transactionID})
+                + payload);
+        });
+        const qint64 before = rig.link->bytesIn();
+        const auto reply = rig.run(c.op, c.params(handle));
+        rig.link->setMutator({});
+        if (!c.refused) {
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->data, channelBytes(1000));
+            continue;
+        }
+        ASSERT_FALSE(reply);
+        EXPECT_EQ(reply.error(), PhoneError::unknown);
+        // Refused at the first chunk, not after taking the answer in.
+        EXPECT_LE(rig.link->bytesIn() - before, rig.channel.chunkSize() + 512);
+        EXPECT_EQ(rig.capture.messages(QStringLiteral("app.quorvelle.phones")).size(), 1);
+        EXPECT_EQ(rig.code(rig.run(Op::getStorageIDs)), Codec::Response::ok);
     }
 }
 

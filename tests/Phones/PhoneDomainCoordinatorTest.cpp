@@ -10,6 +10,7 @@
 #include "Phones/FakeDomainRegistrar.h"
 #include "Phones/PhoneDomainCoordinator.h"
 #include "Phones/PhonesService.h"
+#include "PhonesCore/FakePhoneBackend.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
@@ -24,13 +25,18 @@ using phonescore::DeviceIdentity;
 using phonescore::PhoneKind;
 using RegistrarCall = FakeDomainRegistrar::Call;
 
-/// Records each open and leaves it pending: a link is asked for, never made.
+/// Records each open and leaves it pending: a link is asked for, never made. Notes the phone domain the service
+/// held for the serial at that moment.
 class PendingLinkOpener final : public ExtensionServiceOpening {
 public:
     QStringList opens;
+    std::shared_ptr<PhonesService> service;
+    std::vector<std::shared_ptr<PhoneDomain>> domainsAtOpen;
     void open(const QString& serial, const QString& displayName, Completion) override
     {
         opens.append(serial + u'/' + displayName);
+        if (service)
+            domainsAtOpen.push_back(service->domain(serial));
     }
 };
 
@@ -54,6 +60,7 @@ protected:
                            SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>())};
     ManualSchedule timers;
     ManualSchedule connectorTimers;
+    ManualSteadyClock logClock;
     std::shared_ptr<PendingLinkOpener> opener = std::make_shared<PendingLinkOpener>();
     std::shared_ptr<PhonesService> service = std::make_shared<PhonesService>(
         IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
@@ -95,7 +102,8 @@ protected:
                                                             .registrar = registrar,
                                                             .service = service,
                                                             .connector = std::move(connector),
-                                                            .schedule = timers.schedule()});
+                                                            .schedule = timers.schedule(),
+                                                            .now = logClock.function()});
         coordinator->setCallbacks({
             .onDeviceEvent =
                 [this](const DeviceIdentity& identity, const ICCameraDriver::Event& event) {
@@ -266,6 +274,49 @@ TEST_F(PhoneDomainCoordinatorTest, OnlyCatalogueEventsReachTheConnectorAndEveryE
     }
 }
 
+// A phone whose device cannot be opened keeps no domain: the one registered meanwhile goes at once (no folder that
+// shows nothing), a refresh tries the device again, and a phone read after all is served.
+TEST_F(PhoneDomainCoordinatorTest, APhoneThatCannotBeOpenedKeepsNoDomainUntilItIsRead)
+{
+    qv::test::LogCapture capture;  // the warm-up's failed open
+    auto backend = std::make_shared<phonescore::FakePhoneBackend>(PhoneKind::android);
+    backend->failNext(phonescore::PhoneError::unknown);
+    coordinator->enable();
+    auto phone = watcher->plug(kServedPixel, backend);
+    settle();
+    ASSERT_EQ(publishedSerials(), QStringList{kServedPixel.serial});
+    const ICCameraDriver::Event unreadable = ICCameraDriver::Unreadable{phonescore::PhoneAccessProblem::busy};
+    phone->emit(unreadable);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !events.empty(); }));
+    settle();
+    EXPECT_EQ(registrar->calls(),
+              (std::vector<RegistrarCall>{registeredCall(kServedPixel.serial), removedCall(kServedPixel.serial)}));
+    EXPECT_TRUE(published().phones.isEmpty());
+    EXPECT_FALSE(coordinator->connector().isConnected(kServedPixel.serial));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].second, unreadable);
+    EXPECT_TRUE(ended.empty()) << "the phone stays plugged: its connection goes on";
+    EXPECT_EQ(service->attachedSerials(), QStringList{kServedPixel.serial});
+
+    // Told again, or refreshed, it registers nothing; the refresh opens the device once more.
+    phone->emit(unreadable);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(backend->opens(), 0);
+    coordinator->refreshExtensionState();
+    settle();
+    EXPECT_TRUE(qv::test::waitUntil([&] { return backend->opens() == 1; }));
+    EXPECT_EQ(registrar->calls().size(), 2u);
+
+    // Read after all: served.
+    phone->emit(ICCameraDriver::CatalogReady{4});
+    ASSERT_TRUE(qv::test::waitUntil([&] { return events.size() == 3; }));
+    settle();
+    EXPECT_EQ(registrar->calls(),
+              (std::vector<RegistrarCall>{registeredCall(kServedPixel.serial), removedCall(kServedPixel.serial),
+                                          registeredCall(kServedPixel.serial)}));
+    EXPECT_EQ(publishedSerials(), QStringList{kServedPixel.serial});
+}
+
 TEST_F(PhoneDomainCoordinatorTest, AFailedRegistrationIsRetriedByTheNextExtensionStateRefresh)
 {
     coordinator->enable();
@@ -304,6 +355,20 @@ TEST_F(PhoneDomainCoordinatorTest, EnablingRemovesTheDomainsOfPhonesNotPluggedAn
     ASSERT_EQ(preserved.size(), 1u);
     EXPECT_EQ(preserved[0].location, dir.filePath(QStringLiteral("old")));
     EXPECT_TRUE(ended.empty());
+}
+
+// Served by the start's own work, a phone plugged in meanwhile already has its backend in the service when the
+// file-domain program is linked: the program's first listing finds the phone, and the phone is not attached twice.
+TEST_F(PhoneDomainCoordinatorTest, APhonePluggedWhileStartingIsAttachedBeforeItsDomainIsLinked)
+{
+    opener->service = service;
+    coordinator->enable();
+    watcher->plug(kServedPixel);  // before the list of existing domains arrives
+    settle();
+    EXPECT_EQ(opener->opens, QStringList{QStringLiteral("S1/Pixel ç")});
+    ASSERT_EQ(opener->domainsAtOpen.size(), 1u);
+    EXPECT_TRUE(opener->domainsAtOpen[0]);
+    EXPECT_EQ(service->domain(kServedPixel.serial), opener->domainsAtOpen[0]);
 }
 
 TEST_F(PhoneDomainCoordinatorTest, DisablingRemovesEveryDomainAndEndsThePhonesItKnew)
@@ -383,6 +448,18 @@ TEST_F(PhoneDomainCoordinatorTest, ACatalogueRefreshAsksEveryPluggedPhoneAndIsLo
     EXPECT_EQ(two->refreshes(), 1);
     EXPECT_TRUE(log.messages(QStringLiteral("app.quorvelle.phones"))
                     .contains(QStringLiteral("atualização do catálogo pedida (2 aparelho(s))")));
+
+    // Anyone on the session bus may ask: thousands of requests make one line per window, the next telling how many
+    // were held back.
+    log.clear();
+    for (int i = 0; i < 4000; ++i)
+        coordinator->refreshCatalogs();
+    logClock.advance(LogThrottle::window);
+    coordinator->refreshCatalogs();
+    EXPECT_EQ(one->refreshes(), 4002);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("app.quorvelle.phones")),
+        QStringList{QStringLiteral("atualização do catálogo pedida (2 aparelho(s)) (+4000 iguais nos últimos 5 s)")});
 }
 
 TEST_F(PhoneDomainCoordinatorTest, TheExtensionStateFollowsTheUsersSwitchAndLogsWhenOff)

@@ -5,6 +5,7 @@
 #include "Phones/FakePhoneNotifier.h"
 #include "Phones/PhoneNoticeCenter.h"
 #include "PhonesCore/Sleeper.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::phones::noticecentertest {
 
@@ -52,6 +53,39 @@ TEST_F(PhoneNoticeCenterTest, EmptyAndroidCatalogueOncePerConnection)
     EXPECT_EQ(calls().back(), Call(Post{PhoneNotice::chooseFileTransfer, kPixel.serial, kPixel.name}));
     center->connectionEnded(kPixel.serial);
     EXPECT_EQ(calls().back(), Call(Withdraw{kPixel.serial})) << "the end of the connection takes it away";
+}
+
+// A phone whose device could not be opened is told why, once per connection and reason, whatever its kind; a phone
+// read after all has the notice taken away.
+TEST_F(PhoneNoticeCenterTest, APhoneThatCannotBeOpenedIsToldWhy)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    const struct {
+        Problem problem;
+        PhoneNotice notice;
+        const DeviceIdentity& phone;
+    } cases[] = {
+        {Problem::permission, PhoneNotice::allowUsbAccess, kPixel},
+        {Problem::busy, PhoneNotice::closeOtherProgram, kIPhone},
+        {Problem::chargeOnly, PhoneNotice::leaveChargeOnly, kGalaxy},
+        {Problem::unreadable, PhoneNotice::unreadable, kPixel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qv::rawString(c.problem).toStdString());
+        notifier = std::make_shared<FakePhoneNotifier>();
+        center = std::make_unique<PhoneNoticeCenter>(notifier, timers);
+        center->handle(c.phone, ICCameraDriver::Unreadable{c.problem});
+        center->handle(c.phone, ICCameraDriver::Unreadable{c.problem});
+        ASSERT_EQ(calls(), (QList<Call>{Post{c.notice, c.phone.serial, c.phone.name}}));
+        EXPECT_EQ(center->postedSerials(), QStringList{c.phone.serial});
+        center->handle(c.phone, Ready{3});
+        EXPECT_EQ(calls().back(), Call(Withdraw{c.phone.serial}));
+        center->connectionEnded(c.phone.serial);
+        center->handle(c.phone, ICCameraDriver::Unreadable{c.problem});
+        EXPECT_EQ(calls().size(), 3) << "shown again in the next connection";
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("pt-BR")})
+            EXPECT_NE(L::string(phonescore::messageKey(c.notice), language), phonescore::messageKey(c.notice));
+    }
 }
 
 // The trust notice shows only once the restriction outlived its delay; it goes when the restriction lifts, and a

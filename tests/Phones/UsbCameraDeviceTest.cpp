@@ -103,9 +103,10 @@ FakeCameraDriver::Seed deviceSeed()
 }
 
 struct DeviceRig {
-    explicit DeviceRig(FakeCameraDriver::Seed seed = deviceSeed(), int packet = 512)
+    explicit DeviceRig(FakeCameraDriver::Seed seed = deviceSeed(), int packet = 512,
+                       UsbCameraDevice::Options deviceOptions = options())
         : driver(std::make_shared<FakeCameraDriver>(std::move(seed))),
-          link(std::make_shared<FakeUsbLink>(driver, packet)), device(UsbCameraDevice::make(link, options()))
+          link(std::make_shared<FakeUsbLink>(driver, packet)), device(UsbCameraDevice::make(link, deviceOptions))
     {
         device->setDelegate(delegate);
     }
@@ -481,6 +482,73 @@ TEST(UsbCameraDeviceTest, ADownloadThatFailsOrIsStoppedLeavesNoFile)
     // The device is usable again.
     EXPECT_EQ(rig.download(b, dir.path(), QStringLiteral("b.jpg")), std::nullopt);
     EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/b.jpg")).size(), 70000);
+}
+
+// The file on the phone no longer matches its object (it grew, or the catalogue says more than the phone sends):
+// the download stops at the object's size, fails, and leaves nothing under the name.
+TEST(UsbCameraDeviceTest, ADownloadStopsAtTheObjectsSizeAndFailsWithoutAFile)
+{
+    struct Case {
+        const char* name;
+        qint64 grownBy;                 // bytes the phone added to a.jpg ("aaaa") behind the catalogue's back
+        std::optional<qint64> claimed;  // the size the catalogue holds instead of 4
+        bool unknownLength;
+    };
+    const Case cases[] = {
+        {"longer, announced", 600000, std::nullopt, false},
+        {"longer, of unknown length until a short packet", 600000, std::nullopt, true},
+        {"one byte longer, of unknown length", 1, std::nullopt, true},
+        {"shorter than the catalogue says", 0, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceRig rig;
+        ASSERT_EQ(rig.open(), std::nullopt);
+        const auto a = rig.item(QStringLiteral("a.jpg"));
+        ASSERT_TRUE(a);
+        if (c.grownBy > 0) {
+            const auto params = Codec::partialParams(a->ptpHandle, 4, quint32(c.grownBy));
+            ASSERT_TRUE(rig.driver->sendPTP(Codec::command(Op::beginEditObject, {a->ptpHandle}), std::nullopt, {}));
+            ASSERT_TRUE(rig.driver->sendPTP(Codec::command(Op::sendPartialObject, {params.begin(), params.end()}),
+                                            QByteArray(c.grownBy, 'z'), {}));
+            ASSERT_TRUE(rig.driver->sendPTP(Codec::command(Op::endEditObject, {a->ptpHandle}), std::nullopt, {}));
+            ASSERT_EQ(rig.driver->size({QStringLiteral("DCIM"), QStringLiteral("Camera"), QStringLiteral("a.jpg")}),
+                      4 + c.grownBy);
+        }
+        if (c.claimed)
+            a->size = c.claimed;  // no reader meanwhile: the device is idle
+        rig.link->announceUnknownLength(c.unknownLength);
+        QTemporaryDir dir;
+        const qint64 before = rig.link->bytesIn();
+        EXPECT_EQ(phoneErrorName(rig.download(a, dir.path(), QStringLiteral("a.jpg"))),
+                  QStringLiteral("phones.error.unknown"));
+        EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/a.jpg")));
+        EXPECT_LE(rig.link->bytesIn() - before, 2 * DeviceRig::options().channel.chunkSize);
+        // The phone is read again as before.
+        rig.link->announceUnknownLength(false);
+        EXPECT_EQ(rig.download(rig.item(QStringLiteral("b.jpg")), dir.path(), QStringLiteral("b.jpg")), std::nullopt);
+        EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/b.jpg")).size(), 70000);
+    }
+}
+
+// At the item cap the walk ends: no folder is listed and no object read after it, and it says so once.
+TEST(UsbCameraDeviceTest, TheCatalogueStopsWalkingAtItsItemCap)
+{
+    FakeCameraDriver::Seed seed;
+    seed.storages = {{kDeviceStorage, QStringLiteral("Interno")}};
+    for (const char* folder : {"A", "B", "C", "D"})
+        seed.files.insert({QString::fromLatin1(folder), QStringLiteral("f.txt")}, QByteArray("f"));
+    UsbCameraDevice::Options capped = DeviceRig::options();
+    capped.maxItems = 6;  // the four folders and two of their files
+    DeviceRig rig(seed, 512, capped);
+    ASSERT_EQ(rig.open(), std::nullopt);
+    EXPECT_EQ(rig.tree().size(), 6);
+    EXPECT_EQ(rig.operations().count(Op::getObjectHandles), 3);  // the top level, A and B
+    EXPECT_EQ(rig.operations().count(Op::getObjectInfo), 6);
+    EXPECT_EQ(rig.capture.messages(QStringLiteral("app.quorvelle.phones"))
+                  .count(QStringLiteral("catálogo USB cortado em 6 itens")),
+              1);
+    EXPECT_EQ(rig.delegate->lines(), QStringList{QStringLiteral("ready 2")});
 }
 
 TEST(UsbCameraDeviceTest, UnpluggingMidTransferFailsDisconnectedWithTheRemovalMessage)

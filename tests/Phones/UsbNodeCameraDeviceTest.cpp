@@ -28,15 +28,18 @@ struct NodeRig {
     }());
     std::mutex mutex;
     QStringList opened;
-    std::optional<PhoneError> failNextOpen;
+    UsbStatus claimStatus = UsbStatus::ok;
+    std::optional<UsbOpenFailure> failNextOpen;
     std::shared_ptr<UsbNodeCameraDevice> device = UsbNodeCameraDevice::make(
         kNode,
-        [this](const QString& node) -> Expected<std::shared_ptr<UsbLink>, PhoneError> {
+        [this](const QString& node) -> Expected<std::shared_ptr<UsbLink>, UsbOpenFailure> {
             const std::lock_guard lock(mutex);
             opened.append(node);
             if (const auto failure = std::exchange(failNextOpen, std::nullopt))
                 return Unexpected(*failure);
-            return std::make_shared<FakeUsbLink>(phone);
+            auto link = std::make_shared<FakeUsbLink>(phone);
+            link->setClaimStatus(claimStatus);
+            return link;
         },
         [] {
             UsbCameraDevice::Options o;
@@ -63,6 +66,11 @@ struct NodeRig {
     {
         const std::lock_guard lock(eventsMutex);
         return std::count(events.cbegin(), events.cend(), ICCameraDriver::Event(ICCameraDriver::Removed{}));
+    }
+    QList<ICCameraDriver::Event> seen()
+    {
+        const std::lock_guard lock(eventsMutex);
+        return events;
     }
 };
 
@@ -91,13 +99,56 @@ TEST(UsbNodeCameraDeviceTest, OpensTheNodeForTheFirstSessionOnly)
 TEST(UsbNodeCameraDeviceTest, ANodeThatDoesNotOpenIsTriedAgain)
 {
     NodeRig rig;
-    rig.failNextOpen = PhoneError::busy;
+    rig.failNextOpen = UsbOpenFailure{phonescore::PhoneAccessProblem::busy};
     const auto first = rig.driver->openSession({});
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error(), PhoneError::busy);
     EXPECT_FALSE(rig.device->isOpened());
     ASSERT_TRUE(rig.driver->openSession({}));
     EXPECT_EQ(rig.opens(), (QStringList{kNode, kNode}));
+}
+
+// A phone whose device will not open says why, as the user can act on it, before its open fails; one that is gone
+// says nothing but its removal.
+TEST(UsbNodeCameraDeviceTest, ADeviceThatDoesNotOpenTellsWhy)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    struct Case {
+        const char* name;
+        std::optional<UsbOpenFailure> node;  // the node's failure
+        UsbStatus claim;                     // the claim of the interface of a node that opens
+        std::optional<Problem> told;
+        PhoneError error;
+    };
+    const Case cases[] = {
+        {"no permission on the node", UsbOpenFailure{Problem::permission}, UsbStatus::ok, Problem::permission,
+         PhoneError::unknown},
+        {"no interface to read files through", UsbOpenFailure{Problem::chargeOnly}, UsbStatus::ok, Problem::chargeOnly,
+         PhoneError::unknown},
+        {"a device that does not answer", UsbOpenFailure{Problem::unreadable}, UsbStatus::ok, Problem::unreadable,
+         PhoneError::unknown},
+        {"a node gone", UsbOpenFailure{}, UsbStatus::ok, std::nullopt, PhoneError::disconnected},
+        {"an interface held by another program", std::nullopt, UsbStatus::busy, Problem::busy, PhoneError::busy},
+        {"an interface denied", std::nullopt, UsbStatus::denied, Problem::permission, PhoneError::unknown},
+        {"an interface that fails", std::nullopt, UsbStatus::failed, Problem::unreadable, PhoneError::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeRig rig;
+        rig.failNextOpen = c.node;
+        rig.claimStatus = c.claim;
+        const auto opened = rig.driver->openSession({});
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), c.error);
+        QList<ICCameraDriver::Event> told;
+        for (const auto& e : rig.seen())
+            if (std::holds_alternative<ICCameraDriver::Unreadable>(e))
+                told.append(e);
+        if (c.told)
+            EXPECT_EQ(told, QList<ICCameraDriver::Event>{ICCameraDriver::Unreadable{*c.told}});
+        else
+            EXPECT_TRUE(told.isEmpty());
+    }
 }
 
 TEST(UsbNodeCameraDeviceTest, UnpluggedBeforeAnySessionIsToldOnceAndNeverOpened)

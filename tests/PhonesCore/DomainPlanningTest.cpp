@@ -4,6 +4,7 @@
 
 #include "PhonesCore/ConnectionNotices.h"
 #include "PhonesCore/DomainLifecycle.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::phonescore {
 namespace {
@@ -117,9 +118,27 @@ TEST(ConnectionNoticesTest, RawValuesAndKeys)
     EXPECT_EQ(enumFromString<PhoneNotice>(u"trustiphone"), std::nullopt);
     EXPECT_EQ(enumFromString<PhoneNotice>(u"trustIPhone\n"), std::nullopt);
     EXPECT_EQ(enumFromString<PhoneNotice>(u""), std::nullopt);
-    EXPECT_EQ(allCases<PhoneNotice>().size(), 2u);
+    EXPECT_EQ(allCases<PhoneNotice>().size(), 6u);
     EXPECT_EQ(messageKey(PhoneNotice::trustIPhone), u"phones.notice.trustIPhone"_qs);
     EXPECT_EQ(messageKey(PhoneNotice::chooseFileTransfer), u"phones.notice.chooseFileTransfer"_qs);
+    // Each reason a device does not open has its notice and its short text, in both languages.
+    const std::pair<PhoneAccessProblem, PhoneNotice> told[] = {
+        {PhoneAccessProblem::permission, PhoneNotice::allowUsbAccess},
+        {PhoneAccessProblem::busy, PhoneNotice::closeOtherProgram},
+        {PhoneAccessProblem::chargeOnly, PhoneNotice::leaveChargeOnly},
+        {PhoneAccessProblem::unreadable, PhoneNotice::unreadable},
+    };
+    EXPECT_EQ(allCases<PhoneAccessProblem>().size(), std::size(told));
+    for (const auto& [problem, notice] : told) {
+        EXPECT_EQ(noticeFor(problem), notice);
+        EXPECT_EQ(messageKey(problem), u"phones.unreadable."_qs + rawString(problem));
+    }
+    for (const QString& language : {u"en"_qs, u"pt-BR"_qs}) {
+        for (const PhoneNotice notice : allCases<PhoneNotice>())
+            EXPECT_NE(L::string(messageKey(notice), language), messageKey(notice)) << language.toStdString();
+        for (const PhoneAccessProblem problem : allCases<PhoneAccessProblem>())
+            EXPECT_NE(L::string(messageKey(problem), language), messageKey(problem)) << language.toStdString();
+    }
 }
 
 }  // namespace

@@ -172,6 +172,42 @@ TEST(PhonePathTest, NormalizationFormsMeetInOneEntry)
     EXPECT_NE(qHash(modelPath({"a"}), 0), qHash(modelPath({"a", ""}), 0));
 }
 
+// Two objects a folder lists under one name (alike, or alike once normalized) are two paths once the phone's handle
+// marks one of them; the mark goes along with everything below it.
+TEST(PhonePathTest, AHandleTellsApartObjectsOfOneName)
+{
+    const PhonePath folder = modelPath({"Interno", "DCIM"});
+    const PhonePath plain = folder.appending(u"caf\u00e9.txt"_qs);
+    const PhonePath marked = folder.appending(u"cafe\u0301.txt"_qs, 7);
+    EXPECT_NE(plain, marked);
+    EXPECT_NE(marked, folder.appending(u"cafe\u0301.txt"_qs, 8));
+    EXPECT_EQ(marked, folder.appending(u"caf\u00e9.txt"_qs, 7));
+    EXPECT_EQ(marked.handle(), 7u);
+    EXPECT_EQ(plain.handle(), 0u);
+    EXPECT_EQ(marked.name(), u"cafe\u0301.txt"_qs);
+    EXPECT_EQ(marked.parent(), folder);
+    EXPECT_EQ(qHash(marked.parent().value(), 3), qHash(folder, 3)) << "a parent without marks hashes as one";
+    EXPECT_EQ(folder.appending(u"x"_qs, 0), folder.appending(u"x"_qs));
+    QSet<PhonePath> set{plain, marked, folder.appending(u"cafe\u0301.txt"_qs)};
+    EXPECT_EQ(set.size(), 2);
+    EXPECT_TRUE(plain < marked || marked < plain);
+
+    // Below a marked folder: descendants of it alone, carried along when it moves.
+    const PhonePath twinFolder = folder.appending(u"Fotos"_qs, 9);
+    const PhonePath inside = twinFolder.appending(u"a.jpg"_qs);
+    EXPECT_TRUE(inside.isDescendant(twinFolder));
+    EXPECT_FALSE(inside.isDescendant(folder.appending(u"Fotos"_qs)));
+    EXPECT_EQ(inside.parent(), twinFolder);
+    EXPECT_LT(twinFolder, inside);
+    const PhonePath moved = inside.replacingPrefix(twinFolder, modelPath({"Cart\u00e3o", "Fotos"}));
+    EXPECT_EQ(moved, modelPath({"Cart\u00e3o", "Fotos", "a.jpg"}));
+    EXPECT_EQ(moved.handle(1), 0u);
+    const PhonePath into = modelPath({"x", "y"}).replacingPrefix(modelPath({"x"}), twinFolder);
+    EXPECT_EQ(into, twinFolder.appending(u"y"_qs));
+    EXPECT_EQ(inside.replacingPrefix(folder.appending(u"Fotos"_qs), modelPath({"z"})), inside)
+        << "the plain folder's move leaves its marked twin's contents";
+}
+
 TEST(PhonePathTest, DescendantsByWholeComponents)
 {
     struct Case {
@@ -245,13 +281,18 @@ TEST(PhonePathTest, CodedFormKeepsComponentsAsGiven)
         {modelPath({"DCIM", "a/b", ""}), R"({"components":["DCIM","a/b",""]})"},
         {PhonePath({u"Cafe\u0301"_qs}), "{\"components\":[\"Cafe\xcc\x81\"]}"},
         {PhonePath({u"l\ninha"_qs}), R"({"components":["l\ninha"]})"},
+        {modelPath({"a"}).appending(u"b"_qs, 4294967295u).appending(u"c"_qs),
+         R"({"components":["a","b","c"],"handles":[0,4294967295,0]})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(json::encodeBytes(c.path), QByteArray(c.text));
         const auto back = json::decodeBytes<PhonePath>(QByteArray(c.text));
         ASSERT_TRUE(back) << c.text;
         EXPECT_EQ(back->components(), c.path.components()) << c.text;
+        EXPECT_EQ(*back, c.path) << c.text;
     }
+    // Handles that mark nothing are no marks.
+    EXPECT_EQ(*json::decodeBytes<PhonePath>(R"({"components":["a"],"handles":[0]})"), modelPath({"a"}));
     EXPECT_TRUE(json::decodeBytes<PhonePath>(R"({"components":[]})")->isRoot());
 }
 
@@ -268,6 +309,12 @@ TEST(PhonePathTest, BadCodedFormsFailWithAReason)
         {R"({"components":"a/b"})", "'components': esperava lista, encontrou texto"},
         {R"({"components":null})", "'components': esperava lista, encontrou nulo"},
         {R"({})", nullptr},
+        {R"({"components":["a","b"],"handles":[1]})", nullptr},
+        {R"({"components":["a"],"handles":[-1]})", nullptr},
+        {R"({"components":["a"],"handles":[4294967296]})", nullptr},
+        {R"({"components":["a"],"handles":[1.5]})", nullptr},
+        {R"({"components":["a"],"handles":["1"]})", nullptr},
+        {R"({"components":["a"],"handles":7})", nullptr},
         {R"(["a","b"])", nullptr},
         {R"("a/b")", nullptr},
         {R"(null)", nullptr},

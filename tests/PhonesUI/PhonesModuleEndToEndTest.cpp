@@ -4,29 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDBusArgument>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "Common/DbusMock.h"
 #include "Common/LogCapture.h"
-#include "Common/PhoneDomainMounts.h"
-#include "Common/PrivateBus.h"
 #include "Common/WaitUntil.h"
 #include "Phones/FakeCameraDriver.h"
 #include "Phones/FakeDeviceWatcher.h"
 #include "Phones/ImageCaptureBackend.h"
+#include "PhonesModuleMountFixture.h"
 #include "PhonesUI/PhonesModuleFactory.h"
+#include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/PhoneCatalogRefresh.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
-#include "QuorvelleCore/System/ConnectedPhones.h"
 
 namespace qv::phones::moduleendtoendtest {
 
@@ -36,46 +34,50 @@ using phonescore::PhoneKind;
 
 const DeviceIdentity kPhone{QStringLiteral("SÉRIE-7"), QStringLiteral("Telefone da Ana"), PhoneKind::android};
 
-class PhonesModuleEndToEndTest : public qv::test::PhoneDomainMountTest {
+class PhonesModuleEndToEndTest : public qv::test::PhonesModuleMountTest {
 protected:
-    void SetUp() override
+    /// The module as the agent builds it, over a watcher the test plugs phones into; not started.
+    FakeDeviceWatcher* buildModule()
     {
-        ASSERT_NO_FATAL_FAILURE(PhoneDomainMountTest::SetUp());
-        QString problem;
-        ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
-        server = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
-        ASSERT_TRUE(server) << problem.toStdString();
-        L::setPreferredLanguage(QStringLiteral("en"));
-        // As the agent does at launch: the published list is announced signed.
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
+        auto owned = std::make_unique<FakeDeviceWatcher>();
+        FakeDeviceWatcher* watcher = owned.get();
+        PhonesModuleParts parts;
+        parts.watcher = std::move(owned);
+        parts.registrar = registrar;
+        parts.opener = std::make_shared<FileProviderServiceOpener>(registrar->locations().registryPath());
+        parts.signalWorkingSet = ExtensionConnector::systemSignal(registrar.get());
+        module = makePhonesModule(*settings, std::move(parts));
+        return watcher;
     }
 
-    void TearDown() override
+    /// Runs a program to its end while this thread goes on serving the agent's side; its standard output, or none
+    /// when it failed.
+    static std::optional<QByteArray> run(const QString& program, const QStringList& arguments)
     {
-        module.reset();
-        PhoneDomainMountTest::TearDown();
-        L::setPreferredLanguage(std::nullopt);
+        QProcess process;
+        platform::ChildProcess::prepareAttached(process);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        if (!process.waitForStarted(60000))
+            return std::nullopt;
+        if (!qv::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+            return std::nullopt;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return process.readAllStandardOutput();
     }
 
-    ConnectedPhones connected() const { return settings->load(ConnectedPhones::key, ConnectedPhones{}); }
-
-    std::unique_ptr<qv::test::DbusMock> server;
-    std::unique_ptr<SettingsStore> settings;
-    std::shared_ptr<PhonesModule> module;
+    static QByteArray uploadState(const QString& path)
+    {
+        char value[32] = {};
+        const ssize_t n = ::getxattr(native(path).constData(), "user.quorvelle.upload", value, sizeof value);
+        return n < 0 ? QByteArray("errno ") + QByteArray::number(errno) : QByteArray(value, int(n));
+    }
 };
 
 TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesItsFailedUpload)
 {
-    auto owned = std::make_unique<FakeDeviceWatcher>();
-    FakeDeviceWatcher* watcher = owned.get();
-    PhonesModuleParts parts;
-    parts.watcher = std::move(owned);
-    parts.registrar = registrar;
-    parts.opener = std::make_shared<FileProviderServiceOpener>(registrar->locations().registryPath());
-    parts.signalWorkingSet = ExtensionConnector::systemSignal(registrar.get());
-    module = makePhonesModule(*settings, std::move(parts));
+    FakeDeviceWatcher* watcher = buildModule();
     EXPECT_EQ(watcher->starts(), 0) << "built, the module watches nothing";
 
     ASSERT_TRUE(module->start());
@@ -140,6 +142,52 @@ TEST_F(PhonesModuleEndToEndTest, APluggedPhoneIsMountedAndSwitchingOffRescuesIts
     EXPECT_EQ(notices.at(0).at(3).toString(), kPhone.name);
     EXPECT_EQ(notices.at(0).at(4).toString(),
               L::string(QStringLiteral("phones.notice.uploadsPreserved")).arg(folderName));
+}
+
+}  // namespace qv::phones::moduleendtoendtest
+
+namespace qv::phones::moduleendtoendtest {
+
+// A user's day with a phone: plugged in, a note written into it by a shell's redirection, read back from the phone,
+// and the phone pulled out.
+TEST_F(PhonesModuleEndToEndTest, AShellWritesIntoAPluggedPhoneAndReadsItBackUntilItIsPulledOut)
+{
+    FakeDeviceWatcher* watcher = buildModule();
+    ASSERT_TRUE(module->start());
+    FakeCameraDriver::Seed seed;
+    seed.storages = {{0x10001, QStringLiteral("Interno")}};
+    seed.files = {{{QStringLiteral("DCIM"), QStringLiteral("férias.jpg")}, QByteArray("jpeg")}};
+    const auto driver = std::make_shared<FakeCameraDriver>(seed);
+    const auto backend =
+        std::make_shared<ImageCaptureBackend>(driver, PhoneKind::android, QStringLiteral("Armazenamento"),
+                                              folders->cache() + QStringLiteral("/staging"), std::nullopt);
+    watcher->plug(kPhone, backend);
+    const QString mount = *at().mountPath(kPhone.serial);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return connected().phones.size() == 1; }, 120s));
+    ASSERT_EQ(qv::test::phoneMountsAt(mount).size(), 1);
+
+    const QString note = mount + QStringLiteral("/Interno/DCIM/nota do dia ç.txt");
+    ASSERT_TRUE(
+        run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo 'olá do shell' > \"$0\""), note}));
+    // On the phone once nothing is left staged; from then on a read comes from the phone.
+    EXPECT_TRUE(qv::test::waitUntil(
+        [&] {
+            return uploadState(note) == "done"
+                   && !QDirIterator(at().pendingFolder(kPhone.serial), QDir::Files | QDir::Hidden | QDir::System,
+                                    QDirIterator::Subdirectories)
+                           .hasNext();
+        },
+        60s));
+    EXPECT_EQ(driver->contents({QStringLiteral("DCIM"), QStringLiteral("nota do dia ç.txt")}),
+              QByteArray("olá do shell\n"));
+    EXPECT_EQ(run(QStringLiteral("cat"), {note}), QByteArray("olá do shell\n"));
+    const auto listed = run(QStringLiteral("ls"), {mount + QStringLiteral("/Interno/DCIM")});
+    EXPECT_EQ(listed, QByteArray("férias.jpg\nnota do dia ç.txt\n"));
+
+    watcher->unplug(kPhone.serial);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return qv::test::phoneMountsAt(mount).isEmpty(); }, 60s));
+    EXPECT_TRUE(qv::test::waitUntil([&] { return connected().phones.isEmpty(); }, 60s));
+    EXPECT_TRUE(registrar->existingDomainIDs().isEmpty());
 }
 
 }  // namespace qv::phones::moduleendtoendtest

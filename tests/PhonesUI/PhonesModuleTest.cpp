@@ -158,6 +158,46 @@ TEST_F(PhonesModuleTest, DeviceEventsAndNotices)
               Call(FakePhoneNotifier::Post{PhoneNotice::chooseFileTransfer, kPixel.serial, kPixel.name}));
 }
 
+// A phone whose device could not be opened is told why and shown in the pane, by name, until it is read, unplugged
+// or the module stops.
+TEST_F(PhonesModuleTest, APhoneThatCannotBeOpenedIsToldAndShown)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    using Unreadable = PhonesPaneModel::UnreadablePhone;
+    const DeviceIdentity galaxy{QStringLiteral("G2"), QStringLiteral("Galáxia da Ana"), PhoneKind::android};
+    qv::test::LogCapture capture;
+    ASSERT_TRUE(module->start());
+    PhonesPaneModel& model = module->paneModel();
+    coordinator->callbacks.onDeviceEvent(kPixel, ICCameraDriver::Unreadable{Problem::chargeOnly});
+    coordinator->callbacks.onDeviceEvent(galaxy, ICCameraDriver::Unreadable{Problem::permission});
+    EXPECT_EQ(notifier->calls(),
+              (QList<Call>{FakePhoneNotifier::Post{PhoneNotice::leaveChargeOnly, kPixel.serial, kPixel.name},
+                           FakePhoneNotifier::Post{PhoneNotice::allowUsbAccess, galaxy.serial, galaxy.name}}));
+    const QList<Unreadable> both{{kPixel.serial, kPixel.name, Problem::chargeOnly},
+                                 {galaxy.serial, galaxy.name, Problem::permission}};
+    ASSERT_EQ(model.unreadablePhones(), both);
+    EXPECT_FALSE(module->removableVolumesConfirmed());
+
+    // A second reason replaces the first; a phone read after all leaves the list.
+    coordinator->callbacks.onDeviceEvent(kPixel, ICCameraDriver::Unreadable{Problem::busy});
+    EXPECT_EQ(model.unreadablePhones().at(0), (Unreadable{kPixel.serial, kPixel.name, Problem::busy}));
+    coordinator->callbacks.onDeviceEvent(kPixel, ICCameraDriver::CatalogReady{2});
+    EXPECT_EQ(model.unreadablePhones(), QList<Unreadable>{both.at(1)});
+    EXPECT_EQ(notifier->calls().back(), Call(FakePhoneNotifier::Withdraw{kPixel.serial}));
+    coordinator->callbacks.onConnectionEnded(galaxy.serial);
+    EXPECT_TRUE(model.unreadablePhones().isEmpty());
+
+    coordinator->callbacks.onDeviceEvent(galaxy, ICCameraDriver::Unreadable{Problem::unreadable});
+    EXPECT_EQ(module->unreadablePhones().size(), 1);
+    module->stop();
+    EXPECT_TRUE(model.unreadablePhones().isEmpty());
+    EXPECT_TRUE(module->unreadablePhones().isEmpty());
+    EXPECT_EQ(
+        capture.messages(QStringLiteral("app.quorvelle.phones")),
+        (QStringList{QStringLiteral("celular sem acesso: chargeOnly"), QStringLiteral("celular sem acesso: permission"),
+                     QStringLiteral("celular sem acesso: busy"), QStringLiteral("celular sem acesso: unreadable")}));
+}
+
 // Switching off disables the coordinator; the uploads it hands back are rescued into the destination and
 // announced; a rescue that leaves nothing announces nothing.
 TEST_F(PhonesModuleTest, SwitchedOffRescuesAndAnnounces)

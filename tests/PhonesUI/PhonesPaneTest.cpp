@@ -84,6 +84,9 @@ TEST_F(PhonesPaneTest, StatePresentations)
         {"volumes granted",
          PhonesPaneModel::volumesPresentation(true),
          {QStringLiteral("phones.pane.state.granted"), good, SystemColor::green}},
+        {"volumes granted, another phone unreadable",
+         PhonesPaneModel::volumesPresentation(true, true),
+         {QStringLiteral("phones.pane.state.unreadable"), warning, SystemColor::yellow}},
         {"notifications not asked",
          PhonesPaneModel::presentation(NotificationPermission::notDetermined),
          {QStringLiteral("phones.pane.state.notificationsNotAsked"), unknown, SystemColor::secondaryLabel}},
@@ -139,6 +142,37 @@ TEST_F(PhonesPaneTest, FreshModelAndOneChange)
     EXPECT_EQ(permission.count(), 1);
     EXPECT_EQ(stateText(pane, kVolumes), L::string(QStringLiteral("phones.pane.state.granted")));
     EXPECT_EQ(stateText(pane, kNotifications), L::string(QStringLiteral("phones.pane.state.notificationsOn")));
+}
+
+// A phone that could not be read turns the access row yellow and its note names it with why, in both languages;
+// without one the row's own note comes back.
+TEST_F(PhonesPaneTest, APhoneThatCannotBeReadIsNamedWithWhy)
+{
+    using Problem = phonescore::PhoneAccessProblem;
+    const auto note = [](const QWidget& pane) {
+        const auto* label = pane.findChild<QLabel*>(kVolumes + QStringLiteral(".note"));
+        return label ? label->text() : QString();
+    };
+    PhonesPane pane(model, ModulePaneContext{}, nullptr);
+    const QString ownNote = note(pane);
+    QSignalSpy changed(&model, &PhonesPaneModel::unreadablePhonesChanged);
+    const QList<PhonesPaneModel::UnreadablePhone> phones{
+        {QStringLiteral("S1"), QStringLiteral("Pixel 8"), Problem::busy},
+        {QStringLiteral("S2"), QStringLiteral("Moto %2 ç"), Problem::chargeOnly}};
+    model.setUnreadablePhones(phones);
+    model.setUnreadablePhones(phones);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(stateText(pane, kVolumes), QStringLiteral("Not readable"));
+    EXPECT_EQ(stateColour(pane, kVolumes), ui::SystemPalette::color(SystemColor::yellow));
+    EXPECT_EQ(note(pane), QStringLiteral("Pixel 8: in use by another program\nMoto %2 ç: charging only"));
+    L::setPreferredLanguage(QStringLiteral("pt-BR"));
+    PhonesPane portuguese(model, ModulePaneContext{}, nullptr);
+    EXPECT_EQ(note(portuguese), QStringLiteral("Pixel 8: em uso por outro programa\nMoto %2 ç: só carregando"));
+    model.setUnreadablePhones({});
+    L::setPreferredLanguage(QStringLiteral("en"));
+    PhonesPane cleared(model, ModulePaneContext{}, nullptr);
+    EXPECT_EQ(note(cleared), ownNote);
+    EXPECT_EQ(stateText(cleared, kVolumes), L::string(QStringLiteral("phones.pane.state.unknown")));
 }
 
 // In production no settings page opens, so neither button shows; the notifications row never has one.

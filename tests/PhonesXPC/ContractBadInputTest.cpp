@@ -134,7 +134,7 @@ struct BadInputAgent {
 
     bool listen(const QString& path)
     {
-        auto listening = PXI::listen(path);
+        auto listening = PXI::listen(path, PXI::agentLimits());
         if (!listening)
             return false;
         listener = std::move(*listening);
@@ -210,6 +210,31 @@ TEST(PhonesContractBadInputTest, badRequestsCloseTheirConnectionAndTheListenerGo
                    {QStringLiteral("request"), QStringLiteral("r")}}),
          0},
         {"a frame over the 64 MiB cap", badLength(64 * 1024 * 1024 + 1), 0},
+        // A request needs no more than a few kilobytes: a 60 MB one is refused by its length, before it is read.
+        {"a request frame past any request", badLength(PXI::maxRequestFrame + 1), 0},
+        {"an item identifier past any identifier",
+         badFrame(Kind::request, 1, item,
+                  {{QStringLiteral("domain"), kContractDomain},
+                   {QStringLiteral("item"), QString(PXI::maxItemLength + 1, u'o')}}),
+         0},
+        {"a domain past any serial",
+         badFrame(Kind::request, 1, item,
+                  {{QStringLiteral("domain"), QString(PXI::maxDomainLength + 1, u'S')},
+                   {QStringLiteral("item"), QStringLiteral("o1")}}),
+         0},
+        {"a new name past any name",
+         badFrame(Kind::request, 1, PXI::selector(PXI::Op::rename),
+                  {{QStringLiteral("domain"), kContractDomain},
+                   {QStringLiteral("item"), QStringLiteral("o1")},
+                   {QStringLiteral("to"), QString(PXI::maxNameLength + 1, u'ç')}}),
+         0},
+        {"a thumbnail request past any request",
+         badFrame(Kind::request, 1, PXI::selector(PXI::Op::thumbnail),
+                  {{QStringLiteral("domain"), kContractDomain},
+                   {QStringLiteral("item"), QStringLiteral("o1")},
+                   {QStringLiteral("maxPixelSize"), 64},
+                   {QStringLiteral("request"), QString(PXI::maxRequestLength + 1, u'R')}}),
+         0},
     };
     int endedSoFar = 0;
     for (const auto& c : cases) {

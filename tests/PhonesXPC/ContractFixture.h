@@ -246,7 +246,7 @@ struct ContractLink {
         int fds[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return false;
-        auto a = qv::platform::XpcConnection::adopt(fds[0], PhonesXPCInterface::limits());
+        auto a = qv::platform::XpcConnection::adopt(fds[0], PhonesXPCInterface::agentLimits());
         auto e = qv::platform::XpcConnection::adopt(fds[1], PhonesXPCInterface::limits());
         if (!a || !e)
             return false;
@@ -257,7 +257,7 @@ struct ContractLink {
     /// Over a listener's path with the link's own parameters; the extension's end connects.
     bool joinPath(const QString& path)
     {
-        auto listening = PhonesXPCInterface::listen(path);
+        auto listening = PhonesXPCInterface::listen(path, PhonesXPCInterface::agentLimits());
         if (!listening) {
             problem = listening.error();
             return false;

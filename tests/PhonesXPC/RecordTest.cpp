@@ -392,6 +392,17 @@ TEST(PhonesXPCInterfaceTest, argumentSchemas)
         {"pixel size past the bound", thumbnail, thumbArgs(PXI::maxThumbnailPixelSize + 1), 0, "\"maxPixelSize\""},
         {"pixel size at the 64-bit top", thumbnail, thumbArgs(kInt64Max), 0, "\"maxPixelSize\""},
         {"pixel size as a double", thumbnail, thumbArgs(64.0), 0, "\"maxPixelSize\""},
+        {"an identifier at its bound", rename,
+         recordMap({{"domain", d}, {"item", QString(PXI::maxItemLength, u'o')}, {"to", d}}), 0, nullptr},
+        {"an identifier past its bound", rename,
+         recordMap({{"domain", d}, {"item", QString(PXI::maxItemLength + 1, u'o')}, {"to", d}}), 0,
+         "\"item\" com mais de 256"},
+        {"a name at its bound", rename,
+         recordMap({{"domain", d}, {"item", i}, {"to", QString(PXI::maxNameLength, u'ç')}}), 0, nullptr},
+        {"a name past its bound", rename,
+         recordMap({{"domain", d}, {"item", i}, {"to", QString(PXI::maxNameLength + 1, u'ç')}}), 0, "\"to\""},
+        {"a serial past its bound", download,
+         recordMap({{"domain", QString(PXI::maxDomainLength + 1, u'S')}, {"item", i}}), 1, "\"domain\""},
     };
     for (const auto& c : cases) {
         const auto checked = PXI::checkArguments(c.spec, c.args, c.fds);
@@ -402,6 +413,33 @@ TEST(PhonesXPCInterfaceTest, argumentSchemas)
         ASSERT_FALSE(checked.has_value()) << c.name;
         EXPECT_TRUE(checked.error().contains(QString::fromUtf8(c.error)))
             << c.name << ": " << checked.error().toStdString();
+    }
+}
+
+// Every request at the bound of each of its texts, each unit taking three UTF-8 bytes, still fits the frame the
+// agent's end takes in: a sound request never closes the link.
+TEST(PhonesXPCInterfaceTest, theLargestRequestOfEveryOperationFitsTheAgentsFrame)
+{
+    for (const PXI::OpSpec& spec : PXI::operations()) {
+        if (spec.protocol != PXI::Protocol::agent)
+            continue;
+        QCborMap args;
+        for (const PXI::ArgSpec& arg : spec.args) {
+            const QString key = QString::fromLatin1(arg.key.data(), qsizetype(arg.key.size()));
+            if (arg.kind == PXI::ArgKind::pixelSize)
+                args.insert(key, PXI::maxThumbnailPixelSize);
+            else
+                args.insert(key, QString(arg.maxLength, QChar(0x20AC)));
+        }
+        ASSERT_TRUE(PXI::checkArguments(spec, args, spec.descriptors));
+        qv::platform::XpcEnvelope request;
+        request.kind = qv::platform::XpcEnvelope::Kind::request;
+        request.id = std::numeric_limits<qint64>::max();
+        request.op = QString::fromLatin1(spec.selector.data(), qsizetype(spec.selector.size()));
+        request.args = args;
+        const auto frame = qv::platform::encodeXpcFrame(request, PXI::limits());
+        ASSERT_TRUE(frame) << frame.error().toStdString();
+        EXPECT_LE(frame->size(), PXI::maxRequestFrame + 4) << request.op.toStdString();
     }
 }
 

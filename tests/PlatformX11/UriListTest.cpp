@@ -53,6 +53,62 @@ TEST(UriList, FilesOfOtherHostsAreNotLocal)
               QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/b c.png"))});
 }
 
+// A file address whose name no file can have (a NUL byte, a slash inside a name, a path that is not absolute) makes
+// the whole list name nothing, and says which address it was, for the explorer's paste and the clipboard history
+// alike; bytes that are not UTF-8 and an encoded line feed are names like any other.
+TEST(UriList, AnAddressNoFileCanHaveRefusesTheList)
+{
+    struct Case {
+        const char* name;
+        QByteArray list;
+        QList<QByteArray> paths;
+        QByteArray notAFile;
+    };
+    const Case cases[] = {
+        {"a NUL byte in a name", "file:///tmp/y2%00zzz\r\n", {}, "file:///tmp/y2%00zzz"},
+        {"a NUL byte after good files",
+         "file:///tmp/ok\nfile://localhost/tmp/y2%00\n",
+         {},
+         "file://localhost/tmp/y2%00"},
+        {"a slash inside a name", "file:///tmp/a%2Fb\n", {}, "file:///tmp/a%2Fb"},
+        {"a slash inside a name, lower case", "file:///tmp/a%2fb\n", {}, "file:///tmp/a%2fb"},
+        {"a relative file address", "file:y2\n", {}, "file:y2"},
+        {"a file address without a path", "file://localhost\n", {}, "file://localhost"},
+        {"bytes that are not UTF-8", "file:///tmp/caf%E9%20%FF\n", {"/tmp/caf\xe9 \xff"}, {}},
+        {"an encoded line feed", "file:///tmp/duas%0Alinhas\n", {"/tmp/duas\nlinhas"}, {}},
+        {"a line feed in the list splits the address", "file:///tmp/duas\nlinhas\n", {}, {}},
+        {"a relative address", "y2\n", {}, {}},
+        {"addresses of other schemes and hosts", "https://example.org/y2\nfile://server/y2\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Expected<QList<QUrl>, QByteArray> read = readUriList(c.list);
+        QList<QUrl> urls;
+        if (c.notAFile.isEmpty()) {
+            ASSERT_TRUE(read.has_value());
+            urls = *read;
+            QList<QByteArray> paths;
+            for (const QUrl& url : urls)
+                paths.append(FileNameCodec::encode(localFilePath(url)));
+            EXPECT_EQ(paths, c.paths);
+        } else {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error(), c.notAFile);
+            EXPECT_TRUE(namesNoFile(QUrl::fromEncoded(c.notAFile)));
+            EXPECT_TRUE(localFilePath(QUrl::fromEncoded(c.notAFile)).isEmpty());
+        }
+        EXPECT_EQ(localFileUrls(c.list), urls);
+        // The same in both desktops' clipboard forms.
+        const bool namesSomething = !urls.isEmpty() || !c.notAFile.isEmpty();
+        const std::optional<FileList> fromUris = readFileList({{kUriListType, c.list}});
+        EXPECT_EQ(fromUris,
+                  namesSomething ? std::optional(FileList{urls, FileListMode::copy, c.notAFile}) : std::nullopt);
+        const std::optional<FileList> fromGnome = readFileList({{kGnomeCopiedFilesType, "cut\n" + c.list}});
+        EXPECT_EQ(fromGnome,
+                  namesSomething ? std::optional(FileList{urls, FileListMode::cut, c.notAFile}) : std::nullopt);
+    }
+}
+
 }  // namespace qv::platform
 
 // The one writing of a file list reads back the same in every form: its own, and each desktop's copy and cut marks

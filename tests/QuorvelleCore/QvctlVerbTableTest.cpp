@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "Common/Qvctl.h"
@@ -243,6 +245,44 @@ TEST(QvctlVerbTableTest, TheTopLevelHelpNamesEverySubcommand)
     EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("qvctl: unknown subcommand frobnicate\n")))
         << qPrintable(unknown.err);
     EXPECT_EQ(qvctl({}).exitCode, 2);
+}
+
+// A verb that works on the session's display says it needs one and exits 1 where there is none, instead of Qt
+// aborting the process; its --help needs no display.
+TEST(QvctlVerbTableTest, DisplayVerbsWithoutADisplaySaySoAndTheirHelpStillWorks)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const auto run = [&env](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QVCTL_PATH, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return qv::test::QvctlResult{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                                     QString::fromUtf8(p.readAllStandardOutput()),
+                                     QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QStringList lines[] = {
+        {"explorer", "clipboard", "read"},
+        {"explorer", "copy-contents"},
+        {"snap", "monitor"},
+        {"clipboard", "paste"},
+        {"switcher", "run"},
+    };
+    for (const QStringList& line : lines) {
+        SCOPED_TRACE(qPrintable(line.join(u' ')));
+        const auto r = run(line);
+        EXPECT_EQ(r.exitCode, 1) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.isEmpty()) << qPrintable(r.out);
+        EXPECT_EQ(r.err, QStringLiteral("qvctl %1 %2: needs the display of an X11 session, and none could be opened "
+                                        "(DISPLAY is not set)\n")
+                             .arg(line[0], line[1]));
+        const auto help = run({line[0], line[1], QStringLiteral("--help")});
+        EXPECT_EQ(help.exitCode, 0) << qPrintable(help.err);
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: qvctl %1 %2").arg(line[0], line[1])))
+            << qPrintable(help.out);
+    }
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -32,6 +31,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerVerbs.h"
+#include "FutureWait.h"
 #include "PlatformX11/X11SelectionReader.h"
 
 namespace qvctl {
@@ -159,10 +159,7 @@ int explorerAppRunnerDrop(QStringList args)
     auto fs = std::make_shared<const qv::explorer::DiskFileSystem>(qv::explorer::DiskFileSystem::Environment::system());
     std::optional<qv::explorerapp::OperationRunner::DropDecision> decision;
     (void)explorerAppDecide(sources, folder, control, *allowed, fs, &decision);
-    const QDeadlineTimer bound(std::chrono::seconds(30));
-    while (!decision && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!decision) {
+    if (!runEventsUntil([&decision] { return decision.has_value(); }, std::chrono::seconds(30))) {
         err(QStringLiteral("qvctl explorer runner-drop: the volumes did not answer"));
         return 1;
     }
@@ -217,10 +214,7 @@ int explorerAppClipboard(QStringList args)
         qv::explorerapp::PasteboardMirror mirror(reader);
         mirror.refresh();
         // The reader's own time-outs bound the read; this bound only keeps a broken reader from hanging qvctl.
-        const QDeadlineTimer bound(std::chrono::seconds(60));
-        while (mirror.isReading() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (mirror.isReading()) {
+        if (!runEventsUntil([&mirror] { return !mirror.isReading(); }, std::chrono::seconds(60))) {
             err(QStringLiteral("qvctl explorer clipboard read: the read did not end"));
             return 1;
         }

@@ -2,10 +2,12 @@
 //
 //   qvctl explorer drives-layout --width W --items N [--visible-height H]
 //                                 "columns C", "header X Y W H", one "tile I X Y W H" per item, then "height H"
-//   qvctl explorer eject MOUNTPOINT   unmounts and ejects the volume as a window does (without the ejectability
-//                                 rule, which the window applies first): "ok", "failed", "inUse" or
-//                                 "inUse: NAME, NAME" (exit 1 unless ok); holders are named through the display of
-//                                 the environment, nobody without one
+//   qvctl explorer eject MOUNTPOINT   unmounts and ejects the volume as a window does, by the window's rule first
+//                                 (UDisks2's facts, else the kernel's): "ok", "failed", "inUse" or
+//                                 "inUse: NAME, NAME", or "refused" with the reason on stderr for the boot volume,
+//                                 a folder that is not a volume's root and a volume that is not ejectable,
+//                                 removable, remote or external (exit 1 unless ok); holders are named through the
+//                                 display of the environment, nobody without one
 // The mount point is taken as the bytes given on the command line, whatever their encoding.
 // Bad arguments: a message and exit 2.
 
@@ -78,11 +80,25 @@ int drivesEject(const QStringList& args)
     if (args.size() != 1 || args[0].isEmpty())
         return wrongLine();
     const QString path = drivesEjectPathBytes(args[0]);
+    using qv::explorer::VolumeEject;
     using qv::explorerapp::VolumeEjector;
     VolumeEjector::Services services;
-    const auto traits = qv::explorer::VolumeEject::traits(path, services.volumes);
+    // The window's rule, over the same facts.
+    const auto traits = VolumeEject::traits(
+        path,
+        VolumeEject::systemSources(std::make_shared<qv::explorer::UDisksVolumeFacts>(
+            std::make_shared<qv::platform::UDisks2Client>(), std::make_shared<qv::explorer::SysfsVolumeFacts>())));
     if (!traits) {
         out(qv::explorerapp::ejectResultText(qv::explorerapp::EjectFailure::failed()));
+        return 1;
+    }
+    if (!VolumeEject::isEjectable(*traits)) {
+        const QString shown = qv::FileNameCodec::displayed(path);
+        err(QStringLiteral("qvctl explorer eject: ")
+            + (traits->isBootVolume    ? QStringLiteral("%1 is the boot volume, which is never ejected").arg(shown)
+               : !traits->isVolumeRoot ? QStringLiteral("%1 is not the root of a volume").arg(shown)
+                                       : QStringLiteral("%1 is an internal disk, which is never ejected").arg(shown)));
+        out(QStringLiteral("refused"));
         return 1;
     }
     // The display is asked only when the volume is busy.
@@ -103,7 +119,8 @@ const Verb kExplorerDrivesVerbs[] = {
      "\"height H\"",
      drivesLayout},
     {"eject",
-     "MOUNTPOINT   unmounts and ejects: \"ok\", \"failed\", \"inUse\" or \"inUse: NAME, NAME\" (exit 1 unless ok)",
+     "MOUNTPOINT   unmounts and ejects what a window may: \"ok\", \"failed\", \"inUse\", \"inUse: NAME, NAME\" or "
+     "\"refused\" (exit 1 unless ok)",
      drivesEject},
 };
 

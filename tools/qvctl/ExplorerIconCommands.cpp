@@ -132,8 +132,12 @@ int explorerMetadata(const QStringList& given)
         return 1;
     const auto kind =
         entry->isDirectory ? qv::explorer::ContentClass::other : qv::explorer::contentClassOf(entry->contentType);
-    out(QString::fromUtf8(
-        qv::explorerapp::MetadataReader::toJson(qv::explorerapp::MetadataReader::read(entry->id, kind, options))));
+    const auto metadata = qv::explorerapp::MetadataReader::read(entry->id, kind, options);
+    if (!metadata) {
+        err(u"qvctl: "_qs + metadata.error().message());
+        return 1;
+    }
+    out(QString::fromUtf8(qv::explorerapp::MetadataReader::toJson(*metadata)));
     return 0;
 }
 

@@ -23,7 +23,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,6 +39,7 @@
 #include "ExplorerCore/QuickActions.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerVerbs.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -183,9 +183,8 @@ int explorerRename(const QStringList& args)
     qv::explorerapp::OperationRunner runner({fs, &undo, dialogs, {}, {}, [] {}, {}});
     std::optional<std::optional<QString>> told;
     runner.rename(path, args[1], [&told](std::optional<QString> to) { told = std::move(to); });
-    const QDeadlineTimer bound(std::chrono::seconds(60));
-    while ((!told || qv::explorerapp::PendingOperations::count() > 0) && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runEventsUntil([&told] { return told && qv::explorerapp::PendingOperations::count() == 0; },
+                   std::chrono::seconds(60));
     if (!told) {
         err(QStringLiteral("qvctl explorer rename: the file system did not answer"));
         return 1;
@@ -215,10 +214,7 @@ int explorerShortcutTarget(QStringList args)
             qv::FileNameCodec::decode(qgetenv("HOME")), fs);
     };
     (void)task();
-    const QDeadlineTimer bound(std::chrono::seconds(60));
-    while (!judged && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!judged) {
+    if (!runEventsUntil([&judged] { return judged.has_value(); }, std::chrono::seconds(60))) {
         err(QStringLiteral("qvctl explorer shortcut-target: the file system did not answer"));
         return 1;
     }
@@ -248,8 +244,7 @@ int explorerRunQuickAction(const QStringList& args)
                                                 finished = true;
                                             });
     // No time limit: an action runs as long as it needs, as in the window.
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runEventsUntil([&finished] { return finished; }, std::nullopt);
     if (!shown) {
         out(QStringLiteral("ok"));
         return 0;

@@ -105,7 +105,9 @@ int copyMoveItems(ClipboardMode mode, QStringList args)
     if (into.isEmpty() || args.isEmpty())
         return wrongLine();
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
-    CopyMoveOperation operation(args, into, mode, fs, std::move(policy), std::chrono::milliseconds(500));
+    // The folders are counted before the first item, so that every progress line carries the same totals.
+    CopyMoveOperation operation(args, into, mode, fs, std::move(policy), std::chrono::milliseconds(500), {}, {}, {},
+                                [](std::function<void()> work) { work(); });
     return runAndPrint(operation);
 }
 
@@ -188,7 +190,8 @@ std::optional<QJsonObject> copyMoveCall(const std::shared_ptr<const FileSystemSe
         [&](CopyMoveOperation::Duration, std::stop_token) {
             if (++pauses >= polls)
                 stop.request_stop();
-        });
+        },
+        {}, [](std::function<void()> work) { work(); });
     QJsonArray progress;
     const OperationReport report =
         operation.run([&](const OperationProgress& p) { progress.append(progressJson(p)); }, stop.get_token());

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "Commands.h"
+#include "FutureWait.h"
 #include "Phones/ExtensionConnector.h"
 #include "Phones/FakeDeviceWatcher.h"
 #include "Phones/FakeDomainRegistrar.h"
@@ -169,21 +170,17 @@ void coStep(CoRun& run, const QJsonObject& step, int index)
 /// past the bound.
 bool coSettle(const PhoneDomainCoordinator& coordinator, const QDeadlineTimer& deadline)
 {
+    // Sleeps in the event loop: processEvents with a time ignores WaitForMoreEvents and would spin a core.
+    const auto left = [&deadline] { return std::chrono::milliseconds(deadline.remainingTime()); };
     for (;;) {
-        while (!coordinator.isIdle()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        if (!runEventsUntil([&coordinator] { return coordinator.isIdle(); }, left()))
+            return false;
         // Driver events, storage reports and the links' completions were posted before this mark, so they run first.
         bool reached = false;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-        while (!reached) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        if (!runEventsUntil([&reached] { return reached; }, left()))
+            return false;
         if (coordinator.isIdle())
             return true;
     }
@@ -390,7 +387,8 @@ QString phonesCoordinatorHelp()
   {"plug": SERIAL} {"unplug": SERIAL} {"enable": true} {"suspend": true} {"disable": true}
   {"refreshExtensionState": true} {"refreshCatalogs": true} {"advance": MS} (the clock: due timers run)
   {"catalogReady": SERIAL, "fileCount": N} {"catalogChanged": SERIAL} {"accessRestriction": SERIAL,
-  "restricted"?: BOOL} {"removed": SERIAL} {"storages": SERIAL, "list": [{"name", "capacity"?, "free"?}...]}
+  "restricted"?: BOOL} {"removed": SERIAL} {"unreadable": SERIAL, "problem": "permission"|"busy"|"chargeOnly"|
+  "unreadable"} {"storages": SERIAL, "list": [{"name", "capacity"?, "free"?}...]}
   (driver events and storage reports; "connection"?: K sends them on the serial's K-th connection, from 1)
   {"failNextRegister": true} {"userEnabled": BOOL} {"preserve": SERIAL, "location": PATH} (the registrar's answers)
   {"confirm": SERIAL, "path": [NAME...], "text"|"hex"|"size": ...} (an upload the phone confirmed, as the service

@@ -1,7 +1,8 @@
 // qvctl phones notices SCRIPT.json: the phones' notice center over the in-memory notifier and a manual timer
 // service. Script: {"phones": [{"serial", "name", "kind": "android"|"iPhone"}...], "steps": [STEP...]} with steps
 //   {"catalogReady": SERIAL, "fileCount": N}  {"accessRestriction": SERIAL, "restricted": BOOL}
-//   {"catalogChanged": SERIAL}  {"removed": SERIAL}  {"connectionEnded": SERIAL}  {"reset": true}
+//   {"catalogChanged": SERIAL}  {"removed": SERIAL}  {"unreadable": SERIAL, "problem": NAME}
+//   {"connectionEnded": SERIAL}  {"reset": true}
 //   {"fire": true} (every pending timer runs as elapsed)
 // Each step prints {"step", "calls": [the notifier's calls during the step], "posted": [SERIAL...],
 // "pendingChecks": N}.

@@ -51,7 +51,8 @@ struct DriverEventStep {
 };
 
 /// {"catalogReady": SERIAL, "fileCount": N}, {"accessRestriction": SERIAL, "restricted"?: BOOL (true)},
-/// {"catalogChanged": SERIAL} or {"removed": SERIAL}; none for any other step.
+/// {"catalogChanged": SERIAL}, {"removed": SERIAL} or {"unreadable": SERIAL, "problem": "permission" | "busy" |
+/// "chargeOnly" | "unreadable"}; none for any other step.
 inline std::optional<DriverEventStep> driverEvent(const QJsonObject& step)
 {
     using qv::phones::ICCameraDriver;
@@ -66,6 +67,13 @@ inline std::optional<DriverEventStep> driverEvent(const QJsonObject& step)
         return DriverEventStep{"catalogChanged", ICCameraDriver::CatalogChanged{}};
     if (step.contains(u"removed"))
         return DriverEventStep{"removed", ICCameraDriver::Removed{}};
+    if (step.contains(u"unreadable")) {
+        const QString name = step.value(u"problem").toString();
+        const auto problem = qv::enumFromString<qv::phonescore::PhoneAccessProblem>(name);
+        if (!problem)
+            bad(QStringLiteral("\"problem\": \"%1\" is no problem of a phone's device").arg(name));
+        return DriverEventStep{"unreadable", ICCameraDriver::Unreadable{*problem}};
+    }
     return std::nullopt;
 }
 
@@ -80,6 +88,9 @@ inline QJsonObject driverEventJson(const QString& serial, const qv::phones::ICCa
             {{u"accessRestriction"_qs, serial}, {u"restricted"_qs, restriction->restricted}});
     if (std::holds_alternative<ICCameraDriver::CatalogChanged>(event))
         return qv::json::orderedObject({{u"catalogChanged"_qs, serial}});
+    if (const auto* unreadable = std::get_if<ICCameraDriver::Unreadable>(&event))
+        return qv::json::orderedObject(
+            {{u"unreadable"_qs, serial}, {u"problem"_qs, qv::rawString(unreadable->problem)}});
     return qv::json::orderedObject({{u"removed"_qs, serial}});
 }
 

@@ -93,6 +93,16 @@ int runSubcommand(const Subcommand& sub, const QStringList& args)
     }
 }
 
+int printVerbForms(const Subcommand& sub, const QStringList& args)
+{
+    qsizetype words = 0;
+    const Verb* verb = verbOf(sub, args, &words);
+    if (!verb || !*verb->name)
+        return 2;
+    printForms(sub, *verb, QStringLiteral("usage: "), out);
+    return 0;
+}
+
 QStringList verbNames(const Subcommand& sub)
 {
     QStringList names;

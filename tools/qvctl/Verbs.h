@@ -49,6 +49,9 @@ struct Subcommand {
 /// Runs the verb `args` names. `--help` (also `-h`, and `help` where there are verbs) prints every verb on stdout,
 /// exit 0; no verb, an unknown one, `bad()` or a refused number prints the usage on stderr, exit 2.
 int runSubcommand(const Subcommand& sub, const QStringList& args);
+/// The forms of the verb `args` names, on stdout, exit 0; exit 2 when it names none. What a verb's `--help` prints
+/// where the verb itself cannot run (a display verb without a display).
+int printVerbForms(const Subcommand& sub, const QStringList& args);
 /// The names of the verbs of `sub`, in table order.
 QStringList verbNames(const Subcommand& sub);
 

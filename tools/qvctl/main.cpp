@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
 #include "Commands.h"
 #include "Platform/TerminationSignals.h"
 
@@ -77,9 +79,16 @@ const DisplayVerb kOrderlyQuitVerbs[] = {
 
 // Verbs that build widgets but draw them offscreen: they need a QApplication, never a display.
 const DisplayVerb kOffscreenWidgetVerbs[] = {
-    {"paint", "view"}, {"paint", "menu"}, {"paint", "drop"}, {"paint", "print"}, {"explorer", "listing-view"},
-    {"explorer", "menu-keys"}, {"explorer", "menu-layout"}, {"explorer", "listing-menu"},
-    {"explorer", "properties"}, {"explorer", "set-flag"},
+    {"paint", "view"},
+    {"paint", "menu"},
+    {"paint", "drop"},
+    {"paint", "print"},
+    {"explorer", "listing-view"},
+    {"explorer", "menu-keys"},
+    {"explorer", "menu-layout"},
+    {"explorer", "listing-menu"},
+    {"explorer", "properties"},
+    {"explorer", "set-flag"},
 };
 
 // Verbs that draw images offscreen and take options Qt would read as its own (--style): Qt is given the program's
@@ -101,6 +110,27 @@ bool needsDisplay(int argc, char** argv)
 {
     for (const auto& v : kDisplayVerbs)
         if (argc > 2 && std::strcmp(argv[1], v.subcommand) == 0 && std::strcmp(argv[2], v.verb) == 0)
+            return true;
+    return false;
+}
+
+// Whether Qt's X11 platform will find a display: without one it aborts the process. Another platform chosen in the
+// environment gives its own answer.
+bool displayReachable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 3; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return true;
     return false;
 }
@@ -138,6 +168,18 @@ int main(int argc, char** argv)
         std::unique_ptr<QCoreApplication> app;
         if (matches(kOrderlyQuitVerbs, argc, argv) && !qv::platform::TerminationSignals::block())
             qvctl::err(QStringLiteral("qvctl: the termination signals could not be blocked"));
+        if (needsDisplay(argc, argv) && !displayReachable()) {
+            // The verb cannot run; its forms need no display.
+            app = std::make_unique<QCoreApplication>(argc, argv);
+            const QStringList args = app->arguments().mid(2);
+            if (asksForHelp(argc, argv))
+                return qvctl::printVerbForms(sub, args);
+            qvctl::err(
+                QStringLiteral("qvctl %1 %2: needs the display of an X11 session, and none could be opened%3")
+                    .arg(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                         qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral(" (DISPLAY is not set)") : QString()));
+            return 1;
+        }
         if (needsDisplay(argc, argv)) {
             app = std::make_unique<QApplication>(argc, argv);
         } else if (matches(kOffscreenWidgetVerbs, argc, argv)) {

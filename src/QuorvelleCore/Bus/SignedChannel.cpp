@@ -153,10 +153,8 @@ void SignedChannel::discard(const QString& name, std::optional<Rejection> reason
     const auto held = m_throttle->admit(name + QLatin1Char('|') + text, at);
     if (!held)
         return;
-    const QString suffix =
-        *held == 0 ? QString()
-                   : QStringLiteral(" (+%1 iguais nos últimos %2 s)").arg(*held).arg(LogThrottle::window.count());
-    qCCritical(lcSecurity).noquote() << QStringLiteral("canal %1: aviso descartado — %2%3").arg(name, text, suffix);
+    qCCritical(lcSecurity).noquote()
+        << QStringLiteral("canal %1: aviso descartado — %2%3").arg(name, text, LogThrottle::heldBackSuffix(*held));
 }
 
 int SignedChannel::suppressedDiscards() const

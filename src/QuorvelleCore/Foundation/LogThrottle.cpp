@@ -15,6 +15,21 @@ std::optional<int> LogThrottle::admit(const QString& key, SteadyClock::time_poin
     return previous;
 }
 
+std::optional<QString> LogThrottle::admitLine(const QString& line, SteadyClock::time_point now)
+{
+    const auto held = admit(line, now);
+    if (!held)
+        return std::nullopt;
+    return line + heldBackSuffix(*held);
+}
+
+QString LogThrottle::heldBackSuffix(int held)
+{
+    if (held <= 0)
+        return {};
+    return QStringLiteral(" (+%1 iguais nos últimos %2 s)").arg(held).arg(window.count());
+}
+
 int LogThrottle::suppressed() const
 {
     std::lock_guard lock(m_lock);

@@ -19,6 +19,11 @@ public:
     /// Nothing when the line must be held back; otherwise how many lines of this key were held back
     /// since the last one let through.
     std::optional<int> admit(const QString& key, SteadyClock::time_point now);
+    /// The same with the line as its own key: the line to log now, ending with how many like it were held back;
+    /// nothing while it is held back. For lines that others can make this process write at will.
+    std::optional<QString> admitLine(const QString& line, SteadyClock::time_point now);
+    /// " (+N iguais nos últimos 5 s)" for N lines held back; empty for none.
+    static QString heldBackSuffix(int held);
     /// Lines held back over all keys and not yet reported.
     int suppressed() const;
 

@@ -1,0 +1,195 @@
+// Journeys through the drives page and the volumes: the built explorer with the tests' UDisks2 on a private system
+// bus and ext2 images on loop devices, mounted under /mnt in the test's own mount namespace (root, as in CI), which
+// the explorer inherits.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
+#include "Common/Journey.h"
+#include "Common/SessionDisplay.h"
+#include "Common/SystemBusTest.h"
+#include "ExplorerCore/ByteCountText.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+#include "VolumeEjectionTestSupport.h"
+
+namespace qv::explorerapp {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+
+/// The explorer in the bench's mount namespace, with a private tmpfs over /mnt for the volumes, so that they are
+/// shown where removable volumes are and nothing of the machine's own /mnt is touched.
+class ExplorerDrivesJourney : public qv::test::SystemBusTest {
+protected:
+    void SetUp() override
+    {
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to mount (CI runs as root)";
+        ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+        QString problem;
+        ASSERT_TRUE(bench.start(&problem)) << problem.toStdString();
+        ASSERT_EQ(bench.mountTmpfs("mnt", QStringLiteral("/mnt")), QStringLiteral("/mnt"));
+        ASSERT_TRUE(bench.isMounted(QStringLiteral("/mnt")));
+    }
+
+    /// Starts the explorer at `folder` and waits for its window, titled `title`.
+    void open(const QString& folder, const QString& title)
+    {
+        ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+        window = journey.waitForWindow(title);
+        ASSERT_FALSE(window.isNull()) << journey.describe();
+    }
+
+    /// An ext2 image mounted at `point`, or the test stops: this kernel mounts none.
+    QString mountImage(const char* name, const QString& point)
+    {
+        const QString mounted = bench.mountImage(name, point);
+        EXPECT_EQ(mounted, point) << "this kernel cannot mount an ext2 image";
+        return mounted;
+    }
+
+    /// The free space the explorer shows for a volume, as its status line words it.
+    static QString freeText(const QString& folder)
+    {
+        struct statvfs volume {};
+        if (::statvfs(FileNameCodec::encode(folder).constData(), &volume) != 0)
+            return {};
+        const qint64 free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+        // In the window's text locale, as the explorer takes it: the suite's language, else the user's.
+        const std::optional<QString> language = L::preferredLanguage();
+        const QLocale locale = language ? QLocale(*language) : QLocale();
+        return L::string(QStringLiteral("explorer.status.free"), locale.bcp47Name())
+            .arg(explorer::ByteCountText::text(free, locale));
+    }
+
+    /// Records the objects that send accessibility events from now on: a popup menu is no child of the
+    /// application there, and is found through the events it sends when it shows.
+    void recordEvents()
+    {
+        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &journey.accessibility(),
+                         [this](const QString&, const QString& path) {
+                             if (!eventPaths.contains(path))
+                                 eventPaths.append(path);
+                         });
+    }
+    /// The popup menu that showed last among the objects recorded, or null.
+    Accessible shownMenu()
+    {
+        for (auto path = eventPaths.crbegin(); path != eventPaths.crend(); ++path) {
+            Accessible object(journey.accessibility().connection(), journey.application().service(), *path);
+            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
+                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
+                    return object;
+        }
+        return {};
+    }
+
+    qv::test::EjectionBench bench;
+    // Outlives the journey, whose end still delivers events.
+    QStringList eventPaths;
+    qv::test::Journey journey;
+    Accessible window;
+};
+
+// The user opens This computer from the tree, opens a removable volume's menu on its tile, reads Eject there,
+// chooses it, and the volume is unmounted and ejected and its tile goes.
+TEST_F(ExplorerDrivesJourney, anEjectableVolumesTileOffersEjectAndEjectingTakesTheTileAway)
+{
+    const QString pen = mountImage("PEN", QStringLiteral("/mnt/PEN ção"));
+    if (pen.isEmpty())
+        return;
+    const QString drive = bench.addDrive(
+        "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
+    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
+    ASSERT_TRUE(bench.unmountsForReal(block, pen));
+    open(journey.home(), QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+
+    // This computer is the path bar's first crumb, named after the machine.
+    QString machine = QSysInfo::machineHostName();
+    if (machine.endsWith(QStringLiteral(".local")))
+        machine.chop(6);
+    if (machine.isEmpty())
+        machine = L::text("explorer.tree.thisComputer");
+    const Accessible computer = journey.waitFor(window, QStringLiteral("push button"), machine);
+    ASSERT_FALSE(computer.isNull()) << journey.describe();
+    journey.display().click(computer.center());
+    const auto isPenTile = [](const Accessible& object) {
+        return object.role() == QStringLiteral("push button") && object.name().startsWith(QStringLiteral("PEN ção"));
+    };
+    const Accessible tile = journey.waitFor(window, isPenTile);
+    ASSERT_FALSE(tile.isNull()) << journey.describe();
+
+    // The tile's menu, read as a screen reader reads it: Open, Eject, Properties.
+    recordEvents();
+    journey.display().click(tile.center(), 3);
+    const QString eject = L::text("explorer.menu.eject");
+    Accessible ejectItem;
+    ASSERT_TRUE(journey.waitFor([&] {
+        ejectItem = shownMenu().find(QStringLiteral("menu item"), eject);
+        return !ejectItem.isNull();
+    })) << journey.describe()
+        << shownMenu().describe().toStdString();
+    QStringList items;
+    for (const Accessible& item : ejectItem.parent().children())
+        items << item.name();
+    EXPECT_EQ(items, (QStringList{L::text("explorer.menu.open"), eject, L::text("explorer.menu.properties")}));
+
+    journey.display().click(ejectItem.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.find(isPenTile).isNull(); })) << journey.describe();
+    EXPECT_FALSE(bench.isMounted(pen));
+    EXPECT_EQ(bench.calls(block, "Unmount"), 1);
+    EXPECT_EQ(bench.calls(drive, "Eject"), 1);
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A memory card is mounted where the window stands: the window lists the card, its status line gives the card's
+// free space, and the path bar still ends with the folder, now the card.
+TEST_F(ExplorerDrivesJourney, aVolumeMountedWhereTheWindowStandsBringsItsItemsAndFreeSpace)
+{
+    const QString folder = QStringLiteral("/mnt/Cartão");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile before(folder + QStringLiteral("/antes.txt"));
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.close();
+    open(folder, QStringLiteral("Cartão"));
+    if (HasFatalFailure())
+        return;
+    const QString statusName = L::text("explorer.statusBar.text");
+    const QString freeBefore = freeText(folder);
+    const auto statusShows = [&](const QString& text) {
+        return window.find(QStringLiteral("label"), statusName).description().contains(text);
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return statusShows(freeBefore); }))
+        << journey.describe()
+        << "status: " << window.find(QStringLiteral("label"), statusName).description().toStdString()
+        << "\nwanted: " << freeBefore.toStdString();
+    const auto named = [&](const QString& name) {
+        return window.find([&](const Accessible& object) { return object.name() == name; });
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return !named(QStringLiteral("antes.txt")).isNull(); })) << journey.describe();
+
+    // The card, as it comes: empty but for ext2's own folder.
+    if (mountImage("Cartao", folder).isEmpty())
+        return;
+    const QString freeAfter = freeText(folder);
+    ASSERT_NE(freeAfter, freeBefore);
+    ASSERT_TRUE(journey.waitFor([&] { return !named(QStringLiteral("lost+found")).isNull(); })) << journey.describe();
+    EXPECT_TRUE(named(QStringLiteral("antes.txt")).isNull());
+    ASSERT_TRUE(journey.waitFor([&] { return statusShows(freeAfter); })) << journey.describe();
+    // The path bar's last crumb is the folder shown, the card now.
+    const Accessible crumb = window.find(QStringLiteral("push button"), QStringLiteral("Cartão"));
+    EXPECT_FALSE(crumb.isNull()) << journey.describe();
+    EXPECT_EQ(window.name(), QStringLiteral("Cartão"));
+}
+
+}  // namespace
+}  // namespace qv::explorerapp
