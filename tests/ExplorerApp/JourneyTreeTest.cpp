@@ -119,12 +119,16 @@ protected:
         return at >= 0;
     }
 
+    /// The listing's table; its accessible name is its object's name.
+    Accessible listing()
+    {
+        return journey.waitFor(window, QStringLiteral("tree"), QStringLiteral("explorer.list.table"));
+    }
+
     /// The listing's row of that name selected by a click and cut with the keyboard.
     void cutInListing(const QString& name)
     {
-        const Accessible listing =
-            journey.waitFor(window, QStringLiteral("tree"), QStringLiteral("explorer.list.table"));
-        const Accessible item = journey.waitFor(listing, kTreeItem, name);
+        const Accessible item = journey.waitFor(listing(), kTreeItem, name);
         ASSERT_FALSE(item.isNull()) << journey.describe();
         journey.display().click(item.center());
         ASSERT_TRUE(journey.waitFor([&] { return item.has(AccessibleState::selected); })) << journey.describe();
@@ -142,7 +146,7 @@ TEST_F(ExplorerTreeJourney, clickingAFolderRowOpensThatFolder)
 {
     const QString home = journey.home();
     ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Alfa/Interna")));
-    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Beta ção")));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Beta ção/Gama")));
     open(home, QStringLiteral("home"));
     if (HasFatalFailure())
         return;
@@ -150,7 +154,7 @@ TEST_F(ExplorerTreeJourney, clickingAFolderRowOpensThatFolder)
     const QString trash = L::text("explorer.tree.trash");
     struct Click {
         QString row;
-        /// The row whose arrow is clicked first, to show the clicked row.
+        /// The row opened by its arrow first, to show the clicked row.
         QString opening;
     };
     const Click clicks[] = {
@@ -164,17 +168,20 @@ TEST_F(ExplorerTreeJourney, clickingAFolderRowOpensThatFolder)
     for (const Click& click : clicks) {
         SCOPED_TRACE(click.row.toStdString());
         if (!click.opening.isEmpty()) {
-            const Accessible parent = row(click.opening);
-            ASSERT_FALSE(parent.isNull()) << journey.describe();
-            // The arrow stands in the indentation, left of the row's own cell.
-            const QRect cell = parent.extents();
-            journey.display().click(QPoint(cell.left() - 7, cell.center().y()));
+            openByArrow(click.opening);
+            if (HasFatalFailure())
+                return;
         }
         const Accessible target = row(click.row);
         ASSERT_FALSE(target.isNull()) << journey.describe();
         journey.display().click(target.center());
         ASSERT_TRUE(waitUntilShown(click.row)) << journey.describe();
     }
+
+    // A double click on a folder row opens its folder and its row.
+    journey.display().doubleClick(row(QStringLiteral("Beta ção")).center());
+    ASSERT_TRUE(waitUntilShown(QStringLiteral("Beta ção"), {QStringLiteral("Beta ção")})) << journey.describe();
+    EXPECT_FALSE(row(QStringLiteral("Gama")).isNull());
 }
 
 // A user types paths into the path bar: each time the tree opens the rows down to the folder and selects it, for
@@ -223,11 +230,11 @@ TEST_F(ExplorerTreeJourney, openRowsStayOpenAcrossAMoveInAndOut)
             return;
     }
     // Two spaces per level; the moved folder keeps its arrow and stays closed.
-    const QStringList before{QStringLiteral("  home+"), QStringLiteral("    Caixa+"), QStringLiteral("      Fixa"),
-                             QStringLiteral("    Solta ção")};
+    const QStringList outside{QStringLiteral("  home+"), QStringLiteral("    Caixa+"), QStringLiteral("      Fixa"),
+                              QStringLiteral("    Solta ção")};
     const QStringList inside{QStringLiteral("  home+"), QStringLiteral("    Caixa+"), QStringLiteral("      Fixa"),
                              QStringLiteral("      Solta ção")};
-    ASSERT_TRUE(journey.waitFor([&] { return showsInOrder(before); })) << outline().join(u'\n').toStdString();
+    ASSERT_TRUE(journey.waitFor([&] { return showsInOrder(outside); })) << outline().join(u'\n').toStdString();
 
     struct Move {
         QString into;
@@ -236,7 +243,7 @@ TEST_F(ExplorerTreeJourney, openRowsStayOpenAcrossAMoveInAndOut)
     };
     const Move moves[] = {
         {QStringLiteral("Caixa"), home + QStringLiteral("/Caixa/Solta ção/Dentro"), inside},
-        {QStringLiteral("home"), home + QStringLiteral("/Solta ção/Dentro"), before},
+        {QStringLiteral("home"), home + QStringLiteral("/Solta ção/Dentro"), outside},
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.into.toStdString());
@@ -250,6 +257,23 @@ TEST_F(ExplorerTreeJourney, openRowsStayOpenAcrossAMoveInAndOut)
         EXPECT_TRUE(journey.waitFor([&] { return showsInOrder(move.shown) && shows(move.into); }))
             << outline().join(u'\n').toStdString();
     }
+}
+
+// A user drags the edge between the tree and the listing to the right: the tree widens by as much.
+TEST_F(ExplorerTreeJourney, draggingTheTreesEdgeWidensIt)
+{
+    open(journey.home(), QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    const QRect before = tree.extents();
+    const Accessible edge = journey.waitFor(window, [&](const Accessible& object) {
+        const QRect place = object.extents();
+        return object.role() == QStringLiteral("grip") && place.height() > 0 && place.left() >= before.right();
+    });
+    ASSERT_FALSE(edge.isNull()) << journey.describe();
+    journey.display().drag(edge.center(), edge.center() + QPoint(80, 0));
+    EXPECT_TRUE(journey.waitFor([&] { return tree.extents().width() == before.width() + 80; }))
+        << tree.extents().width() << " after " << before.width();
 }
 
 }  // namespace
