@@ -194,19 +194,16 @@ QCoro::Task<> OperationRunner::executeStep(QPointer<OperationRunner> self,
         return operation->run([relay](const explorer::OperationProgress& p) { relay->report(p); }, stop);
     }));
     std::weak_ptr<IoJob<OperationReport>> weakJob = job;
-    PendingOperations::addRunning(
-        [weakJob] {
-            if (auto running = weakJob.lock())
-                running->requestStop();
-        },
-        QFuture<void>(job->future()));
     QPointer<OperationProgressModel> watchedModel = &model;
-    sheet->schedule(&model, [watchedModel, weakJob] {
+    // The sheet's Cancel, and a quit's stop, which the sheet then shows as cancelling.
+    const auto cancel = [watchedModel, weakJob] {
         if (watchedModel)
             watchedModel->setCancelling(true);
         if (auto running = weakJob.lock())
             running->requestStop();
-    });
+    };
+    PendingOperations::addRunning(cancel, QFuture<void>(job->future()));
+    sheet->schedule(&model, cancel);
     QFuture<OperationReport> future = job->future();
     OperationReport report = co_await future;
     sheet->dismiss();
