@@ -42,8 +42,7 @@ const QString kPeerName = QStringLiteral("app.quorvelle.bench.baretray");
 QString agentPath()
 {
     const QString override = qEnvironmentVariable("QV_AGENT");
-    return override.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../app/Quorvelle/quorvelle")
-                              : override;
+    return override.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quorvelle") : override;
 }
 
 QString qvctlPath()

@@ -13,6 +13,7 @@
 #include "Agent/AppDelegate.h"
 #include "Agent/AppModel.h"
 #include "Agent/LanguageChoice.h"
+#include "Agent/ModulePane.h"
 #include "Agent/Permissions.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
@@ -23,6 +24,7 @@
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Modules/OnboardingState.h"
 #include "QuorvelleCore/Modules/PermissionState.h"
+#include "QuorvelleCore/Satellites/SatelliteErrorReporting.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleUI/PaneControls.h"
@@ -123,6 +125,12 @@ void GeneralPane::addModulesSection(QVBoxLayout& layout, ModuleKind kind, const 
             QStringLiteral("prefs.general.module.") + id, m_app.displayName(id),
             model.preferences().enabledModuleIDs.contains(id), [this, id](bool on) { m_app.setModuleEnabled(on, id); },
             row));
+        // A document application that failed to switch on says so under the switch the user clicked: the explorer's
+        // switch springs back, and its page, where the same line shows, cannot be opened while it is off.
+        if (const auto module = m_app.registry().module(id))
+            if (SatelliteErrorReporting* errors = module->satelliteErrorReporting())
+                stack->addWidget(
+                    ModulePane::failureLine(QStringLiteral("prefs.general.moduleError.") + id, *errors, row));
         stack->addWidget(PC::note(
             QStringLiteral("prefs.general.systemChanges.") + id,
             L::string(QStringLiteral("prefs.general.systemChanges")) + QStringLiteral(": ") + systemChanges(id), row));

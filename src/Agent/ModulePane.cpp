@@ -100,16 +100,8 @@ ModulePane::ModulePane(AppDelegate& app, QString moduleID, ShowGeneralPreference
 
     // A document application whose install, launch or default change failed says so until it is switched on again.
     if (SatelliteErrorReporting* errors = module ? module->satelliteErrorReporting() : nullptr) {
-        auto* line = ui::PaneControls::errorLine(QStringLiteral("prefs.module.error.") + m_moduleID, QString(), content);
+        auto* line = failureLine(QStringLiteral("prefs.module.error.") + m_moduleID, *errors, content);
         line->setContentsMargins(20, 0, 0, 0);
-        const auto show = [line, errors] {
-            const auto failure = errors->lastFailure();
-            line->setText(failure ? satellites::SatelliteModule::failureText(*failure) : QString());
-            line->setAccessibleName(line->text());
-            line->setVisible(failure.has_value());
-        };
-        show();
-        errors->observeLastFailure(line, show);
         layout->addWidget(line);
     }
 
@@ -161,6 +153,20 @@ ModuleEnableControls ModulePane::enableControls(AppDelegate& app, const QString&
         };
     }
     return controls;
+}
+
+QLabel* ModulePane::failureLine(const QString& identifier, SatelliteErrorReporting& errors, QWidget* parent)
+{
+    auto* line = ui::PaneControls::errorLine(identifier, QString(), parent);
+    const auto show = [line, errors = &errors] {
+        const auto failure = errors->lastFailure();
+        line->setText(failure ? satellites::SatelliteModule::failureText(*failure) : QString());
+        line->setAccessibleName(line->text());
+        line->setVisible(failure.has_value());
+    };
+    show();
+    errors.observeLastFailure(line, show);
+    return line;
 }
 
 void ModulePane::loadIcon()

@@ -9,6 +9,7 @@
 class QLabel;
 
 namespace qv {
+class SatelliteErrorReporting;
 struct SatelliteDescriptor;
 }
 
@@ -33,6 +34,9 @@ public:
     /// The switches of the module's enable section: the module switch, and the Dock switch only for a
     /// document application. Each call reads the model afresh.
     static ModuleEnableControls enableControls(AppDelegate& app, const QString& moduleID, bool isSatellite);
+    /// A red line saying a document application's last failure, hidden while there is none; it follows the
+    /// module for as long as the line lives. The module page and the general page's switch show the same line.
+    static QLabel* failureLine(const QString& identifier, SatelliteErrorReporting& errors, QWidget* parent);
 
 private:
     void loadIcon();

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteInstalling.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/DockPinning.h"
@@ -143,6 +144,10 @@ QCoro::Task<> SatelliteModule::run(QPointer<SatelliteModule> self)
         if (!self)
             co_return;
         if (failure) {
+            // The user may be looking elsewhere (the explorer's switch springs back): the log keeps what failed.
+            qCCritical(lcSatellites).noquote() << QStringLiteral("módulo %1: %2 (%3 %4)")
+                                                      .arg(self->id(), SatelliteModule::failureText(*failure),
+                                                           failure->domain, QString::number(failure->code));
             self->m_lastError = *failure;
             Q_EMIT self->lastErrorChanged();
             Q_EMIT self->errorOccurred(*failure);

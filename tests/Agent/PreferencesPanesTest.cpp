@@ -43,6 +43,7 @@
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
 #include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
+#include "Satellites/ExplorerModule.h"
 #include "Satellites/FakeDefaultHandlerRegistrar.h"
 #include "Satellites/PaintModule.h"
 
@@ -415,6 +416,7 @@ TEST_F(PreferencesPanesTest, ModulePaneShowsASatellitesFailureUntilItIsSwitchedO
                           return paint;
                       }});
     add(QStringLiteral("snap"));
+    LogCapture log;
     auto& delegate = launch({QStringLiteral("paint"), QStringLiteral("snap")});
     ASSERT_TRUE(paint && paint->isRunning());
 
@@ -437,6 +439,42 @@ TEST_F(PreferencesPanesTest, ModulePaneShowsASatellitesFailureUntilItIsSwitchedO
 }
 
 // MARK: about pane
+
+// A document application that fails to switch on says why under the general page's switch the user clicked, whose
+// module page cannot be opened while it is off: the explorer's switch springs back. Switched on again, the line goes.
+TEST_F(PreferencesPanesTest, GeneralPageShowsASatellitesFailureUnderItsSwitch)
+{
+    auto installer = std::make_shared<FakeSatelliteInstaller>();
+    installer->openError =
+        SatelliteInstallError{SatelliteInstallError::Kind::launchFailed, QStringLiteral("Quorvelle Explorer")};
+    factories.append(
+        {QStringLiteral("explorer"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+             return std::make_shared<satellites::ExplorerModule>(installer, services.settings, nullptr, nullptr);
+         }});
+    add(QStringLiteral("snap"));
+    auto& delegate = launch({QStringLiteral("snap")});
+    agent::GeneralPane pane(delegate);
+    // The page is built again on every change of the preferences: each look finds the current line.
+    const auto line = [&pane] { return find<QLabel>(pane, QStringLiteral("prefs.general.moduleError.explorer")); };
+    ASSERT_NE(line(), nullptr);
+    EXPECT_TRUE(line()->isHidden());
+
+    LogCapture log;
+    delegate.setModuleEnabled(true, QStringLiteral("explorer"));
+    const QString expected = en("prefs.module.error.launchFailed").arg(QStringLiteral("Quorvelle Explorer"));
+    EXPECT_TRUE(waitFor([&] { return line() && line()->text() == expected && !line()->isHidden(); }));
+    EXPECT_EQ(line()->accessibleName(), expected);
+    auto* box = find<QCheckBox>(pane, QStringLiteral("prefs.general.module.explorer"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(delegate.model().preferences().enabledModuleIDs.contains(QStringLiteral("explorer")));
+    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.satellites")).size(), 1);
+
+    installer->openError.reset();
+    delegate.setModuleEnabled(true, QStringLiteral("explorer"));
+    EXPECT_TRUE(waitFor([&] { return line() && line()->isHidden(); }));
+    EXPECT_FALSE(find(pane, QStringLiteral("prefs.general.moduleError.snap")));
+}
 
 // The version without bundle information is the fallback; every text follows the interface language at once.
 TEST_F(PreferencesPanesTest, AboutPaneFollowsTheLanguage)

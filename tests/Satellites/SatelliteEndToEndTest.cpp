@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
 #include "Common/PrivateBus.h"
 #include "Platform/FileNameCodec.h"
 #include "PlatformGSettings/SystemDockPreferences.h"
@@ -164,9 +165,11 @@ TEST_F(SatelliteEndToEndTest, AFailedInstallIsAnnouncedAndNothingElseIsDone)
     PaintModule module(installer, registrar(), *settings);
     module.setDockPinner(pinner);
     QSignalSpy errors(&module, &Module::errorOccurred);
+    qv::test::LogCapture log;
     ASSERT_TRUE(module.userEnabled());
     settle(module);
     ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.satellites")).size(), 1);
     ASSERT_TRUE(module.lastError());
     EXPECT_EQ(module.lastError()->domain, SatelliteModule::installErrorDomain);
     EXPECT_EQ(module.lastError()->code, qint64(SatelliteInstallError::Kind::embeddedCopyMissing));

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "Common/LogCapture.h"
 #include "ExplorerCore/TrashAccessStatus.h"
 #include "Satellites/ExplorerModule.h"
 #include "Satellites/NotesModule.h"
@@ -198,6 +199,7 @@ TEST_F(SatelliteModuleTest, AnExplorerThatFailsToOpenSwitchesOffAndAsksToBeDisab
     auto module = explorer();
     QSignalSpy errors(module.get(), &Module::errorOccurred);
     QSignalSpy disables(module.get(), &Module::disableRequested);
+    qv::test::LogCapture log;
     ASSERT_TRUE(module->userEnabled());
     settle(*module);
     ASSERT_EQ(errors.size(), 1);
@@ -205,6 +207,11 @@ TEST_F(SatelliteModuleTest, AnExplorerThatFailsToOpenSwitchesOffAndAsksToBeDisab
                               QStringLiteral("Quorvelle Explorer")};
     EXPECT_EQ(module->lastError(), expected);
     EXPECT_EQ(errors.at(0).at(0).value<SuiteError>(), expected);
+    // The switch springs back: the log keeps what failed.
+    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.satellites")),
+              QStringList{QStringLiteral("módulo explorer: %1 (satellite.install %2)")
+                              .arg(SatelliteModule::failureText(expected))
+                              .arg(qint64(Kind::launchFailed))});
     EXPECT_EQ(disables.size(), 1);
     EXPECT_FALSE(module->isRunning());
     EXPECT_TRUE(pinner->calls.isEmpty());
@@ -222,11 +229,15 @@ TEST_F(SatelliteModuleTest, AFailedDefaultRegistrationLeavesTheEditorOnInstalled
     auto module = notes();
     QSignalSpy errors(module.get(), &Module::errorOccurred);
     QSignalSpy disables(module.get(), &Module::disableRequested);
+    qv::test::LogCapture log;
     ASSERT_TRUE(module->userEnabled());
     settle(*module);
     EXPECT_TRUE(module->isRunning());
     EXPECT_EQ(installer->installed.size(), 1);
     EXPECT_EQ(pinner->calls, QList{pinOf(NotesModule::descriptor())});
+    const QStringList logged = log.messages(QStringLiteral("app.quorvelle.satellites"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.at(0).startsWith(QStringLiteral("módulo notes: "))) << logged.at(0).toStdString();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(disables.size(), 0);
     ASSERT_TRUE(module->lastError());
