@@ -44,20 +44,20 @@ QList<QAction*> allItems(const QMenu* menu)
 }
 
 /// Announces the opening of `menu` and of every submenu, as a user opening each of them would.
-void openAll(QMenu* menu)
+void announceOpening(QMenu* menu)
 {
     Q_EMIT menu->aboutToShow();
     for (QAction* item : menu->actions())
         if (item->menu())
-            openAll(item->menu());
+            announceOpening(item->menu());
 }
 
 /// Announces the closing of `menu` and of every submenu.
-void closeAll(QMenu* menu)
+void announceClosing(QMenu* menu)
 {
     for (QAction* item : menu->actions())
         if (item->menu())
-            closeAll(item->menu());
+            announceClosing(item->menu());
     Q_EMIT menu->aboutToHide();
 }
 
@@ -239,7 +239,7 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
     };
     // Copy: the control key and its command twin (an alternate); redo: Y and Shift+Z (a hidden second key).
     for (QMenu* shown : menu().menus())
-        openAll(shown);
+        announceOpening(shown);
     for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}}) {
         SCOPED_TRACE(c.name);
         QAction* item = menu().commandItem(c.command);
@@ -259,7 +259,7 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
             }
     // Closed, the items hold no key: the window's own actions alone answer them.
     for (QMenu* shown : menu().menus())
-        closeAll(shown);
+        announceClosing(shown);
     for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}})
         EXPECT_TRUE(menu().commandItem(c.command)->shortcuts().isEmpty()) << c.name;
 }
@@ -272,7 +272,7 @@ TEST_F(ExplorerMainMenuTests, renameShowsNoKeyUnderAnyPolicy)
           ShortcutPolicy{ModifierCombo::command, TwinRule::universalFive}}) {
         menu().rebuild(policy);
         for (QMenu* shown : menu().menus())
-            openAll(shown);
+            announceOpening(shown);
         QAction* rename = menu().commandItem(CommandID::rename);
         ASSERT_NE(rename, nullptr);
         EXPECT_TRUE(rename->shortcuts().isEmpty());
