@@ -63,12 +63,6 @@ ExplorerMainMenu::ExplorerMainMenu(Responders responders, QObject* parent)
                                                                 {CommandID::selectAll, EditCommand::selectAll},
                                                             }))
 {
-    // A bar takes the keyboard after Escape closed one of its menus, or when Alt or F10 brought it there.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        auto* bar = qobject_cast<QMenuBar*>(now);
-        if (old && bar && m_bars.contains(bar) && old->window() == bar->window())
-            m_focusBeforeBar = old;
-    });
 }
 
 ExplorerMainMenu::~ExplorerMainMenu() = default;
@@ -81,8 +75,10 @@ void ExplorerMainMenu::rebuild(ShortcutPolicy policy)
     m_actions = new CommandActions(m_owner.get());
     m_actions->setKeys(CommandMenuKeys{policy});
     for (const CommandID id : allCases<CommandID>()) {
-        // The window's own action answers the key; this one shows it, and would answer it only while the menu bar
-        // holds the focus, which the bar gives back before such a key is matched (`eventFilter`).
+        // The window's own action owns the key. An item holding it too would answer beside it whenever the menu bar
+        // has the keyboard (after Escape closed a menu, or Alt alone), and Qt fires neither of such a pair; so an
+        // item holds its keys only while its menu is open, to show them (`showKeysWhileOpen`).
+        m_actions->action(id)->setShortcuts({});
         m_actions->action(id)->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(m_actions, &CommandActions::commandChosen, this, [this](CommandID id) { (void)perform(id); });
@@ -91,6 +87,8 @@ void ExplorerMainMenu::rebuild(ShortcutPolicy policy)
     buildApplicationMenu(appName);
     buildCommandMenus();
     buildWindowMenu();
+    for (QMenu* menu : m_owner->findChildren<QMenu*>())
+        showKeysWhileOpen(menu);
 
     m_bars.removeAll(nullptr);
     for (const QPointer<QMenuBar>& bar : std::as_const(m_bars))
@@ -189,7 +187,6 @@ QMenuBar* ExplorerMainMenu::attach(WindowTabGroup* group)
     if (auto* bar = group->findChild<QMenuBar*>(menuBarName, Qt::FindDirectChildrenOnly)) {
         if (!m_bars.contains(bar)) {
             m_bars << bar;
-            bar->installEventFilter(this);
             fillBar(bar);
         }
         return bar;
@@ -200,40 +197,27 @@ QMenuBar* ExplorerMainMenu::attach(WindowTabGroup* group)
     if (group->layout())
         group->layout()->setMenuBar(bar);
     m_bars << bar;
-    bar->installEventFilter(this);
     fillBar(bar);
     return bar;
 }
 
-bool ExplorerMainMenu::eventFilter(QObject* watched, QEvent* event)
+void ExplorerMainMenu::showKeysWhileOpen(QMenu* menu)
 {
-    auto* bar = qobject_cast<QMenuBar*>(watched);
-    if (bar && event->type() == QEvent::ShortcutOverride && bar->hasFocus()
-        && showsKey(static_cast<QKeyEvent*>(event)->keyCombination())) {
-        // While the bar holds the keyboard, the items it shows would answer their keys beside the window's own
-        // actions: Qt fires neither of such a pair. The keyboard goes back first, as a second Escape would give it,
-        // so that the window's action alone matches once this event is through.
-        if (m_focusBeforeBar && m_focusBeforeBar->window() == bar->window())
-            m_focusBeforeBar->setFocus(Qt::MenuBarFocusReason);
-        else
-            bar->clearFocus();
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-bool ExplorerMainMenu::showsKey(QKeyCombination pressed) const
-{
-    if (!m_owner)
-        return false;
-    const Qt::KeyboardModifiers modifiers = pressed.keyboardModifiers() & ~Qt::KeypadModifier;
-    // A character typed with Shift ("+") is shown without it.
-    const QList<QKeyCombination> forms{QKeyCombination(modifiers, pressed.key()),
-                                       QKeyCombination(modifiers & ~Qt::ShiftModifier, pressed.key())};
-    for (const QAction* action : m_owner->findChildren<QAction*>())
-        for (const QKeySequence& key : action->shortcuts())
-            if (key.count() == 1 && forms.contains(key[0]))
-                return true;
-    return false;
+    const auto commandItems = [this, menu] {
+        QList<std::pair<QAction*, CommandID>> items;
+        for (QAction* item : menu->actions())
+            if (const std::optional<CommandID> id = commandOf(item); id && item == m_actions->action(*id))
+                items.append({item, *id});
+        return items;
+    };
+    connect(menu, &QMenu::aboutToShow, this, [this, commandItems] {
+        for (const auto& [item, id] : commandItems())
+            item->setShortcuts(m_actions->keys().keySequences(id));
+    });
+    connect(menu, &QMenu::aboutToHide, this, [commandItems] {
+        for (const auto& [item, id] : commandItems())
+            item->setShortcuts({});
+    });
 }
 
 void ExplorerMainMenu::fillBar(QMenuBar* bar) const

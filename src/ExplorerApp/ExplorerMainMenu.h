@@ -89,14 +89,11 @@ Q_SIGNALS:
     /// A build finished; every bar shows the new menus.
     void rebuilt();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     /// The key with the policy's primary modifier, as the application's own items take it.
     QKeySequence primaryKey(Qt::Key key) const;
-    /// Whether an item of the menus shows this key.
-    bool showsKey(QKeyCombination pressed) const;
+    /// Gives the command items of `menu` their keys while it is open, and takes them back when it closes.
+    void showKeysWhileOpen(QMenu* menu);
     QMenu* addMenu(const QString& objectName, const QString& title);
     QAction* addFixed(QMenu* menu, const QString& titleKey, const QKeySequence& key);
     void buildApplicationMenu(const QString& appName);
@@ -116,8 +113,6 @@ private:
     CommandActions* m_actions = nullptr;
     QList<QMenu*> m_menus;
     QList<QPointer<QMenuBar>> m_bars;
-    // The widget that had the keyboard before a bar took it, which gets it back when a command key is typed there.
-    QPointer<QWidget> m_focusBeforeBar;
     QAction* m_about = nullptr;
     QAction* m_preferences = nullptr;
     QAction* m_quit = nullptr;

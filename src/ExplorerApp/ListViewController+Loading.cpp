@@ -288,6 +288,7 @@ std::optional<qsizetype> ListViewController::entryIndex(const QString& path) con
 void ListViewController::applyLanguage()
 {
     m_kindTextCache.clear();
+    m_table->setAccessibleName(L::string(QStringLiteral("explorer.list.accessibleName")));
     m_model->setLocale(listLocale());
     describeListing();
     m_grid->setLocale(listLocale());

@@ -108,7 +108,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table = new ListTableView(this);
     m_table->setHandler(this);
     m_table->setObjectName(QStringLiteral("explorer.list.table"));
-    m_table->setAccessibleName(QStringLiteral("explorer.list.table"));
+    m_table->setAccessibleName(L::string(QStringLiteral("explorer.list.accessibleName")));
     m_header = new ListHeaderView(m_table);
     m_table->setHeader(m_header);
     m_table->setModel(m_model);

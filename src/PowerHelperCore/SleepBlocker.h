@@ -7,7 +7,7 @@
 namespace qv::powerhelper {
 
 /// Why the blocker could not do what it was asked: -1 it could not ask, -2 no answer in time, -3 the check back
-/// never agreed, a positive code the answer's own (see docs/architecture.md for logind's).
+/// never agreed, a positive code the answer's own (see src/PowerHelperCore/README.md for logind's).
 struct SleepBlockerError {
     static constexpr qint32 launchFailed = -1;
     static constexpr qint32 timedOut = -2;

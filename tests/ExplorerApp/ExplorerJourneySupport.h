@@ -30,7 +30,7 @@ protected:
     qv::test::Accessible listed(const QString& name)
     {
         const qv::test::Accessible listing =
-            journey.waitFor(window, [](const qv::test::Accessible& a) { return a.name() == u"explorer.list.table"; });
+            journey.waitFor(window, [](const qv::test::Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
         return journey.waitFor(listing, QStringLiteral("tree item"), name);
     }
 
@@ -83,7 +83,7 @@ inline QList<Accessible> shownTabs(const Accessible& window)
 inline Accessible listingRow(const Accessible& window, const QString& name)
 {
     const Accessible listing =
-        window.find([](const Accessible& object) { return object.name() == u"explorer.list.table"; });
+        window.find([](const Accessible& object) { return object.name() == L::text("explorer.list.accessibleName"); });
     return listing.isNull() ? Accessible() : listing.find(QStringLiteral("tree item"), name);
 }
 

@@ -43,6 +43,24 @@ QList<QAction*> allItems(const QMenu* menu)
     return items;
 }
 
+/// Announces the opening of `menu` and of every submenu, as a user opening each of them would.
+void announceOpening(QMenu* menu)
+{
+    Q_EMIT menu->aboutToShow();
+    for (QAction* item : menu->actions())
+        if (item->menu())
+            announceOpening(item->menu());
+}
+
+/// Announces the closing of `menu` and of every submenu.
+void announceClosing(QMenu* menu)
+{
+    for (QAction* item : menu->actions())
+        if (item->menu())
+            announceClosing(item->menu());
+    Q_EMIT menu->aboutToHide();
+}
+
 QAction* headOf(const QMenu* menu, CommandID id)
 {
     for (QAction* item : allItems(menu))
@@ -220,13 +238,14 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
         CommandID command;
     };
     // Copy: the control key and its command twin (an alternate); redo: Y and Shift+Z (a hidden second key).
+    for (QMenu* shown : menu().menus())
+        announceOpening(shown);
     for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}}) {
         SCOPED_TRACE(c.name);
         QAction* item = menu().commandItem(c.command);
         ASSERT_NE(item, nullptr);
         EXPECT_GE(item->shortcuts().size(), 2);
         EXPECT_EQ(item->shortcuts(), keys.keySequences(c.command));
-        // The window's own action answers the keys.
         EXPECT_EQ(item->shortcutContext(), Qt::WidgetShortcut);
     }
     QHash<QKeySequence, QString> owners;
@@ -238,6 +257,11 @@ TEST_F(ExplorerMainMenuTests, alternatesAndHiddenSecondKeysAreOneItemWithEveryKe
                     << owners.value(key).toStdString();
                 owners.insert(key, item->text());
             }
+    // Closed, the items hold no key: the window's own actions alone answer them.
+    for (QMenu* shown : menu().menus())
+        announceClosing(shown);
+    for (const Case& c : {Case{"copy", CommandID::copy}, Case{"redo", CommandID::redo}})
+        EXPECT_TRUE(menu().commandItem(c.command)->shortcuts().isEmpty()) << c.name;
 }
 
 TEST_F(ExplorerMainMenuTests, renameShowsNoKeyUnderAnyPolicy)
@@ -247,6 +271,8 @@ TEST_F(ExplorerMainMenuTests, renameShowsNoKeyUnderAnyPolicy)
          {ShortcutPolicy{}, ShortcutPolicy{ModifierCombo::control, TwinRule::commandEverywhere},
           ShortcutPolicy{ModifierCombo::command, TwinRule::universalFive}}) {
         menu().rebuild(policy);
+        for (QMenu* shown : menu().menus())
+            announceOpening(shown);
         QAction* rename = menu().commandItem(CommandID::rename);
         ASSERT_NE(rename, nullptr);
         EXPECT_TRUE(rename->shortcuts().isEmpty());

@@ -182,8 +182,21 @@ TEST_F(ExplorerMenuSessionTests, everyKeyOfACommandWorksOnceBesideTheMenuBar)
         CommandMenuKeys{delegate->rerur().shortcutPolicy(SatelliteModuleID::explorer)}.keySequences(
             CommandID::newWindow);
     ASSERT_FALSE(keys.isEmpty());
-    // The menu shows what the window answers.
-    EXPECT_EQ(delegate->mainMenu()->commandItem(CommandID::newWindow)->shortcuts(), keys);
+    // The open menu shows what the window answers; a closed one holds no key beside the window's.
+    QAction* item = delegate->mainMenu()->commandItem(CommandID::newWindow);
+    EXPECT_TRUE(item->shortcuts().isEmpty());
+    auto* bar = first->window()->tabGroup()->findChild<QMenuBar*>(QStringLiteral("explorerMenuBar"));
+    QMenu* file = delegate->mainMenu()->menu(QStringLiteral("menu.file"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(first));
+    const QPoint title = bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y()),
+                                   QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return file->isVisible(); }));
+    EXPECT_EQ(item->shortcuts(), keys);
+    ASSERT_TRUE(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitUntil([&] { return !file->isVisible(); }));
+    EXPECT_TRUE(item->shortcuts().isEmpty());
     for (const QKeySequence& key : keys) {
         SCOPED_TRACE(key.toString().toStdString());
         const qsizetype before = delegate->windowControllers().size();

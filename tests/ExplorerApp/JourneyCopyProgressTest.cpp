@@ -227,7 +227,7 @@ protected:
         ASSERT_FALSE(window.isNull()) << journey.describe();
         // The listing's row, not the folder tree's.
         const Accessible listing = journey.waitFor(
-            window, [](const Accessible& object) { return object.name() == QStringLiteral("explorer.list.table"); });
+            window, [](const Accessible& object) { return object.name() == L::text("explorer.list.accessibleName"); });
         ASSERT_FALSE(listing.isNull()) << journey.describe();
         row = journey.waitFor(listing, QStringLiteral("tree item"), QStringLiteral("Muitos ção"));
         ASSERT_FALSE(row.isNull()) << journey.describe();

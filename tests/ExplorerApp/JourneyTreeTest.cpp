@@ -6,10 +6,7 @@
 
 #include <QDir>
 
-#include "Common/Journey.h"
-#include "Common/SessionDisplay.h"
-#include "QuorvelleCore/Foundation/L.h"
-#include "QvTestPaths.h"
+#include "ExplorerJourneySupport.h"
 
 namespace qv::explorerapp {
 namespace {
@@ -19,17 +16,13 @@ using qv::test::AccessibleState;
 
 const QString kTreeItem = QStringLiteral("tree item");
 
-/// The explorer started in its home folder, its one window on screen.
-class ExplorerTreeJourney : public ::testing::Test {
+/// The explorer started in a folder, its one window and its folder tree on screen.
+class ExplorerTreeJourney : public test::ExplorerJourney {
 protected:
-    void SetUp() override { QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed()); }
-
-    /// Starts the explorer at `folder` and waits for its window, titled `title`.
+    /// Starts the explorer at `folder` and waits for its window, titled `title`, and its tree.
     void open(const QString& folder, const QString& title)
     {
-        ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
-        window = journey.waitForWindow(title);
-        ASSERT_FALSE(window.isNull()) << journey.describe();
+        ASSERT_NO_FATAL_FAILURE(ExplorerJourney::open(folder, title));
         tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
         ASSERT_FALSE(tree.isNull()) << journey.describe();
     }
@@ -119,10 +112,10 @@ protected:
         return at >= 0;
     }
 
-    /// The listing's table; its accessible name is its object's name.
+    /// The listing's table.
     Accessible listing()
     {
-        return journey.waitFor(window, QStringLiteral("tree"), QStringLiteral("explorer.list.table"));
+        return journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.list.accessibleName"));
     }
 
     /// The listing's row of that name selected by a click and cut with the keyboard.
@@ -135,8 +128,6 @@ protected:
         ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+x")));
     }
 
-    qv::test::Journey journey;
-    Accessible window;
     Accessible tree;
 };
 

@@ -22,6 +22,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FolderTemplateAttributes.h"
 #include "ExplorerCore/FolderTemplateStore.h"
+#include "FutureWait.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "Verbs.h"
@@ -58,8 +59,7 @@ PropertiesWindowController::Services propertiesServices(std::shared_ptr<qv::expl
 
 void settle(const PropertiesWindowController& controller)
 {
-    while (controller.isBusy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    (void)qvctl::runEventsUntil([&controller] { return !controller.isBusy(); }, std::nullopt);
 }
 
 QJsonValue optionalTemplate(const std::optional<qv::explorer::FolderTemplate>& value)
@@ -158,8 +158,7 @@ int explorerSetFlag(const QStringList& args)
         m.setLocked(value);
         m.onSetLocked(value);
     }
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    (void)qvctl::runEventsUntil([&finished] { return finished; }, std::nullopt);
     if (!alerts.isEmpty()) {
         out(alertKey(alerts.first()));
         return 1;
