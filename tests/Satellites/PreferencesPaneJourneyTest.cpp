@@ -84,9 +84,14 @@ TEST_F(PreferencesPaneJourney, theWheelOverADropdownScrollsThePageAndChangesNoSe
 {
     const Accessible window = openExplorerPage();
     ASSERT_FALSE(window.isNull());
+    // Qt's bridge names a combo box by the item it shows; the column that holds it bears the control's name.
+    const Accessible column =
+        journey->waitFor(window, QStringLiteral("filler"), L::text("explorer.pane.commandSurface"));
     const Accessible surface =
-        journey->waitFor(window, QStringLiteral("combo box"), L::text("explorer.pane.commandSurface"));
+        column.find([](const Accessible& object) { return object.role() == QStringLiteral("combo box"); });
     ASSERT_FALSE(surface.isNull()) << journey->describe();
+    const QString commandBar = L::text("explorer.pane.commandSurface.commandBar");
+    ASSERT_EQ(surface.name(), commandBar);
     ASSERT_FALSE(surface.has(AccessibleState::focused));
     const QRect before = surface.extents();
     ASSERT_FALSE(before.isEmpty()) << journey->describe();
@@ -103,6 +108,7 @@ TEST_F(PreferencesPaneJourney, theWheelOverADropdownScrollsThePageAndChangesNoSe
     EXPECT_EQ(storedRecord(), record) << "the wheel changed a setting";
     EXPECT_EQ(stored().commandSurface, explorer::CommandSurface::commandBar);
     EXPECT_TRUE(moved()) << "the page did not scroll";
+    EXPECT_EQ(surface.name(), commandBar);
     // The page shows the command bar still: the ribbon's own switch is not there.
     EXPECT_TRUE(window.find(kCheckBox, L::text("explorer.pane.ribbonCollapsed")).isNull());
     EXPECT_TRUE(journey->isRunning());
