@@ -150,6 +150,7 @@ ClipboardPane::ClipboardPane(ClipboardPaneModel* model, const ModulePaneContext&
     m_memory->setRange(sliderMinimum, sliderMaximum);
     m_memory->setSingleStep(1);
     m_memory->setPageStep(1);
+    ui::PaneControls::wheelOnlyWithFocus(*m_memory);
     m_memoryCaption = ui::PaneControls::note(QStringLiteral("clipboard.prefs.memoryCaption"), QString(), memory);
     memoryForm->addRow(percentTitle, stacked(m_memory, m_memoryCaption, 4, memory));
     connect(m_memory, &QSlider::valueChanged, this, &ClipboardPane::onSliderValue);
@@ -165,6 +166,7 @@ ClipboardPane::ClipboardPane(ClipboardPaneModel* model, const ModulePaneContext&
     m_cap->setRange(20, 500);
     m_cap->setSingleStep(10);
     m_cap->setKeyboardTracking(false);
+    ui::PaneControls::wheelOnlyWithFocus(*m_cap);
     connect(m_cap, &QSpinBox::valueChanged, this, [edit, this](int mebibytes) {
         if (m_refreshing)
             return;
@@ -322,8 +324,8 @@ void ClipboardPane::refresh()
     m_cap->setValue(int(std::clamp<qint64>(s.budget.absoluteCapBytes / mebibyte, 20, 500)));
     m_capText->setText(bytesText(s.budget.absoluteCapBytes));
     m_capText->setAccessibleName(m_capText->text());
-    m_clearOnLock->setChecked(s.clearsOnScreenLock);
-    m_ignoreRemote->setChecked(s.ignoresRemoteItems);
+    ui::PaneControls::showState(*m_clearOnLock, s.clearsOnScreenLock);
+    ui::PaneControls::showState(*m_ignoreRemote, s.ignoresRemoteItems);
     m_resetRow->setVisible(s.panelOpening == PanelOpening::lastPosition);
     m_resetPosition->setEnabled(s.panelOrigin.has_value());
     m_refreshing = false;

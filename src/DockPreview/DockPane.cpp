@@ -33,6 +33,7 @@ QSlider* stepSlider(const QString& identifier, int minimum, int maximum, std::fu
     slider->setRange(minimum, maximum);
     slider->setSingleStep(1);
     slider->setPageStep(1);
+    Controls::wheelOnlyWithFocus(*slider);
     QObject::connect(slider, &QSlider::valueChanged, slider, std::move(changed));
     return slider;
 }

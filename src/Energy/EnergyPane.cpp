@@ -112,6 +112,7 @@ EnergyPane::EnergyPane(EnergyPaneModel* model, const ModulePaneContext& context,
     m_floor->setRange(15, 95);
     m_floor->setSingleStep(5);
     m_floor->setKeyboardTracking(false);
+    ui::PaneControls::wheelOnlyWithFocus(*m_floor);
     identify(*m_floor, QStringLiteral("energy.pane.batteryFloor"), QString());
     connect(m_floor, &QSpinBox::valueChanged, this, [this](int value) {
         if (m_refreshing || !m_model)
@@ -158,7 +159,7 @@ void EnergyPane::refresh()
         if (cases[i] == s.lidPolicyOnAC())
             m_lidGroup->button(int(i))->setChecked(true);
     }
-    m_batteryToggle->setChecked(s.stayAwakeOnBattery());
+    ui::PaneControls::showState(*m_batteryToggle, s.stayAwakeOnBattery());
     m_batteryToggle->setEnabled(awake);
     m_floor->setValue(int(s.batteryFloorPercent()));
     m_floor->setEnabled(awake && s.stayAwakeOnBattery());

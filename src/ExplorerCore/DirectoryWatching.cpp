@@ -42,8 +42,9 @@ void VnodeDirectoryWatcher::watch(const QString& key, std::function<void()> onCh
     if (m_fd < 0)
         return;
     const QByteArray path = FileNameCodec::encode(key);
+    const uint32_t mask = kChangeMask | (m_seesClosedWrites ? IN_CLOSE_WRITE : 0u);
     const int descriptor =
-        ::inotify_add_watch(m_fd, path.constData(), kChangeMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        ::inotify_add_watch(m_fd, path.constData(), mask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (descriptor < 0)
         return;
     ++m_users[descriptor];
@@ -136,7 +137,8 @@ void VnodeDirectoryWatcher::readEvents()
                 vanish(event->wd);
                 continue;
             }
-            const bool childChanged = event->len > 0 && (event->mask & (kChangeMask & ~IN_ATTRIB));
+            // A close-write arrives only from a watch that asked for it.
+            const bool childChanged = event->len > 0 && (event->mask & ((kChangeMask & ~IN_ATTRIB) | IN_CLOSE_WRITE));
             const bool ownAttributes = event->len == 0 && (event->mask & IN_ATTRIB);
             if (!childChanged && !ownAttributes)
                 continue;

@@ -50,6 +50,9 @@ public:
     void stop(const QString& key) override;
     bool isWatching(const QString& key) const { return m_watches.count(key) != 0; }
     void stopAll();
+    /// A child file written and closed counts as a change too, for the watches made from now on: for folders whose
+    /// files may be rewritten in place, which neither creates nor moves anything.
+    void setSeesClosedWrites(bool sees) { m_seesClosedWrites = sees; }
 
     /// Told with the key once the kernel holds a new watch.
     std::function<void(const QString&)> onRegistered;
@@ -75,6 +78,7 @@ private:
     Coalescer::Now m_now;
     Coalescer::Schedule m_schedule;
     int m_fd = -1;
+    bool m_seesClosedWrites = false;
     QSocketNotifier* m_notifier = nullptr;
     std::map<QString, Watch> m_watches;
     // Keys per kernel watch.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,31 @@
 namespace qv::ui::PaneControls {
 
 namespace {
+
+/// Set while a pane shows a stored state in a switch.
+constexpr char kShowingState[] = "qv.paneControls.showingState";
+
+/// Passes the wheel on from a control without the focus: ignored, the event goes to the control's parents.
+class WheelNeedsFocus final : public QObject {
+public:
+    static WheelNeedsFocus& shared()
+    {
+        static auto* filter = new WheelNeedsFocus;
+        return *filter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || control->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
 
 QLabel* captionLabel(const QString& identifier, const QString& text, QWidget* parent)
 {
@@ -70,11 +96,27 @@ QCheckBox* toggle(const QString& identifier, const QString& title, bool on, std:
     auto* box = new QCheckBox(title, parent);
     identify(*box, identifier, title);
     box->setChecked(on);
-    QObject::connect(box, &QCheckBox::clicked, box, [changed = std::move(changed)](bool checked) {
-        if (changed)
+    // Any change of state, not only a click: an assistive tool's toggle action emits no click.
+    QObject::connect(box, &QCheckBox::toggled, box, [box, changed = std::move(changed)](bool checked) {
+        if (changed && !box->property(kShowingState).toBool())
             changed(checked);
     });
     return box;
+}
+
+void showState(QCheckBox& toggle, bool on)
+{
+    toggle.setProperty(kShowingState, true);
+    toggle.setChecked(on);
+    toggle.setProperty(kShowingState, false);
+}
+
+void wheelOnlyWithFocus(QWidget& control)
+{
+    // A wheel focus policy hands the control the focus before the event arrives.
+    if ((control.focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        control.setFocusPolicy(Qt::StrongFocus);
+    control.installEventFilter(&WheelNeedsFocus::shared());
 }
 
 QComboBox* picker(const QString& identifier, const QString& accessibleName, const QStringList& options, int current,
@@ -84,6 +126,7 @@ QComboBox* picker(const QString& identifier, const QString& accessibleName, cons
     identify(*combo, identifier, accessibleName);
     combo->addItems(options);
     combo->setCurrentIndex(current);
+    wheelOnlyWithFocus(*combo);
     // Connected only now, so the value it is built with is no choice of the user's.
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [chosen = std::move(chosen)](int index) {
         if (chosen && index >= 0)

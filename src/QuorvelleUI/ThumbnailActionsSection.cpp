@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/PaneControls.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::ui {
@@ -40,6 +41,7 @@ ThumbnailActionsSection::ThumbnailActionsSection(const ThumbnailActionSet& enabl
     m_greenPicker->setObjectName(QStringLiteral("thumbnailActionsSection.greenMode"));
     const QString pickerTitle = L::string(QStringLiteral("thumbnail.green.mode"));
     m_greenPicker->setAccessibleName(pickerTitle);
+    PaneControls::wheelOnlyWithFocus(*m_greenPicker);
     for (GreenButtonMode mode : allCases<GreenButtonMode>())
         m_greenPicker->addItem(L::string(labelKey(mode)), QVariant::fromValue(int(mode)));
     connect(m_greenPicker, &QComboBox::activated, this, [this](int index) {

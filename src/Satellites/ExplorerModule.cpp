@@ -1,9 +1,11 @@
 #include "Satellites/ExplorerModule.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "ExplorerCore/ExplorerPreferenceKey.h"
+#include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/TrashAccess.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -23,9 +25,8 @@ QString preferenceKey(explorer::ExplorerPreferenceKey key)
 
 ExplorerModule::ExplorerModule(std::shared_ptr<SatelliteInstalling> installer, SettingsStore& settings,
                                TrashProbe trashProbe, FolderPicker folderPicker, QObject* parent)
-    : SatelliteModule(descriptor(), std::move(installer), nullptr, settings, parent)
-    , m_trashProbe(std::move(trashProbe))
-    , m_folderPicker(std::move(folderPicker))
+    : SatelliteModule(descriptor(), std::move(installer), nullptr, settings, parent),
+      m_trashProbe(std::move(trashProbe)), m_folderPicker(std::move(folderPicker))
 {
 }
 
@@ -60,6 +61,17 @@ explorer::TrashAccessStatus ExplorerModule::trashAccessStatus() const
     return explorer::statusOf(record);
 }
 
+bool ExplorerModule::hasTrashFolder() const
+{
+    const QString folder = m_trashFolder.value_or(explorer::PlatformPaths::system().trashFiles());
+    return QFileInfo(folder).isDir();
+}
+
+void ExplorerModule::setTrashFolder(const QString& folder)
+{
+    m_trashFolder = folder;
+}
+
 std::optional<bool> ExplorerModule::trashAccessGranted() const
 {
     return explorer::probeGranted(trashAccessStatus());
@@ -67,6 +79,9 @@ std::optional<bool> ExplorerModule::trashAccessGranted() const
 
 void ExplorerModule::requestTrashAccessProbe()
 {
+    // Asked at each showing of the pane: a folder made since shows then.
+    if (m_pane)
+        m_pane->setHasTrashFolder(hasTrashFolder());
     if (m_trashProbe)
         m_trashProbe();
 }
@@ -78,8 +93,10 @@ explorer::ExplorerSettings ExplorerModule::currentSettings() const
 
 ExplorerPaneModel& ExplorerModule::pane()
 {
-    if (!m_pane)
+    if (!m_pane) {
         m_pane = std::make_unique<ExplorerPaneModel>(currentSettings(), suitePreferences(), trashAccessStatus(), this);
+        m_pane->setHasTrashFolder(hasTrashFolder());
+    }
     return *m_pane;
 }
 
@@ -102,12 +119,39 @@ bool ExplorerModule::persist(const explorer::ExplorerSettings& settings)
     return saved.has_value();
 }
 
+bool ExplorerModule::persist(const explorer::ExplorerSettings& read, const explorer::ExplorerSettings& edited)
+{
+    const QJsonObject before = read.validated().toJson().toObject();
+    const QJsonObject after = edited.validated().toJson().toObject();
+    // Over the record stored now, clamped as every reader clamps it: members the pane did not change stay as
+    // another program may have stored them since the pane read the record.
+    auto merged = currentSettings().toJson().toObject();
+    QStringList members = before.keys();
+    for (const QString& key : after.keys())
+        if (!members.contains(key))
+            members.append(key);
+    for (const QString& key : members) {
+        // A key starting with U+0000 holds the order of the members, no member.
+        if (key.startsWith(QChar(0)) || before.value(key) == after.value(key))
+            continue;
+        // A member the edit took away (the start folder reset) is taken away from the stored record too.
+        if (after.contains(key))
+            merged.insert(key, after.value(key));
+        else
+            merged.remove(key);
+    }
+    const auto saved = settings().saveJson(merged, explorer::ExplorerSettings::key());
+    refreshPane(currentSettings());
+    return saved.has_value();
+}
+
 void ExplorerModule::refreshPane(const explorer::ExplorerSettings& settings)
 {
     auto& model = pane();
     model.setSettings(settings);
     model.setRerur(suitePreferences());
     model.setTrashAccess(trashAccessStatus());
+    model.setHasTrashFolder(hasTrashFolder());
 }
 
 bool ExplorerModule::clearRecents()
@@ -139,6 +183,7 @@ void ExplorerModule::sharedDomainChanged()
     const auto suite = suitePreferences();
     const auto trash = trashAccessStatus();
     auto& model = pane();
+    model.setHasTrashFolder(hasTrashFolder());
     if (model.settings() == loaded && model.rerur() == suite && model.trashAccess() == trash)
         return;
     model.setSettings(loaded);

@@ -42,6 +42,9 @@ public:
 
     /// Read afresh from "explorer.trash.access" at every call.
     explorer::TrashAccessStatus trashAccessStatus() const;
+    /// Whether the user's trash folder (`PlatformPaths::trashFiles`, or the one set) exists, looked at each call.
+    bool hasTrashFolder() const;
+    void setTrashFolder(const QString& folder);
     /// The stored record with `recentsLimit` clamped.
     explorer::ExplorerSettings currentSettings() const;
     /// Made on first access, then kept.
@@ -49,6 +52,10 @@ public:
     /// Clamps and stores the record over the stored one, keeping members this version does not model, and
     /// refreshes the pane. False when the store refused the write.
     [[nodiscard]] bool persist(const explorer::ExplorerSettings& settings);
+    /// An edit of the pane: only the members in which `edited` differs from `read` (the record the pane showed),
+    /// clamped, are stored over the stored record, so what another program stored since the pane read it stays.
+    /// The pane then shows what is stored. False when the store refused the write.
+    [[nodiscard]] bool persist(const explorer::ExplorerSettings& read, const explorer::ExplorerSettings& edited);
     /// Stores both recents lists empty, each announced. False when either write failed.
     [[nodiscard]] bool clearRecents();
     /// Runs the folder picker while on; otherwise `onFailure` at once.
@@ -66,6 +73,7 @@ private:
 
     TrashProbe m_trashProbe;
     FolderPicker m_folderPicker;
+    std::optional<QString> m_trashFolder;
     std::unique_ptr<ExplorerPaneModel> m_pane;
 };
 

@@ -1,5 +1,7 @@
 #include "Satellites/ExplorerPane.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "ExplorerCore/ExplorerSettings.h"
-#include "ExplorerCore/TrashAccess.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
 #include "QuorvelleCoreUI/PaneValueText.h"
@@ -46,7 +47,7 @@ struct TrashLook {
     ui::SystemColor tint;
 };
 
-TrashLook trashLook(explorer::TrashAccessStatus status)
+TrashLook trashLook(explorer::TrashAccessStatus status, bool hasTrashFolder)
 {
     switch (status) {
     case explorer::TrashAccessStatus::granted:
@@ -56,6 +57,9 @@ TrashLook trashLook(explorer::TrashAccessStatus status)
     case explorer::TrashAccessStatus::unknown:
         break;
     }
+    // With no trash folder the explorer has nothing to probe, and "not checked yet" would stay for good.
+    if (!hasTrashFolder)
+        return {"explorer.pane.trashAccess.noFolder", "info.circle", ui::SystemColor::secondaryLabel};
     return {"explorer.pane.trashAccess.unknown", "questionmark.circle.fill", ui::SystemColor::secondaryLabel};
 }
 
@@ -97,7 +101,10 @@ QSize ExplorerPane::minimumSizeHint() const
     if (!shown)
         return ui::RebuildingPane::minimumSizeHint();
     const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
-    return {shown->minimumSizeHint().width(), std::max(height, shown->sizeHint().height())};
+    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
+    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
+    return {shown->minimumSizeHint().width(),
+            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
 }
 
 void ExplorerPane::resizeEvent(QResizeEvent* event)
@@ -120,6 +127,7 @@ QWidget* ExplorerPane::buildContent()
     if (m_model) {
         m_shown = m_model->settings();
         m_trashAccess = m_model->trashAccess();
+        m_hasTrashFolder = m_model->hasTrashFolder();
         m_startFolderLabel = m_model->startFolderLabel();
     }
     commandSurfaceSection(*layout, content);
@@ -410,7 +418,7 @@ void ExplorerPane::recentsSection(QVBoxLayout& layout, QWidget* content)
 
 QWidget* ExplorerPane::trashStatusRow(QWidget* section)
 {
-    const TrashLook look = trashLook(m_trashAccess);
+    const TrashLook look = trashLook(m_trashAccess, m_hasTrashFolder);
     auto* row = new QWidget(section);
     const QString title = text("explorer.pane.trashAccess");
     PC::identify(*row, QStringLiteral("explorer.pane.trashAccess"), title);
@@ -443,14 +451,8 @@ QWidget* ExplorerPane::trashStatusRow(QWidget* section)
     PC::identify(*stateText, QStringLiteral("explorer.pane.trashAccess.text"), status);
     stateLine->addWidget(stateText);
     line->addWidget(state);
-
-    line->addWidget(PC::button(
-        QStringLiteral("explorer.pane.trashAccess.openSettings"), text("explorer.trash.openSettings"),
-        [open = m_context.openSystemSettings] {
-            if (open)
-                open(QString::fromLatin1(explorer::TrashAccess::fullDiskAccessSettingsURL));
-        },
-        row));
+    // No button to open the system's settings: access to the trash is the folder's own permissions on Linux, and no
+    // settings page grants it.
     return row;
 }
 

@@ -70,6 +70,7 @@ private:
     /// What the model held at the last build.
     explorer::ExplorerSettings m_shown;
     explorer::TrashAccessStatus m_trashAccess = explorer::TrashAccessStatus::unknown;
+    bool m_hasTrashFolder = true;
     QString m_startFolderLabel;
     int m_builds = 0;
 };

@@ -1,5 +1,6 @@
 #include "Satellites/NotesPane.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +38,11 @@ NotesPane::NotesPane(NotesPaneModel& model, ModulePaneContext context, QWidget* 
     for (auto changed : {&NotesPaneModel::settingsChanged, &NotesPaneModel::fontChoicesChanged,
                          &NotesPaneModel::retainedDraftsChanged, &NotesPaneModel::draftsFailureChanged})
         connect(&model, changed, this, &NotesPane::refresh);
+    // The preferences window scrolls the whole page; a second scroll bar inside it would only move this pane.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("pane.scroll"))) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     rebuild();
 }
 
@@ -54,14 +62,28 @@ void NotesPane::refresh()
 QSize NotesPane::sizeHint() const
 {
     // Tall enough for the whole content: the module page around it scrolls, not this pane.
-    const QSize own = ui::RebuildingPane::sizeHint();
-    return content() ? QSize(own.width(), content()->sizeHint().height()) : own;
+    const QWidget* shown = content();
+    return shown ? shown->sizeHint() : ui::RebuildingPane::sizeHint();
 }
 
 QSize NotesPane::minimumSizeHint() const
 {
-    const QSize own = ui::RebuildingPane::minimumSizeHint();
-    return content() ? QSize(content()->minimumSizeHint().width(), content()->sizeHint().height()) : own;
+    const QWidget* shown = content();
+    if (!shown)
+        return ui::RebuildingPane::minimumSizeHint();
+    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
+    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
+    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
+    return {shown->minimumSizeHint().width(),
+            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
+}
+
+void NotesPane::resizeEvent(QResizeEvent* event)
+{
+    ui::RebuildingPane::resizeEvent(event);
+    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
 }
 
 void NotesPane::showEvent(QShowEvent* event)

@@ -45,6 +45,7 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

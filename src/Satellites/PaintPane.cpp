@@ -1,5 +1,7 @@
 #include "Satellites/PaintPane.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -105,7 +107,10 @@ QSize PaintPane::minimumSizeHint() const
     if (!shown)
         return ui::RebuildingPane::minimumSizeHint();
     const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
-    return {shown->minimumSizeHint().width(), std::max(height, shown->sizeHint().height())};
+    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
+    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
+    return {shown->minimumSizeHint().width(),
+            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
 }
 
 void PaintPane::resizeEvent(QResizeEvent* event)

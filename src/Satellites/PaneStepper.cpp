@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+#include "QuorvelleUI/PaneControls.h"
 
 namespace qv::satellites {
 
@@ -14,6 +18,8 @@ PaneStepper::PaneStepper(double value, double minimum, double maximum, double st
     // Only the arrows are a control; the value is the row's text.
     lineEdit()->setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui::PaneControls::wheelOnlyWithFocus(*this);
 }
 
 void PaneStepper::stepBy(int steps)
@@ -39,9 +45,16 @@ QAbstractSpinBox::StepEnabled PaneStepper::stepEnabled() const
 
 QSize PaneStepper::sizeHint() const
 {
-    // Wide enough for the arrows alone.
+    // As wide as the arrows in their frame: any width more goes to the field beside them, which would show as an
+    // empty box, the value being the row's text. The style's field grows with the width, the arrows do not.
     const QSize full = QAbstractSpinBox::sizeHint();
-    return QSize(fontMetrics().height() * 2 + 4, full.height());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    constexpr int probe = 200;
+    option.rect = QRect(0, 0, probe, full.height());
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+    return QSize(std::max(probe - std::max(field.width(), 0), up.width()), full.height());
 }
 
 QSize PaneStepper::minimumSizeHint() const

@@ -13,6 +13,8 @@ RetainedDraftsWatch::RetainedDraftsWatch(const QString& folder, std::chrono::nan
 {
     // A folder that cannot be made is simply not watched below.
     (void)notes::FileDraftStorage::makeDirectory(folder);
+    // A draft rewritten in place is only written and closed: no name appears or goes.
+    m_watcher->setSeesClosedWrites(true);
     // The watcher drops a key whose folder went; the reload then finds it missing and lists nothing.
     m_watcher->watch(folder, reload, reload);
     m_started = m_watcher->isWatching(folder);

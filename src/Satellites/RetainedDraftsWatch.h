@@ -16,7 +16,7 @@ namespace qv::satellites {
 
 /// The watch on the editor's drafts folder while the agent lists its kept drafts. It makes the folder first, as
 /// the draft storage makes it before its first write (a failure is ignored), then watches it with inotify: a burst
-/// of changes inside gives one `reload`, a window after the burst's first change; the folder itself deleted or moved
+/// of changes inside (a file made, removed, moved, or written and closed) gives one `reload`, a window after the burst's first change; the folder itself deleted or moved
 /// gives one at once, after which nothing more is watched (a folder made again at that path is not followed). Holds
 /// one inotify descriptor for its life. Main thread only.
 class RetainedDraftsWatch final {

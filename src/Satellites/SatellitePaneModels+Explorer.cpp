@@ -14,7 +14,7 @@ void ExplorerPaneModel::update(const std::function<void(explorer::ExplorerSettin
     change(copy);
     if (ExplorerModule* owner = module())
         // A refused write is logged by the store; the pane shows what the module assigns back either way.
-        (void)owner->persist(copy);
+        (void)owner->persist(m_settings, copy);
 }
 
 void ExplorerPaneModel::clearRecents()

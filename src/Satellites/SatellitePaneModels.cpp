@@ -45,6 +45,11 @@ void ExplorerPaneModel::setTrashAccess(explorer::TrashAccessStatus status)
     assign(m_trashAccess, status, this, &ExplorerPaneModel::trashAccessChanged);
 }
 
+void ExplorerPaneModel::setHasTrashFolder(bool has)
+{
+    assign(m_hasTrashFolder, has, this, &ExplorerPaneModel::trashAccessChanged);
+}
+
 ExplorerModule* ExplorerPaneModel::module() const
 {
     return static_cast<ExplorerModule*>(m_module.data());

@@ -31,8 +31,8 @@ class RetainedDraftsWatch;
 class ExplorerPaneModel final : public QObject {
     Q_OBJECT
 public:
-    ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite, explorer::TrashAccessStatus trashAccess,
-                      ExplorerModule* module);
+    ExplorerPaneModel(explorer::ExplorerSettings settings, RerurPreferences suite,
+                      explorer::TrashAccessStatus trashAccess, ExplorerModule* module);
 
     const explorer::ExplorerSettings& settings() const { return m_settings; }
     void setSettings(const explorer::ExplorerSettings& settings);
@@ -40,11 +40,16 @@ public:
     void setRerur(const RerurPreferences& rerur);
     explorer::TrashAccessStatus trashAccess() const { return m_trashAccess; }
     void setTrashAccess(explorer::TrashAccessStatus status);
+    /// Whether the user's trash folder exists: until something is first trashed there is none for the explorer to
+    /// probe. Its changes are told by `trashAccessChanged` too.
+    bool hasTrashFolder() const { return m_hasTrashFolder; }
+    void setHasTrashFolder(bool has);
     /// None once the module is gone.
     ExplorerModule* module() const;
 
-    /// The pane's one way to edit: `change` applied to a copy of `settings`, handed to the module to store.
-    /// Dropped once the module is gone; `settings` itself changes only when the module assigns it.
+    /// The pane's one way to edit: `change` applied to a copy of `settings`, of which the module stores only the
+    /// members that changed. Dropped once the module is gone; `settings` itself changes only when the module
+    /// assigns it.
     void update(const std::function<void(explorer::ExplorerSettings&)>& change);
     /// Both recents lists stored empty through the module, files first; nothing once the module is gone.
     void clearRecents();
@@ -65,6 +70,7 @@ private:
     explorer::ExplorerSettings m_settings;
     RerurPreferences m_rerur;
     explorer::TrashAccessStatus m_trashAccess;
+    bool m_hasTrashFolder = true;
     QPointer<QObject> m_module;
 };
 

@@ -305,6 +305,7 @@ QSpinBox* SnapPane::stepper(QWidget& section, const QString& key, int lowest, in
     box->setSingleStep(1);
     // Typed digits are one change, stored when the field is left or Return is pressed.
     box->setKeyboardTracking(false);
+    Controls::wheelOnlyWithFocus(*box);
     connect(box, &QSpinBox::valueChanged, this, [guarded, setting](int value) {
         if (guarded)
             guarded->update([setting, value](SnapSettings& r) { r.*setting = double(value); });

@@ -218,6 +218,7 @@ SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& co
     m_sizeSlider->setRange(int(SwitcherSettings::minThumbnailSize / 10), int(SwitcherSettings::maxThumbnailSize / 10));
     m_sizeSlider->setSingleStep(1);
     m_sizeSlider->setPageStep(1);
+    Controls::wheelOnlyWithFocus(*m_sizeSlider);
     m_sizeSlider->setValue(int(std::lround(s.thumbnailSize / 10)));
     connect(m_sizeSlider, &QSlider::valueChanged, this,
             [edit](int position) { edit([position](SwitcherSettings& r) { r.thumbnailSize = position * 10.0; }); });

@@ -38,6 +38,7 @@ protected:
                 if (pickerFails)
                     onFailure();
             });
+        module->setTrashFolder(trashFiles);
         ModulePaneContext context;
         context.openSystemSettings = [this](const QString& address) { opened.append(address); };
         pane = std::make_unique<ExplorerPane>(module->pane(), context, chooser);
@@ -50,6 +51,9 @@ protected:
     QCheckBox* toggle(const char* name) const { return find<QCheckBox>(QString::fromLatin1(name)); }
     void storeSettings(const ExplorerSettings& settings) { ASSERT_TRUE(module->persist(settings)); }
 
+    QTemporaryDir home;
+    /// The user's trash folder, made.
+    QString trashFiles = home.path();
     ScriptedChooser chooser;
     std::unique_ptr<ExplorerModule> module;
     std::unique_ptr<ExplorerPane> pane;
@@ -254,14 +258,113 @@ TEST_F(ExplorerPaneTest, EachTrashStateHasItsTextSymbolAndTint)
                   symbolPicture(c.symbol, c.tint).convertToFormat(QImage::Format_ARGB32))
             << c.symbol;
         pictures.append(shown);
-        auto* open = find<QPushButton>(QStringLiteral("explorer.pane.trashAccess.openSettings"));
-        ASSERT_NE(open, nullptr);
-        EXPECT_EQ(open->text(), en("explorer.trash.openSettings"));
-        open->click();
+        // No settings page grants access to the trash here: no button offers one.
+        EXPECT_EQ(find(QStringLiteral("explorer.pane.trashAccess.openSettings")), nullptr);
     }
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_NE(pictures[1], pictures[2]);
-    EXPECT_EQ(opened, QStringList(3, QString::fromLatin1(explorer::TrashAccess::fullDiskAccessSettingsURL)));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// An account that never trashed anything has no trash folder, which the explorer cannot probe: the page says there
+// is none rather than "not checked yet" for good. Made since, the folder shows at the next showing; a stored result
+// of a probe is shown whatever the folder.
+TEST_F(ExplorerPaneTest, WithoutATrashFolderThePageSaysThereIsNone)
+{
+    trashFiles = home.path() + QStringLiteral("/Trash/files");
+    build();
+    const auto shows = [&](const char* text, const char* symbol, ui::SystemColor tint) {
+        EXPECT_EQ(find(QStringLiteral("explorer.pane.trashAccess.state"))->accessibleName(), en(text));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("explorer.pane.trashAccess.text"))->text(), en(text));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("explorer.pane.trashAccess.symbol"))
+                      ->pixmap()
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32),
+                  symbolPicture(symbol, tint).convertToFormat(QImage::Format_ARGB32));
+    };
+    {
+        SCOPED_TRACE("no folder");
+        shows("explorer.pane.trashAccess.noFolder", "info.circle", ui::SystemColor::secondaryLabel);
+    }
+    ASSERT_TRUE(QDir().mkpath(trashFiles));
+    const qv::test::LogCapture capture;  // the offscreen screen cannot pass size hints on
+    pane->show();
+    {
+        SCOPED_TRACE("the folder made");
+        shows("explorer.pane.trashAccess.unknown", "questionmark.circle.fill", ui::SystemColor::secondaryLabel);
+    }
+    pane->hide();
+    ASSERT_TRUE(QDir(home.path() + QStringLiteral("/Trash")).removeRecursively());
+    storeFromElsewhere(QString::fromLatin1(rawValue(explorer::ExplorerPreferenceKey::trashAccess)),
+                       {{QStringLiteral("granted"), true}, {QStringLiteral("checkedAt"), 10.0}});
+    drain();
+    {
+        SCOPED_TRACE("a stored result");
+        shows("explorer.pane.trashAccess.granted", "checkmark.circle.fill", ui::SystemColor::green);
+    }
+}
+
+// The explorer stored a grouping, a sort and a member of a later version after the page read the record: an edit
+// on the page stores its own member over them, and the rest stays as the explorer stored it.
+TEST_F(ExplorerPaneTest, AnEditStoresOnlyItsMemberOverWhatTheExplorerStoredSince)
+{
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::function<void(const QJsonObject&)> check;
+    } edits[] = {
+        {"the recents limit",
+         [&] { find<QToolButton>(QStringLiteral("explorer.pane.recentsLimit.increment"))->click(); },
+         [](const QJsonObject& r) { EXPECT_EQ(r.value(u"recentsLimit").toInt(), 11); }},
+        {"a switch", [&] { toggle("explorer.pane.showsStatusBar")->click(); },
+         [](const QJsonObject& r) { EXPECT_EQ(r.value(u"showsStatusBar"), QJsonValue(false)); }},
+        {"a picker", [&] { find<QComboBox>(QStringLiteral("explorer.pane.openTarget"))->setCurrentIndex(2); },
+         [](const QJsonObject& r) { EXPECT_EQ(r.value(u"openTarget").toString(), QStringLiteral("newTab")); }},
+        {"the start folder's reset",
+         [&] { find<QPushButton>(QStringLiteral("explorer.pane.startFolder.reset"))->click(); },
+         [](const QJsonObject& r) { EXPECT_FALSE(r.contains(u"startFolder")); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        pane.reset();
+        module.reset();
+        ExplorerSettings start;
+        start.startFolder = QStringLiteral("/home/ana");
+        storeFromElsewhere(ExplorerSettings::key(), start.toJson().toObject());
+        build();
+        ASSERT_EQ(module->pane().settings(), start);
+
+        ExplorerSettings explorers = start;
+        explorers.groupField = explorer::GroupField::kind;
+        explorers.defaultSort = {explorer::SortField::size, false};
+        QJsonObject written = explorers.toJson().toObject();
+        written.insert(QStringLiteral("laterMember"), 7);
+        storeFromElsewhere(ExplorerSettings::key(), written);  // not yet seen by the page
+        e.edit();
+
+        const QJsonObject record = stored(ExplorerSettings::key());
+        EXPECT_EQ(record.value(u"groupField").toString(), QStringLiteral("kind"));
+        EXPECT_EQ(
+            explorer::ListingSortOrder::fromJson(record.value(u"defaultSort")).value_or(explorer::ListingSortOrder{}),
+            (explorer::ListingSortOrder{explorer::SortField::size, false}));
+        EXPECT_EQ(record.value(u"laterMember").toInt(), 7);
+        e.check(record);
+        // The page shows what is stored now, the explorer's members with its own edit.
+        EXPECT_EQ(module->pane().settings().groupField, explorer::GroupField::kind);
+        EXPECT_EQ(module->pane().settings().defaultSort.field, explorer::SortField::size);
+    }
+}
+
+// The wheel over a picker that does not have the focus is the page's, to scroll: no setting changes.
+TEST_F(ExplorerPaneTest, TheWheelChangesNoControlWithoutTheFocus)
+{
+    ExplorerSettings start;
+    start.commandSurface = explorer::CommandSurface::ribbon;
+    storeFromElsewhere(ExplorerSettings::key(), start.toJson().toObject());
+    build();
+    const auto before = memory->data(ExplorerSettings::key());
+    EXPECT_EQ(wheelTakersWithoutFocus(*pane), QStringList());
+    EXPECT_EQ(memory->data(ExplorerSettings::key()), before);
 }
 
 // One probe per showing and one per activation of the agent while shown; none while hidden.

@@ -3,12 +3,17 @@
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "NotesPaneFixture.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/PaneValueText.h"
+#include "SatellitePaneFixture.h"
 #include "Satellites/MiddleElidedLabel.h"
 #include "Satellites/PaneStepper.h"
 
@@ -67,6 +72,66 @@ TEST_F(NotesPaneTest, ShowsTheDefaultsWhenNothingIsStored)
                            L::text("notes.encoding.utf16BE"), L::text("notes.encoding.isoLatin1"),
                            L::text("notes.encoding.windows1252")}));
     EXPECT_FALSE(memory->data(NotesSettings::key()));  // showing writes nothing
+}
+
+// The wheel over a picker or a stepper that does not have the focus is the page's, to scroll: no setting changes.
+TEST_F(NotesPaneTest, TheWheelChangesNoControlWithoutTheFocus)
+{
+    storeSettings({{QStringLiteral("keepsOrphanDrafts"), true}, {QStringLiteral("fontSize"), 20}});
+    makeModule();
+    makePane();
+    ASSERT_NE(find(QStringLiteral("notes.pane.fontSize.stepper")), nullptr);
+    const auto before = memory->data(NotesSettings::key());
+    EXPECT_EQ(wheelTakersWithoutFocus(*pane), QStringList());
+    EXPECT_EQ(memory->data(NotesSettings::key()), before);
+}
+
+// A stepper is its arrows in their frame: the value is the row's text, and no empty field shows beside the arrows.
+TEST_F(NotesPaneTest, SteppersAreTheirArrowsWithoutAnEmptyFieldBeside)
+{
+    storeSettings({{QStringLiteral("keepsOrphanDrafts"), true}});
+    makeModule();
+    makePane();
+    pane->show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"notes.pane.fontSize.stepper", "notes.pane.orphanRetentionDays.stepper"}) {
+        SCOPED_TRACE(name);
+        auto* stepper = find<PaneStepper>(QString::fromLatin1(name));
+        ASSERT_NE(stepper, nullptr);
+        EXPECT_EQ(stepper->width(), static_cast<QWidget*>(stepper)->sizeHint().width());
+        auto* field = stepper->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_LE(field->width(), 0) << "an empty field beside the arrows";
+        EXPECT_GE(stepper->width(), 8);
+    }
+}
+
+// In the preferences window's scrolling module page, however narrow, the text editor's page never scrolls inside
+// itself: it is as tall as its content, and only the module page scrolls.
+TEST_F(NotesPaneTest, OnlyTheModulePageAroundItScrolls)
+{
+    makeModule();
+    QScrollArea modulePage;
+    modulePage.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* notesPage = new NotesPane(module->paneModel(), ModulePaneContext{}, column);
+    layout->addWidget(notesPage);
+    layout->addStretch(1);
+    modulePage.setWidget(column);
+    auto* own = notesPage->findChild<QScrollArea*>(QStringLiteral("pane.scroll"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(own->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (const int width : {900, 560, 440}) {
+        SCOPED_TRACE(width);
+        modulePage.resize(width, 400);
+        modulePage.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(own->verticalScrollBar()->maximum(), 0) << "the page scrolls inside itself";
+        EXPECT_GT(modulePage.verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // Stored sizes out of range show clamped; a half size shows rounded away from zero and steps unrounded.

@@ -72,6 +72,15 @@ TEST_F(PaintPaneTest, EveryControlIsNamedInBothLanguages)
 }
 
 // Typed values outside their ranges are stored clamped and shown so.
+// The wheel over a picker that does not have the focus is the page's, to scroll: no setting changes.
+TEST_F(PaintPaneTest, TheWheelChangesNoControlWithoutTheFocus)
+{
+    build();
+    const auto before = memory->data(PaintSettings::key());
+    EXPECT_EQ(wheelTakersWithoutFocus(*pane), QStringList());
+    EXPECT_EQ(memory->data(PaintSettings::key()), before);
+}
+
 TEST_F(PaintPaneTest, DimensionsAndUndoLevelsAreStoredAndShownClamped)
 {
     build();

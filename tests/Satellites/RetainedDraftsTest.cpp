@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "NotesPaneFixture.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -311,6 +312,34 @@ TEST_F(RetainedDraftsTest, AnAbsentFolderIsCreatedAndWatched)
     const Draft draft{.text = QStringLiteral("new"), .closedAt = kBase};
     const int before = loads;
     write({draft});
+    ASSERT_TRUE(heard());
+    time.advance(0.3);
+    ASSERT_TRUE(waitLoads(before + 1));
+    EXPECT_EQ(rows(), QStringList{idOf(draft.id)});
+}
+
+// A draft rewritten in place, as a writer that neither makes nor renames a file writes it: the open draft's file
+// is written again with its closing time and closed, and the list shows it after the reload.
+TEST_F(RetainedDraftsTest, ADraftWrittenAndClosedInPlaceIsListed)
+{
+    Draft draft{.text = QStringLiteral("kept at last")};
+    write({draft});
+    makeModule();
+    show();
+    ASSERT_TRUE(rows().isEmpty());
+    // The closed record's bytes, as the editor's storage writes them, taken from a folder of their own.
+    QTemporaryDir elsewhere;
+    draft.closedAt = kBase;
+    writeDrafts(elsewhere.path(), {draft.record()});
+    QFile written(elsewhere.path() + u'/' + DraftRecord::fileName(draft.id));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray closed = written.readAll();
+
+    const int before = loads;
+    QFile inPlace(draftsFolder() + u'/' + DraftRecord::fileName(draft.id));
+    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly));
+    ASSERT_EQ(inPlace.write(closed), closed.size());
+    inPlace.close();
     ASSERT_TRUE(heard());
     time.advance(0.3);
     ASSERT_TRUE(waitLoads(before + 1));

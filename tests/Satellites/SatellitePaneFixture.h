@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,6 +10,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
@@ -32,6 +37,36 @@ public:
     QList<std::optional<QString>> starts;
     QStringList prompts;
 };
+
+/// Every picker, spin box and slider of `pane` turned one wheel notch each in both directions without the focus: the
+/// object names of those that took the wheel (or would take the focus from it) rather than leave it to the page.
+inline QStringList wheelTakersWithoutFocus(const QWidget& pane)
+{
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* w : pane.findChildren<QWidget*>())
+        // A scroll bar is what the wheel is for.
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+            || (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w)))
+            controls.append(w);
+    QStringList took;
+    for (const QPointer<QWidget>& control : controls) {
+        // A control taken out by a rebuild that an earlier turn caused is still turned: it was on the page.
+        if (!control || control->hasFocus())
+            continue;
+        bool taken = (control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus;
+        for (const int notch : {-120, 120}) {
+            const QPointF at = QRectF(control->rect()).center();
+            QWheelEvent wheel(at, at, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            wheel.setAccepted(false);
+            QCoreApplication::sendEvent(control, &wheel);
+            taken = taken || wheel.isAccepted();
+        }
+        if (taken)
+            took << control->objectName();
+    }
+    return took;
+}
 
 /// A document application's pane over its module and the in-memory shared domain, in English, whose signed
 /// announcements are counted.
