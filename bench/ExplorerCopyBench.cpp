@@ -17,6 +17,7 @@
 
 #include "ExplorerCore/CopyMoveOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "Goals.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "SizedFixture.h"
@@ -37,6 +38,7 @@ const QTemporaryDir& fixture(int files)
 
 void CopyOperationAgainstCp(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"x_cp", 1.5}});
     const int kFiles = int(state.range(0));
     const QString base = fixture(kFiles).path();
     QStringList sources;

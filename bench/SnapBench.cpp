@@ -37,6 +37,7 @@
 
 #include <xcb/xtest.h>
 
+#include "Goals.h"
 #include "PeerTool.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
@@ -171,6 +172,7 @@ const RecordedDrag& recordedDrag()
 
 void BM_EngineDrag(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_MachineDrag");
     const RecordedDrag& drag = recordedDrag();
     QStringList calls;
     FakeWindowService windows;
@@ -233,6 +235,7 @@ QList<Layout> sixLayouts()
 // One pointer event over the strip as the engine handles it during a drag: the hit tests and the highlights.
 void BM_StripHitAndHighlight(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_StripAreaFill");
     LayoutPanel panel;
     panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
     const QRect frame = panel.geometry();
@@ -257,6 +260,7 @@ BENCHMARK(BM_StripHitAndHighlight)->Unit(benchmark::kNanosecond);
 
 void BM_StripPaint(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_StripAreaFill");
     LayoutPanel panel;
     panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
     panel.highlightZone(1);
@@ -354,6 +358,7 @@ bool tookRequest(const QRectF& frame, const QRectF& asked)
 
 void BM_ReleaseSnap(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlSnap");
     Session s;
     if (!s.open(state))
         return;
@@ -453,6 +458,7 @@ BENCHMARK(BM_WmctrlSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMil
 
 void BM_DirectSnapKey(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlSnap");
     using qv::platform::XcbThreadConnection;
     Session s;
     if (!s.open(state))
@@ -590,6 +596,7 @@ std::array<QRectF, 2> halvesAt(double position, const QRectF& screen)
 
 void BM_DividerDragStep(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlPair");
     PairSession s;
     if (!s.open(state))
         return;
