@@ -86,7 +86,7 @@ bool openInTheWindow(PaintWindowController& controller, const QUrl& url, qv::ben
 
 void BM_OpenInTheWindow(benchmark::State& state)
 {
-    // The goal against djpeg is the JPEG's; pngtopnm is no peer that close.
+    // Only the JPEG has a goal against its peer (djpeg).
     const std::string decode = "BM_DecodeTheSameBytes/" + std::to_string(state.range(0));
     if (state.range(0) == 0)
         qv::bench::declare(state, decode, {{"x_peer", 2}, {"longest_wait_ms", qv::bench::kWindowWaitMs}});
