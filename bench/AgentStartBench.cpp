@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include "Goals.h"
 #include "PeerTool.h"
 
 namespace {
@@ -219,6 +220,8 @@ double median(std::vector<double> values)
 
 void AgentReady(benchmark::State& state, bool everyModule)
 {
+    if (!everyModule)
+        qv::bench::declareGoals(state, {{"x_peer", 2}});
     Session& s = *g_session;
     if (!s.problem.isEmpty()) {
         state.SkipWithError(qPrintable(s.problem));

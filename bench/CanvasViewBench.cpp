@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "Goals.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintCore/Canvas.h"
@@ -38,6 +39,8 @@ ZoomLevel zoomFor(int arg)
 
 void BM_BrushEventPatchAndPaint(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_DrawImageOfTheSameRectangle/" + std::to_string(state.range(0)),
+                       {{"time_ms", qv::bench::kFrameMs}});
     const qv::painttext::QtTextRenderer renderer;
     PaintDocument doc(Canvas(kSide, kSide, RGBA::white), 50, renderer);
     doc.selectTool(PaintToolKind::brush);
@@ -81,6 +84,7 @@ void BM_DrawImageOfTheSameRectangle(benchmark::State& state)
 
 void BM_DeepZoomFrameOfALargeCanvas(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", qv::bench::kFrameMs}});
     const qv::painttext::QtTextRenderer renderer;
     PaintDocument doc(Canvas(8000, 8000, RGBA::white), 50, renderer);
     CanvasView view(&doc);

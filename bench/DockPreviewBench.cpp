@@ -14,6 +14,7 @@
 #include "DockPreview/DockHoverMachine.h"
 #include "DockPreview/DockPreviewModule.h"
 #include "DockPreview/FakeDockPreviewPanel.h"
+#include "Goals.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -104,6 +105,7 @@ private:
 /// Samples alternate between two points so that every one is a movement.
 void BM_FeedFarFromTheDock(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_MachineOnly/onIcon:0");
     Fixture fixture;
     if (!fixture.started()) {
         state.SkipWithError("the module did not start");
@@ -118,6 +120,7 @@ BENCHMARK(BM_FeedFarFromTheDock);
 
 void BM_FeedOnAnIcon(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_MachineOnly/onIcon:1");
     Fixture fixture;
     if (!fixture.started()) {
         state.SkipWithError("the module did not start");

@@ -17,6 +17,7 @@
 
 #include <xcb/xcb.h>
 
+#include "Goals.h"
 #include "TestwinPath.h"
 
 #include "PlatformX11/XcbConnection.h"
@@ -84,6 +85,7 @@ private:
 
 void BM_Snapshot(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_IconGeometryRound");
     auto service = X11WindowService::create(PixelScale(1.0));
     if (!service) {
         state.SkipWithError("no X display: run inside scripts/test-session");

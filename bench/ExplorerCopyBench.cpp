@@ -1,6 +1,6 @@
-// The copy operation against `cp -a` in the same iteration: 1,000 to 50,000 small files (more would not fit on `cp`'s command line) pasted as one selection
+// The copy operation against `cp -a` in the same iteration: 1,000 to 50,000 small files pasted as one selection
 // (each looked up, copied, verified and reported on its own) into a fresh folder, and the same files copied by
-// `cp -a -t`; and one folder of as many files pasted as one item, its progress told as the files are written,
+// `cp -a -t`, their names handed over by `xargs -0` (50,000 paths exceed one command line's limit); and one folder of as many files pasted as one item, its progress told as the files are written,
 // against `cp -a` of the folder. Reports cp_ms, x_cp and us_per_item (flat when the cost grows only linearly),
 // and for the folder the progress reports per second. Run:
 //   ExplorerCopyBench --benchmark_min_time=1
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 
 #include "ExplorerCore/CopyMoveOperation.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "Goals.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "SizedFixture.h"
@@ -36,14 +38,27 @@ const QTemporaryDir& fixture(int files)
 
 void CopyOperationAgainstCp(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"x_cp", 1.5}});
     const int kFiles = int(state.range(0));
     const QString base = fixture(kFiles).path();
     QStringList sources;
-    std::vector<std::string> cp{"cp", "-a", "-t", qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString()};
+    QByteArray names;
     for (int i = 0; i < kFiles; ++i) {
         sources << base + u"/small/f" + QString::number(i);
-        cp.push_back(qv::FileNameCodec::encode(sources.last()).toStdString());
+        names += qv::FileNameCodec::encode(sources.last()) + '\0';
     }
+    // The names as xargs reads them: as few `cp` runs as the argument limit allows.
+    const QString list = base + u"/sources.list";
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly) || file.write(names) != names.size()) {
+            state.SkipWithError("the list of names could not be written");
+            return;
+        }
+    }
+    const std::vector<std::string> cp{
+        "xargs", "-0", "-a", qv::FileNameCodec::encode(list).toStdString(),
+        "cp",    "-a", "-t", qv::FileNameCodec::encode(QString(base + u"/theirs")).toStdString()};
     const auto fs = std::make_shared<const DiskFileSystem>();
     {
         // Once untimed, with one file: what a process pays on its first copy only is no cost per item.

@@ -18,6 +18,7 @@
 
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerCore/DiskFileSystem.h"
+#include "Goals.h"
 #include "SideBySide.h"
 
 namespace {
@@ -81,6 +82,7 @@ void waitForListing(ListViewController& list, double& maxGap)
 
 void ShowFolder(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"x_peer", 1.2}, {"max_gap_ms", qv::bench::kWindowWaitMs}});
     const int count = int(state.range(0));
     const QString folder = listViewFolder(count).path();
     const std::string native = QFile::encodeName(folder).toStdString();
@@ -107,6 +109,7 @@ void ShowFolder(benchmark::State& state)
 
 void ReapplyByKind(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"max_gap_ms", qv::bench::kWindowWaitMs}});
     const int count = int(state.range(0));
     const QString folder = listViewFolder(count).path();
     const std::string native = QFile::encodeName(folder).toStdString();

@@ -15,6 +15,7 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/ScanEngine.h"
+#include "Goals.h"
 #include "PeerTool.h"
 
 namespace {
@@ -59,6 +60,7 @@ const QTemporaryDir& fixture()
 
 void NameScan200k(benchmark::State& state)
 {
+    qv::bench::declare(state, "GatewayListing200k", {{"x_find", 1.5}});
     const QString root = fixture().path();
     const std::string native = QFile::encodeName(root).toStdString();
     const auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());

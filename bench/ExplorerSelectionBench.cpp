@@ -1,5 +1,5 @@
 // withoutDescendants over a select-all of 50,000 items (folders with their files and nested folders, a few repeats),
-// against a plain sort of the same paths in the same run. Reports sort_ms. Run:
+// against a plain sort of the same paths in the same iteration. Reports sort_ms and x_sort. Run:
 //   ExplorerSelectionBench
 #include <algorithm>
 #include <chrono>
@@ -35,6 +35,7 @@ QStringList selection()
 void WithoutDescendants50k(benchmark::State& state)
 {
     const QStringList paths = selection();
+    double ours = 0;
     double sortTotal = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -45,9 +46,11 @@ void WithoutDescendants50k(benchmark::State& state)
         benchmark::DoNotOptimize(sorted);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        ours += std::chrono::duration<double>(middle - start).count();
         sortTotal += std::chrono::duration<double>(end - middle).count();
     }
     state.counters["sort_ms"] = benchmark::Counter(sortTotal * 1000 / double(state.iterations()));
+    state.counters["x_sort"] = benchmark::Counter(ours / sortTotal);
 }
 
 BENCHMARK(WithoutDescendants50k)->UseManualTime()->Unit(benchmark::kMillisecond);

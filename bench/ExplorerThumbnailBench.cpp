@@ -1,7 +1,7 @@
 // 200 twelve-megapixel JPEGs (4000 × 3000) through the thumbnail store at 128 points over the production generator
 // (eight generations at once, as the views make it), against a plain scaled QImageReader read of the same files
-// (the same 256-pixel box, eight at once on the same pool) in the same run. Reports per_file_ms and the reader's
-// reader_ms (the whole batch). The files are made once, before timing. Run:
+// (the same 256-pixel box, eight at once on the same pool) in the same iteration. Reports per_file_ms, the reader's
+// reader_ms (the whole batch) and x_reader. The files are made once, before timing. Run:
 //   ExplorerThumbnailBench --benchmark_min_time=1
 #include <QBuffer>
 #include <QCoreApplication>
@@ -99,6 +99,7 @@ void TwoHundredPhotosThroughTheStore(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["per_file_ms"] = benchmark::Counter(storeTotal * 1000 / n / kFiles);
     state.counters["reader_ms"] = benchmark::Counter(readerTotal * 1000 / n);
+    state.counters["x_reader"] = benchmark::Counter(storeTotal / readerTotal);
 }
 
 BENCHMARK(TwoHundredPhotosThroughTheStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,6 @@
 // 10,000 files created in one burst in a watched folder: the change notices the watcher gives and the process's CPU
 // time, against the same burst in a folder that is not watched (an idle watcher), in the same iteration. Reports
-// notices (per burst), cpu_ms and idle_cpu_ms. Run:
+// notices (per burst), cpu_ms, idle_cpu_ms and x_idle (the one over the other). Run:
 //   ExplorerWatchBench --benchmark_min_time=1
 #include <fcntl.h>
 #include <time.h>
@@ -73,6 +73,7 @@ void BurstOf10kCreations(benchmark::State& state)
     state.counters["notices"] = benchmark::Counter(double(totalNotices) / n);
     state.counters["cpu_ms"] = benchmark::Counter(watchedCpu * 1000 / n);
     state.counters["idle_cpu_ms"] = benchmark::Counter(idleCpu * 1000 / n);
+    state.counters["x_idle"] = benchmark::Counter(watchedCpu / idleCpu);
 }
 
 BENCHMARK(BurstOf10kCreations)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,8 +1,12 @@
-// A phone domain's FUSE mount, as root (run by hand):
-//   - reading a 1 GiB file already in the content cache through the mount, against reading the cached file itself;
+// A phone domain's FUSE mount, as root (run by hand), each case beside its peer in the same iteration, at wall time
+// (the work is the provider's, another process, so this one's CPU time says nothing):
+//   - the first read of a 1 GiB file, which fetches it from the phone into the content cache, against reading the
+//     cached file itself once fetched;
+//   - reading that file again, from the content cache through the mount, against reading the cached file itself;
 //   - `ls -l` of a folder of 5,000 items through the mount (read the folder, lstat every entry), against a local
 //     folder of 5,000 files.
-// The program is $QV_HANDSET_PROVIDER, else the build's. QV_BENCH_PHONE_FILE_BYTES changes the file's size,
+// The file's bytes are made as they are read, so that the phone holds no memory for them. The program is
+// $QV_HANDSET_PROVIDER, else the build's. QV_BENCH_PHONE_FILE_BYTES changes the file's size,
 // QV_BENCH_PHONE_FOLDER_ITEMS the folder's item count.
 //
 //   sudo build-release/bench/HandsetProviderBench
@@ -35,6 +39,7 @@
 #include "Platform/ChildProcess.h"
 #include "Platform/FileNameCodec.h"
 #include "Platform/MountTable.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ qint64 fileBytes()
 {
     const char* text = std::getenv("QV_BENCH_PHONE_FILE_BYTES");
     const qint64 bytes = text ? std::atoll(text) : (qint64(1) << 30);
-    return std::clamp<qint64>(bytes, 1, qv::phonescore::FakePhoneBackend::kMaxFileSize);
+    return std::clamp<qint64>(bytes, 1, qv::phonescore::FakePhoneBackend::kMaxGeneratedSize);
 }
 
 struct Mount {
@@ -72,10 +77,6 @@ struct Mount {
         QDir().mkpath(dir.filePath(QStringLiteral("run")));
         ::chmod(qv::FileNameCodec::encode(dir.filePath(QStringLiteral("run"))).constData(), 0700);
         QHash<PhonePath, QByteArray> files;
-        QByteArray big(fileBytes(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < big.size(); i += 4096)
-            big[i] = char(i / 4096);
-        files.insert(PhonePath({QStringLiteral("Interno"), QStringLiteral("big.bin")}), std::move(big));
         for (int i = 0; i < folderItems(); ++i) {
             const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
             files.insert(PhonePath({QStringLiteral("Interno"), QStringLiteral("DCIM"), name}), QByteArray("x"));
@@ -86,6 +87,8 @@ struct Mount {
             qv::phonescore::PhoneKind::android, std::move(files),
             QList<PhonePath>{PhonePath({QStringLiteral("Interno")}),
                              PhonePath({QStringLiteral("Interno"), QStringLiteral("DCIM")})});
+        if (!backend->addGenerated(PhonePath({QStringLiteral("Interno"), QStringLiteral("big.bin")}), fileBytes(), 1))
+            return;
         service = std::make_shared<qv::phones::PhonesService>(
             qv::phones::IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
             qv::phones::ThumbnailRendering{[](const QString&) { return false; },
@@ -112,13 +115,24 @@ struct Mount {
         link->setExportedObject(qv::phonesxpc::exportPhonesAgent(service));
         link->resume();
         ready = qv::phonesxpc::sendCatalogChanged(*link, QStringLiteral("BENCH"));
-        // The first read fetches the file into the content cache.
-        readAll(at + QStringLiteral("/Interno/big.bin"));
+    }
+    /// The first read, which fetches the file into the content cache: its wall time, or a negative value when the
+    /// file did not read whole or left nothing in the cache. Once only; the cached file is known after it.
+    double firstRead()
+    {
+        if (firstReadSeconds)
+            return *firstReadSeconds;
+        const auto start = qv::bench::Clock::now();
+        const bool whole = readAll(at + QStringLiteral("/Interno/big.bin")) == fileBytes();
+        firstReadSeconds = whole ? qv::bench::seconds(qv::bench::Clock::now() - start) : -1.0;
         QDirIterator it(dir.filePath(QStringLiteral("cache/contents")), QDir::Files);
         if (it.hasNext())
             cached = it.next();
-        ready = ready && !cached.isEmpty();
+        if (cached.isEmpty())
+            firstReadSeconds = -1.0;
+        return *firstReadSeconds;
     }
+    std::optional<double> firstReadSeconds;
     ~Mount()
     {
         link.reset();
@@ -172,49 +186,54 @@ Mount& mount()
     return m;
 }
 
-void BM_ReadCachedFileThroughMount(benchmark::State& state)
+/// The peer of both reads: the cached file read directly, its wall time, negative when it did not read whole.
+double readCachedDirectly(const Mount& m)
+{
+    const auto start = qv::bench::Clock::now();
+    const bool whole = Mount::readAll(m.cached) == fileBytes();
+    return whole ? qv::bench::seconds(qv::bench::Clock::now() - start) : -1.0;
+}
+
+void BM_FirstReadThroughMount(benchmark::State& state)
 {
     Mount& m = mount();
     if (!m.ready)
         return state.SkipWithError("no mount (root, /dev/fuse and the program are needed)");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Mount::readAll(m.at + QStringLiteral("/Interno/big.bin")));
-    state.SetBytesProcessed(state.iterations() * fileBytes());
+    qv::bench::sideBySide(
+        state, fileBytes(),
+        [&] {
+            // A second iteration has nothing left to fetch: it would time a cached read under this name.
+            return !m.firstReadSeconds && m.firstRead() >= 0;
+        },
+        [&] { return readCachedDirectly(m); });
 }
-BENCHMARK(BM_ReadCachedFileThroughMount)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstReadThroughMount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ReadCachedFileDirectly(benchmark::State& state)
+void BM_ReadCachedFileThroughMount(benchmark::State& state)
 {
     Mount& m = mount();
-    if (!m.ready)
-        return state.SkipWithError("no mount");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Mount::readAll(m.cached));
-    state.SetBytesProcessed(state.iterations() * fileBytes());
+    if (!m.ready || m.firstRead() < 0)
+        return state.SkipWithError("no mount, or the first read failed");
+    const QString path = m.at + QStringLiteral("/Interno/big.bin");
+    qv::bench::sideBySide(
+        state, fileBytes(), [&] { return Mount::readAll(path) == fileBytes(); }, [&] { return readCachedDirectly(m); });
 }
-BENCHMARK(BM_ReadCachedFileDirectly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadCachedFileThroughMount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ListLongPhoneFolder(benchmark::State& state)
 {
     Mount& m = mount();
     if (!m.ready)
         return state.SkipWithError("no mount");
-    for (auto _ : state) {
-        if (Mount::listLong(m.at + QStringLiteral("/Interno/DCIM")) != folderItems())
-            return state.SkipWithError("the phone folder lists short");
-    }
+    qv::bench::sideBySide(
+        state, [&] { return Mount::listLong(m.at + QStringLiteral("/Interno/DCIM")) == folderItems(); },
+        [&] {
+            const auto start = qv::bench::Clock::now();
+            const bool whole = Mount::listLong(m.local) == folderItems();
+            return whole ? qv::bench::seconds(qv::bench::Clock::now() - start) : -1.0;
+        });
 }
-BENCHMARK(BM_ListLongPhoneFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_ListLongLocalFolder(benchmark::State& state)
-{
-    Mount& m = mount();
-    if (!m.ready)
-        return state.SkipWithError("no mount");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Mount::listLong(m.local));
-}
-BENCHMARK(BM_ListLongLocalFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ListLongPhoneFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -11,15 +11,16 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "Goals.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "NotesCore/TextDocument.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ struct Editor {
 
 void typeKeys(benchmark::State& state)
 {
+    if (state.range(0) != 1024)
+        qv::bench::declare(state, "Typing200Keys/bytes:1024/atEnd:" + std::to_string(state.range(1)));
     Editor editor(state.range(0));
     NotesTextView* view = editor.tab->editor()->textView();
     const qsizetype caret = state.range(1) == 0 ? 0 : view->utf16Length();

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "SideBySide.h"
 
 #include <QFile>
@@ -165,6 +166,7 @@ qsizetype sizeArg(const benchmark::State& state)
 
 void NotesOpen(benchmark::State& state, Kind kind)
 {
+    qv::bench::declare(state, "FreshTextBuffer/" + std::to_string(state.range(0)));
     const QString path = corpusFile(kind, sizeArg(state));
     if (path.isEmpty()) {
         state.SkipWithError("the corpus could not be written");
@@ -219,6 +221,7 @@ void NotesFind(benchmark::State& state, Find mode)
 // Replace-all of 100,000 caseless matches spread over the text; the goal is a second at most.
 void NotesReplaceAll(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", 1000}});
     const QString* decoded = decodedUtf8(sizeArg(state));
     if (!decoded) {
         state.SkipWithError("the corpus could not be written");

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 
+#include "Goals.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintCore/BrushTool.h"
 #include "PaintCore/FloodFillTool.h"
@@ -41,6 +42,7 @@ ToolContext brushContext(int round)
 
 void BM_StrokeThroughDocument(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_StrokeStraightToTheTool");
     const QtTextRenderer renderer;
     PaintDocument doc(Canvas(kWidth, kHeight, RGBA::white), 10, renderer);
     qint64 reports = 0;
@@ -76,6 +78,7 @@ void BM_StrokeStraightToTheTool(benchmark::State& state)
 
 void BM_FillThroughDocument(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_FillStraightToTheTool");
     const QtTextRenderer renderer;
     PaintDocument doc(Canvas(kWidth, kHeight, RGBA::white), 10, renderer);
     doc.selectTool(PaintToolKind::fill);

@@ -25,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "Goals.h"
 #include "PaintCore/BrushTool.h"
 #include "PaintCore/Canvas.h"
 #include "PaintCore/FloodFillTool.h"
@@ -232,6 +233,10 @@ Canvas maze(qint64 side)
 
 void BM_FloodFillMaze(benchmark::State& state)
 {
+    if (freshOf(state))
+        qv::bench::declare(state, "BM_FloodFillMazeBlocksOnly/*", {{"vs_fresh_floor", 2}});
+    else
+        qv::bench::declare(state, "BM_FloodFillMazeBlocksOnly/*");
     Canvas canvas = maze(sideOf(state));
     fillBenchmark(state, canvas, {0, 0}, RGBA::white, RGBA{0, 128, 255, 255});
 }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "Goals.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
@@ -85,6 +86,12 @@ bool openInTheWindow(PaintWindowController& controller, const QUrl& url, qv::ben
 
 void BM_OpenInTheWindow(benchmark::State& state)
 {
+    // Only the JPEG has a goal against its peer (djpeg).
+    const std::string decode = "BM_DecodeTheSameBytes/" + std::to_string(state.range(0));
+    if (state.range(0) == 0)
+        qv::bench::declare(state, decode, {{"x_peer", 2}, {"longest_wait_ms", qv::bench::kWindowWaitMs}});
+    else
+        qv::bench::declare(state, decode, {{"longest_wait_ms", qv::bench::kWindowWaitMs}});
     const qv::painttext::QtTextRenderer renderer;
     PaintWindowController controller(std::make_unique<PaintDocument>(Canvas(64, 64, RGBA::white), 50, renderer),
                                      PaintSettings{});

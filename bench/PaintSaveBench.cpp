@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "Goals.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PixelImage.h"
 #include "PaintApp/PaintDocument.h"
@@ -57,6 +58,8 @@ QString target(ImageFormat format)
 
 void BM_SaveThroughTheWindow(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_EncodeAndWrite/" + std::to_string(state.range(0)),
+                       {{"longest_wait_ms", qv::bench::kWindowWaitMs}});
     const ImageFormat format = kFormats[state.range(0)];
     const qv::painttext::QtTextRenderer renderer;
     PaintWindowController controller(std::make_unique<PaintDocument>(photo(), 50, renderer), PaintSettings{});
@@ -96,6 +99,7 @@ void BM_EncodeAndWrite(benchmark::State& state)
 
 void BM_TransparencyScan(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_CopyTheCanvas");
     const PixelImage image = PixelImage::snapshot(Canvas(10000, 10000, RGBA::white));
     for (auto _ : state)
         benchmark::DoNotOptimize(qv::paintapp::TransparencyScan::hasTransparency(image));

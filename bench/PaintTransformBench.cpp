@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include "Goals.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintCore/Transforms.h"
@@ -74,6 +75,7 @@ Canvas scale(const Canvas& c)
 
 void BM_RotateThroughRun(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RotateTransformsAlone");
     throughRun(state, rotate, std::nullopt);
 }
 void BM_RotateTransformsAlone(benchmark::State& state)
@@ -82,6 +84,7 @@ void BM_RotateTransformsAlone(benchmark::State& state)
 }
 void BM_SmoothScaleThroughRun(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_SmoothScaleTransformsAlone");
     throughRun(state, scale, kScaled);
 }
 void BM_SmoothScaleTransformsAlone(benchmark::State& state)

@@ -20,6 +20,7 @@
 
 #include "Common/DbusMock.h"
 #include "Common/PrivateBus.h"
+#include "Goals.h"
 #include "Platform/XpcConnection.h"
 #include "PowerHelperCore/PowerHelperInterface.h"
 
@@ -106,6 +107,7 @@ bool connectAndHold(Held& held)
 
 void BM_DaemonConnectToEngagedStatus(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_FloorInhibitAndList");
     for (auto _ : state) {
         Held held;
         if (!connectAndHold(held)) {
@@ -122,6 +124,7 @@ BENCHMARK(BM_DaemonConnectToEngagedStatus)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_DaemonCloseToInhibitorRemoved(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_FloorCloseUntilUnlisted");
     for (auto _ : state) {
         state.PauseTiming();
         Held held;

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "QuorvelleUI/ThumbnailCellLayout.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 
@@ -44,6 +45,7 @@ QList<ThumbnailCell> cells()
 
 void GridPaint(benchmark::State& state)
 {
+    qv::bench::declare(state, "ImagesAlone");
     WindowThumbnailGrid grid;
     grid.setActions(
         {ThumbnailAction::maximize, ThumbnailAction::minimize, ThumbnailAction::close, ThumbnailAction::terminate});

@@ -1,9 +1,8 @@
 // The agent's reload of the editor's kept drafts (DraftStore::retainedDrafts over the drafts folder's file storage:
 // list, read, decode every record and sort) against reading the same files' bytes, in the same iteration. Fifty
-// closed drafts of 1 MiB of text each, written once by the editor's own storage in a temporary folder.
+// closed drafts of 1 MiB of text each, written once by the editor's own storage in a temporary folder. Reports
+// peer_ms and x_peer.
 //   RetainedDraftsBench --benchmark_min_time=1
-#include <chrono>
-
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,11 +13,11 @@
 #include "NotesCore/DraftRecord.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
+#include "SideBySide.h"
 
 namespace {
 
 using namespace qv::notes;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kDrafts = 50;
 constexpr qsizetype kTextUnits = 1024 * 1024;
@@ -59,21 +58,20 @@ void BM_ReloadOfKeptDrafts(benchmark::State& state)
     const QString path = folder();
     auto storage = std::make_shared<FileDraftStorage>(path);
     DraftStore store(storage, 30, true);
-    double peer = 0;
-    for (auto _ : state) {
-        const auto listed = store.retainedDrafts();
-        if (listed.size() != kDrafts)
-            state.SkipWithError("not every draft was listed");
-        benchmark::DoNotOptimize(listed);
-        state.PauseTiming();
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(readBytes(path));
-        peer += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.ResumeTiming();
-    }
-    state.counters["peer_ms"] = benchmark::Counter(peer, benchmark::Counter::kAvgIterations);
+    qv::bench::sideBySide(
+        state,
+        [&] {
+            const auto listed = store.retainedDrafts();
+            benchmark::DoNotOptimize(listed);
+            return listed.size() == kDrafts;
+        },
+        [&] {
+            const auto start = qv::bench::Clock::now();
+            benchmark::DoNotOptimize(readBytes(path));
+            return qv::bench::seconds(qv::bench::Clock::now() - start);
+        });
 }
-BENCHMARK(BM_ReloadOfKeptDrafts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadOfKeptDrafts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWheelEvent>
 
+#include "Goals.h"
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintScrollView.h"
@@ -61,16 +62,19 @@ void paintRuler(benchmark::State& state, bool stripOnly)
 
 void BM_RulerWholeLength(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", qv::bench::kFrameMs}});
     paintRuler(state, false);
 }
 
 void BM_RulerMarkerStrip(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RulerWholeLength/" + std::to_string(state.range(0)));
     paintRuler(state, true);
 }
 
 void BM_ZoomingWheelEvent(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", qv::bench::kFrameMs}});
     Window window(1000);
     QWidget* viewport = window.view.viewport();
     qint64 steps = 0;

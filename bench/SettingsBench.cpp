@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -114,6 +115,7 @@ private:
 
 void BM_SettingsGet(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RawSqliteGet");
     auto defaults = filledDefaults();
     int i = 0;
     for (auto _ : state)
@@ -132,6 +134,7 @@ BENCHMARK(BM_RawSqliteGet);
 
 void BM_SettingsSet(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RawSqliteSet");
     auto defaults = filledDefaults();
     int i = 0;
     const QByteArray value = recordBytes(0);
@@ -169,6 +172,7 @@ BENCHMARK(BM_SettingsStoreLoadRerur);
 
 void BM_SaveToObservedInAnotherProcess(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"p99_us", 100'000}});
     if (!qv::BusNotificationCenter::session()->sync()) {
         state.SkipWithError("needs a session bus: run inside scripts/test-session");
         return;

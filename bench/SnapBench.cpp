@@ -37,6 +37,7 @@
 
 #include <xcb/xtest.h>
 
+#include "Goals.h"
 #include "PeerTool.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
@@ -171,6 +172,7 @@ const RecordedDrag& recordedDrag()
 
 void BM_EngineDrag(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_MachineDrag");
     const RecordedDrag& drag = recordedDrag();
     QStringList calls;
     FakeWindowService windows;
@@ -233,6 +235,7 @@ QList<Layout> sixLayouts()
 // One pointer event over the strip as the engine handles it during a drag: the hit tests and the highlights.
 void BM_StripHitAndHighlight(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_StripAreaFill");
     LayoutPanel panel;
     panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
     const QRect frame = panel.geometry();
@@ -257,6 +260,7 @@ BENCHMARK(BM_StripHitAndHighlight)->Unit(benchmark::kNanosecond);
 
 void BM_StripPaint(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_StripAreaFill");
     LayoutPanel panel;
     panel.showPanel(sixLayouts(), {0, 25, 1440, 875});
     panel.highlightZone(1);
@@ -337,8 +341,24 @@ struct Session {
 
 const QRectF kStart{500, 300, 400, 300};
 
+std::string frameText(const QRectF& f)
+{
+    return std::to_string(int(std::lround(f.x()))) + "," + std::to_string(int(std::lround(f.y()))) + " "
+           + std::to_string(int(std::lround(f.width()))) + "x" + std::to_string(int(std::lround(f.height())));
+}
+
+/// A frame that took a wmctrl request for `asked`: within the frame's decorations of it on every edge, while the
+/// frames before lie hundreds of pixels away. Moved and resized both, which a window manager may report apart;
+/// compared with the frame asked for, not with the one before, which may not be the frame set last (a window
+/// just mapped is still being placed).
+bool tookRequest(const QRectF& frame, const QRectF& asked)
+{
+    return qv::windowkit::geometry::edgesWithin(frame, asked, 64);
+}
+
 void BM_ReleaseSnap(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlSnap");
     Session s;
     if (!s.open(state))
         return;
@@ -408,10 +428,7 @@ void BM_WmctrlSnap(benchmark::State& state)
         return;
     }
     // Moved and resized: the window manager may report the two apart.
-    const auto calibrated = waitFor([&](const QRectF& f) {
-        return f.topLeft() != kStart.topLeft() && std::abs(f.width() - kStart.width()) > 1
-               && std::abs(f.height() - kStart.height()) > 1;
-    });
+    const auto calibrated = waitFor([&](const QRectF& f) { return tookRequest(f, target); });
     if (!calibrated) {
         state.SkipWithError("wmctrl did not move the window");
         return;
@@ -425,13 +442,9 @@ void BM_WmctrlSnap(benchmark::State& state)
         const auto start = qv::bench::Clock::now();
         if (wmctrl(request) < 0
             || !waitFor([&](const QRectF& f) { return qv::windowkit::geometry::edgesWithin(f, target, 1); })) {
-            const auto f = s.service->frame(s.window).value_or(QRectF());
-            const std::string message = "wmctrl did not reach the frame: " + std::to_string(f.x()) + ","
-                                        + std::to_string(f.y()) + " " + std::to_string(f.width()) + "x"
-                                        + std::to_string(f.height()) + " for " + std::to_string(target.width()) + "x"
-                                        + std::to_string(target.height()) + " by " + std::to_string(request.x()) + ","
-                                        + std::to_string(request.y()) + " " + std::to_string(request.width()) + "x"
-                                        + std::to_string(request.height());
+            const std::string message =
+                "wmctrl did not reach the frame: " + frameText(s.service->frame(s.window).value_or(QRectF())) + " for "
+                + frameText(target) + " by " + frameText(request);
             state.SkipWithError(message.c_str());
             return;
         }
@@ -445,6 +458,7 @@ BENCHMARK(BM_WmctrlSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMil
 
 void BM_DirectSnapKey(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlSnap");
     using qv::platform::XcbThreadConnection;
     Session s;
     if (!s.open(state))
@@ -582,6 +596,7 @@ std::array<QRectF, 2> halvesAt(double position, const QRectF& screen)
 
 void BM_DividerDragStep(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_WmctrlPair");
     PairSession s;
     if (!s.open(state))
         return;
@@ -681,10 +696,12 @@ void BM_WmctrlPair(benchmark::State& state)
                                        + std::to_string(int(std::lround(request.height())))});
     };
     // wmctrl sets the client's size with the frame's position: each window's offset and extents are measured
-    // once, against a frame neither of the measured ones.
+    // once, against a frame neither of the measured ones. The frame the window came up with differs from the
+    // client's geometry by the frame's borders already: taken for the moved frame, it spoilt every request after.
     const std::array<QRectF, 2> probe = halvesAt(0.5, s.screen);
     std::array<QRectF, 2> seen;
     for (int i = 0; i < 2; ++i) {
+        (void)s.service->setFrame(kStart, s.windows[i]);
         if (wmctrl(s.windows[i], probe[std::size_t(i)]) < 0) {
             state.SkipWithError("wmctrl failed");
             return;
@@ -693,8 +710,9 @@ void BM_WmctrlPair(benchmark::State& state)
         std::optional<QRectF> frame;
         while (!deadline.hasExpired()) {
             frame = s.service->frame(s.windows[i]);
-            if (frame && frame->topLeft() != QPointF(500, 300) && std::abs(frame->width() - 400) > 1)
+            if (frame && tookRequest(*frame, probe[std::size_t(i)]))
                 break;
+            frame.reset();
             QCoreApplication::processEvents();
         }
         if (!frame) {
@@ -724,7 +742,11 @@ void BM_WmctrlPair(benchmark::State& state)
         }
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         if (!arrived) {
-            state.SkipWithError("wmctrl did not reach both frames");
+            std::string message = "wmctrl did not reach both frames:";
+            for (int i = 0; i < 2; ++i)
+                message += " " + frameText(s.service->frame(s.windows[i]).value_or(QRectF())) + " for "
+                           + frameText(target[std::size_t(i)]) + " by " + frameText(request(i, target[std::size_t(i)]));
+            state.SkipWithError(message.c_str());
             return;
         }
         state.SetIterationTime(elapsed);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "Switcher/EntryFilter.h"
 #include "Switcher/SwitcherEntry.h"
 #include "WindowKit/WindowGroupSnapshot.h"
@@ -70,6 +71,7 @@ void CopyFloor(benchmark::State& state)
 
 void BandRemoval(benchmark::State& state)
 {
+    qv::bench::declare(state, "CopyFloor");
     const QList<RegisteredWindow> windows = registry();
     for (auto _ : state)
         benchmark::DoNotOptimize(RegisteredWindow::withoutAuxiliaryBands(windows).size());
@@ -77,6 +79,7 @@ void BandRemoval(benchmark::State& state)
 
 void WindowsMode(benchmark::State& state)
 {
+    qv::bench::declare(state, "CopyFloor");
     const QList<RegisteredWindow> windows = registry();
     const QList<WindowGroupSnapshot> groups = snapshots();
     qsizetype count = 0;
@@ -91,6 +94,7 @@ void WindowsMode(benchmark::State& state)
 
 void ApplicationsMode(benchmark::State& state)
 {
+    qv::bench::declare(state, "CopyFloor");
     const QList<RegisteredWindow> windows = registry();
     qsizetype count = 0;
     for (auto _ : state) {

@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "TestwinPath.h"
 
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
@@ -188,6 +189,7 @@ protected:
 /// range(0): 0 times the panel mapped, 1 the last thumbnail painted.
 void BM_PressToPanel(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_CaptureDirectly");
     Desktop desktop(state);
     if (!desktop.ready)
         return;

@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "Goals.h"
 #include "PlatformX11/XcbThreadConnection.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "Switcher/EventTapCapture.h"
@@ -146,6 +147,7 @@ BENCHMARK(BM_BareGrabReceivesThePress)->UseManualTime()->Iterations(1000)->Unit(
 /// The capture: its tap thread takes the press and the result crosses to the main thread's event loop.
 void BM_TapPressToHotkeyOnMainThread(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_BareGrabReceivesThePress");
     using namespace qv::switcher;
     auto keyboard = Keyboard::open();
     if (!keyboard) {

@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "PeerTool.h"
 #include "TestwinPath.h"
 
@@ -122,6 +123,7 @@ std::unique_ptr<X11WindowService> serviceWith(benchmark::State& state, int count
 
 void BM_Listing(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", 250}});
     std::unique_ptr<Windows> windows;
     const auto service = serviceWith(state, int(state.range(0)), windows);
     if (!service)
@@ -141,6 +143,8 @@ BENCHMARK(BM_Listing)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 template <bool cached>
 void BM_WindowFrameAt(benchmark::State& state)
 {
+    if (cached)
+        qv::bench::declare(state, "BM_WindowFrameAt/uncached/" + std::to_string(state.range(0)));
     std::unique_ptr<Windows> windows;
     const auto service = serviceWith(state, int(state.range(0)), windows);
     if (!service)

@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "TestwinPath.h"
 
 #include "PlatformX11/PixelScale.h"
@@ -94,6 +95,7 @@ const QStringList kFullScreen{QStringLiteral("--geometry"), QStringLiteral("1440
 template <bool sharedMemory>
 void BM_CaptureAndScale(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_CopyWindowBytes");
     Desktop desktop(state, kFullScreen, 1);
     if (!desktop.service)
         return;
@@ -129,6 +131,7 @@ BENCHMARK(BM_CopyWindowBytes)->Unit(benchmark::kMillisecond);
 /// What a passing-capture batch costs: one refresh and 20 captures through the provider's own thread.
 void BM_CaptureBatch(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"time_ms", 400}});
     Desktop desktop(state, {QStringLiteral("--geometry"), QStringLiteral("640x480")}, 20);
     if (!desktop.service)
         return;
@@ -170,6 +173,7 @@ struct CacheScript {
 
 void BM_CacheMixed(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_HashMapMixed");
     const CacheScript script;
     QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::gray);

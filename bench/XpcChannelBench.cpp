@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Goals.h"
 #include "Platform/XpcConnection.h"
 
 namespace {
@@ -73,12 +74,14 @@ void channel(benchmark::State& state, bool withDescriptor)
 
 void BM_ChannelFrames(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RawSocketpair");
     channel(state, false);
 }
 BENCHMARK(BM_ChannelFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ChannelFramesWithDescriptor(benchmark::State& state)
 {
+    qv::bench::declare(state, "BM_RawSocketpair");
     channel(state, true);
 }
 BENCHMARK(BM_ChannelFramesWithDescriptor)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -32,6 +32,9 @@ public:
 
     /// A local file larger than this does not fit the phone (`fileTooLarge`): it would all be held in memory.
     static constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    /// The largest file of generated content: past 4 GiB, so that sizes wider than 32 bits are reached, and bounded,
+    /// since a reader of the phone stores what it reads.
+    static constexpr qint64 kMaxGeneratedSize = qint64(16) << 30;
 
     /// Without a capability set the phone allows what its family may (`PhoneCapabilities::of`).
     explicit FakePhoneBackend(PhoneKind kind, QHash<PhonePath, QByteArray> files = {}, QList<PhonePath> folders = {},
@@ -58,8 +61,16 @@ public:
     /// an earlier script for that kind. `list` also counts `listAll`; `download` also counts `thumbnail`.
     void failNext(PhoneOperation operation, PhoneError error, int after = 0);
 
-    /// The stored bytes of a file; none when there is no such file.
+    /// The stored bytes of a file, a generated file's made whole; none when there is no such file.
     std::optional<QByteArray> contents(const PhonePath& path) const;
+
+    /// Adds or replaces a file of `size` bytes made from `seed` whenever it is read (`generatedBytes`), so that a
+    /// large file holds no memory. False, and nothing changed, for a size outside 0 to `kMaxGeneratedSize`.
+    [[nodiscard]] bool addGenerated(const PhonePath& path, qint64 size, quint64 seed);
+    /// The bytes from `offset` of every generated file of `seed`: each 8-byte block, little-endian, a mix of the
+    /// seed and the block's index, so that any part can be made, and checked, on its own. Empty for a negative
+    /// offset or length.
+    static QByteArray generatedBytes(quint64 seed, qint64 offset, qsizetype length);
 
     PhoneCapabilities capabilities() const override { return m_capabilities; }
     Expected<void, PhoneError> open(std::stop_token stop) override;
@@ -96,6 +107,13 @@ private:
         PhoneError error;
         int skip;
     };
+    /// A file's contents: its bytes, or the size and seed that make them.
+    struct Stored {
+        QByteArray bytes;
+        std::optional<quint64> seed;
+        qint64 generatedSize = 0;
+        qint64 size() const { return seed ? generatedSize : qint64(bytes.size()); }
+    };
 
     std::optional<PhoneError> takeFailure(std::optional<PhoneOperation> kind);
     bool isStoredFolderLocked(const PhonePath& path) const;
@@ -104,7 +122,7 @@ private:
 
     const PhoneCapabilities m_capabilities;
     mutable std::mutex m_mutex;
-    QHash<PhonePath, QByteArray> m_files;
+    QHash<PhonePath, Stored> m_files;
     QSet<PhonePath> m_folders;
     std::optional<PhoneError> m_pendingFailure;
     QHash<PhoneOperation, ScriptedFailure> m_operationFailures;

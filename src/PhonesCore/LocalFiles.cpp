@@ -26,6 +26,20 @@ std::optional<QByteArray> localPathBytes(const QString& path)
     return native;
 }
 
+// The file created or truncated, never through a link and only a regular one; -1 when that fails.
+UniqueFd createForWriting(const QString& path)
+{
+    const auto native = localPathBytes(path);
+    if (!native)
+        return UniqueFd(-1);
+    // Non-blocking: a pipe at the path without a reader fails at once instead of holding the caller forever.
+    UniqueFd fd(::open(native->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    struct stat st {};
+    if (fd.get() >= 0 && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return UniqueFd(-1);
+    return fd;
+}
+
 }  // namespace
 
 Expected<QByteArray, PhoneError> LocalFiles::read(const QString& path, qint64 maxSize)
@@ -72,19 +86,28 @@ Expected<QByteArray, PhoneError> LocalFiles::read(const QString& path, qint64 ma
 
 Expected<void, PhoneError> LocalFiles::write(const QString& path, QByteArrayView bytes)
 {
-    const auto native = localPathBytes(path);
-    if (!native)
+    const UniqueFd fd = createForWriting(path);
+    if (fd.get() < 0 || !posix::writeAll(fd.get(), bytes))
         return Unexpected(PhoneError::unknown);
-    // Non-blocking: a pipe at the path without a reader fails at once instead of holding the caller forever.
-    const UniqueFd fd(
-        ::open(native->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    return {};
+}
+
+Expected<void, PhoneError> LocalFiles::write(const QString& path, qint64 size,
+                                             const std::function<void(qint64 offset, QByteArray& chunk)>& fill)
+{
+    if (size < 0)
+        return Unexpected(PhoneError::unknown);
+    const UniqueFd fd = createForWriting(path);
     if (fd.get() < 0)
         return Unexpected(PhoneError::unknown);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Unexpected(PhoneError::unknown);
-    if (!posix::writeAll(fd.get(), bytes))
-        return Unexpected(PhoneError::unknown);
+    constexpr qint64 kChunk = qint64(1) << 20;
+    QByteArray chunk;
+    for (qint64 offset = 0; offset < size; offset += kChunk) {
+        chunk.resize(qsizetype(std::min(kChunk, size - offset)));
+        fill(offset, chunk);
+        if (!posix::writeAll(fd.get(), chunk))
+            return Unexpected(PhoneError::unknown);
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,6 +26,10 @@ public:
     /// regular file is refused (a pipe could hold the caller forever); a new file is private to its owner.
     /// `unknown` when anything fails.
     static Expected<void, PhoneError> write(const QString& path, QByteArrayView bytes);
+    /// As above, with `size` bytes made a chunk at a time: `fill(offset, chunk)` fills the whole chunk with the
+    /// bytes from `offset`. Nothing is written for a negative size.
+    static Expected<void, PhoneError> write(const QString& path, qint64 size,
+                                            const std::function<void(qint64 offset, QByteArray& chunk)>& fill);
 };
 
 }  // namespace qv::phonescore

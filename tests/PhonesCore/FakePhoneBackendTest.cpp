@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 
 #include <QTemporaryDir>
 
@@ -333,6 +334,58 @@ TEST_F(FakePhoneBackendTest, DownloadWritesLocalFilesByTheirBytes)
     EXPECT_NE(::access(FileNameCodec::encode(QString(scratch() + u"/target"_qs)).constData(), F_OK), 0)
         << "the link's target was not created";
     EXPECT_NE(::access(FileNameCodec::encode(QString(scratch() + u"/a"_qs)).constData(), F_OK), 0);
+}
+
+TEST_F(FakePhoneBackendTest, GeneratedFilesAreListedByTheirSizeAndDownloadTheirBytes)
+{
+    auto phone = samplePhone();
+    // Past one write chunk and not a whole number of 8-byte blocks.
+    const qint64 size = (qint64(3) << 20) + 5;
+    ASSERT_TRUE(phone->addGenerated(fakePath({"DCIM", "video.mp4"}), size, 42));
+    ASSERT_TRUE(phone->addGenerated(fakePath({"empty.bin"}), 0, 42));
+    const auto listed = phone->list(fakePath({"DCIM"}), {});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(fakePathsOf(*listed), (QStringList{u"DCIM/Camera/"_qs, u"DCIM/video.mp4"_qs}));
+    EXPECT_EQ(listed->at(1).size, size);
+
+    const QString destination = scratch() + u"/video.mp4"_qs;
+    ASSERT_TRUE(phone->download(fakePath({"DCIM", "video.mp4"}), destination, {}));
+    const auto local = LocalFiles::read(destination, size);
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->size(), size);
+    // Any part made on its own is that part of the whole, wherever it starts within a block.
+    const QByteArray whole = FakePhoneBackend::generatedBytes(42, 0, qsizetype(size));
+    EXPECT_EQ(*local, whole);
+    for (const qint64 offset : {qint64(0), qint64(3), qint64(8), qint64(1 << 20) - 1, size - 5})
+        EXPECT_EQ(FakePhoneBackend::generatedBytes(42, offset, 5), whole.mid(offset, 5)) << offset;
+    EXPECT_EQ(phone->contents(fakePath({"DCIM", "video.mp4"})), whole);
+    EXPECT_NE(FakePhoneBackend::generatedBytes(43, 0, 64), whole.first(64)) << "the seed makes other bytes";
+    EXPECT_LT(whole.count(whole.at(0)), whole.size() / 4) << "not one byte over and over";
+
+    ASSERT_TRUE(phone->download(fakePath({"empty.bin"}), destination, {}));
+    EXPECT_EQ(fakeReadLocal(destination), QByteArray());
+
+    // Carried along by a move, gone with its folder.
+    ASSERT_TRUE(phone->move(fakePath({"DCIM", "video.mp4"}), fakePath({"Music"}), {}));
+    EXPECT_EQ(phone->contents(fakePath({"Music", "video.mp4"})), whole);
+    ASSERT_TRUE(phone->delete_(fakePath({"Music"}), {}));
+    EXPECT_FALSE(phone->contents(fakePath({"Music", "video.mp4"})));
+}
+
+TEST_F(FakePhoneBackendTest, GeneratedSizesOutsideTheirBoundAreRefused)
+{
+    auto phone = samplePhone();
+    for (const qint64 size : {qint64(-1), std::numeric_limits<qint64>::min(), FakePhoneBackend::kMaxGeneratedSize + 1,
+                              std::numeric_limits<qint64>::max()}) {
+        EXPECT_FALSE(phone->addGenerated(fakePath({"notas.txt"}), size, 1)) << size;
+    }
+    EXPECT_EQ(phone->contents(fakePath({"notas.txt"})), QByteArray("hello")) << "a refusal changes nothing";
+    EXPECT_TRUE(FakePhoneBackend::generatedBytes(1, -1, 4).isEmpty());
+    EXPECT_TRUE(FakePhoneBackend::generatedBytes(1, 0, -4).isEmpty());
+    EXPECT_TRUE(phone->addGenerated(fakePath({"notas.txt"}), FakePhoneBackend::kMaxGeneratedSize, 1));
+    const auto listed = phone->list(PhonePath::root(), {});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->constLast().size, FakePhoneBackend::kMaxGeneratedSize);
 }
 
 TEST_F(FakePhoneBackendTest, UploadStoresAndReplaces)

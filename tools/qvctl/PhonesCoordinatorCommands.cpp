@@ -126,8 +126,7 @@ void coStep(CoRun& run, const QJsonObject& step, int index)
         const auto phone = run.phones.constFind(serial);
         if (phone == run.phones.cend())
             bad(QStringLiteral("plug: \"%1\" is not among the script's phones").arg(serial));
-        auto backend = std::make_shared<qv::phonescore::FakePhoneBackend>(phone->identity.kind, phone->tree.files,
-                                                                          phone->tree.folders);
+        auto backend = phone->tree.phone(phone->identity.kind);
         run.connections[serial].append(run.watcher->plug(phone->identity, std::move(backend)));
     } else if (step.contains(u"unplug")) {
         const QString serial = phonescript::text(step, "unplug");
@@ -243,9 +242,9 @@ int phonesCoordinator(const QStringList& args)
     }
     run.registrar = std::make_shared<qv::phones::FakeDomainRegistrar>(existing);
     run.opener = std::make_shared<qv::phones::RecordingServiceOpener>();
-    run.service = std::make_shared<qv::phones::PhonesService>(
-        qv::phones::IdentityStore(work.filePath(u"ids"_qs)), work.filePath(u"transfer"_qs),
-        qv::phones::ThumbnailRendering::none());
+    run.service = std::make_shared<qv::phones::PhonesService>(qv::phones::IdentityStore(work.filePath(u"ids"_qs)),
+                                                              work.filePath(u"transfer"_qs),
+                                                              qv::phones::ThumbnailRendering::none());
     qv::SettingsStore settings(std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
                                qv::SignedChannel::fixed(std::nullopt, std::make_shared<qv::LocalNotificationCenter>()));
     const auto counting = settings.observe(qv::ConnectedPhones::key, [&run] { ++run.writes; });

@@ -72,8 +72,8 @@ bool mtStep(const QJsonObject& step, qv::phonescore::FakePhoneBackend& backend, 
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(phonescript::contents(step)) < 0)
             return false;
         f.close();
-        return bool(
-            backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")), phonescript::text(step, "name"), {}));
+        return bool(backend.upload(local, PhonePath(phonescript::names(step.value(u"add"), "add")),
+                                   phonescript::text(step, "name"), {}));
     }
     if (step.contains(u"catalogChanged")) {
         service.catalogChanged(kMtSerial);
@@ -108,7 +108,7 @@ int phonesMount(const QStringList& line)
     if (!script)
         return wrongLine();
     const QJsonObject root = phonescript::object(*script, "script");
-    auto [folders, files] = phonescript::phoneTree(root);
+    const phonescript::PhoneTree tree = phonescript::phoneTree(root);
     QStringList extra;
     if (agentWait)
         extra << QStringLiteral("--agent-wait")
@@ -124,11 +124,10 @@ int phonesMount(const QStringList& line)
         err(QStringLiteral("qvctl phones mount: no temporary folder"));
         return 1;
     }
-    auto backend =
-        std::make_shared<qv::phonescore::FakePhoneBackend>(qv::phonescore::PhoneKind::android, files, folders);
-    auto service = std::make_shared<qv::phones::PhonesService>(
-        qv::phones::IdentityStore(work.filePath(u"ids"_qs)), work.filePath(u"transfer"_qs),
-        qv::phones::ThumbnailRendering::none());
+    auto backend = tree.phone(qv::phonescore::PhoneKind::android);
+    auto service = std::make_shared<qv::phones::PhonesService>(qv::phones::IdentityStore(work.filePath(u"ids"_qs)),
+                                                               work.filePath(u"transfer"_qs),
+                                                               qv::phones::ThumbnailRendering::none());
     service->attach(kMtSerial, backend);
 
     const QString socket = work.filePath(u"run/agent.sock"_qs);
@@ -220,6 +219,8 @@ QString phonesMountHelp()
     return QStringLiteral(R"(Script of phones mount, a JSON object:
   {"folders"?: [PATH...], "files"?: [{"path": PATH, "text"|"hex"|"size": ...}...], "steps"?: [STEP...]}
   An android phone (serial "QVCTL") over the in-memory backend; PATH is a list of names, the first a storage.
+  Files hold 64 MiB in all; a file with a "size" and a "seed" (whole numbers) is made as it is read instead and
+  holds nothing, up to 16 GiB each.
   The program is $QV_HANDSET_PROVIDER, else the installed one. Steps run once the mount is there:
   {"add": FOLDER, "name": NAME, BYTES} puts a file on the phone without telling anyone; {"catalogChanged": true}
   counts a change and sends the catalogue notice; {"failNext": CASE, "on": OPERATION}; {"waitFor": FILE} waits

@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "BadInput.h"
+#include "PhonesCore/FakePhoneBackend.h"
 #include "PhonesCore/PhonePath.h"
 #include "QuorvelleCore/Foundation/Time.h"
 
@@ -94,8 +97,11 @@ inline QString text(const QJsonObject& o, const char* key)
 }
 
 /// A file's contents in a script: "text" (UTF-8), "hex" bytes, or "size" patterned bytes; none of them is empty.
+/// Bytes made from a "seed" are a phone's file only (`phoneTree`).
 inline QByteArray contents(const QJsonObject& o)
 {
+    if (o.contains(u"seed"))
+        bad(QStringLiteral("seed: only a file of the phone's \"files\" is made from a seed"));
     if (o.contains(u"text"))
         return text(o, "text").toUtf8();
     if (o.contains(u"hex"))
@@ -110,12 +116,30 @@ inline QByteArray contents(const QJsonObject& o)
     return {};
 }
 
-/// A 64-bit figure as a decimal text: a JSON number would round it.
-/// A fake phone's folders ("folders": name lists) and files ("files": path and contents), all the files together
-/// at most `kMaxBytes`.
+/// A file of a fake phone whose bytes are made as they are read (`FakePhoneBackend::addGenerated`).
+struct GeneratedFile {
+    qv::phonescore::PhonePath path;
+    qint64 size = 0;
+    quint64 seed = 0;
+};
+
+/// A fake phone's folders ("folders": name lists) and files ("files": path and contents), all the files held in
+/// memory together at most `kMaxBytes`; a file with a "size" and a "seed" is made as it is read, up to
+/// `FakePhoneBackend::kMaxGeneratedSize` each, and holds nothing.
 struct PhoneTree {
     QList<qv::phonescore::PhonePath> folders;
     QHash<qv::phonescore::PhonePath, QByteArray> files;
+    QList<GeneratedFile> generated;
+
+    /// The phone with these folders and files.
+    std::shared_ptr<qv::phonescore::FakePhoneBackend>
+    phone(qv::phonescore::PhoneKind kind, std::optional<qv::phonescore::PhoneCapabilities> capabilities = {}) const
+    {
+        auto backend = std::make_shared<qv::phonescore::FakePhoneBackend>(kind, files, folders, capabilities);
+        for (const GeneratedFile& g : generated)
+            (void)backend->addGenerated(g.path, g.size, g.seed);  // bounded when read
+        return backend;
+    }
 };
 
 inline PhoneTree phoneTree(const QJsonObject& root)
@@ -126,6 +150,16 @@ inline PhoneTree phoneTree(const QJsonObject& root)
     qint64 held = 0;
     for (const QJsonValue& v : root.value(u"files").toArray()) {
         const QJsonObject f = object(v, "file");
+        if (f.contains(u"seed")) {
+            if (!f.contains(u"size"))
+                bad(QStringLiteral("seed: a generated file needs its \"size\" too"));
+            const auto size =
+                qint64(unsignedNumber(f.value(u"size"), quint64(qv::phonescore::FakePhoneBackend::kMaxGeneratedSize),
+                                      "size of a generated file"));
+            const quint64 seed = unsignedNumber(f.value(u"seed"), std::numeric_limits<quint64>::max(), "seed");
+            tree.generated.append({qv::phonescore::PhonePath(names(f.value(u"path"), "path")), size, seed});
+            continue;
+        }
         QByteArray bytes = contents(f);
         held += bytes.size();
         if (held > kMaxBytes)
@@ -135,6 +169,7 @@ inline PhoneTree phoneTree(const QJsonObject& root)
     return tree;
 }
 
+/// A 64-bit figure as a decimal text: a JSON number would round it.
 inline QJsonValue wide(std::optional<quint64> v)
 {
     return v ? QJsonValue(QString::number(*v)) : QJsonValue();

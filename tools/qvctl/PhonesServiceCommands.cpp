@@ -179,8 +179,9 @@ void svStep(SvRun& run, const QJsonObject& step, QJsonObject& line)
         service.remove(kSvSerial, svId(step, "delete"), reply);
         errorStep("delete", svWait(future));
     } else if (step.contains(u"rename")) {
-        recordStep("rename",
-                   [&](auto reply) { service.rename(kSvSerial, svId(step, "rename"), phonescript::text(step, "to"), reply); });
+        recordStep("rename", [&](auto reply) {
+            service.rename(kSvSerial, svId(step, "rename"), phonescript::text(step, "to"), reply);
+        });
     } else if (step.contains(u"move")) {
         recordStep("move", [&](auto reply) { service.move(kSvSerial, svId(step, "move"), svId(step, "into"), reply); });
     } else if (step.contains(u"createFolder")) {
@@ -247,16 +248,15 @@ int phonesService(const QStringList& args)
     if (!script)
         bad(QStringLiteral("service: the script cannot be read"));
     const QJsonObject root = phonescript::object(*script, "script");
-    const auto kind =
-        qv::enumFromString<qv::phonescore::PhoneKind>(root.contains(u"kind") ? phonescript::text(root, "kind") : u"android"_qs);
+    const auto kind = qv::enumFromString<qv::phonescore::PhoneKind>(
+        root.contains(u"kind") ? phonescript::text(root, "kind") : u"android"_qs);
     if (!kind)
         bad(QStringLiteral("kind: \"android\" or \"iPhone\""));
     std::optional<qv::phonescore::PhoneCapabilities> capabilities;
     if (root.contains(u"capabilities"))
         capabilities = qv::phonescore::PhoneCapabilities(
             phonescript::unsignedNumber(root.value(u"capabilities"), 0xFFFF, "capabilities"));
-    auto [folders, files] = phonescript::phoneTree(root);
-    auto backend = std::make_shared<qv::phonescore::FakePhoneBackend>(*kind, files, folders, capabilities);
+    auto backend = phonescript::phoneTree(root).phone(*kind, capabilities);
     for (const QJsonValue& v : root.value(u"thumbnails").toArray()) {
         const QJsonObject t = phonescript::object(v, "thumbnail");
         backend->setThumbnail(phonescript::hexBytes(t.value(u"hex"), "hex"),
@@ -268,7 +268,8 @@ int phonesService(const QStringList& args)
         err(QStringLiteral("qvctl phones service: no temporary folder"));
         return 1;
     }
-    const QString transfer = root.contains(u"transfer") ? phonescript::text(root, "transfer") : work.filePath(u"transfer"_qs);
+    const QString transfer =
+        root.contains(u"transfer") ? phonescript::text(root, "transfer") : work.filePath(u"transfer"_qs);
     PhonesService service(qv::phones::IdentityStore(work.filePath(u"ids"_qs)), transfer,
                           {qv::phonescore::ThumbnailRenderer::hasThumbnail, qv::phonescore::ThumbnailRenderer::render});
     service.attach(kSvSerial, backend);
@@ -288,9 +289,10 @@ int phonesService(const QStringList& args)
     for (const auto& r : backend->thumbnailRequests())
         requests.append(qv::json::orderedObject(
             {{u"path"_qs, QJsonArray::fromStringList(r.path.components())}, {u"maxPixelSize"_qs, r.maxPixelSize}}));
-    printJson(qv::json::orderedObject({{u"thumbnailRequests"_qs, requests},
-                                       {u"confirmations"_qs, phonescript::confirmations(service.takeConfirmedUploads(kSvSerial))},
-                                       {u"transferFiles"_qs, qint64(QDir(transfer).entryList(QDir::Files).size())}}));
+    printJson(qv::json::orderedObject(
+        {{u"thumbnailRequests"_qs, requests},
+         {u"confirmations"_qs, phonescript::confirmations(service.takeConfirmedUploads(kSvSerial))},
+         {u"transferFiles"_qs, qint64(QDir(transfer).entryList(QDir::Files).size())}}));
     service.detach(kSvSerial);
     return run.failed ? 1 : 0;
 }
