@@ -30,8 +30,9 @@ using namespace std::chrono_literals;
 
 const QByteArray busName = QByteArrayLiteral("org.freedesktop.DBus");
 const QByteArray busPath = QByteArrayLiteral("/org/freedesktop/DBus");
-// Skipped bytes pass through this much memory at a time.
-constexpr qint64 kChunk = 64 * 1024;
+// Skipped bytes pass through this much memory at a time; the socket's buffer is widened to match, so that a flood
+// costs few wake-ups.
+constexpr qint64 kChunk = 256 * 1024;
 // The handshake with the bus daemon, on the caller's thread: the local daemon answers at once.
 constexpr auto kHandshakeBound = 2s;
 
@@ -65,7 +66,11 @@ std::optional<UniqueFd> connectTo(QByteArrayView entry)
     if (length == 0)
         return std::nullopt;
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+    if (fd.get() < 0)
+        return std::nullopt;
+    const int buffer = int(kChunk) * 4;
+    (void)::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer));
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
         return std::nullopt;
     return fd;
 }
