@@ -160,7 +160,7 @@ qv::Expected<std::shared_ptr<XpcListener::State>, QString> makeState(XpcListener
     auto state = std::make_shared<XpcListener::State>();
     state->options = std::move(options);
     if (!state->options.now)
-        state->options.now = &std::chrono::steady_clock::now;
+        state->options.now = [] { return std::chrono::steady_clock::now(); };
     state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (state->wake < 0)
         return qv::Unexpected(QStringLiteral("eventfd: %1").arg(errnoText(errno)));

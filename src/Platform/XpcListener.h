@@ -25,7 +25,7 @@ public:
         XpcLimits limits;
         XpcPeerPredicate acceptPeer;
         /// The clock of the refusal lines' throttle (one line per uid every few seconds); tests set their own.
-        std::function<std::chrono::steady_clock::time_point()> now = &std::chrono::steady_clock::now;
+        std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     };
 
     using ConnectionHandler = std::function<void(XpcConnection&& connection)>;
