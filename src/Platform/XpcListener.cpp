@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "Platform/LogThrottle.h"
 #include "Platform/PlatformLog.h"
 
 namespace qv::platform {
@@ -72,6 +73,7 @@ qv::Expected<void, QString> checkFolder(const QByteArray& folder, XpcListener::M
 
 struct XpcListener::State {
     Options options;
+    LogThrottle refusals;
     int fd = -1;
     int wake = -1;
     QByteArray boundPath;  // unlinked when the listener goes; empty for an inherited socket
@@ -107,8 +109,11 @@ struct XpcListener::State {
         }
         const XpcPeer peer = connection->peer();
         if (options.acceptPeer && !options.acceptPeer(peer)) {
-            qCInfo(lcPlatform).noquote()
-                << QStringLiteral("canal: par recusado (uid %1, pid %2)").arg(peer.uid).arg(peer.pid);
+            // A refused peer may connect in a loop, from ever new processes: one line per uid at most.
+            if (const auto line = refusals.keyedLine(
+                    QString::number(peer.uid),
+                    QStringLiteral("canal: par recusado (uid %1, pid %2)").arg(peer.uid).arg(peer.pid), options.now()))
+                qCInfo(lcPlatform).noquote() << *line;
             return;  // closed here, before any frame is read
         }
         ConnectionHandler handler;
@@ -154,6 +159,8 @@ qv::Expected<std::shared_ptr<XpcListener::State>, QString> makeState(XpcListener
         return qv::Unexpected(QStringLiteral("um ouvinte público precisa de um critério de pares"));
     auto state = std::make_shared<XpcListener::State>();
     state->options = std::move(options);
+    if (!state->options.now)
+        state->options.now = [] { return std::chrono::steady_clock::now(); };
     state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (state->wake < 0)
         return qv::Unexpected(QStringLiteral("eventfd: %1").arg(errnoText(errno)));

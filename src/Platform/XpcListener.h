@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
         Mode mode = Mode::privateFolder;
         XpcLimits limits;
         XpcPeerPredicate acceptPeer;
+        /// The clock of the refusal lines' throttle (one line per uid every few seconds); tests set their own.
+        std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     };
 
     using ConnectionHandler = std::function<void(XpcConnection&& connection)>;

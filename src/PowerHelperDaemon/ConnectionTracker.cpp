@@ -14,11 +14,20 @@ qint64 ConnectionTracker::opened(uid_t uid, pid_t pid, BootTime now)
     return id;
 }
 
-void ConnectionTracker::spoke(qint64 id)
+void ConnectionTracker::spoke(qint64 id, bool answering, BootTime now)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto it = m_open.find(id); it != m_open.end()) {
+        it->second.lastFrameAt = now;
+        it->second.answering = answering;
+    }
+}
+
+void ConnectionTracker::leaseHeld(qint64 id, std::optional<BootClock::duration> lease)
 {
     const std::lock_guard lock(m_mutex);
     if (const auto it = m_open.find(id); it != m_open.end())
-        it->second.spoke = true;
+        it->second.lease = lease;
 }
 
 void ConnectionTracker::frameProgress(qint64 id, bool begun, BootTime now)
@@ -66,10 +75,14 @@ std::vector<ConnectionTracker::Overdue> ConnectionTracker::overdue(BootTime now,
     for (auto& [id, open] : m_open) {
         if (open.reported)
             continue;
-        if (!open.spoke && now - open.openedAt >= firstFrame) {
-            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::noWholeFrame});
+        // A holder renews within its lease; once that lapses it holds nothing and gets what a new connection gets.
+        const BootClock::duration quietLimit = firstFrame + open.lease.value_or(BootClock::duration::zero());
+        if (!open.lastFrameAt && now - open.openedAt >= firstFrame) {
+            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::noWholeFrame, firstFrame});
         } else if (open.frameSince && now - *open.frameSince >= frame) {
-            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::unfinishedFrame});
+            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::unfinishedFrame, frame});
+        } else if (open.lastFrameAt && !open.answering && !open.frameSince && now - *open.lastFrameAt >= quietLimit) {
+            late.push_back(Overdue{id, open.uid, open.pid, Overdue::Why::quietAfterFrame, quietLimit});
         } else {
             continue;
         }

@@ -13,25 +13,31 @@
 
 namespace qv::powerhelper {
 
-/// Which connections are open, whose they are, whether each has sent a whole frame yet, since when a frame of each
-/// has been under way, and since when none is open. Identifiers count up from 1 and are never reused within a run, so they double as lease keys (the oldest
+/// Which connections are open, whose they are, when each last sent a whole frame, whether a call of it is being
+/// answered, since when a frame of each has been under way, the lease each holds, and since when none is open.
+/// Identifiers count up from 1 and are never reused within a run, so they double as lease keys (the oldest
 /// connection has the smallest). Thread-safe; its lock is never held while the engine's is.
 class ConnectionTracker final {
 public:
-    /// A connection past a deadline: no whole frame since it opened, or a frame begun and not finished.
+    /// A connection past a deadline: no whole frame since it opened, a frame begun and not finished, or nothing
+    /// since its last whole frame for longer than `quietLimit`.
     struct Overdue {
-        enum class Why { noWholeFrame, unfinishedFrame };
+        enum class Why { noWholeFrame, unfinishedFrame, quietAfterFrame };
         qint64 id = 0;
         uid_t uid = 0;
         pid_t pid = 0;
         Why why = Why::noWholeFrame;
+        BootClock::duration quietLimit{};
     };
 
     explicit ConnectionTracker(BootTime now);
 
     qint64 opened(uid_t uid = 0, pid_t pid = 0, BootTime now = BootTime{});
-    /// A whole frame of that connection arrived.
-    void spoke(qint64 id);
+    /// A whole frame of that connection arrived (`answering`: its call is being answered now), or the answer to it
+    /// is done: either restarts the count of its silence.
+    void spoke(qint64 id, bool answering, BootTime now);
+    /// The lease that connection holds now, or none.
+    void leaseHeld(qint64 id, std::optional<BootClock::duration> lease);
     /// Bytes of a new frame of that connection arrived, or none is under way any more.
     void frameProgress(qint64 id, bool begun, BootTime now);
     /// True the first time for an open identifier; the closed action runs only then.
@@ -40,8 +46,9 @@ public:
     std::optional<BootClock::duration> idleFor(BootTime now) const;
     qsizetype openCount() const;
     qsizetype openCount(uid_t uid) const;
-    /// The connections opened at least `firstFrame` before `now` that have sent nothing whole, and those whose frame
-    /// under way began at least `frame` before; each is answered once.
+    /// The connections opened at least `firstFrame` before `now` that have sent nothing whole, those whose frame
+    /// under way began at least `frame` before, and those silent since their last whole frame was answered for
+    /// `firstFrame` more than the lease they hold (none: `firstFrame` alone); each is answered once.
     std::vector<Overdue> overdue(BootTime now, BootClock::duration firstFrame, BootClock::duration frame);
 
 private:
@@ -50,7 +57,9 @@ private:
         pid_t pid = 0;
         BootTime openedAt;
         std::optional<BootTime> frameSince;
-        bool spoke = false;
+        std::optional<BootTime> lastFrameAt;
+        std::optional<BootClock::duration> lease;
+        bool answering = false;
         bool reported = false;
     };
 

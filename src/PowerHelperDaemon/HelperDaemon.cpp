@@ -20,23 +20,38 @@ void HelperDaemon::start(uid_t uid)
     m_engine.start();
 }
 
-bool HelperDaemon::hasRoomForConnection(uid_t uid, pid_t pid) const
+bool HelperDaemon::hasRoomForConnection(uid_t uid, pid_t pid)
 {
     const qsizetype all = m_tracker.openCount();
     const qsizetype ofUid = m_tracker.openCount(uid);
     if (all < connectionCap && ofUid < connectionsPerUid)
         return true;
-    qCInfo(lcEnergyHelper).noquote()
-        << (all >= connectionCap
-                ? QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões abertas, o limite")
-                      .arg(uid)
-                      .arg(pid)
-                      .arg(all)
-                : QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões deste uid, o limite por uid")
-                      .arg(uid)
-                      .arg(pid)
-                      .arg(ofUid));
+    if (all >= connectionCap)
+        logRefusal(QStringLiteral("cap|%1").arg(uid),
+                   QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões abertas, o limite")
+                       .arg(uid)
+                       .arg(pid)
+                       .arg(all));
+    else
+        logRefusal(QStringLiteral("uid|%1").arg(uid),
+                   QStringLiteral("conexão recusada (uid %1, pid %2): %3 conexões deste uid, o limite por uid")
+                       .arg(uid)
+                       .arg(pid)
+                       .arg(ofUid));
     return false;
+}
+
+void HelperDaemon::connectionRefused(uid_t uid, pid_t pid)
+{
+    logRefusal(QStringLiteral("admission|%1").arg(uid),
+               QStringLiteral("conexão recusada (uid %1, pid %2)").arg(uid).arg(pid));
+}
+
+void HelperDaemon::logRefusal(const QString& key, const QString& line)
+{
+    // A refused client may connect again at once, in a loop: one line per uid and why every few seconds.
+    if (const auto admitted = m_refusals.keyedLine(key, line, m_clock()))
+        qCInfo(lcEnergyHelper).noquote() << *admitted;
 }
 
 qint64 HelperDaemon::connectionOpened(pid_t pid, uid_t uid)
@@ -48,7 +63,17 @@ qint64 HelperDaemon::connectionOpened(pid_t pid, uid_t uid)
 
 void HelperDaemon::frameArrived(qint64 id)
 {
-    m_tracker.spoke(id);
+    m_tracker.spoke(id, true, m_clock());
+}
+
+void HelperDaemon::frameAnswered(qint64 id)
+{
+    m_tracker.spoke(id, false, m_clock());
+}
+
+void HelperDaemon::leaseChanged(qint64 id, std::optional<std::chrono::seconds> lease)
+{
+    m_tracker.leaseHeld(id, lease ? std::optional<BootClock::duration>(*lease) : std::nullopt);
 }
 
 void HelperDaemon::frameProgress(qint64 id, bool begun)
@@ -61,10 +86,19 @@ std::vector<qint64> HelperDaemon::silentConnections()
     using Why = ConnectionTracker::Overdue::Why;
     std::vector<qint64> ids;
     for (const auto& late : m_tracker.overdue(m_clock(), m_firstFrameDeadline, m_frameDeadline)) {
-        const QString why =
-            late.why == Why::noWholeFrame
-                ? QStringLiteral("nenhum quadro completo em %1 ms").arg(m_firstFrameDeadline.count())
-                : QStringLiteral("quadro começado e não terminado em %1 ms").arg(m_frameDeadline.count());
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(late.quietLimit).count();
+        QString why;
+        switch (late.why) {
+        case Why::noWholeFrame:
+            why = QStringLiteral("nenhum quadro completo em %1 ms").arg(ms);
+            break;
+        case Why::unfinishedFrame:
+            why = QStringLiteral("quadro começado e não terminado em %1 ms").arg(ms);
+            break;
+        case Why::quietAfterFrame:
+            why = QStringLiteral("nenhum quadro em %1 ms desde o último").arg(ms);
+            break;
+        }
         qCInfo(lcEnergyHelper).noquote() << QStringLiteral("conexão %1 fechada: %2 (uid %3, pid %4)")
                                                 .arg(late.id)
                                                 .arg(why)

@@ -10,11 +10,13 @@ HelperService::HelperService(qint64 connectionID, HelperDaemon& daemon) : m_conn
 
 void HelperService::hold(const KeepAwakeRequest& request, StatusReply reply)
 {
+    m_daemon.leaseChanged(m_connectionID, std::chrono::seconds(request.leaseSeconds()));
     reply(m_daemon.engine().hold(m_connectionID, request, m_daemon.now()));
 }
 
 void HelperService::release(StatusReply reply)
 {
+    m_daemon.leaseChanged(m_connectionID, std::nullopt);
     reply(m_daemon.engine().withdraw(m_connectionID));
 }
 

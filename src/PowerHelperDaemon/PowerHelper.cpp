@@ -161,17 +161,15 @@ qv::Expected<void, QString> PowerHelper::start()
     qv::platform::XpcListener::Options listenerOptions;
     listenerOptions.mode = qv::platform::XpcListener::Mode::publicFolder;
     listenerOptions.limits = daemonLimits();
-    listenerOptions.acceptPeer =
-        [this](const qv::platform::XpcPeer& peer) {
-            // Runs on the accepting thread, as does `accept`: the count it sees cannot grow before the handler runs.
-            if (!m_daemon->hasRoomForConnection(peer.uid, peer.pid))
-                return false;
-            if (m_admission->admits(peer))
-                return true;
-            qCInfo(lcEnergyHelper).noquote()
-                << QStringLiteral("conexão recusada (uid %1, pid %2)").arg(peer.uid).arg(peer.pid);
+    listenerOptions.acceptPeer = [this](const qv::platform::XpcPeer& peer) {
+        // Runs on the accepting thread, as does `accept`: the count it sees cannot grow before the handler runs.
+        if (!m_daemon->hasRoomForConnection(peer.uid, peer.pid))
             return false;
-        };
+        if (m_admission->admits(peer))
+            return true;
+        m_daemon->connectionRefused(peer.uid, peer.pid);
+        return false;
+    };
     qv::Expected<std::unique_ptr<qv::platform::XpcListener>, QString> listener = qv::Unexpected(QString());
     if (m_options.listenPath) {
         listener = qv::platform::XpcListener::listen(*m_options.listenPath, std::move(listenerOptions));
@@ -200,11 +198,14 @@ void PowerHelper::accept(qv::platform::XpcConnection&& connection)
     const qint64 id = m_daemon->connectionOpened(connection.peer().pid, connection.peer().uid);
     auto owned = std::make_unique<qv::platform::XpcConnection>(std::move(connection));
     auto exported = exportPowerHelper(m_daemon->service(id));
-    // Only a whole frame reaches these: it lifts the first-frame deadline.
+    // Only a whole frame reaches these: it lifts the first-frame deadline, and the silence after it counts from its
+    // answer, since a call may wait long for the engine.
     exported.request = [this, id, inner = std::move(exported.request)](qv::platform::XpcEnvelope&& request,
                                                                        qv::platform::XpcReplier replier) {
         m_daemon->frameArrived(id);
-        return inner(std::move(request), std::move(replier));
+        const bool served = inner(std::move(request), std::move(replier));
+        m_daemon->frameAnswered(id);
+        return served;
     };
     owned->setExportedObject(std::move(exported));
     owned->setFrameProgressHandler([this, id](bool begun) { m_daemon->frameProgress(id, begun); });

@@ -20,6 +20,8 @@
 #include <QtEndian>
 
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
+#include "Platform/LogThrottle.h"
 #include "Platform/XpcListener.h"
 
 namespace qv::platform {
@@ -728,6 +730,56 @@ TEST(XpcChannelTest, peerPredicateSeesAChildAndARefusedPeerSendsNothing)
         EXPECT_EQ(seen->uid, childUid);
     }
     EXPECT_EQ(connected.count(), 0);
+}
+
+// A refused client connecting in a loop gets one line per uid every few seconds, which then counts the rest.
+TEST(XpcChannelTest, aRefusedPeerInALoopIsLoggedOncePerWindow)
+{
+    QTemporaryDir dir;
+    const QString path = publicFolder(dir) + QStringLiteral("/helper.sock");
+    std::atomic<std::chrono::steady_clock::rep> nowTicks{std::chrono::steady_clock::duration(1h).count()};
+    XpcListener::Options options;
+    options.mode = XpcListener::Mode::publicFolder;
+    options.limits = limits();
+    options.acceptPeer = [](const XpcPeer&) { return false; };
+    options.now = [&nowTicks] {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(nowTicks.load()));
+    };
+    qv::test::LogCapture capture;
+    auto listener = XpcListener::listen(path, options);
+    ASSERT_TRUE(listener) << listener.error().toStdString();
+    (*listener)->resume();
+
+    const QByteArray native = qv::FileNameCodec::encode(path);
+    // Returns once the listener has closed the connection, which it does after the line.
+    const auto refusedOnce = [&native] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return false;
+        }
+        char byte = 0;
+        const bool closed = ::read(fd, &byte, 1) == 0;
+        ::close(fd);
+        return closed;
+    };
+    const auto refusals = [&capture] {
+        QStringList lines;
+        for (const QString& line : capture.messages())
+            if (line.startsWith(QStringLiteral("canal: par recusado")))
+                lines.append(line);
+        return lines;
+    };
+    const QString first = QStringLiteral("canal: par recusado (uid %1, pid %2)").arg(::geteuid()).arg(::getpid());
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(refusedOnce()) << i;
+    EXPECT_EQ(refusals(), QStringList{first});
+    nowTicks += std::chrono::steady_clock::duration(qv::LogThrottle::window).count();
+    ASSERT_TRUE(refusedOnce());
+    EXPECT_EQ(refusals(), (QStringList{first, first + QStringLiteral(" (+49 iguais nos últimos 5 s)")}));
 }
 
 TEST(XpcChannelTest, listenerFolderAndSocketModes)

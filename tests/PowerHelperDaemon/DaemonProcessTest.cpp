@@ -588,7 +588,9 @@ TEST_F(DaemonProcessTest, admitsUsersWithALocalSessionOnly)
                           QVariant::fromValue(QDBusVariant(true))}));
     const Outcome remote = holdAsNobody();
     EXPECT_EQ(remote.lines, closed);
-    EXPECT_TRUE(daemon.waitForLine(refusal(remote.pid)));
+    // Refused again within seconds of the first refusal of this uid: its line is held back and counted in the next.
+    EXPECT_TRUE(daemon.lines().filter(refusal(remote.pid)).isEmpty());
+    EXPECT_TRUE(daemon.lines().filter(QStringLiteral("conexão 3 aberta")).isEmpty());
 }
 
 TEST_F(DaemonProcessTest, badInputClosesOnlyItsOwnConnection)
@@ -663,7 +665,7 @@ TEST_F(DaemonProcessTest, badInputClosesOnlyItsOwnConnection)
 }
 
 // Every slot one user can take, silent or three bytes short of a frame, leaves another user served; and the
-// silent ones are closed at their first-frame deadline, each with a line.
+// silent ones are closed at their first-frame deadline, each with a line, as is one silent after a whole frame.
 TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
 {
     ASSERT_TRUE(mockCall(*logind, logind->path(), mockInterface, QStringLiteral("AddSession"),
@@ -732,7 +734,14 @@ TEST_F(DaemonProcessTest, oneUserHoldingSlotsLocksNobodyOut)
             return daemon.lines().filter(QStringLiteral(": nenhum quadro completo em 2000 ms (uid 0, pid ")).size()
                    == HelperDaemon::connectionsPerUid - 1;
         }));
-        EXPECT_TRUE(root->status()) << "a connection that spoke stays";
+        // One whole frame, then silence: the same deadline again, from its answer.
+        EXPECT_TRUE(root->waitClosed());
+        EXPECT_TRUE(eventually([&] {
+            return !daemon.lines()
+                        .filter(
+                            QStringLiteral(": nenhum quadro em 2000 ms desde o último (uid 0, pid %1)").arg(::getpid()))
+                        .isEmpty();
+        })) << daemon.lines().join(u'\n').toStdString();
         const QStringList served = holdAsNobody(f.socket());
         ASSERT_EQ(served.size(), 2) << served.join(u'\n').toStdString();
     }

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
@@ -218,33 +220,75 @@ TEST(HelperDaemonTest, oneUidGetsItsShareAndASilentConnectionIsClosedOnce)
     EXPECT_TRUE(rig.daemon.hasRoomForConnection(1000, 7));
 }
 
+/// What a connection does, as the daemon hears of it.
+enum class Step {
+    arrived,   // a whole frame came in; its call is being answered
+    answered,  // that call was answered
+    begun,     // bytes of a new frame came in
+    noFrame,   // no frame is under way any more
+    hold60,    // a hold with a 60 s lease, through the connection's service
+    release,   // a release, through the connection's service
+};
+
 struct FrameDeadlineCase {
     const char* name;
-    /// At a time (ms): a whole frame arrived (0), a frame began (1) or none is under way any more (2).
-    std::vector<std::pair<qint64, int>> events;
+    std::vector<std::pair<qint64, Step>> events;  // at a time in ms
     /// The last time (ms) at which the connection is still open, and the line it is closed with a millisecond later.
     qint64 lastOpen;
     const char* line;
 };
 
 // A peer that starts a frame and stalls holds a slot no longer than the frame deadline, counted from the frame's
-// first bytes; a whole first frame that never comes is still bounded by the first-frame deadline.
-TEST(HelperDaemonTest, aFrameLeftUnfinishedIsClosedAtItsDeadline)
+// first bytes; a whole first frame that never comes is still bounded by the first-frame deadline; and a peer that goes
+// silent after a frame gets that deadline again from the frame's answer, or its lease on top of it while it holds one.
+TEST(HelperDaemonTest, aFrameLeftUnfinishedOrASilentConnectionIsClosedAtItsDeadline)
 {
+    using enum Step;
     const std::vector<FrameDeadlineCase> cases{
         {"stalled after a whole frame",
-         {{100, 0}, {100, 2}, {3000, 1}},
+         {{100, arrived}, {100, answered}, {100, noFrame}, {3000, begun}},
          7999,
          "conexão 1 fechada: quadro começado e não terminado em 5000 ms (uid 1000, pid 7)"},
         {"a new frame restarts the count",
-         {{100, 0}, {3000, 1}, {7000, 1}},
+         {{100, arrived}, {100, answered}, {3000, begun}, {7000, begun}},
          11999,
          "conexão 1 fechada: quadro começado e não terminado em 5000 ms (uid 1000, pid 7)"},
-        {"finished in time, then silent between frames", {{100, 0}, {3000, 1}, {7900, 2}}, 60000, nullptr},
         {"the first frame stalls: whichever deadline comes first",
-         {{6000, 1}},
+         {{6000, begun}},
          9999,
          "conexão 1 fechada: nenhum quadro completo em 10000 ms (uid 1000, pid 7)"},
+        {"one whole frame, then silent",
+         {{100, arrived}, {100, answered}, {100, noFrame}},
+         10099,
+         "conexão 1 fechada: nenhum quadro em 10000 ms desde o último (uid 1000, pid 7)"},
+        {"frames finished in time, then silent between frames",
+         {{100, arrived}, {100, answered}, {3000, begun}, {7900, arrived}, {7900, answered}, {7900, noFrame}},
+         17899,
+         "conexão 1 fechada: nenhum quadro em 10000 ms desde o último (uid 1000, pid 7)"},
+        {"a call that waits long for the engine counts from its answer",
+         {{100, arrived}, {25000, answered}},
+         34999,
+         "conexão 1 fechada: nenhum quadro em 10000 ms desde o último (uid 1000, pid 7)"},
+        {"a holder silent past its lease",
+         {{100, arrived}, {100, hold60}, {200, answered}},
+         70199,
+         "conexão 1 fechada: nenhum quadro em 70000 ms desde o último (uid 1000, pid 7)"},
+        {"a holder renewing every 20 s stays",
+         {{0, arrived},
+          {0, hold60},
+          {0, answered},
+          {20000, arrived},
+          {20000, hold60},
+          {20000, answered},
+          {40000, arrived},
+          {40000, hold60},
+          {40000, answered}},
+         109999,
+         "conexão 1 fechada: nenhum quadro em 70000 ms desde o último (uid 1000, pid 7)"},
+        {"a released lease gives the silence the first-frame deadline back",
+         {{0, arrived}, {0, hold60}, {0, answered}, {30000, arrived}, {30000, release}, {30000, answered}},
+         39999,
+         "conexão 1 fechada: nenhum quadro em 10000 ms desde o último (uid 1000, pid 7)"},
     };
     for (const FrameDeadlineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,23 +298,78 @@ TEST(HelperDaemonTest, aFrameLeftUnfinishedIsClosedAtItsDeadline)
             std::make_shared<RecordingSleepBlocker>(), QStringLiteral("dev"), [&now] { return now; },
             HelperDaemon::defaultIdleLimit, 10s, 5s);
         const qint64 id = daemon.connectionOpened(7, 1000);
-        for (const auto& [at, what] : c.events) {
+        const auto service = daemon.service(id);
+        for (const auto& [at, step] : c.events) {
             now = BootTime(std::chrono::milliseconds(at));
-            if (what == 0)
+            switch (step) {
+            case arrived:
                 daemon.frameArrived(id);
-            else
-                daemon.frameProgress(id, what == 1);
+                break;
+            case answered:
+                daemon.frameAnswered(id);
+                break;
+            case begun:
+            case noFrame:
+                daemon.frameProgress(id, step == begun);
+                break;
+            case hold60:
+                service->hold(KeepAwakeRequest(false, 20, 60), [](const HelperStatus&) {});
+                break;
+            case release:
+                service->release([](const HelperStatus&) {});
+                break;
+            }
             EXPECT_TRUE(daemon.silentConnections().empty()) << at;
         }
         now = BootTime(std::chrono::milliseconds(c.lastOpen));
         EXPECT_TRUE(daemon.silentConnections().empty());
-        if (!c.line)
-            continue;
         now += 1ms;
         EXPECT_EQ(daemon.silentConnections(), std::vector<qint64>{id});
         EXPECT_TRUE(daemon.silentConnections().empty()) << "answered once";
         EXPECT_TRUE(capture.messages(helperCategory).contains(QString::fromUtf8(c.line)))
             << capture.messages(helperCategory).join(u'\n').toStdString();
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    /// Fills the daemon so that the next connection of uid 1000 is refused, or refuses it at admission.
+    std::function<void(HelperDaemon&)> refuse;
+    const char* line;  // the line of a refusal of pid 7
+};
+
+// A refused client connecting again at once, in a loop, writes one line per uid and why every 5 s; the next line
+// counts those held back, and another user's refusal is not held back behind it.
+TEST(HelperDaemonTest, refusalsInALoopAreLoggedOncePerWindow)
+{
+    const std::vector<RefusalCase> cases{
+        {"not admitted", [](HelperDaemon& d) { d.connectionRefused(1000, 7); }, "conexão recusada (uid 1000, pid 7)"},
+        {"over the uid's share",
+         [](HelperDaemon& d) {
+             while (d.hasRoomForConnection(1000, 7))
+                 d.connectionOpened(7, 1000);
+         },
+         "conexão recusada (uid 1000, pid 7): 8 conexões deste uid, o limite por uid"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qv::test::LogCapture capture;
+        BootTime now{0s};
+        HelperDaemon daemon(std::make_shared<RecordingSleepBlocker>(), QStringLiteral("dev"), [&now] { return now; });
+        const auto refusals = [&capture] {
+            return capture.messages(helperCategory).filter(QStringLiteral("conexão recusada"));
+        };
+        for (int i = 0; i < 1000; ++i) {
+            now = BootTime(std::chrono::microseconds(i));
+            c.refuse(daemon);
+        }
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(refusals(), QStringList{line});
+        daemon.connectionRefused(1001, 8);
+        EXPECT_EQ(refusals().size(), 2) << "another uid has its own line";
+        now = BootTime(LogThrottle::window);
+        c.refuse(daemon);
+        EXPECT_EQ(refusals().last(), line + QStringLiteral(" (+999 iguais nos últimos 5 s)"));
     }
 }
 

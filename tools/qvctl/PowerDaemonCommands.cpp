@@ -1,7 +1,8 @@
 // qvctl power hold|call|daemon-sim: a client of the power daemon's socket, and the daemon's life over a fake clock.
 //   power hold --socket PATH [--battery] [--floor N] [--lease S]
-//                                      asks the version, then holds: {"version":…,"build":…}, then each status
-//                                      reply; keeps the connection until stdin closes (exit 0), or prints
+//                                      asks the version, then holds and renews at a third of the lease:
+//                                      {"version":…,"build":…}, then each status reply; keeps the connection until
+//                                      stdin closes (exit 0), or prints
 //                                      {"closed":"…"} and exits 1 when the daemon closes it
 //   power call --socket PATH version|status|release
 //                                      one call on a new connection: its reply, or {"closed":"…"} and exit 1
@@ -9,10 +10,12 @@
 //                                      recording blocker with a tick every 5 s: {"opened":N} for each identifier,
 //                                      then {"exitAt":S,"tick":N,"idleSeconds":S,"releases":N}
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -182,12 +185,27 @@ int hold(const QStringList& args)
         };
     };
     const auto ignore = [](const QString&) {};
+    const KeepAwakeRequest request(o->battery, o->floor, o->lease);
     connection->call(PHI::selector(PHI::Call::version), {}, print(PHI::Call::version), ignore);
-    connection->call(PHI::selector(PHI::Call::hold),
-                     PHI::holdArguments(KeepAwakeRequest(o->battery, o->floor, o->lease)), print(PHI::Call::hold),
-                     ignore);
+    connection->call(PHI::selector(PHI::Call::hold), PHI::holdArguments(request), print(PHI::Call::hold), ignore);
+    // Renewed at a third of the lease, as the agent does: the daemon closes a holder silent past its lease.
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::thread renewer([&] {
+        std::unique_lock lock(mutex);
+        while (!stop.wait_for(lock, std::chrono::seconds(request.leaseSeconds()) / 3, [&] { return stopping; }))
+            connection->call(PHI::selector(PHI::Call::hold), PHI::holdArguments(request), print(PHI::Call::hold),
+                             ignore);
+    });
     char buffer[256];
     while (std::fread(buffer, 1, sizeof(buffer), stdin) > 0) {}
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    stop.notify_all();
+    renewer.join();
     leaving->store(true);
     connection->invalidate();
     return 0;

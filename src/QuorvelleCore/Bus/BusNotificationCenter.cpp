@@ -1,6 +1,8 @@
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "QuorvelleCore/Bus/BusSignalReader.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv {
@@ -35,6 +38,70 @@ private:
     const QString m_name;
     const NotificationCenter::Handler m_handler;
 };
+
+/// Where the reader's thread hands one observation's notifications to its context's thread. The reader posts only
+/// while the target lives: its destruction, on that thread, clears it under the same lock.
+struct ReaderTarget {
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+};
+
+class ReaderReceiver final : public QObject {
+public:
+    ReaderReceiver(std::shared_ptr<ReaderTarget> target, QObject* parent) : QObject(parent), m_target(std::move(target))
+    {
+        const std::lock_guard lock(m_target->mutex);
+        m_target->receiver = this;
+    }
+    ~ReaderReceiver() override
+    {
+        const std::lock_guard lock(m_target->mutex);
+        m_target->receiver = nullptr;
+    }
+
+private:
+    std::shared_ptr<ReaderTarget> m_target;
+};
+
+std::optional<Subscription> observeThroughReader(const std::shared_ptr<BusSignalReader>& reader, const QString& name,
+                                                 QObject* context, NotificationCenter::Handler handler)
+{
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    auto target = std::make_shared<ReaderTarget>();
+    auto* receiver = new ReaderReceiver(target, context);
+    const quint64 id =
+        reader->subscribe(BusNotificationCenter::path.toUtf8(), BusNotificationCenter::interface.toUtf8(),
+                          BusNotificationCenter::member.toUtf8(), name.toUtf8(),
+                          [alive, target, handler = std::move(handler)](const QList<QByteArray>& strings) {
+                              if (strings.size() != 2)
+                                  return;
+                              const std::lock_guard lock(target->mutex);
+                              if (!target->receiver)
+                                  return;
+                              // Converted here, off the receiving thread, and only ever a body within the reader's limit.
+                              QMetaObject::invokeMethod(
+                                  target->receiver,
+                                  [alive, handler, body = QString::fromUtf8(strings.at(1))] {
+                                      if (alive->load())
+                                          handler(body);
+                                  },
+                                  Qt::QueuedConnection);
+                          });
+    if (id == 0) {
+        delete receiver;
+        return std::nullopt;
+    }
+    return Subscription([reader, id, alive, guard = QPointer<ReaderReceiver>(receiver)] {
+        alive->store(false);
+        reader->unsubscribe(id);
+        if (!guard)
+            return;
+        if (guard->thread() == QThread::currentThread())
+            delete guard.data();
+        else
+            guard->deleteLater();
+    });
+}
 
 }  // namespace
 
@@ -65,6 +132,12 @@ bool BusNotificationCenter::post(const QString& name, const QString& userInfoJso
 Subscription BusNotificationCenter::observe(const QString& name, QObject* context, Handler handler)
 {
     Q_ASSERT(context && context->thread() == QThread::currentThread());
+    // Read on a connection of our own, which skips a body past the limit unread; QtDBus would read and convert all
+    // of it first. QtDBus serves only when that connection cannot be had.
+    if (const auto reader = BusSignalReader::session(); reader && reader->isConnected()) {
+        if (auto subscription = observeThroughReader(reader, name, context, handler))
+            return std::move(*subscription);
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qCCritical(lcSecurity).noquote()
@@ -107,7 +180,11 @@ bool BusNotificationCenter::sync()
     const QDBusMessage reply = bus.call(
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
-    return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return false;
+    // Observations go through the reader's own connection: its rules are in force after its own round trip.
+    const auto reader = BusSignalReader::session();
+    return !reader || !reader->isConnected() || reader->sync(std::chrono::seconds(25));
 }
 
 }  // namespace qv

@@ -1,8 +1,8 @@
-#include "QuorvelleCore/Foundation/LogThrottle.h"
+#include "Platform/LogThrottle.h"
 
 namespace qv {
 
-std::optional<int> LogThrottle::admit(const QString& key, SteadyClock::time_point now)
+std::optional<int> LogThrottle::admitAt(const QString& key, std::chrono::nanoseconds now)
 {
     std::lock_guard lock(m_lock);
     const auto it = m_entries.find(key);
@@ -13,14 +13,6 @@ std::optional<int> LogThrottle::admit(const QString& key, SteadyClock::time_poin
     const int previous = it == m_entries.end() ? 0 : it->second.suppressed;
     m_entries.insert_or_assign(key, Entry{now, 0});
     return previous;
-}
-
-std::optional<QString> LogThrottle::admitLine(const QString& line, SteadyClock::time_point now)
-{
-    const auto held = admit(line, now);
-    if (!held)
-        return std::nullopt;
-    return line + heldBackSuffix(*held);
 }
 
 QString LogThrottle::heldBackSuffix(int held)

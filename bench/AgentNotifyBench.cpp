@@ -1,0 +1,229 @@
+// The agent's answer to a call right after five 50 MB Notify signals of a name it observes, sent by another
+// connection of the session bus, against the same call on a quiet bus; with the agent's processor time and its peak
+// memory over each round. Runs in the test session (scripts/bench starts one); QV_AGENT names another agent build to
+// compare against.
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "PeerTool.h"
+
+namespace {
+
+using qv::bench::Clock;
+using qv::bench::seconds;
+
+const QString kAgentName = QStringLiteral("app.quorvelle.rerur");
+// A name the agent observes: the preferences request.
+const QString kObservedName = QStringLiteral("app.quorvelle.showPreferences");
+constexpr int kFloods = 5;
+constexpr qsizetype kFloodBytes = 50 * 1000 * 1000;
+
+QString agentPath()
+{
+    const QString override = qEnvironmentVariable("QV_AGENT");
+    return override.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../app/Quorvelle/quorvelle")
+                              : override;
+}
+
+QString qvctlPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qvctl/qvctl");
+}
+
+/// User and system processor time of a process so far, in seconds; nothing when it is gone.
+std::optional<double> processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command, which may hold spaces, start past its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+/// The process's peak resident memory since it was last reset, in MB.
+double peakMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+void resetPeak(qint64 pid)
+{
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+/// Waits until the process has used no processor time for 300 ms (bounded); its time then.
+double settledProcessorSeconds(qint64 pid)
+{
+    double last = processorSeconds(pid).value_or(0);
+    QDeadlineTimer bound(30000);
+    for (int still = 0; still < 6 && !bound.hasExpired();) {
+        QThread::msleep(50);
+        const double now = processorSeconds(pid).value_or(last);
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+struct Session {
+    QTemporaryDir config;
+    QProcess agent;
+    QString problem;
+    QString flood;
+};
+Session* g_session = nullptr;
+
+/// One call the agent's main thread answers.
+double timedRequest()
+{
+    auto call = QDBusMessage::createMethodCall(kAgentName, QStringLiteral("/app/quorvelle/Application"),
+                                               QStringLiteral("app.quorvelle.Application1"), QStringLiteral("Open"));
+    call << QStringList();
+    const auto start = Clock::now();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 60000);
+    const double elapsed = seconds(Clock::now() - start);
+    // The agent may refuse the call: an answer is all that is timed.
+    const bool answered = reply.type() == QDBusMessage::ReplyMessage
+                          || (reply.type() == QDBusMessage::ErrorMessage
+                              && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply"));
+    return answered ? elapsed : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void RequestAfterOversizedNotify(benchmark::State& state, bool flood)
+{
+    Session& s = *g_session;
+    if (!s.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(s.problem));
+        return;
+    }
+    const qint64 pid = s.agent.processId();
+    // The flood leaves on a connection of its own, as another program's would.
+    QDBusConnection flooder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("flood"));
+    std::vector<double> requests;
+    std::vector<double> processor;
+    double peak = 0;
+    for (auto _ : state) {
+        settledProcessorSeconds(pid);
+        resetPeak(pid);
+        const double before = processorSeconds(pid).value_or(0);
+        if (flood) {
+            for (int i = 0; i < kFloods; ++i) {
+                QDBusMessage signal =
+                    QDBusMessage::createSignal(QStringLiteral("/app/quorvelle/Suite"),
+                                               QStringLiteral("app.quorvelle.Suite1"), QStringLiteral("Notify"));
+                signal << kObservedName << s.flood;
+                flooder.send(signal);
+            }
+            // Once the bus has answered this, it has taken all five and routed them.
+            flooder.call(QDBusMessage::createMethodCall(
+                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                         QDBus::Block, 120000);
+        }
+        const double request = timedRequest();
+        if (request < 0) {
+            state.SkipWithError("the agent did not answer");
+            break;
+        }
+        state.SetIterationTime(request);
+        requests.push_back(request);
+        processor.push_back(settledProcessorSeconds(pid) - before);
+        peak = std::max(peak, peakMegabytes(pid));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+    state.counters["request_ms"] = benchmark::Counter(median(requests) * 1000);
+    state.counters["agent_cpu_ms"] = benchmark::Counter(median(processor) * 1000);
+    state.counters["agent_peak_mb"] = benchmark::Counter(peak);
+}
+BENCHMARK_CAPTURE(RequestAfterOversizedNotify, quiet, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(RequestAfterOversizedNotify, fiveOf50MB, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void prepare(Session& s)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
+        s.problem = QStringLiteral("needs the test session's display and bus (scripts/bench starts one)");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), s.config.path());
+    // Not a first run, which shows the onboarding instead of starting the modules.
+    QProcess put;
+    put.setProcessEnvironment(env);
+    put.start(qvctlPath(),
+              {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"), QStringLiteral("{}")});
+    if (!put.waitForFinished(30000) || put.exitCode() != 0) {
+        s.problem = QStringLiteral("qvctl prefs put failed");
+        return;
+    }
+    s.agent.setProcessEnvironment(env);
+    s.agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    s.agent.setStandardOutputFile(QProcess::nullDevice());
+    s.agent.start(agentPath(), {});
+    QDeadlineTimer deadline(60000);
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(kAgentName).value() && !deadline.hasExpired()
+           && s.agent.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(kAgentName).value()) {
+        s.problem = QStringLiteral("the agent did not take its bus name");
+        return;
+    }
+    s.flood = QString(kFloodBytes, u'x');
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    Session session;
+    g_session = &session;
+    prepare(session);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    session.agent.terminate();
+    if (!session.agent.waitForFinished(15000))
+        session.agent.kill();
+    return 0;
+}
