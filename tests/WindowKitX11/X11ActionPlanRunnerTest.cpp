@@ -100,7 +100,8 @@ TEST_F(X11ActionPlanRunnerTest, CloseAsksTheClientAndEndsWithTheWindowGone)
 
     patient->perform(Action::close, handle);
     EXPECT_EQ(ending(handle, Action::close), Ending::conditionMet);
-    EXPECT_TRUE(client.hasLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
+    // The window goes once the client has answered; its line about the request may still be on its way.
+    EXPECT_TRUE(client.waitForLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
     EXPECT_TRUE(client.waitForExit());
     EXPECT_FALSE(client.wasKilledBySignal());
 }
@@ -130,7 +131,7 @@ TEST_F(X11ActionPlanRunnerTest, CloseThatTheClientIgnoresRunsOutOfTime)
 
     runner.perform(Action::close, handle);
     EXPECT_EQ(ending(handle, Action::close), Ending::timedOut);
-    EXPECT_TRUE(client.hasLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
+    EXPECT_TRUE(client.waitForLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
     EXPECT_TRUE(find(service().windows(), client.window()));
 }
 
@@ -156,7 +157,8 @@ TEST_F(X11ActionPlanRunnerTest, FullScreenIsEnteredAndLeftThroughItsState)
     patient->perform(Action::maximize, handle);
     EXPECT_EQ(ending(handle, Action::maximize), Ending::conditionMet);
     EXPECT_TRUE(service().isFullScreen(handle));
-    EXPECT_EQ(service().frame(handle), QRectF(0, 0, 1440, 900));
+    // The plan ends on the state; the frame the window manager gives the window may be heard a moment later.
+    EXPECT_TRUE(waitUntil([&] { return service().frame(handle) == QRectF(0, 0, 1440, 900); }));
 
     // Already in full screen: the empty plan.
     patient->perform(Action::maximize, handle);
