@@ -177,6 +177,15 @@ endfunction()
 # The first line of every script that sets display locks on tests (cmake/QvTestLocks.cmake: qv_test_locks).
 set(QV_TEST_LOCKS_INCLUDE "include(\"${CMAKE_SOURCE_DIR}/cmake/QvTestLocks.cmake\")\n")
 
+# qv_check_test_names(SUITE): once ctest has read the tests SUITE's executable lists, their names are checked against
+# every other test's (cmake/QvTestNames.cmake).
+function(qv_check_test_names suite)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${suite}_names.cmake")
+  file(WRITE "${script}" "include(\"${CMAKE_SOURCE_DIR}/cmake/QvTestNames.cmake\")\n"
+       "qv_unique_test_names(${suite} \${${suite}_TESTS})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # qv_add_test_suite(NAME SOURCES ... LINKS ... [LOCKS lock1 ...] [WIDGETS] [PROPERTIES ...] [PATHS MACRO path ...])
 # One GoogleTest executable per library. The shared main (tests/Common/TestMain.cpp) turns unexpected
 # warnings into failures. LOCKS names the display locks held by every test of the suite that needs X-global state;
@@ -195,6 +204,7 @@ function(qv_add_test_suite name)
     list(APPEND props ENVIRONMENT_MODIFICATION "QV_TEST_WIDGETS=set:1")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${ARG_PROPERTIES})
+  qv_check_test_names(${name})
   if(ARG_LOCKS)
     # gtest_discover_tests would split a list of locks; set them on the discovered tests once ctest has read them.
     set(lock_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
@@ -226,6 +236,7 @@ function(qv_add_sanitized_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} Qt6::Widgets Qt6::Test GTest::gtest)
   qv_test_paths(${name})
   gtest_discover_tests(${name} TEST_PREFIX "Sanitized." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_TEST=1")
+  qv_check_test_names(${name})
 endfunction()
 
 # qv_group_sanitized_sources(TARGET): called once every target is declared. A library's source that a sanitized suite

@@ -114,8 +114,13 @@ void PointerMonitor::startTracking()
 
 void PointerMonitor::tick()
 {
-    const double at = now();
     QPointer self(this);
+    if (m_sources.queued) {
+        m_sources.queued();
+        if (!self || !m_ticker)
+            return;
+    }
+    const double at = now();
     if (!m_buttonDown) {
         if (!m_pollsPointer()) {
             stopTracking();

@@ -50,6 +50,10 @@ public:
         /// Height of the primary screen, for the bottom-up screen rule.
         std::function<qreal()> primaryHeight;
         qv::SteadyNow clock;
+        /// Hands over the input that has arrived but still waits in a queue; may be empty. A tick takes it first:
+        /// on a loaded machine a press and the drag right after it are read late, and the tick between them would
+        /// take the press for one held still.
+        std::function<void()> queued;
     };
 
     /// The production ticker: a coarse QTimer of `interval`.

@@ -89,6 +89,10 @@ PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::G
         return (*listenerPointer)->observeEscape(std::move(handler));
     };
     sources.ticker = PointerMonitor::timerTicker(pollInterval);
+    sources.queued = [listenerPointer] {
+        if (*listenerPointer)
+            (*listenerPointer)->deliverQueued();
+    };
     sources.pointer = [lastPosition] { return *lastPosition; };
     sources.screens = std::move(screens);
     sources.primaryHeight = [] { return windowkit::ScreenFrames::primaryHeight(); };

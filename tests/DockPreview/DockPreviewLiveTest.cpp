@@ -34,7 +34,9 @@ namespace {
 
 using windowkit::test::TestClient;
 
-constexpr int kLiveWaitMs = 10'000;
+/// The bound of a wait on the module, the display or a program: only a failing test waits it out. A loaded two-core
+/// machine running several display suites takes many seconds for one opening now and then, and this test makes 210.
+constexpr int kLiveWaitMs = 60'000;
 /// How long an idle thread of the module's shared Qt pool lives: well beyond the time between two openings, so
 /// that the pool keeps its threads through the loop as it would with Qt's 30 s, and ends them soon after.
 constexpr int kIdleThreadExpiryMs = 2'000;

@@ -16,7 +16,7 @@ ThumbnailKey thumbKey(const char16_t* name, qint64 size = 64)
 
 // The cache alone.
 
-TEST(ThumbnailCacheTest, EvictsTheLeastRecentlyUsed)
+TEST(PhoneThumbnailCacheTest, EvictsTheLeastRecentlyUsed)
 {
     ThumbnailCache cache(2, 1000);
     cache.store(QByteArray("aa"), thumbKey(u"A"));
@@ -31,7 +31,7 @@ TEST(ThumbnailCacheTest, EvictsTheLeastRecentlyUsed)
 }
 
 // Bytes are accounted on insert, replace, eviction and clearing; an absent result is an entry of size 0.
-TEST(ThumbnailCacheTest, AccountsBytes)
+TEST(PhoneThumbnailCacheTest, AccountsBytes)
 {
     struct Step {
         const char* name;
@@ -60,7 +60,7 @@ TEST(ThumbnailCacheTest, AccountsBytes)
     }
 }
 
-TEST(ThumbnailCacheTest, NoDataIsCachedAndDistinctFromNotCached)
+TEST(PhoneThumbnailCacheTest, NoDataIsCachedAndDistinctFromNotCached)
 {
     ThumbnailCache cache(4, 100);
     cache.store(std::nullopt, thumbKey(u"v\u00eddeo.mov"));
@@ -72,7 +72,7 @@ TEST(ThumbnailCacheTest, NoDataIsCachedAndDistinctFromNotCached)
 }
 
 // Limits at the 64-bit edges: the largest limits hold everything, negative ones nothing.
-TEST(ThumbnailCacheTest, LimitsAtTheEdges)
+TEST(PhoneThumbnailCacheTest, LimitsAtTheEdges)
 {
     ThumbnailCache wide(std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max());
     for (int i = 0; i < 50; ++i)

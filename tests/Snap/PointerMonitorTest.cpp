@@ -30,6 +30,8 @@ struct Desk {
     QPointF pointer;
     QList<QRectF> screens{kPrimary, kRight};
     ManualSteadyClock clock;
+    /// Input the system has read and not yet handed over.
+    std::function<void()> queued;
 
     PointerMonitor::Sources sources()
     {
@@ -58,6 +60,10 @@ struct Desk {
         };
         s.primaryHeight = [] { return qreal(800); };
         s.clock = clock.function();
+        s.queued = [this] {
+            if (queued)
+                std::exchange(queued, {})();
+        };
         return s;
     }
 
@@ -131,6 +137,20 @@ TEST(PointerMonitor, APressDragAndReleaseComeWithTicksAndNoHoverWhileHeld)
               QStringList({"down 100 (0,25 1000x775)", "tick (0,25 1000x775)", "drag 110 (0,25 1000x775)",
                            "drag 1200 super (1000,0 800x600)", "tick (1000,0 800x600)", "up 1200 (1000,0 800x600)"}));
     EXPECT_FALSE(m.desk.onTick) << "the ticker stops at a release nobody polls after";
+}
+
+// Input read but still queued when a tick comes goes first: a drag right after the press, read late on a loaded
+// machine, is never taken for a press held still.
+TEST(PointerMonitor, QueuedInputGoesBeforeTheTick)
+{
+    Monitored m;
+    m.desk.send(Type::leftDown, {100, 100});
+    m.desk.queued = [&] { m.desk.send(Type::leftDragged, {120, 100}); };
+    m.desk.tick();
+    EXPECT_TRUE(m.events.contains(QStringLiteral("drag 120 (0,25 1000x775)")));
+    EXPECT_EQ(m.events.indexOf(QStringLiteral("drag 120 (0,25 1000x775)")) + 1,
+              m.events.indexOf(QStringLiteral("tick (0,25 1000x775)")))
+        << m.events.join(u", ").toStdString();
 }
 
 TEST(PointerMonitor, EventsAreStampedWithTheClockWhenTheyArrive)

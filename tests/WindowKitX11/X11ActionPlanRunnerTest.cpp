@@ -27,6 +27,20 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         watch(service().planRunner());
+        // The service's bounds (1.5 s a wait) are a user's patience; a loaded machine takes longer to pass a request
+        // through the window manager. Plans that must see their conditions run here, where only the condition ends
+        // a wait; CloseThatTheClientIgnoresRunsOutOfTime checks the bounds themselves.
+        const std::chrono::milliseconds patience = std::chrono::seconds(30);
+        patient = std::make_unique<X11ActionPlanRunner>(
+            service(), X11ActionPlanRunner::Timing{std::chrono::milliseconds(20), patience, patience, patience,
+                                                   std::chrono::milliseconds(0)});
+        watch(*patient);
+    }
+
+    void TearDown() override
+    {
+        patient.reset();
+        X11Test::TearDown();
     }
 
     void watch(X11ActionPlanRunner& runner)
@@ -60,6 +74,7 @@ protected:
     }
 
     QList<Ended> m_ended;
+    std::unique_ptr<X11ActionPlanRunner> patient;
 };
 
 TEST_F(X11ActionPlanRunnerTest, MinimizeEndsWithTheWindowMinimised)
@@ -68,12 +83,12 @@ TEST_F(X11ActionPlanRunnerTest, MinimizeEndsWithTheWindowMinimised)
     ASSERT_TRUE(client.waitUntilManaged());
     const WindowHandle handle = handleOf(client);
 
-    service().minimize(handle);
+    patient->perform(Action::minimize, handle);
     EXPECT_EQ(ending(handle, Action::minimize), Ending::conditionMet);
     EXPECT_TRUE(find(service().windows(), client.window())->isMinimized);
 
     // Minimising a minimised window sends the request again and finds the state at once.
-    service().minimize(handle);
+    patient->perform(Action::minimize, handle);
     EXPECT_EQ(ending(handle, Action::minimize), Ending::conditionMet);
 }
 
@@ -83,9 +98,10 @@ TEST_F(X11ActionPlanRunnerTest, CloseAsksTheClientAndEndsWithTheWindowGone)
     ASSERT_TRUE(client.waitUntilManaged());
     const WindowHandle handle = handleOf(client);
 
-    service().close(handle);
+    patient->perform(Action::close, handle);
     EXPECT_EQ(ending(handle, Action::close), Ending::conditionMet);
-    EXPECT_TRUE(client.hasLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
+    // The window goes once the client has answered; its line about the request may still be on its way.
+    EXPECT_TRUE(client.waitForLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
     EXPECT_TRUE(client.waitForExit());
     EXPECT_FALSE(client.wasKilledBySignal());
 }
@@ -95,10 +111,10 @@ TEST_F(X11ActionPlanRunnerTest, CloseOfAMinimisedWindowRestoresItFirst)
     TestClient client({"--title", "Closing", "--geometry", "300x200+300+300"});
     ASSERT_TRUE(client.waitUntilManaged());
     const WindowHandle handle = handleOf(client);
-    service().minimize(handle);
+    patient->perform(Action::minimize, handle);
     ASSERT_EQ(ending(handle, Action::minimize), Ending::conditionMet);
 
-    service().close(handle);
+    patient->perform(Action::close, handle);
     EXPECT_EQ(ending(handle, Action::close), Ending::conditionMet);
     EXPECT_TRUE(client.waitForExit());
 }
@@ -115,7 +131,7 @@ TEST_F(X11ActionPlanRunnerTest, CloseThatTheClientIgnoresRunsOutOfTime)
 
     runner.perform(Action::close, handle);
     EXPECT_EQ(ending(handle, Action::close), Ending::timedOut);
-    EXPECT_TRUE(client.hasLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
+    EXPECT_TRUE(client.waitForLine(QStringLiteral("delete-window 0x%1").arg(client.window(), 0, 16)));
     EXPECT_TRUE(find(service().windows(), client.window()));
 }
 
@@ -138,17 +154,18 @@ TEST_F(X11ActionPlanRunnerTest, FullScreenIsEnteredAndLeftThroughItsState)
     ASSERT_TRUE(client.waitUntilManaged());
     const WindowHandle handle = handleOf(client);
 
-    service().maximize(handle);
+    patient->perform(Action::maximize, handle);
     EXPECT_EQ(ending(handle, Action::maximize), Ending::conditionMet);
     EXPECT_TRUE(service().isFullScreen(handle));
-    EXPECT_EQ(service().frame(handle), QRectF(0, 0, 1440, 900));
+    // The plan ends on the state; the frame the window manager gives the window may be heard a moment later.
+    EXPECT_TRUE(waitUntil([&] { return service().frame(handle) == QRectF(0, 0, 1440, 900); }));
 
     // Already in full screen: the empty plan.
-    service().maximize(handle);
+    patient->perform(Action::maximize, handle);
     EXPECT_EQ(ending(handle, Action::maximize), Ending::nothingToDo);
 
     // Minimising leaves full screen first, and waits for that through the state, not the time-out.
-    service().minimize(handle);
+    patient->perform(Action::minimize, handle);
     EXPECT_EQ(ending(handle, Action::minimize), Ending::conditionMet);
     EXPECT_FALSE(service().isFullScreen(handle));
     EXPECT_TRUE(find(service().windows(), client.window())->isMinimized);
@@ -162,7 +179,7 @@ TEST_F(X11ActionPlanRunnerTest, FillOfAFullScreenWindowTakesTheUsableArea)
     service().setFullScreen(true, handle);
     ASSERT_TRUE(waitUntil([&] { return service().isFullScreen(handle); }));
 
-    service().fill(handle);
+    patient->perform(Action::fill, handle);
     EXPECT_EQ(ending(handle, Action::fill), Ending::conditionMet);
     EXPECT_FALSE(service().isFullScreen(handle));
     EXPECT_EQ(service().frame(handle), QRectF(0, 25, 1440, 875));

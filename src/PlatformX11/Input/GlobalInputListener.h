@@ -62,6 +62,10 @@ public:
     /// Escape pressed anywhere; raw key presses are selected while at least one of these lasts.
     std::optional<qv::Subscription> observeEscape(EscapeHandler handler);
 
+    /// Hands the subscribers, now, the events the worker has queued and the main thread not yet taken: a timer that
+    /// judges the input calls it first, so that it never runs ahead of input already read.
+    void deliverQueued() { takeItems(); }
+
     /// Whether the server holds raw key presses in the listener's selection, as last read back from it.
     bool selectsRawKeys() const { return m_selectsRawKeys; }
 
