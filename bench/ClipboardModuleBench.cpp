@@ -471,7 +471,8 @@ void BM_CaptureMemory(benchmark::State& state)
     for (auto _ : state) {
         const QList<QByteArray> f = runOwnProcess(arguments);
         if (f.size() != 6 + 2 * copies) {
-            state.SkipWithError("the texts were not captured in a process of their own: run inside scripts/test-session");
+            state.SkipWithError(
+                "the texts were not captured in a process of their own: run inside scripts/test-session");
             return;
         }
         const double base = f[0].toDouble();
@@ -516,7 +517,8 @@ int main(int argc, char** argv)
         std::fwrite(measured.constData(), 1, size_t(measured.size()), stdout);
         return 0;
     }
-    if (const QStringList args = QCoreApplication::arguments(); args.size() > 2 && args[1] == QLatin1String(kCaptureCaseArgument))
+    if (const QStringList args = QCoreApplication::arguments();
+        args.size() > 2 && args[1] == QLatin1String(kCaptureCaseArgument))
         return runCaptureCase(args[2].toLongLong(), args.mid(3));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -57,6 +57,7 @@ void ClipboardStore::removeAt(const QList<qsizetype>& sorted)
     for (qsizetype r = sorted.front(); r < m_items.size(); ++r) {
         if (next < sorted.size() && sorted[next] == r) {
             ++next;
+            m_releasedBytes += m_items[r].byteSize();
             untrack(m_items[r], m_sequences[r]);
             continue;
         }
@@ -77,6 +78,7 @@ void ClipboardStore::insert(const ClipboardItem& item, const QDateTime& now)
     if (const auto repeat = m_sequenceByKey.constFind(candidate.contentKey()); repeat != m_sequenceByKey.cend()) {
         // The earlier entry moves to the top and is replaced there: only the items above it move.
         const qsizetype at = indexOfSequence(*repeat);
+        m_releasedBytes += m_items[at].byteSize();
         untrack(m_items[at], m_sequences[at]);
         if (m_items[at].isPinned())
             candidate.setPinned(true);
@@ -160,6 +162,7 @@ void ClipboardStore::clear()
     m_sequences.clear();
     m_sequenceByKey.clear();
     m_unpinnedByAge.clear();
+    m_releasedBytes += m_usedBytes;
     m_usedBytes = 0;
     m_pinnedBytes = 0;
 }

@@ -32,6 +32,9 @@ public:
     RetentionPolicy retention() const { return m_retention; }
     quint64 physicalMemory() const { return m_physicalMemory; }
     qint64 usedBytes() const { return m_usedBytes; }
+    /// The bytes of every item that left the store since its creation (dropped, replaced by a repeat, removed or
+    /// cleared), which the store no longer holds: what its owner may give back to the system.
+    qint64 releasedBytes() const { return m_releasedBytes; }
     qint64 effectiveBudget() const { return m_budget.effectiveBytes(m_physicalMemory); }
 
     /// Content larger than the budget enters as its placeholder; a repeat replaces the earlier entry and keeps
@@ -69,6 +72,7 @@ private:
     std::set<std::pair<qint64, quint64>> m_unpinnedByAge;
     qint64 m_usedBytes = 0;
     qint64 m_pinnedBytes = 0;
+    qint64 m_releasedBytes = 0;
     MemoryBudget m_budget;
     RetentionPolicy m_retention;
     quint64 m_physicalMemory;

@@ -22,9 +22,10 @@ const TooLargeRepresentation* refused(const PasteboardSnapshot& s, Kind kind)
     return nullptr;
 }
 
+// A view: a trimmed copy of a text of hundreds of megabytes would hold it twice while the item is made.
 bool usable(const std::optional<QString>& string)
 {
-    return string && !text::trimmed(*string).isEmpty();
+    return string && !text::trimmedView(*string).isEmpty();
 }
 
 struct Classification {

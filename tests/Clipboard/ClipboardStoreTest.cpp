@@ -1,7 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include <QJsonDocument>
 
@@ -209,6 +211,50 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
     ASSERT_EQ(tight.items().size(), 1);
     EXPECT_EQ(tight.usedBytes(), 6000);
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 1);
+}
+
+// Every way an item leaves the store lets its bytes go (no copy stays behind) and counts them as released, once;
+// pinning moves nothing, and the store's count never passes the budget while an unpinned item could go.
+TEST(ClipboardStoreTest, ItemsThatLeaveAreLetGoAndCountedOnce)
+{
+    const QDateTime old = kStoreNow.addSecs(-600);
+    struct Case {
+        const char* name;
+        std::function<void(ClipboardStore&, const QUuid& subject)> leave;
+    };
+    const Case cases[] = {
+        {"dropped for the budget", [](ClipboardStore& s, const QUuid&) { s.insert(sized(7000, 'n'), kStoreNow); }},
+        {"replaced by a repeat", [](ClipboardStore& s, const QUuid&) { s.insert(sized(4000, 's'), kStoreNow); }},
+        {"removed", [](ClipboardStore& s, const QUuid& id) { s.remove(id); }},
+        {"aged out", [](ClipboardStore& s, const QUuid&) { s.setRetention(RetentionPolicy::fiveMinutes, kStoreNow); }},
+        {"a smaller budget", [](ClipboardStore& s, const QUuid&) { s.setBudget(fixed(5000), kStoreNow); }},
+        {"cleared", [](ClipboardStore& s, const QUuid&) { s.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+        QByteArray bytes(4000, 's');
+        QUuid subject;
+        {
+            const ClipboardItem item(QUuid::createUuid(), payload::Image{bytes, {1, 1}}, std::nullopt, std::nullopt,
+                                     old, false);
+            subject = item.id();
+            store.insert(item, kStoreNow);
+        }
+        store.insert(sized(3000, 'k'), kStoreNow);
+        store.pin(store.items().front().id());
+        store.unpin(store.items().front().id());
+        ASSERT_FALSE(bytes.isDetached()) << "the store holds the subject's bytes";
+        EXPECT_EQ(store.releasedBytes(), 0) << "pinning releases nothing";
+        const qint64 before = store.usedBytes();
+        c.leave(store, subject);
+        EXPECT_LE(store.usedBytes(), store.effectiveBudget());
+        EXPECT_TRUE(bytes.isDetached()) << "a copy of the subject's bytes stayed in the store";
+        const qint64 added = c.name == std::string_view("dropped for the budget") ? 7000
+                             : c.name == std::string_view("replaced by a repeat") ? 4000
+                                                                                  : 0;
+        EXPECT_EQ(store.releasedBytes(), before + added - store.usedBytes());
+    }
 }
 
 // What was just copied never vanishes: pinned items over the budget evict the older unpinned ones, never the

@@ -491,6 +491,46 @@ TEST_F(ClipboardModuleTest, theStatusMenuChoicesSaveTheRecord)
     }
 }
 
+// Texts the history drops are let go by every part of the module before the allocator is asked to give their memory
+// back, and it is asked only once a megabyte's worth of them has gone: the allocator would otherwise keep them.
+TEST_F(ClipboardModuleTest, droppedTextsAreLetGoAndTheirMemoryGivenBack)
+{
+    ClipboardSettings s;
+    s.budget = MemoryBudget{ClipboardSettings::minPercentOfPhysical, ClipboardSettings::minCapBytes,
+                            ClipboardSettings::minCapBytes};
+    ASSERT_TRUE(settings().save(s, ClipboardSettings::key()));
+    const auto large = [](QChar fill) -> QString { return QString(fill) + QString(4 << 20, u'.'); };
+    QString first = large(u'a');
+    int releases = 0;
+    bool firstLetGo = false;
+    ClipboardModule::Collaborators c = collaborators();
+    c.releaseMemory = [&] {
+        ++releases;
+        firstLetGo = first.isDetached();
+    };
+    module = std::make_unique<ClipboardModule>(c);
+    ASSERT_TRUE(module->start());
+    copyText(first);
+    copyText(large(u'b'));
+    EXPECT_EQ(releases, 0) << "nothing dropped yet";
+    copyText(large(u'c'));
+    ASSERT_EQ(module->store()->items().size(), 2) << "16 MiB of UTF-16 fit the 20 MiB budget, 24 MiB do not";
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(firstLetGo) << "the dropped text was still held somewhere as the memory was given back";
+
+    // Small repeats and removals add up before anything is asked.
+    for (int i = 0; i < 4; ++i)
+        copyText(QStringLiteral("small %1").arg(i));
+    pressHotkey();
+    for (int i = 0; i < 4; ++i)
+        Q_EMIT module->panel()->removeRequested(module->store()->items().constFirst().id());
+    EXPECT_EQ(releases, 1);
+    module->clearHistory();
+    EXPECT_EQ(releases, 2) << "the cleared texts are given back";
+    module->stop();
+    EXPECT_EQ(releases, 2) << "nothing more was dropped";
+}
+
 TEST_F(ClipboardModuleTest, placeholdersUseTheLocalizedReason)
 {
     EXPECT_EQ(ClipboardModule::oversizedReason(3'000'000, 2'000'000),
