@@ -3,7 +3,7 @@
 // 10^4 items of 10 KB, against the store's count of them (UTF-16, two bytes a character) and against the bytes
 // copied (UTF-8, half that for these ASCII texts); and the resident memory of capturing large texts through the X11
 // clipboard end to end (qv-clipowner serving each text, the module's own reader, watcher and store): one 140 MB text
-// under the default 300 MiB budget, and ten 10 MiB texts under a 100 MiB budget. A capture case reports the peak
+// under the default 300 MiB budget, ten 10 MiB texts under a 100 MiB budget, and twelve of 6 to 14 MiB under it. A capture case reports the peak
 // and the resident memory held after the copies, both over what the process held before the first copy, each also
 // divided by the bytes copied and by the budget, the items kept, and how much the resident memory still grew per
 // copy once the history stopped growing. Every memory case runs in a process of its own (this program again), since
@@ -396,8 +396,10 @@ int runCaptureCase(qint64 budget, const QStringList& files)
     c.keystroke = std::make_shared<NoKeystroke>();
     ClipboardModule module(c);
     (void)module.start();
-    if (!module.store() || module.store()->effectiveBudget() != budget)
+    if (!module.store() || module.store()->effectiveBudget() != budget) {
+        std::fprintf(stderr, "the module did not start with a budget of %lld bytes\n", static_cast<long long>(budget));
         return 1;
+    }
     const auto settle = [] {
         const QDeadlineTimer deadline(300);
         while (!deadline.hasExpired())
@@ -405,8 +407,10 @@ int runCaptureCase(qint64 budget, const QStringList& files)
     };
     settle();
     const qint64 base = residentBytes();
-    if (!resetPeakResident())
+    if (!resetPeakResident()) {
+        std::fprintf(stderr, "the peak resident memory cannot be reset\n");
         return 1;
+    }
     qint64 copied = 0;
     QList<qint64> residentAfter;
     QList<qsizetype> keptAfter;
@@ -416,8 +420,10 @@ int runCaptureCase(qint64 budget, const QStringList& files)
         auto next = std::make_unique<QProcess>();
         next->start(clipownerPath(), {QStringLiteral("--text-file"), path, QStringLiteral("--chunk"),
                                       QStringLiteral("262144"), QStringLiteral("--no-map")});
-        if (!next->waitForReadyRead(10'000) || !next->readLine().startsWith("owner "))
+        if (!next->waitForReadyRead(30'000) || !next->readLine().startsWith("owner ")) {
+            std::fprintf(stderr, "qv-clipowner did not take the clipboard with %s\n", qPrintable(path));
             return 1;
+        }
         // The last copy's owner ends as it loses the selection.
         if (owner)
             owner->waitForFinished(5000);
@@ -428,8 +434,10 @@ int runCaptureCase(qint64 budget, const QStringList& files)
                 return !items.isEmpty() && items.front().id() != before;
             },
             300'000);
-        if (!captured)
+        if (!captured) {
+            std::fprintf(stderr, "%s was not captured\n", qPrintable(path));
             return 1;
+        }
         copied += QFileInfo(path).size();
         residentAfter.append(residentBytes());
         keptAfter.append(module.store()->items().size());
@@ -448,12 +456,15 @@ int runCaptureCase(qint64 budget, const QStringList& files)
     return 0;
 }
 
-/// Arguments: the budget in MiB, the copies, the bytes of each.
+/// Arguments: the budget in MiB, the copies, the bytes of each, and how far the sizes spread around that, in
+/// percent: texts of different sizes are what leaves holes in the allocator's arenas.
 void BM_CaptureMemory(benchmark::State& state)
 {
     const qint64 budget = state.range(0) << 20;
     const int copies = int(state.range(1));
     const qint64 bytes = state.range(2);
+    const double spread = double(state.range(3)) / 100;
+    static constexpr double kSpreadPattern[] = {1, -1, 0.5, -0.5, 0.75, -0.75, 0.25, -0.25};
     if (!QFileInfo(clipownerPath()).isExecutable()) {
         state.SkipWithError("qv-clipowner is not built");
         return;
@@ -462,7 +473,8 @@ void BM_CaptureMemory(benchmark::State& state)
     QStringList arguments{QString::fromLatin1(kCaptureCaseArgument), QString::number(budget)};
     for (int i = 0; i < copies; ++i) {
         const QString path = dir.filePath(QStringLiteral("copy-%1.txt").arg(i));
-        if (!writeText(path, bytes, i)) {
+        const double factor = 1 + spread * kSpreadPattern[i % std::size(kSpreadPattern)];
+        if (!writeText(path, qint64(double(bytes) * factor), i)) {
             state.SkipWithError("cannot write the texts");
             return;
         }
@@ -499,9 +511,10 @@ void BM_CaptureMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CaptureMemory)
-    ->Args({300, 1, 140'000'000})
-    ->Args({100, 10, 10 << 20})
-    ->ArgNames({"budget_MiB", "copies", "bytes"})
+    ->Args({300, 1, 140'000'000, 0})
+    ->Args({100, 10, 10 << 20, 0})
+    ->Args({100, 12, 10 << 20, 40})
+    ->ArgNames({"budget_MiB", "copies", "bytes", "spread_pct"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
