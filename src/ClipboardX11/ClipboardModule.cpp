@@ -1,5 +1,6 @@
 #include "ClipboardX11/ClipboardModule.h"
 
+#include <atomic>
 #include <limits>
 
 #include <malloc.h>
@@ -12,6 +13,7 @@
 #include "ClipboardX11/ClipboardPaneModel.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -28,9 +30,17 @@ ClipboardModule::ClipboardModule(Collaborators collaborators, QObject* parent)
     if (!m_c.releaseMemory) {
         // glibc keeps freed blocks in its arenas, and raises its mmap threshold past the size of a large block freed:
         // the texts dropped would stay resident, and the next ones land in the arenas too.
+        // Off the main thread: giving back a hundred megabytes takes tens of milliseconds. One at a time; the next
+        // release takes what was freed while one ran.
         m_c.releaseMemory = [] {
 #if defined(__GLIBC__)
-            malloc_trim(0);
+            static std::atomic<bool> trimming{false};
+            if (trimming.exchange(true))
+                return;
+            ioThreadPool().start([] {
+                malloc_trim(0);
+                trimming = false;
+            });
 #endif
         };
     }
