@@ -118,13 +118,18 @@ void ClipboardStore::prune(const QDateTime& now)
                    .arg(m_pinnedBytes)
                    .arg(limit);
     }
+    // The newest item stays whatever the total.
+    dropOldestAbove(limit, 1);
+}
+
+void ClipboardStore::dropOldestAbove(qint64 limit, qsizetype keepAbove)
+{
     if (m_usedBytes <= limit)
         return;
-    // The walk stops above the newest item, which stays whatever the total; the walked tail keeps only its pinned
-    // items, in order.
+    // The walked tail keeps only its pinned items, in order.
     qint64 total = m_usedBytes;
     QList<qsizetype> dropped;
-    for (qsizetype i = m_items.size() - 1; i >= 1 && total > limit; --i) {
+    for (qsizetype i = m_items.size() - 1; i >= keepAbove && total > limit; --i) {
         if (!m_items[i].isPinned()) {
             total -= m_items[i].byteSize();
             dropped.append(i);
@@ -132,6 +137,18 @@ void ClipboardStore::prune(const QDateTime& now)
     }
     std::reverse(dropped.begin(), dropped.end());
     removeAt(dropped);
+}
+
+void ClipboardStore::makeRoom(qint64 leastBytes, qint64 mostBytes, const QDateTime& now)
+{
+    const qint64 limit = effectiveBudget();
+    // Content past the budget enters as a placeholder, which needs no room; the sizes come from another program.
+    if (leastBytes <= 0 || mostBytes < leastBytes || mostBytes > limit)
+        return;
+    prune(now);
+    // Once the content is the newest item, every item here may go for it; what a repeat of one of them would give
+    // back is not known before the content is whole.
+    dropOldestAbove(limit - leastBytes, 0);
 }
 
 void ClipboardStore::remove(const QUuid& id)

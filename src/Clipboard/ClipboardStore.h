@@ -44,6 +44,11 @@ public:
     /// item always stays, pinned or not: what was just copied never vanishes. When the pinned items alone are
     /// over the budget, that is logged once, until they fit again.
     void prune(const QDateTime& now);
+    /// Room for content on its way in whose item will count between `leastBytes` and `mostBytes`: when it will
+    /// surely be held whole, the items its insertion would drop for the first `leastBytes` go now (after the age
+    /// pass), oldest unpinned first, so that the history and the content never both stand in memory. Nothing when
+    /// it may enter as a placeholder.
+    void makeRoom(qint64 leastBytes, qint64 mostBytes, const QDateTime& now);
     void remove(const QUuid& id);
     void pin(const QUuid& id) { setPinned(true, id); }
     void unpin(const QUuid& id) { setPinned(false, id); }
@@ -61,6 +66,8 @@ private:
     void untrack(const ClipboardItem& item, quint64 sequence);
     /// Removes the items at `sorted` (ascending indexes), moving only what lies below the first of them.
     void removeAt(const QList<qsizetype>& sorted);
+    /// The oldest unpinned items, from the end up to `keepAbove`, until the total is at most `limit`.
+    void dropOldestAbove(qint64 limit, qsizetype keepAbove);
     static qint64 ageKey(const QDateTime& capturedAt);
 
     QList<ClipboardItem> m_items;

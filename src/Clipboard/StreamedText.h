@@ -25,6 +25,8 @@ public:
     /// The text, with what a cut sequence at the very end decodes to; room beyond it given back.
     QString finish();
 
+    /// Bytes of the text decoded so far (two a UTF-16 unit).
+    qint64 textBytes() const { return qint64(m_text.size()) * qint64(sizeof(QChar)); }
     /// Bytes the text holds now, room made for it included.
     qint64 heldBytes() const { return qint64(m_text.capacity()) * qint64(sizeof(QChar)); }
 

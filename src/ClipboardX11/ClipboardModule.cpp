@@ -122,6 +122,7 @@ bool ClipboardModule::startReading()
         m_watcher->setOwnerApplications(m_c.ownerApplications);
     connect(m_watcher.get(), &PasteboardWatcher::captured, this, &ClipboardModule::onCaptured);
     connect(m_watcher.get(), &PasteboardWatcher::ticked, this, &ClipboardModule::onTick);
+    connect(m_watcher.get(), &PasteboardWatcher::incoming, this, &ClipboardModule::onIncoming);
     m_watcher->start();
     return true;
 }
@@ -245,6 +246,21 @@ void ClipboardModule::onCaptured(const ClipboardItem& item)
     if (!m_store)
         return;
     m_store->insert(item, m_c.now());
+    reloadPanel();
+    releaseDropped();
+    refreshPane();
+    Q_EMIT historyChanged();
+}
+
+// The history and a large text being read would otherwise stand in memory together until the text is inserted.
+void ClipboardModule::onIncoming(qint64 leastBytes, qint64 mostBytes)
+{
+    if (!m_store)
+        return;
+    const qsizetype before = m_store->items().size();
+    m_store->makeRoom(leastBytes, mostBytes, m_c.now());
+    if (m_store->items().size() == before)
+        return;
     reloadPanel();
     releaseDropped();
     refreshPane();

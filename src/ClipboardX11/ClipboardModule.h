@@ -146,6 +146,7 @@ private:
     void togglePanel();
     void makePanel();
     void onCaptured(const ClipboardItem& item);
+    void onIncoming(qint64 leastBytes, qint64 mostBytes);
     void onTick();
     void perform(const ClipboardItem& item, ItemAction action, bool explicitPlainText);
     void copyOnly(const QList<ClipboardItem>& items);
