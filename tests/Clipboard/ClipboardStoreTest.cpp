@@ -178,6 +178,63 @@ TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
     EXPECT_EQ(store.usedBytes(), 171798691);
 }
 
+// Room made for content on its way in drops, before it arrives, only items its insertion drops anyway: inserted
+// afterwards, the history is the one the insertion alone leaves. Content that may enter as a placeholder, and sizes
+// that make no sense, drop nothing.
+TEST(ClipboardStoreTest, RoomMadeAheadDropsOnlyWhatTheInsertionWouldDrop)
+{
+    const QDateTime old = kStoreNow.addSecs(-600);
+    const QList<ClipboardItem> history = {
+        sized(3000, 'a', old), sized(2000, 'p', kStoreNow, true), sized(1500, 'b'), sized(1000, 'c'), sized(1500, 'd'),
+    };
+    struct Case {
+        const char* name;
+        qint64 least;
+        qint64 most;
+        RetentionPolicy retention;
+        qsizetype droppedAhead;
+    };
+    constexpr qint64 big = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {"fits beside the history", 1000, 1000, RetentionPolicy::untilQuit, 0},
+        {"the oldest goes", 2000, 2000, RetentionPolicy::untilQuit, 1},
+        {"room for the least only", 2000, 10'000, RetentionPolicy::untilQuit, 1},
+        {"every unpinned item goes, the newest too", 8000, 8000, RetentionPolicy::untilQuit, 4},
+        {"the age pass first", 2000, 2000, RetentionPolicy::fiveMinutes, 1},
+        {"may be a placeholder", 2000, 10'001, RetentionPolicy::untilQuit, 0},
+        {"nothing arrived", 0, 4000, RetentionPolicy::untilQuit, 0},
+        {"most below least", 4000, 3999, RetentionPolicy::untilQuit, 0},
+        {"negative", -5000, 2000, RetentionPolicy::untilQuit, 0},
+        {"past any budget", big, big, RetentionPolicy::untilQuit, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardStore ahead(fixed(10'000), c.retention, 8 * GiB, reason);
+        ClipboardStore after(fixed(10'000), c.retention, 8 * GiB, reason);
+        for (const ClipboardItem& item : history) {
+            ahead.insert(item, old);
+            after.insert(item, old);
+        }
+        ASSERT_EQ(ahead.items().size(), history.size());
+        ahead.makeRoom(c.least, c.most, kStoreNow);
+        EXPECT_EQ(ahead.items().size(), history.size() - c.droppedAhead);
+        EXPECT_EQ(ahead.releasedBytes(), 9000 - ahead.usedBytes());
+        if (c.least <= 0 || c.least > 10'000 || c.most < c.least)
+            continue;
+        const ClipboardItem arrived = sized(c.least, 'n');
+        ahead.insert(arrived, kStoreNow);
+        after.insert(arrived, kStoreNow);
+        const auto ids = [](const ClipboardStore& store) {
+            QList<QUuid> out;
+            for (const ClipboardItem& i : store.items())
+                out.append(i.id());
+            return out;
+        };
+        EXPECT_EQ(ids(ahead), ids(after));
+        EXPECT_EQ(ahead.usedBytes(), after.usedBytes());
+    }
+}
+
 TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
 {
     ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
