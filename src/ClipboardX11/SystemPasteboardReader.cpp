@@ -86,6 +86,7 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
                       cap);
     std::optional<qint64> announced;
     qint64 received = 0;
+
     X11SelectionReader::Sink sink;
     sink.expect = [&](qint64 bytes) {
         // From another program: bounded before any arithmetic.
@@ -97,8 +98,9 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
         received += chunk.size();
         if (!text.take(chunk))
             return false;
-        // Past its announced size an owner said too little: nothing is known of the end any more.
-        if (progress && announced && received <= *announced) {
+        // Past its announced size an owner said too little: nothing is known of the end any more. White space alone
+        // is never captured.
+        if (progress && announced && received <= *announced && !text.isWhiteSpaceSoFar()) {
             const qint64 least = text.textBytes();
             // A UTF-16 unit at most for each byte to come, and for each of a cut sequence's (at most three) held back.
             const qint64 most = least + qint64(sizeof(QChar)) * (*announced - received + 3);
@@ -378,7 +380,8 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
     m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(),
                     relay = m_relay](X11SelectionReader::Session& session) mutable {
         // The relay outlives the reader's thread, which runs this job.
-        PasteboardSnapshot s = read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });
+        PasteboardSnapshot s =
+            read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });
         s.sourceBundleID = source.bundleID;
         s.sourceName = source.name;
         // The reader lives as long as its thread, which runs this job: `self` is still valid to post to.
@@ -547,9 +550,9 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
     // Room is made for a text only when it will be the item: rich text or an image would be, and either could end
     // refused and leave a placeholder.
     TextProgress progress;
-    const bool textAlone = std::ranges::none_of(std::initializer_list<const char*>{"text/rtf", "application/rtf",
-                                                                                   "image/png", "image/tiff"},
-                                                [&offered](const char* t) { return offered.contains(t); });
+    const bool textAlone = std::ranges::none_of(
+        std::initializer_list<const char*>{"text/rtf", "application/rtf", "image/png", "image/tiff"},
+        [&offered](const char* t) { return offered.contains(t); });
     if (incoming && textAlone) {
         progress = [&incoming, &s](qint64 least, qint64 most) { incoming(IncomingText{s, least, most}); };
     }

@@ -890,7 +890,8 @@ TEST_F(SystemPasteboardReaderTest, ABurstNeverReadsAheadPastTheRoom)
 }
 
 // A text's reader tells, as it arrives, bounds of what it will hold that enclose the text it makes, from a whole
-// property or an INCR transfer; not for a text beside an image (which the item would be) nor one that might not fit.
+// property or an INCR transfer; not for a text beside an image (which the item would be), one that might not fit, nor
+// white space alone, which is never captured.
 TEST_F(SystemPasteboardReaderTest, ATextOnItsWayInIsToldWithBoundsThatHold)
 {
     QByteArray bytes;
@@ -900,6 +901,7 @@ TEST_F(SystemPasteboardReaderTest, ATextOnItsWayInIsToldWithBoundsThatHold)
     const qint64 held = qint64(QString::fromUtf8(bytes).size()) * 2;
     const QString path = file(QStringLiteral("text.txt"), bytes);
     const QString png = file(QStringLiteral("small.png"), randomBytes(4096, 7));
+    const QString blank = file(QStringLiteral("blank.txt"), QByteArray(bytes.size(), ' ') + "\n\t");
     struct Case {
         const char* name;
         QStringList args;
@@ -911,6 +913,10 @@ TEST_F(SystemPasteboardReaderTest, ATextOnItsWayInIsToldWithBoundsThatHold)
         {"INCR", {QStringLiteral("--chunk"), QStringLiteral("65536")}, 4 * held, true},
         {"beside an image", {QStringLiteral("--png"), png}, 4 * held, false},
         {"may pass the cap", {QStringLiteral("--chunk"), QStringLiteral("65536")}, held + 1, false},
+        {"white space only",
+         {QStringLiteral("--text-file"), blank, QStringLiteral("--chunk"), QStringLiteral("65536")},
+         4 * held,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -918,7 +924,8 @@ TEST_F(SystemPasteboardReaderTest, ATextOnItsWayInIsToldWithBoundsThatHold)
         ASSERT_TRUE(reader);
         QList<IncomingText> told;
         reader->announceIncoming([&](const IncomingText& i) { told.append(i); });
-        const auto owner = own(*reader, QStringList{QStringLiteral("--text-file"), path} + c.args);
+        const bool ownText = c.args.front() == QLatin1String("--text-file");
+        const auto owner = own(*reader, ownText ? c.args : QStringList{QStringLiteral("--text-file"), path} + c.args);
         const auto s = readOnce(*reader);
         ASSERT_TRUE(s.has_value());
         ASSERT_TRUE(s->string.has_value());
