@@ -56,9 +56,31 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
         Sha256 digest;
         const char tag = tagOf(kind);
         digest.append(QByteArrayView(&tag, 1));
-        auto c = session.convert(target, [&digest](QByteArrayView chunk) { digest.append(chunk); });
+        // Bytes kept here rather than by the conversion, so that this read's own cap (a read ahead's room) bounds
+        // them, not only the reader's.
+        QByteArray bytes;
+        const qint64 room = std::max<qint64>(cap, 0);
+        X11SelectionReader::Sink sink;
+        sink.expect = [&bytes, room](qint64 n) {
+            // From another program: bounded before any arithmetic.
+            const qint64 want = std::clamp<qint64>(n, 0, room);
+            if (want > bytes.capacity())
+                bytes.reserve(qsizetype(want));
+        };
+        sink.take = [&](QByteArrayView chunk) {
+            digest.append(chunk);
+            if (qint64(bytes.size()) + chunk.size() > room)
+                return false;
+            // Grown by hand past an announcement too low: doubling would reserve up to twice the room.
+            if (bytes.capacity() < bytes.size() + chunk.size())
+                bytes.reserve(qsizetype(std::min<qint64>(
+                    room, std::max<qint64>(bytes.size() + chunk.size(), 2 * qint64(bytes.capacity())))));
+            bytes.append(chunk);
+            return true;
+        };
+        auto c = session.stream(target, sink);
         if (c.status == X11SelectionReader::Status::read)
-            return Read{std::move(c.data), std::nullopt};
+            return Read{std::move(bytes), std::nullopt};
         if (c.status == X11SelectionReader::Status::tooLarge)
             return Read{
                 {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};

@@ -849,43 +849,62 @@ TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicati
 }
 
 // In a burst the reads made ahead never hold more than the cap and a piece: each reads no more than the room the
-// kept ones left, and a text refused for want of room is read whole by the watcher's own read, not held as refused.
+// kept ones left, and content refused for want of room is read whole by the watcher's own read, not held as refused.
 TEST_F(SystemPasteboardReaderTest, ABurstNeverReadsAheadPastTheRoom)
 {
     constexpr qint64 MiB = qint64(1) << 20;
     const qint64 cap = 8 * MiB + 1;
-    // Three MiB of ASCII: six of UTF-16, so a second one does not fit beside the first.
-    const QByteArray first(3 * MiB, 'f');
-    const QByteArray second(3 * MiB, 's');
-    const auto reader = startReader({}, cap);
-    ASSERT_TRUE(reader);
-    if (!reader->announceChanges([] {}))
-        GTEST_SKIP() << "the server announces no owner changes: nothing is read ahead";
-    const qint64 start = reader->changeCount();
-    const auto owned = [&](const QString& path) {
-        auto owner =
-            own(*reader, {QStringLiteral("--text-file"), path, QStringLiteral("--chunk"), QStringLiteral("262144")});
-        EXPECT_TRUE(waitUntil([&] { return reader->readAheadThrough() >= reader->changeCount(); }, 60s));
-        return owner;
+    struct Case {
+        const char* name;
+        const char* option;
+        // Bytes held per byte sent.
+        qint64 unit;
+        QByteArray first;
+        QByteArray second;
     };
-    const auto firstOwner = owned(file(QStringLiteral("first.txt"), first));
-    EXPECT_EQ(reader->readAheadBytes(), 2 * first.size());
-    const qint64 before = reader->receivedBytes();
-    const auto secondOwner = owned(file(QStringLiteral("second.txt"), second));
-    EXPECT_LE(reader->readAheadBytes(), cap + platform::X11SelectionReader::pieceBytes);
-    EXPECT_EQ(reader->readsKeptAhead(), 1);
-    EXPECT_LE(reader->receivedBytes() - before, (cap - 2 * first.size()) / 2 + platform::X11SelectionReader::pieceBytes)
-        << "the second text was read past the room the first left";
+    // Each first one holds six MiB, so that a second one does not fit beside it.
+    const Case cases[] = {
+        {"texts", "--text-file", 2, QByteArray(3 * MiB, 'f'), QByteArray(3 * MiB, 's')},
+        {"images", "--png", 1, randomBytes(6 * MiB, 5), randomBytes(6 * MiB, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = startReader({}, cap);
+        ASSERT_TRUE(reader);
+        if (!reader->announceChanges([] {}))
+            GTEST_SKIP() << "the server announces no owner changes: nothing is read ahead";
+        const qint64 start = reader->changeCount();
+        const auto owned = [&](const QString& path) {
+            auto owner = own(
+                *reader, {QString::fromLatin1(c.option), path, QStringLiteral("--chunk"), QStringLiteral("262144")});
+            EXPECT_TRUE(waitUntil([&] { return reader->readAheadThrough() >= reader->changeCount(); }, 60s));
+            return owner;
+        };
+        const auto firstOwner = owned(file(QStringLiteral("first"), c.first));
+        EXPECT_EQ(reader->readAheadBytes(), c.unit * c.first.size());
+        const qint64 before = reader->receivedBytes();
+        const auto secondOwner = owned(file(QStringLiteral("second"), c.second));
+        EXPECT_LE(reader->readAheadBytes(), cap + platform::X11SelectionReader::pieceBytes);
+        EXPECT_EQ(reader->readsKeptAhead(), 1);
+        EXPECT_LE(reader->receivedBytes() - before,
+                  (cap - c.unit * c.first.size()) / c.unit + platform::X11SelectionReader::pieceBytes)
+            << "the second was read past the room the first left";
 
-    QList<PasteboardSnapshot> got;
-    reader->readChangeAfter(start, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
-    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
-    reader->readChangeAfter(got.front().changeCount, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
-    ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }, 60s));
-    for (const auto& [s, bytes] : {std::pair{got[0], first}, std::pair{got[1], second}}) {
-        EXPECT_TRUE(s.tooLarge.isEmpty());
-        ASSERT_TRUE(s.string.has_value());
-        EXPECT_TRUE(*s.string == QString::fromLatin1(bytes));
+        QList<PasteboardSnapshot> got;
+        reader->readChangeAfter(start, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
+        ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+        reader->readChangeAfter(got.front().changeCount, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
+        ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }, 60s));
+        for (const auto& [s, bytes] : {std::pair{got[0], c.first}, std::pair{got[1], c.second}}) {
+            EXPECT_TRUE(s.tooLarge.isEmpty());
+            if (c.unit == 2) {
+                ASSERT_TRUE(s.string.has_value());
+                EXPECT_TRUE(*s.string == QString::fromLatin1(bytes));
+            } else {
+                ASSERT_TRUE(s.imageData.has_value());
+                EXPECT_TRUE(*s.imageData == bytes);
+            }
+        }
     }
 }
 
