@@ -73,8 +73,8 @@ public:
 
     /// One read through a session: targets, the password hint, then files, else text, rich text and image;
     /// `overtaken` when the owner changed before a conversion it needed was answered. Content of the process
-    /// `notFrom` is not read past its targets.
-    /// `incoming` hears of a text whose size is known and which the item will be, on the reader's thread.
+    /// `notFrom` is not read past its targets. `incoming` hears, on the reader's thread, of a text whose size is
+    /// known and which the item will be, as it arrives. Nothing is kept past `byteCap`.
     using Incoming = std::function<void(IncomingText)>;
     static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap,
                                    std::optional<qint64> notFrom = std::nullopt, const Incoming& incoming = {});
