@@ -1,12 +1,18 @@
 // The clipboard module on the display: from its hot key to the history panel's MapNotify with 10^4 items in the
-// history, against mapping an empty override-redirect window (the floor); and the resident memory the module holds
-// for 10^4 items of 10 KB against their payload bytes, measured in a process of its own (this program again), since
+// history, against mapping an empty override-redirect window (the floor); the resident memory the module holds for
+// 10^4 items of 10 KB, against the store's count of them (UTF-16, two bytes a character) and against the bytes
+// copied (UTF-8, half that for these ASCII texts); and the resident memory of capturing large texts through the X11
+// clipboard end to end (qv-clipowner serving each text, the module's own reader, watcher and store): one 140 MB text
+// under the default 300 MiB budget, ten 10 MiB texts under a 100 MiB budget, and twelve of 6 to 14 MiB under it. A capture case reports the peak
+// and the resident memory held after the copies, both over what the process held before the first copy, each also
+// divided by the bytes copied and by the budget, the items kept, and how much the resident memory still grew per
+// copy once the history stopped growing. Every memory case runs in a process of its own (this program again), since
 // heap an earlier case freed would hide what the history takes. Needs a display:
 //
 //   scripts/test-session build/bench/ClipboardModuleBench
 //
 // The hot key reaches the module as the coordinator hands it over (the key grab itself is left out), and the copies
-// come through an in-memory clipboard, so only the module, its store and the panel are measured.
+// of the 10^4 items come through an in-memory clipboard, so only the module, its store and the panel are measured.
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +23,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +34,7 @@
 #include "Clipboard/PasteboardReading.h"
 #include "ClipboardX11/ClipboardModule.h"
 #include "ClipboardX11/ClipboardPanel.h"
+#include "ClipboardX11/SystemPasteboardReader.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -246,8 +255,11 @@ BENCHMARK(BM_EmptyOverrideRedirectMapped)->Iterations(200)->Unit(benchmark::kMic
 
 // Set in the process that measures the history's memory alone: its heap holds nothing freed by an earlier case.
 constexpr auto kMemoryCaseVariable = "QV_CLIPBOARD_MEMORY_CASE";
+// Given with the capture case's arguments in its own process: the budget, then the files to copy, one a copy.
+constexpr auto kCaptureCaseArgument = "--capture-memory";
 
-/// The resident growth while the module fills its history, and the history's payload, as "resident payload".
+/// The resident growth while the module fills its history, the history's count of it (UTF-16) and the bytes copied
+/// (UTF-8), as "resident stored copied".
 QByteArray measureHistoryMemory()
 {
     Module m;
@@ -255,30 +267,256 @@ QByteArray measureHistoryMemory()
     if (!m.fill(kItems))
         return {};
     const qint64 after = residentBytes();
-    return QByteArray::number(after - before) + ' ' + QByteArray::number(m.module->store()->usedBytes());
+    qint64 copied = 0;
+    for (const ClipboardItem& item : m.module->store()->items()) {
+        if (const auto* text = std::get_if<payload::Text>(&item.payload()))
+            copied += text->text.toUtf8().size();
+    }
+    return QByteArray::number(after - before) + ' ' + QByteArray::number(m.module->store()->usedBytes()) + ' '
+           + QByteArray::number(copied);
+}
+
+/// This program again with `arguments` and `environment` added; its standard output split at blanks, empty when it
+/// failed.
+QList<QByteArray> runOwnProcess(const QStringList& arguments, const QString& variable = {})
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!variable.isEmpty())
+        environment.insert(variable, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput().simplified().split(' ');
 }
 
 void BM_ResidentMemoryOfTheHistory(benchmark::State& state)
 {
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kMemoryCaseVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        if (!child.waitForFinished(600'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        const QList<QByteArray> fields = runOwnProcess({}, QString::fromLatin1(kMemoryCaseVariable));
+        if (fields.size() != 3) {
             state.SkipWithError("the history did not fill in a process of its own");
             return;
         }
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        const qint64 resident = fields.size() == 2 ? fields[0].toLongLong() : 0;
-        const qint64 payload = fields.size() == 2 ? fields[1].toLongLong() : 0;
-        state.counters["resident_MB"] = double(resident) / 1e6;
-        state.counters["payload_MB"] = double(payload) / 1e6;
-        state.counters["ratio"] = payload > 0 ? double(resident) / double(payload) : 0;
+        const double resident = fields[0].toDouble();
+        const double stored = fields[1].toDouble();
+        const double copied = fields[2].toDouble();
+        state.counters["resident_MB"] = resident / 1e6;
+        state.counters["payload_MB"] = stored / 1e6;
+        state.counters["copied_MB"] = copied / 1e6;
+        // Against what the store counts (two bytes a character), and against the bytes the user copied.
+        state.counters["stored_ratio"] = stored > 0 ? resident / stored : 0;
+        state.counters["copied_ratio"] = copied > 0 ? resident / copied : 0;
     }
 }
 BENCHMARK(BM_ResidentMemoryOfTheHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// MARK: capturing large texts through the X11 clipboard
+
+QString clipownerPath()
+{
+    const QString override = qEnvironmentVariable("QV_CLIPOWNER");
+    return override.isEmpty()
+               ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-clipowner/qv-clipowner")
+               : override;
+}
+
+/// The process's peak resident memory since the last reset (VmHWM), in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+/// Starts the peak over from the resident memory of the moment (Linux 4.0 on).
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+/// A text file of `bytes` ASCII bytes whose first line names it, written a block at a time so that the writer never
+/// holds the text.
+bool writeText(const QString& path, qint64 bytes, int index)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block = "copy " + QByteArray::number(index) + " of a large text\n";
+    const QByteArray line = "the quick brown fox jumps over the lazy dog, copy " + QByteArray::number(index) + "\n";
+    qint64 written = 0;
+    while (written < bytes) {
+        while (block.size() < (1 << 20))
+            block += line;
+        const qint64 n = std::min<qint64>(block.size(), bytes - written);
+        if (file.write(block.constData(), n) != n)
+            return false;
+        written += n;
+        block.clear();
+    }
+    return true;
+}
+
+/// Runs in the capture case's own process: the module with the system clipboard reader, each file copied by a
+/// qv-clipowner of its own and captured in turn. Prints "base peak held kept stored copied", then the resident
+/// memory and the items kept after each copy.
+int runCaptureCase(qint64 budget, const QStringList& files)
+{
+    SettingsStore settings(std::make_shared<InMemoryStore>(), PreferencesChanged::notificationName,
+                           SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
+    ClipboardSettings s;
+    s.budget = MemoryBudget{ClipboardSettings::maxPercentOfPhysical, budget, ClipboardSettings::minCapBytes};
+    (void)settings.save(s, ClipboardSettings::key());
+    ClipboardModule::Collaborators c{settings};
+    c.physicalMemory = 64ull << 30;
+    c.reader = [](qint64 byteCap) -> std::optional<ClipboardModule::Reader> {
+        auto options = SystemPasteboardReader::defaultOptions();
+        options.byteCap = byteCap;
+        // A loaded machine may take long over the largest text; the time-out is not what is measured.
+        options.overallTimeout = std::chrono::minutes(5);
+        options.inactivityTimeout = std::chrono::seconds(30);
+        auto started = SystemPasteboardReader::start({}, options);
+        if (!started)
+            return std::nullopt;
+        std::weak_ptr<SystemPasteboardReader> weak = *started;
+        return ClipboardModule::Reader{*started, [weak](qint64 bytes) {
+                                           if (const auto r = weak.lock())
+                                               r->setByteCap(bytes);
+                                       }};
+    };
+    c.writer = std::make_shared<NoWriter>();
+    c.keystroke = std::make_shared<NoKeystroke>();
+    ClipboardModule module(c);
+    (void)module.start();
+    if (!module.store() || module.store()->effectiveBudget() != budget) {
+        std::fprintf(stderr, "the module did not start with a budget of %lld bytes\n", static_cast<long long>(budget));
+        return 1;
+    }
+    const auto settle = [] {
+        const QDeadlineTimer deadline(300);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle();
+    const qint64 base = residentBytes();
+    if (!resetPeakResident()) {
+        std::fprintf(stderr, "the peak resident memory cannot be reset\n");
+        return 1;
+    }
+    qint64 copied = 0;
+    QList<qint64> residentAfter;
+    QList<qsizetype> keptAfter;
+    std::unique_ptr<QProcess> owner;
+    for (const QString& path : files) {
+        const QUuid before = module.store()->items().isEmpty() ? QUuid() : module.store()->items().front().id();
+        auto next = std::make_unique<QProcess>();
+        next->start(clipownerPath(), {QStringLiteral("--text-file"), path, QStringLiteral("--chunk"),
+                                      QStringLiteral("262144"), QStringLiteral("--no-map")});
+        if (!next->waitForReadyRead(30'000) || !next->readLine().startsWith("owner ")) {
+            std::fprintf(stderr, "qv-clipowner did not take the clipboard with %s\n", qPrintable(path));
+            return 1;
+        }
+        // The last copy's owner ends as it loses the selection.
+        if (owner)
+            owner->waitForFinished(5000);
+        owner = std::move(next);
+        const bool captured = waitFor(
+            [&] {
+                const auto& items = module.store()->items();
+                return !items.isEmpty() && items.front().id() != before;
+            },
+            300'000);
+        if (!captured) {
+            std::fprintf(stderr, "%s was not captured\n", qPrintable(path));
+            return 1;
+        }
+        copied += QFileInfo(path).size();
+        residentAfter.append(residentBytes());
+        keptAfter.append(module.store()->items().size());
+    }
+    owner->kill();
+    owner->waitForFinished(5000);
+    settle();
+    const qint64 held = residentBytes();
+    const qint64 peak = peakResidentBytes();
+    std::printf("%lld %lld %lld %lld %lld %lld", static_cast<long long>(base), static_cast<long long>(peak),
+                static_cast<long long>(held), static_cast<long long>(module.store()->items().size()),
+                static_cast<long long>(module.store()->usedBytes()), static_cast<long long>(copied));
+    for (qsizetype i = 0; i < residentAfter.size(); ++i)
+        std::printf(" %lld %lld", static_cast<long long>(residentAfter[i]), static_cast<long long>(keptAfter[i]));
+    std::printf("\n");
+    return 0;
+}
+
+/// Arguments: the budget in MiB, the copies, the bytes of each, and how far the sizes spread around that, in
+/// percent: texts of different sizes are what leaves holes in the allocator's arenas.
+void BM_CaptureMemory(benchmark::State& state)
+{
+    const qint64 budget = state.range(0) << 20;
+    const int copies = int(state.range(1));
+    const qint64 bytes = state.range(2);
+    const double spread = double(state.range(3)) / 100;
+    static constexpr double kSpreadPattern[] = {1, -1, 0.5, -0.5, 0.75, -0.75, 0.25, -0.25};
+    if (!QFileInfo(clipownerPath()).isExecutable()) {
+        state.SkipWithError("qv-clipowner is not built");
+        return;
+    }
+    QTemporaryDir dir;
+    QStringList arguments{QString::fromLatin1(kCaptureCaseArgument), QString::number(budget)};
+    for (int i = 0; i < copies; ++i) {
+        const QString path = dir.filePath(QStringLiteral("copy-%1.txt").arg(i));
+        const double factor = 1 + spread * kSpreadPattern[i % std::size(kSpreadPattern)];
+        if (!writeText(path, qint64(double(bytes) * factor), i)) {
+            state.SkipWithError("cannot write the texts");
+            return;
+        }
+        arguments.append(path);
+    }
+    for (auto _ : state) {
+        const QList<QByteArray> f = runOwnProcess(arguments);
+        if (f.size() != 6 + 2 * copies) {
+            state.SkipWithError(
+                "the texts were not captured in a process of their own: run inside scripts/test-session");
+            return;
+        }
+        const double base = f[0].toDouble();
+        const double peak = f[1].toDouble() - base;
+        const double held = f[2].toDouble() - base;
+        const double copied = f[5].toDouble();
+        state.counters["base_MB"] = base / 1e6;
+        state.counters["peak_MB"] = peak / 1e6;
+        state.counters["held_MB"] = held / 1e6;
+        state.counters["stored_MB"] = f[4].toDouble() / 1e6;
+        state.counters["copied_MB"] = copied / 1e6;
+        state.counters["kept"] = f[3].toDouble();
+        state.counters["peak_copied_ratio"] = peak / copied;
+        state.counters["peak_budget_ratio"] = peak / double(budget);
+        state.counters["held_copied_ratio"] = held / copied;
+        state.counters["held_budget_ratio"] = held / double(budget);
+        // Once the number of items kept stops growing, every copy replaces one: the resident memory should not grow.
+        int settled = copies - 1;
+        while (settled > 0 && f[6 + 2 * (settled - 1) + 1] == f[6 + 2 * (copies - 1) + 1])
+            --settled;
+        const int after = copies - 1 - settled;
+        state.counters["growth_per_copy_MB"] =
+            after > 0 ? (f[6 + 2 * (copies - 1)].toDouble() - f[6 + 2 * settled].toDouble()) / after / 1e6 : 0;
+    }
+}
+BENCHMARK(BM_CaptureMemory)
+    ->Args({300, 1, 140'000'000, 0})
+    ->Args({100, 10, 10 << 20, 0})
+    ->Args({100, 12, 10 << 20, 40})
+    ->ArgNames({"budget_MiB", "copies", "bytes", "spread_pct"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -292,6 +530,9 @@ int main(int argc, char** argv)
         std::fwrite(measured.constData(), 1, size_t(measured.size()), stdout);
         return 0;
     }
+    if (const QStringList args = QCoreApplication::arguments();
+        args.size() > 2 && args[1] == QLatin1String(kCaptureCaseArgument))
+        return runCaptureCase(args[2].toLongLong(), args.mid(3));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -57,6 +57,7 @@ void ClipboardStore::removeAt(const QList<qsizetype>& sorted)
     for (qsizetype r = sorted.front(); r < m_items.size(); ++r) {
         if (next < sorted.size() && sorted[next] == r) {
             ++next;
+            m_releasedBytes += m_items[r].byteSize();
             untrack(m_items[r], m_sequences[r]);
             continue;
         }
@@ -77,6 +78,7 @@ void ClipboardStore::insert(const ClipboardItem& item, const QDateTime& now)
     if (const auto repeat = m_sequenceByKey.constFind(candidate.contentKey()); repeat != m_sequenceByKey.cend()) {
         // The earlier entry moves to the top and is replaced there: only the items above it move.
         const qsizetype at = indexOfSequence(*repeat);
+        m_releasedBytes += m_items[at].byteSize();
         untrack(m_items[at], m_sequences[at]);
         if (m_items[at].isPinned())
             candidate.setPinned(true);
@@ -116,13 +118,18 @@ void ClipboardStore::prune(const QDateTime& now)
                    .arg(m_pinnedBytes)
                    .arg(limit);
     }
+    // The newest item stays whatever the total.
+    dropOldestAbove(limit, 1);
+}
+
+void ClipboardStore::dropOldestAbove(qint64 limit, qsizetype keepAbove)
+{
     if (m_usedBytes <= limit)
         return;
-    // The walk stops above the newest item, which stays whatever the total; the walked tail keeps only its pinned
-    // items, in order.
+    // The walked tail keeps only its pinned items, in order.
     qint64 total = m_usedBytes;
     QList<qsizetype> dropped;
-    for (qsizetype i = m_items.size() - 1; i >= 1 && total > limit; --i) {
+    for (qsizetype i = m_items.size() - 1; i >= keepAbove && total > limit; --i) {
         if (!m_items[i].isPinned()) {
             total -= m_items[i].byteSize();
             dropped.append(i);
@@ -130,6 +137,18 @@ void ClipboardStore::prune(const QDateTime& now)
     }
     std::reverse(dropped.begin(), dropped.end());
     removeAt(dropped);
+}
+
+void ClipboardStore::makeRoom(qint64 leastBytes, qint64 mostBytes, const QDateTime& now)
+{
+    const qint64 limit = effectiveBudget();
+    // Content past the budget enters as a placeholder, which needs no room; the sizes come from another program.
+    if (leastBytes <= 0 || mostBytes < leastBytes || mostBytes > limit)
+        return;
+    prune(now);
+    // Once the content is the newest item, every item here may go for it; what a repeat of one of them would give
+    // back is not known before the content is whole.
+    dropOldestAbove(limit - leastBytes, 0);
 }
 
 void ClipboardStore::remove(const QUuid& id)
@@ -160,6 +179,7 @@ void ClipboardStore::clear()
     m_sequences.clear();
     m_sequenceByKey.clear();
     m_unpinnedByAge.clear();
+    m_releasedBytes += m_usedBytes;
     m_usedBytes = 0;
     m_pinnedBytes = 0;
 }

@@ -32,6 +32,9 @@ public:
     RetentionPolicy retention() const { return m_retention; }
     quint64 physicalMemory() const { return m_physicalMemory; }
     qint64 usedBytes() const { return m_usedBytes; }
+    /// The bytes of every item that left the store since its creation (dropped, replaced by a repeat, removed or
+    /// cleared), which the store no longer holds: what its owner may give back to the system.
+    qint64 releasedBytes() const { return m_releasedBytes; }
     qint64 effectiveBudget() const { return m_budget.effectiveBytes(m_physicalMemory); }
 
     /// Content larger than the budget enters as its placeholder; a repeat replaces the earlier entry and keeps
@@ -41,6 +44,11 @@ public:
     /// item always stays, pinned or not: what was just copied never vanishes. When the pinned items alone are
     /// over the budget, that is logged once, until they fit again.
     void prune(const QDateTime& now);
+    /// Room for content on its way in whose item will count between `leastBytes` and `mostBytes`: when it will
+    /// surely be held whole, the items its insertion would drop for the first `leastBytes` go now (after the age
+    /// pass), oldest unpinned first, so that the history and the content never both stand in memory. Nothing when
+    /// it may enter as a placeholder.
+    void makeRoom(qint64 leastBytes, qint64 mostBytes, const QDateTime& now);
     void remove(const QUuid& id);
     void pin(const QUuid& id) { setPinned(true, id); }
     void unpin(const QUuid& id) { setPinned(false, id); }
@@ -58,6 +66,8 @@ private:
     void untrack(const ClipboardItem& item, quint64 sequence);
     /// Removes the items at `sorted` (ascending indexes), moving only what lies below the first of them.
     void removeAt(const QList<qsizetype>& sorted);
+    /// The oldest unpinned items, from the end up to `keepAbove`, until the total is at most `limit`.
+    void dropOldestAbove(qint64 limit, qsizetype keepAbove);
     static qint64 ageKey(const QDateTime& capturedAt);
 
     QList<ClipboardItem> m_items;
@@ -69,6 +79,7 @@ private:
     std::set<std::pair<qint64, quint64>> m_unpinnedByAge;
     qint64 m_usedBytes = 0;
     qint64 m_pinnedBytes = 0;
+    qint64 m_releasedBytes = 0;
     MemoryBudget m_budget;
     RetentionPolicy m_retention;
     quint64 m_physicalMemory;

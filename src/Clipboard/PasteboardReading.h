@@ -6,6 +6,14 @@
 
 namespace qv::clipboard {
 
+/// A text on its way in, told as its bytes arrive: what is known of its owner so far (no content), and bounds on the
+/// bytes its item will count. `mostBytes` holds only while the owner told the truth about the size it announced.
+struct IncomingText {
+    PasteboardSnapshot known;
+    qint64 leastBytes = 0;
+    qint64 mostBytes = 0;
+};
+
 /// Where the watcher reads the clipboard from: the system's clipboard in the agent, any double in tests.
 class PasteboardReading {
 public:
@@ -32,6 +40,9 @@ public:
         (void)changed;
         return false;
     }
+    /// Asks to be told, on the main thread, of a text being read whose size is known and which is all the owner
+    /// offers besides files, so that room is made for it before it is whole. Latest news only.
+    virtual void announceIncoming(std::function<void(const IncomingText&)> incoming) { (void)incoming; }
 };
 
 }  // namespace qv::clipboard

@@ -22,9 +22,10 @@ const TooLargeRepresentation* refused(const PasteboardSnapshot& s, Kind kind)
     return nullptr;
 }
 
+// A view: a trimmed copy of a text of hundreds of megabytes would hold it twice while the item is made.
 bool usable(const std::optional<QString>& string)
 {
-    return string && !text::trimmed(*string).isEmpty();
+    return string && !text::trimmedView(*string).isEmpty();
 }
 
 struct Classification {
@@ -103,6 +104,26 @@ void PasteboardWatcher::start()
         if (self && self->m_generation == generation)
             self->look();
     });
+    m_reader->announceIncoming([self = QPointer(this), generation](const IncomingText& incoming) {
+        if (self && self->m_generation == generation)
+            self->onIncoming(incoming);
+    });
+}
+
+void PasteboardWatcher::onIncoming(const IncomingText& incoming)
+{
+    // The agent's own write is never captured, nor a change already accounted for.
+    const qint64 count = incoming.known.changeCount;
+    if (count <= m_accountedCount || m_ignoredChangeCount == count)
+        return;
+    PasteboardSnapshot s = incoming.known;
+    if (s.ownerPid && m_ownerApplications)
+        s.ownerBundleIDs = m_ownerApplications(*s.ownerPid);
+    // The rules as the capture will apply them, to a stand-in for the text.
+    s.string = QStringLiteral("-");
+    if (!item(s, m_rules, m_now(), m_oversizedReason))
+        return;
+    Q_EMIT this->incoming(incoming.leastBytes, incoming.mostBytes);
 }
 
 void PasteboardWatcher::stop()

@@ -78,10 +78,13 @@ Q_SIGNALS:
     /// At every poll, whether the clipboard changed or not.
     void ticked();
     void captured(const qv::clipboard::ClipboardItem& item);
+    /// A text the rules will capture is being read: its item will count between these bytes, if it arrives whole.
+    void incoming(qint64 leastBytes, qint64 mostBytes);
 
 private:
     struct Build;
     void look();
+    void onIncoming(const IncomingText& incoming);
     void finishRead(PasteboardSnapshot snapshot);
     void account(qint64 changeCount);
     void build(PasteboardSnapshot snapshot);

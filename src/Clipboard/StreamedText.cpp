@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Clipboard/ClipboardText.h"
+
 namespace qv::clipboard {
 
 namespace {
@@ -80,6 +82,15 @@ bool StreamedText::take(QByteArrayView piece)
     }
     decode(piece);
     return qint64(m_text.size()) * qint64(sizeof(QChar)) <= m_capBytes;
+}
+
+bool StreamedText::isWhiteSpaceSoFar()
+{
+    if (!m_meaningful) {
+        m_meaningful = !text::trimmedView(QStringView(m_text).sliced(m_scanned)).isEmpty();
+        m_scanned = m_text.size();
+    }
+    return !m_meaningful;
 }
 
 QString StreamedText::finish()

@@ -25,6 +25,10 @@ public:
     /// The text, with what a cut sequence at the very end decodes to; room beyond it given back.
     QString finish();
 
+    /// Whether the text decoded so far is empty or white space only; each unit is looked at once.
+    bool isWhiteSpaceSoFar();
+    /// Bytes of the text decoded so far (two a UTF-16 unit).
+    qint64 textBytes() const { return qint64(m_text.size()) * qint64(sizeof(QChar)); }
     /// Bytes the text holds now, room made for it included.
     qint64 heldBytes() const { return qint64(m_text.capacity()) * qint64(sizeof(QChar)); }
 
@@ -36,6 +40,9 @@ private:
     QString m_text;
     // The start of a sequence cut at the end of the last piece (at most three bytes).
     QByteArray m_carry;
+    // Units looked at by `isWhiteSpaceSoFar`, and whether one was not white space.
+    qsizetype m_scanned = 0;
+    bool m_meaningful = false;
 };
 
 }  // namespace qv::clipboard

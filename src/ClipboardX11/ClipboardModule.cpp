@@ -1,7 +1,9 @@
 #include "ClipboardX11/ClipboardModule.h"
 
+#include <atomic>
 #include <limits>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include "ClipboardX11/ClipboardPaneModel.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
@@ -24,6 +27,23 @@ ClipboardModule::ClipboardModule(Collaborators collaborators, QObject* parent)
 {
     if (!m_c.now)
         m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_c.releaseMemory) {
+        // glibc keeps freed blocks in its arenas, and raises its mmap threshold past the size of a large block freed:
+        // the texts dropped would stay resident, and the next ones land in the arenas too.
+        // Off the main thread: giving back a hundred megabytes takes tens of milliseconds. One at a time; the next
+        // release takes what was freed while one ran.
+        m_c.releaseMemory = [] {
+#if defined(__GLIBC__)
+            static std::atomic<bool> trimming{false};
+            if (trimming.exchange(true))
+                return;
+            ioThreadPool().start([] {
+                malloc_trim(0);
+                trimming = false;
+            });
+#endif
+        };
+    }
     m_preferences = m_c.settings.load(ClipboardSettings::key(), ClipboardSettings{}).validated();
     m_readerRetry = new QTimer(this);
     m_readerRetry->setSingleShot(true);
@@ -102,6 +122,7 @@ bool ClipboardModule::startReading()
         m_watcher->setOwnerApplications(m_c.ownerApplications);
     connect(m_watcher.get(), &PasteboardWatcher::captured, this, &ClipboardModule::onCaptured);
     connect(m_watcher.get(), &PasteboardWatcher::ticked, this, &ClipboardModule::onTick);
+    connect(m_watcher.get(), &PasteboardWatcher::incoming, this, &ClipboardModule::onIncoming);
     m_watcher->start();
     return true;
 }
@@ -129,11 +150,14 @@ void ClipboardModule::stop()
     m_reader.reset();
     if (m_store)
         m_store->clear();
-    m_store.reset();
     if (m_panel) {
         m_panel->dismiss();
         m_panel.reset();
     }
+    // Once the panel let its list go too.
+    releaseDropped();
+    m_store.reset();
+    m_releasedAtLastTrim = 0;
     m_screenLock.reset();
     refreshPane();
     Q_EMIT historyChanged();
@@ -180,6 +204,7 @@ void ClipboardModule::apply()
         const qsizetype before = m_store->items().size();
         m_store->setBudget(m_preferences.budget, now);
         m_store->setRetention(m_preferences.retention, now);
+        releaseDropped();
         if (m_store->items().size() != before)
             Q_EMIT historyChanged();
     }
@@ -222,6 +247,22 @@ void ClipboardModule::onCaptured(const ClipboardItem& item)
         return;
     m_store->insert(item, m_c.now());
     reloadPanel();
+    releaseDropped();
+    refreshPane();
+    Q_EMIT historyChanged();
+}
+
+// The history and a large text being read would otherwise stand in memory together until the text is inserted.
+void ClipboardModule::onIncoming(qint64 leastBytes, qint64 mostBytes)
+{
+    if (!m_store)
+        return;
+    const qsizetype before = m_store->items().size();
+    m_store->makeRoom(leastBytes, mostBytes, m_c.now());
+    if (m_store->items().size() == before)
+        return;
+    reloadPanel();
+    releaseDropped();
     refreshPane();
     Q_EMIT historyChanged();
 }
@@ -235,6 +276,7 @@ void ClipboardModule::onTick()
     if (m_store->items().size() == before)
         return;
     reloadPanel();
+    releaseDropped();
     refreshPane();
     Q_EMIT historyChanged();
 }
@@ -245,8 +287,17 @@ void ClipboardModule::clearHistory()
         m_store->clear();
     if (m_panel)
         m_panel->reload({});
+    releaseDropped();
     refreshPane();
     Q_EMIT historyChanged();
+}
+
+void ClipboardModule::releaseDropped()
+{
+    if (!m_store || m_store->releasedBytes() - m_releasedAtLastTrim < releaseThresholdBytes)
+        return;
+    m_releasedAtLastTrim = m_store->releasedBytes();
+    m_c.releaseMemory();
 }
 
 void ClipboardModule::reloadPanel()
@@ -284,6 +335,7 @@ void ClipboardModule::remove(const QUuid& id)
     if (m_store)
         m_store->remove(id);
     reloadPanel();
+    releaseDropped();
     refreshPane();
     Q_EMIT historyChanged();
 }
@@ -330,6 +382,7 @@ void ClipboardModule::togglePanel()
     if (m_store)
         m_store->prune(m_c.now());
     m_panel->reload(m_store ? m_store->items() : QList<ClipboardItem>{});
+    releaseDropped();
     const bool remembers = m_preferences.panelOpening == PanelOpening::lastPosition;
     m_panel->setRemembersPosition(remembers);
     m_panel->setTargetAppName(m_c.frontmostApplicationName ? m_c.frontmostApplicationName() : std::nullopt);

@@ -72,7 +72,11 @@ public:
         /// While the module runs without a reader (the X server too busy to answer its start, at login say), it
         /// tries again this often.
         std::chrono::milliseconds readerRetryInterval = std::chrono::seconds(10);
+        /// Gives the memory the allocator kept of dropped items back to the system; none: the C library's trim.
+        std::function<void()> releaseMemory;
     };
+    /// Dropped payload bytes, summed, after which the allocator is asked to give memory back.
+    static constexpr qint64 releaseThresholdBytes = qint64(1) << 20;
 
     static constexpr auto openAction = "open";
     /// Logged, as is, when the paste shortcut could not be sent.
@@ -142,6 +146,7 @@ private:
     void togglePanel();
     void makePanel();
     void onCaptured(const ClipboardItem& item);
+    void onIncoming(qint64 leastBytes, qint64 mostBytes);
     void onTick();
     void perform(const ClipboardItem& item, ItemAction action, bool explicitPlainText);
     void copyOnly(const QList<ClipboardItem>& items);
@@ -153,6 +158,9 @@ private:
     void beep();
     CaptureRules rules() const;
     qint64 byteCap() const;
+    /// After a store operation: once the items dropped since the last release add up to the threshold, the
+    /// allocator gives their memory back.
+    void releaseDropped();
 
     Collaborators m_c;
     Paster m_paster;
@@ -167,6 +175,8 @@ private:
     QPointer<ClipboardPaneModel> m_paneModel;
     bool m_isRunning = false;
     int m_pasteFailureCount = 0;
+    // The store's released bytes as of the last release.
+    qint64 m_releasedAtLastTrim = 0;
 };
 
 }  // namespace qv::clipboard

@@ -1,5 +1,6 @@
 #include "ClipboardX11/SystemPasteboardReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -55,9 +56,31 @@ std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteA
         Sha256 digest;
         const char tag = tagOf(kind);
         digest.append(QByteArrayView(&tag, 1));
-        auto c = session.convert(target, [&digest](QByteArrayView chunk) { digest.append(chunk); });
+        // Bytes kept here rather than by the conversion, so that this read's own cap (a read ahead's room) bounds
+        // them, not only the reader's.
+        QByteArray bytes;
+        const qint64 room = std::max<qint64>(cap, 0);
+        X11SelectionReader::Sink sink;
+        sink.expect = [&bytes, room](qint64 n) {
+            // From another program: bounded before any arithmetic.
+            const qint64 want = std::clamp<qint64>(n, 0, room);
+            if (want > bytes.capacity())
+                bytes.reserve(qsizetype(want));
+        };
+        sink.take = [&](QByteArrayView chunk) {
+            digest.append(chunk);
+            if (qint64(bytes.size()) + chunk.size() > room)
+                return false;
+            // Grown by hand past an announcement too low: doubling would reserve up to twice the room.
+            if (bytes.capacity() < bytes.size() + chunk.size())
+                bytes.reserve(qsizetype(std::min<qint64>(
+                    room, std::max<qint64>(bytes.size() + chunk.size(), 2 * qint64(bytes.capacity())))));
+            bytes.append(chunk);
+            return true;
+        };
+        auto c = session.stream(target, sink);
         if (c.status == X11SelectionReader::Status::read)
-            return Read{std::move(c.data), std::nullopt};
+            return Read{std::move(bytes), std::nullopt};
         if (c.status == X11SelectionReader::Status::tooLarge)
             return Read{
                 {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};
@@ -72,18 +95,42 @@ struct TextRead {
     std::optional<TooLargeRepresentation> refused;
 };
 
-TextRead readText(X11SelectionReader::Session& session, const char* target, qint64 cap)
+// Told the bounds of the item a text being read will make: at least what it holds so far, at most that and two bytes
+// for each byte still to come.
+using TextProgress = std::function<void(qint64 leastBytes, qint64 mostBytes)>;
+
+TextRead readText(X11SelectionReader::Session& session, const char* target, qint64 cap, const TextProgress& progress)
 {
     Sha256 digest;
     const char tag = tagOf(Kind::string);
     digest.append(QByteArrayView(&tag, 1));
     StreamedText text(qstrcmp(target, "STRING") == 0 ? StreamedText::Encoding::latin1 : StreamedText::Encoding::utf8,
                       cap);
+    std::optional<qint64> announced;
+    qint64 received = 0;
+
     X11SelectionReader::Sink sink;
-    sink.expect = [&text](qint64 bytes) { text.expect(bytes); };
-    sink.take = [&digest, &text](QByteArrayView chunk) {
+    sink.expect = [&](qint64 bytes) {
+        // From another program: bounded before any arithmetic.
+        announced = std::clamp<qint64>(bytes, 0, std::max<qint64>(cap, 0));
+        text.expect(*announced);
+    };
+    sink.take = [&](QByteArrayView chunk) {
         digest.append(chunk);
-        return text.take(chunk);
+        received += chunk.size();
+        if (!text.take(chunk))
+            return false;
+        // Past its announced size an owner said too little: nothing is known of the end any more. White space alone
+        // is never captured.
+        if (progress && announced && received <= *announced && !text.isWhiteSpaceSoFar()) {
+            const qint64 least = text.textBytes();
+            // A UTF-16 unit at most for each byte to come, and for each of a cut sequence's (at most three) held back.
+            const qint64 most = least + qint64(sizeof(QChar)) * (*announced - received + 3);
+            // A text that might not fit this read's cap could end refused: no room is made for it.
+            if (most < cap)
+                progress(least, most);
+        }
+        return true;
     };
     const auto c = session.stream(target, sink);
     if (c.status == X11SelectionReader::Status::read)
@@ -94,8 +141,8 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
     return {};
 }
 
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap,
-                                    std::optional<qint64> notFrom);
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom,
+                                    const SystemPasteboardReader::Incoming& incoming);
 
 // The news of an owner change reaches the main thread as a posted event at the moment the display sends the
 // application's own connection its events of the same change (the loss of the clipboard among them). Qt's glib loop
@@ -148,9 +195,37 @@ public:
     }
     std::function<void()> m_handOver;
 
+    // The selection reader's thread: news of a text being read; only the latest reaches the main thread.
+    void postIncoming(IncomingText incoming)
+    {
+        {
+            const std::lock_guard lock(m_incomingMutex);
+            m_incoming = std::move(incoming);
+        }
+        if (m_incomingQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_incomingQueued = false;
+                std::optional<IncomingText> latest;
+                {
+                    const std::lock_guard lock(m_incomingMutex);
+                    latest = std::exchange(m_incoming, std::nullopt);
+                }
+                if (latest && m_onIncoming)
+                    m_onIncoming(std::move(*latest));
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<void(IncomingText)> m_onIncoming;
+
 private:
     std::atomic<bool> m_queued{false};
     std::atomic<bool> m_handOverQueued{false};
+    std::atomic<bool> m_incomingQueued{false};
+    std::mutex m_incomingMutex;
+    std::optional<IncomingText> m_incoming;
 };
 
 struct SystemPasteboardReader::ReadAhead {
@@ -161,6 +236,8 @@ struct SystemPasteboardReader::ReadAhead {
     qint64 handled = 0;
     std::deque<PasteboardSnapshot> kept;
     qint64 keptBytes = 0;
+    // Reads made ahead and kept since the start.
+    qint64 readAheadReads = 0;
     std::atomic<qint64> byteCap{0};
 
     // Reads of changes up to `changeCount` are not wanted any more.
@@ -222,21 +299,28 @@ void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, Rea
     const qint64 count = qint64(session.changeCount());
     const qint64 cap = ahead.byteCap.load();
     bool wanted = false;
+    qint64 room = 0;
     {
         const std::lock_guard lock(ahead.mutex);
         // Past the bound the change is left to the watcher's own read, which may find its owner gone.
-        wanted = ahead.enabled && ahead.kept.size() < size_t(maxReadsAhead) && ahead.keptBytes < cap;
+        room = cap - ahead.keptBytes;
+        wanted = ahead.enabled && ahead.kept.size() < size_t(maxReadsAhead) && room > 0;
     }
     PasteboardSnapshot s;
     if (wanted) {
         // The agent's own copy is served by its main thread and never captured: it is read no further than its
         // targets.
         const qint64 self = QCoreApplication::applicationPid();
-        s = read(session, cap, self);
+        // No more than the room left: the reads kept and the one under way hold the cap and a piece at most.
+        s = read(session, room, self, [&relay](IncomingText i) { relay.postIncoming(std::move(i)); });
         wanted = s.ownerPid != self;
+        // Refused for want of room, not for its size: the watcher's own read, with the whole cap, takes it.
+        if (room < cap && !s.tooLarge.isEmpty())
+            wanted = false;
     }
     {
         const std::lock_guard lock(ahead.mutex);
+        ahead.readAheadReads += wanted && !s.overtaken ? 1 : 0;
         ahead.handled = count;
         // An overtaken read is not kept: the watcher counts its change as missed.
         if (wanted && !s.overtaken) {
@@ -315,9 +399,11 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
 {
     QV_ASSERT_MAIN_THREAD();
     const Source source = m_source ? m_source() : Source{};
-    m_reader->post([self = QPointer(this), done = std::move(done), source,
-                    cap = m_reader->byteCap()](X11SelectionReader::Session& session) mutable {
-        PasteboardSnapshot s = read(session, cap);
+    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(),
+                    relay = m_relay](X11SelectionReader::Session& session) mutable {
+        // The relay outlives the reader's thread, which runs this job.
+        PasteboardSnapshot s =
+            read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });
         s.sourceBundleID = source.bundleID;
         s.sourceName = source.name;
         // The reader lives as long as its thread, which runs this job: `self` is still valid to post to.
@@ -395,6 +481,40 @@ void SystemPasteboardReader::deliver(PasteboardSnapshot snapshot, std::function<
         Qt::QueuedConnection);
 }
 
+void SystemPasteboardReader::announceIncoming(std::function<void(const IncomingText&)> incoming)
+{
+    QV_ASSERT_MAIN_THREAD();
+    if (!incoming) {
+        m_relay->m_onIncoming = {};
+        return;
+    }
+    m_relay->m_onIncoming = [this, incoming = std::move(incoming)](IncomingText i) {
+        // The application in front now, as a read's hand-over takes it.
+        const Source source = m_source ? m_source() : Source{};
+        i.known.sourceBundleID = source.bundleID;
+        i.known.sourceName = source.name;
+        incoming(i);
+    };
+}
+
+qint64 SystemPasteboardReader::readAheadBytes() const
+{
+    const std::lock_guard lock(m_ahead->mutex);
+    return m_ahead->keptBytes;
+}
+
+qint64 SystemPasteboardReader::readAheadThrough() const
+{
+    const std::lock_guard lock(m_ahead->mutex);
+    return m_ahead->handled;
+}
+
+qint64 SystemPasteboardReader::readsKeptAhead() const
+{
+    const std::lock_guard lock(m_ahead->mutex);
+    return m_ahead->readAheadReads;
+}
+
 bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
 {
     QV_ASSERT_MAIN_THREAD();
@@ -412,9 +532,9 @@ bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
 }
 
 PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap,
-                                                std::optional<qint64> notFrom)
+                                                std::optional<qint64> notFrom, const Incoming& incoming)
 {
-    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom);
+    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom, incoming);
     // A conversion the change abandoned left its representation out: the rest would pass for the whole. A change
     // after the last answer leaves the read whole.
     s.overtaken = session.overtaken();
@@ -423,7 +543,8 @@ PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& ses
 
 namespace {
 
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom)
+PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom,
+                                    const SystemPasteboardReader::Incoming& incoming)
 {
     PasteboardSnapshot s;
     s.changeCount = qint64(session.changeCount());
@@ -448,10 +569,19 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
         if (!s.fileURLs.isEmpty())
             return s;
     }
+    // Room is made for a text only when it will be the item: rich text or an image would be, and either could end
+    // refused and leave a placeholder.
+    TextProgress progress;
+    const bool textAlone = std::ranges::none_of(
+        std::initializer_list<const char*>{"text/rtf", "application/rtf", "image/png", "image/tiff"},
+        [&offered](const char* t) { return offered.contains(t); });
+    if (incoming && textAlone) {
+        progress = [&incoming, &s](qint64 least, qint64 most) { incoming(IncomingText{s, least, most}); };
+    }
     for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
         if (!offered.contains(target))
             continue;
-        TextRead text = readText(session, target, byteCap);
+        TextRead text = readText(session, target, byteCap, progress);
         if (text.refused) {
             s.tooLarge.append(*text.refused);
             break;

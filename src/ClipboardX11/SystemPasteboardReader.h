@@ -53,8 +53,17 @@ public:
     /// over; without one of a later change, as `readSnapshot`.
     void readChangeAfter(qint64 changeCount, std::function<void(PasteboardSnapshot)> done) override;
     bool announceChanges(std::function<void()> changed) override;
-    /// Reads made ahead and not yet handed over, at most this many.
+    /// From the reads made ahead and the watcher's own alike.
+    void announceIncoming(std::function<void(const IncomingText&)> incoming) override;
+    /// Reads made ahead and not yet handed over, at most this many, holding at most the byte cap and one piece
+    /// with the read under way: each read ahead takes no more than the room the others left.
     static constexpr int maxReadsAhead = 64;
+    /// The bytes the reads made ahead hold until handed over.
+    qint64 readAheadBytes() const;
+    /// The last change read ahead or passed over.
+    qint64 readAheadThrough() const;
+    /// Reads made ahead and kept, since the start.
+    qint64 readsKeptAhead() const;
 
     void setByteCap(qint64 bytes);
     qint64 byteCap() const;
@@ -64,9 +73,11 @@ public:
 
     /// One read through a session: targets, the password hint, then files, else text, rich text and image;
     /// `overtaken` when the owner changed before a conversion it needed was answered. Content of the process
-    /// `notFrom` is not read past its targets.
+    /// `notFrom` is not read past its targets. `incoming` hears, on the reader's thread, of a text whose size is
+    /// known and which the item will be, as it arrives. Nothing is kept past `byteCap`.
+    using Incoming = std::function<void(IncomingText)>;
     static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap,
-                                   std::optional<qint64> notFrom = std::nullopt);
+                                   std::optional<qint64> notFrom = std::nullopt, const Incoming& incoming = {});
 
 private:
     class ChangeRelay;

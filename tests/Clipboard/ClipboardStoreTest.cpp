@@ -1,7 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include <QJsonDocument>
 
@@ -176,6 +178,63 @@ TEST(ClipboardStoreTest, OversizedContentEntersAsItsPlaceholder)
     EXPECT_EQ(store.usedBytes(), 171798691);
 }
 
+// Room made for content on its way in drops, before it arrives, only items its insertion drops anyway: inserted
+// afterwards, the history is the one the insertion alone leaves. Content that may enter as a placeholder, and sizes
+// that make no sense, drop nothing.
+TEST(ClipboardStoreTest, RoomMadeAheadDropsOnlyWhatTheInsertionWouldDrop)
+{
+    const QDateTime old = kStoreNow.addSecs(-600);
+    const QList<ClipboardItem> history = {
+        sized(3000, 'a', old), sized(2000, 'p', kStoreNow, true), sized(1500, 'b'), sized(1000, 'c'), sized(1500, 'd'),
+    };
+    struct Case {
+        const char* name;
+        qint64 least;
+        qint64 most;
+        RetentionPolicy retention;
+        qsizetype droppedAhead;
+    };
+    constexpr qint64 big = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {"fits beside the history", 1000, 1000, RetentionPolicy::untilQuit, 0},
+        {"the oldest goes", 2000, 2000, RetentionPolicy::untilQuit, 1},
+        {"room for the least only", 2000, 10'000, RetentionPolicy::untilQuit, 1},
+        {"every unpinned item goes, the newest too", 8000, 8000, RetentionPolicy::untilQuit, 4},
+        {"the age pass first", 2000, 2000, RetentionPolicy::fiveMinutes, 1},
+        {"may be a placeholder", 2000, 10'001, RetentionPolicy::untilQuit, 0},
+        {"nothing arrived", 0, 4000, RetentionPolicy::untilQuit, 0},
+        {"most below least", 4000, 3999, RetentionPolicy::untilQuit, 0},
+        {"negative", -5000, 2000, RetentionPolicy::untilQuit, 0},
+        {"past any budget", big, big, RetentionPolicy::untilQuit, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardStore ahead(fixed(10'000), c.retention, 8 * GiB, reason);
+        ClipboardStore after(fixed(10'000), c.retention, 8 * GiB, reason);
+        for (const ClipboardItem& item : history) {
+            ahead.insert(item, old);
+            after.insert(item, old);
+        }
+        ASSERT_EQ(ahead.items().size(), history.size());
+        ahead.makeRoom(c.least, c.most, kStoreNow);
+        EXPECT_EQ(ahead.items().size(), history.size() - c.droppedAhead);
+        EXPECT_EQ(ahead.releasedBytes(), 9000 - ahead.usedBytes());
+        if (c.least <= 0 || c.least > 10'000 || c.most < c.least)
+            continue;
+        const ClipboardItem arrived = sized(c.least, 'n');
+        ahead.insert(arrived, kStoreNow);
+        after.insert(arrived, kStoreNow);
+        const auto ids = [](const ClipboardStore& store) {
+            QList<QUuid> out;
+            for (const ClipboardItem& i : store.items())
+                out.append(i.id());
+            return out;
+        };
+        EXPECT_EQ(ids(ahead), ids(after));
+        EXPECT_EQ(ahead.usedBytes(), after.usedBytes());
+    }
+}
+
 TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
 {
     ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
@@ -209,6 +268,50 @@ TEST(ClipboardStoreTest, MemoryPassDropsTheOldestUnpinnedFirst)
     ASSERT_EQ(tight.items().size(), 1);
     EXPECT_EQ(tight.usedBytes(), 6000);
     EXPECT_EQ(capture.messages(QStringLiteral("app.quorvelle.clipboard")).size(), 1);
+}
+
+// Every way an item leaves the store lets its bytes go (no copy stays behind) and counts them as released, once;
+// pinning moves nothing, and the store's count never passes the budget while an unpinned item could go.
+TEST(ClipboardStoreTest, ItemsThatLeaveAreLetGoAndCountedOnce)
+{
+    const QDateTime old = kStoreNow.addSecs(-600);
+    struct Case {
+        const char* name;
+        std::function<void(ClipboardStore&, const QUuid& subject)> leave;
+    };
+    const Case cases[] = {
+        {"dropped for the budget", [](ClipboardStore& s, const QUuid&) { s.insert(sized(7000, 'n'), kStoreNow); }},
+        {"replaced by a repeat", [](ClipboardStore& s, const QUuid&) { s.insert(sized(4000, 's'), kStoreNow); }},
+        {"removed", [](ClipboardStore& s, const QUuid& id) { s.remove(id); }},
+        {"aged out", [](ClipboardStore& s, const QUuid&) { s.setRetention(RetentionPolicy::fiveMinutes, kStoreNow); }},
+        {"a smaller budget", [](ClipboardStore& s, const QUuid&) { s.setBudget(fixed(5000), kStoreNow); }},
+        {"cleared", [](ClipboardStore& s, const QUuid&) { s.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardStore store(fixed(10'000), RetentionPolicy::untilQuit, 8 * GiB, reason);
+        QByteArray bytes(4000, 's');
+        QUuid subject;
+        {
+            const ClipboardItem item(QUuid::createUuid(), payload::Image{bytes, {1, 1}}, std::nullopt, std::nullopt,
+                                     old, false);
+            subject = item.id();
+            store.insert(item, kStoreNow);
+        }
+        store.insert(sized(3000, 'k'), kStoreNow);
+        store.pin(store.items().front().id());
+        store.unpin(store.items().front().id());
+        ASSERT_FALSE(bytes.isDetached()) << "the store holds the subject's bytes";
+        EXPECT_EQ(store.releasedBytes(), 0) << "pinning releases nothing";
+        const qint64 before = store.usedBytes();
+        c.leave(store, subject);
+        EXPECT_LE(store.usedBytes(), store.effectiveBudget());
+        EXPECT_TRUE(bytes.isDetached()) << "a copy of the subject's bytes stayed in the store";
+        const qint64 added = c.name == std::string_view("dropped for the budget") ? 7000
+                             : c.name == std::string_view("replaced by a repeat") ? 4000
+                                                                                  : 0;
+        EXPECT_EQ(store.releasedBytes(), before + added - store.usedBytes());
+    }
 }
 
 // What was just copied never vanishes: pinned items over the budget evict the older unpinned ones, never the

@@ -36,8 +36,16 @@ public:
         ++count;
     }
 
+    /// Tells the watcher that a text is on its way in, as the system clipboard's reader does while it reads one.
+    void tellIncoming(const IncomingText& text)
+    {
+        if (incoming)
+            incoming(text);
+    }
+
     qint64 count = 1;
     PasteboardSnapshot content;
+    std::function<void(const IncomingText&)> incoming;
 };
 
 /// Puts what it writes on the memory clipboard, as the system clipboard would show it to the reader.
@@ -47,6 +55,10 @@ public:
     explicit ForwardingReader(std::shared_ptr<MemoryReader> target) : m_target(std::move(target)) {}
     qint64 changeCount() const override { return m_target->changeCount(); }
     PasteboardSnapshot snapshot() override { return m_target->snapshot(); }
+    void announceIncoming(std::function<void(const IncomingText&)> incoming) override
+    {
+        m_target->incoming = std::move(incoming);
+    }
 
 private:
     std::shared_ptr<MemoryReader> m_target;

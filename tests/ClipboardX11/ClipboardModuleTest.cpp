@@ -491,6 +491,103 @@ TEST_F(ClipboardModuleTest, theStatusMenuChoicesSaveTheRecord)
     }
 }
 
+// While a large text the rules capture is on its way in, the history drops at once, and lets go of, the items its
+// insertion will drop, so that they and the text never stand in memory together; the history ends as it would have
+// anyway. Nothing goes for a text the rules would not capture, one that may enter as a placeholder, or a change
+// already taken.
+TEST_F(ClipboardModuleTest, roomIsMadeForATextOnItsWayIn)
+{
+    ClipboardSettings s;
+    s.budget = MemoryBudget{ClipboardSettings::minPercentOfPhysical, ClipboardSettings::minCapBytes,
+                            ClipboardSettings::minCapBytes};
+    s.excludedBundleIDs = {QStringLiteral("org.example.vault")};
+    ASSERT_TRUE(settings().save(s, ClipboardSettings::key()));
+    const qint64 budget = ClipboardSettings::minCapBytes;
+    const auto large = [](QChar fill) -> QString { return QString(fill) + QString(4 << 20, u'.'); };
+    const qint64 textBytes = 2 * (qint64(4 << 20) + 1);
+    struct Case {
+        const char* name;
+        std::function<void(IncomingText&)> change;
+        bool makesRoom;
+    };
+    const Case cases[] = {
+        {"a text the rules capture", [](IncomingText&) {}, true},
+        {"from an excluded application",
+         [](IncomingText& i) { i.known.sourceBundleID = QStringLiteral("org.example.vault"); }, false},
+        {"concealed", [](IncomingText& i) { i.known.types.append(PasteboardWatcher::concealedType.toString()); },
+         false},
+        {"may pass the budget", [budget](IncomingText& i) { i.mostBytes = budget + 1; }, false},
+        {"a change already taken", [](IncomingText& i) { --i.known.changeCount; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString first = large(u'a');
+        bool firstLetGo = false;
+        ClipboardModule::Collaborators collab = collaborators();
+        collab.releaseMemory = [&] { firstLetGo = first.isDetached(); };
+        module = std::make_unique<ClipboardModule>(collab);
+        ASSERT_TRUE(module->start());
+        copyText(first);
+        copyText(large(u'b'));
+        ASSERT_EQ(module->store()->items().size(), 2);
+        QSignalSpy changed(module.get(), &ClipboardModule::historyChanged);
+        IncomingText incoming;
+        incoming.known.changeCount = reader->count + 1;
+        incoming.known.types = {QStringLiteral("UTF8_STRING")};
+        incoming.leastBytes = textBytes;
+        incoming.mostBytes = textBytes + 6;
+        c.change(incoming);
+        reader->tellIncoming(incoming);
+        EXPECT_EQ(module->store()->items().size(), c.makesRoom ? 1 : 2);
+        EXPECT_EQ(changed.count(), c.makesRoom ? 1 : 0);
+        EXPECT_EQ(firstLetGo, c.makesRoom) << "the dropped text was let go before the new one arrived";
+        copyText(large(u'c'));
+        ASSERT_EQ(module->store()->items().size(), 2);
+        EXPECT_EQ(textOf(module->store()->items().at(1)), large(u'b'));
+        module.reset();
+    }
+}
+
+// Texts the history drops are let go by every part of the module before the allocator is asked to give their memory
+// back, and it is asked only once a megabyte's worth of them has gone: the allocator would otherwise keep them.
+TEST_F(ClipboardModuleTest, droppedTextsAreLetGoAndTheirMemoryGivenBack)
+{
+    ClipboardSettings s;
+    s.budget = MemoryBudget{ClipboardSettings::minPercentOfPhysical, ClipboardSettings::minCapBytes,
+                            ClipboardSettings::minCapBytes};
+    ASSERT_TRUE(settings().save(s, ClipboardSettings::key()));
+    const auto large = [](QChar fill) -> QString { return QString(fill) + QString(4 << 20, u'.'); };
+    QString first = large(u'a');
+    int releases = 0;
+    bool firstLetGo = false;
+    ClipboardModule::Collaborators c = collaborators();
+    c.releaseMemory = [&] {
+        ++releases;
+        firstLetGo = first.isDetached();
+    };
+    module = std::make_unique<ClipboardModule>(c);
+    ASSERT_TRUE(module->start());
+    copyText(first);
+    copyText(large(u'b'));
+    EXPECT_EQ(releases, 0) << "nothing dropped yet";
+    copyText(large(u'c'));
+    ASSERT_EQ(module->store()->items().size(), 2) << "16 MiB of UTF-16 fit the 20 MiB budget, 24 MiB do not";
+    EXPECT_EQ(releases, 1);
+    EXPECT_TRUE(firstLetGo) << "the dropped text was still held somewhere as the memory was given back";
+
+    // Small repeats and removals add up before anything is asked.
+    for (int i = 0; i < 4; ++i)
+        copyText(QStringLiteral("small %1").arg(i));
+    pressHotkey();
+    for (int i = 0; i < 4; ++i)
+        Q_EMIT module->panel()->removeRequested(module->store()->items().constFirst().id());
+    EXPECT_EQ(releases, 1);
+    module->clearHistory();
+    EXPECT_EQ(releases, 2) << "the cleared texts are given back";
+    module->stop();
+    EXPECT_EQ(releases, 2) << "nothing more was dropped";
+}
+
 TEST_F(ClipboardModuleTest, placeholdersUseTheLocalizedReason)
 {
     EXPECT_EQ(ClipboardModule::oversizedReason(3'000'000, 2'000'000),

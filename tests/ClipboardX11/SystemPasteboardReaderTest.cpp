@@ -848,5 +848,122 @@ TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicati
     }
 }
 
+// In a burst the reads made ahead never hold more than the cap and a piece: each reads no more than the room the
+// kept ones left, and content refused for want of room is read whole by the watcher's own read, not held as refused.
+TEST_F(SystemPasteboardReaderTest, ABurstNeverReadsAheadPastTheRoom)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    const qint64 cap = 8 * MiB + 1;
+    struct Case {
+        const char* name;
+        const char* option;
+        // Bytes held per byte sent.
+        qint64 unit;
+        QByteArray first;
+        QByteArray second;
+    };
+    // Each first one holds six MiB, so that a second one does not fit beside it.
+    const Case cases[] = {
+        {"texts", "--text-file", 2, QByteArray(3 * MiB, 'f'), QByteArray(3 * MiB, 's')},
+        {"images", "--png", 1, randomBytes(6 * MiB, 5), randomBytes(6 * MiB, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = startReader({}, cap);
+        ASSERT_TRUE(reader);
+        if (!reader->announceChanges([] {}))
+            GTEST_SKIP() << "the server announces no owner changes: nothing is read ahead";
+        const qint64 start = reader->changeCount();
+        const auto owned = [&](const QString& path) {
+            auto owner = own(
+                *reader, {QString::fromLatin1(c.option), path, QStringLiteral("--chunk"), QStringLiteral("262144")});
+            EXPECT_TRUE(waitUntil([&] { return reader->readAheadThrough() >= reader->changeCount(); }, 60s));
+            return owner;
+        };
+        const auto firstOwner = owned(file(QStringLiteral("first"), c.first));
+        EXPECT_EQ(reader->readAheadBytes(), c.unit * c.first.size());
+        const qint64 before = reader->receivedBytes();
+        const auto secondOwner = owned(file(QStringLiteral("second"), c.second));
+        EXPECT_LE(reader->readAheadBytes(), cap + platform::X11SelectionReader::pieceBytes);
+        EXPECT_EQ(reader->readsKeptAhead(), 1);
+        EXPECT_LE(reader->receivedBytes() - before,
+                  (cap - c.unit * c.first.size()) / c.unit + platform::X11SelectionReader::pieceBytes)
+            << "the second was read past the room the first left";
+
+        QList<PasteboardSnapshot> got;
+        reader->readChangeAfter(start, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
+        ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+        reader->readChangeAfter(got.front().changeCount, [&](PasteboardSnapshot s) { got.append(std::move(s)); });
+        ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }, 60s));
+        for (const auto& [s, bytes] : {std::pair{got[0], c.first}, std::pair{got[1], c.second}}) {
+            EXPECT_TRUE(s.tooLarge.isEmpty());
+            if (c.unit == 2) {
+                ASSERT_TRUE(s.string.has_value());
+                EXPECT_TRUE(*s.string == QString::fromLatin1(bytes));
+            } else {
+                ASSERT_TRUE(s.imageData.has_value());
+                EXPECT_TRUE(*s.imageData == bytes);
+            }
+        }
+    }
+}
+
+// A text's reader tells, as it arrives, bounds of what it will hold that enclose the text it makes, from a whole
+// property or an INCR transfer; not for a text beside an image (which the item would be), one that might not fit, nor
+// white space alone, which is never captured.
+TEST_F(SystemPasteboardReaderTest, ATextOnItsWayInIsToldWithBoundsThatHold)
+{
+    QByteArray bytes;
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += "gr\xC3\xBC\xC3\x9F"
+                 "e \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 line\n";
+    const qint64 held = qint64(QString::fromUtf8(bytes).size()) * 2;
+    const QString path = file(QStringLiteral("text.txt"), bytes);
+    const QString png = file(QStringLiteral("small.png"), randomBytes(4096, 7));
+    const QString blank = file(QStringLiteral("blank.txt"), QByteArray(bytes.size(), ' ') + "\n\t");
+    struct Case {
+        const char* name;
+        QStringList args;
+        qint64 cap;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a whole property", {QStringLiteral("--incr-above"), QStringLiteral("100000000")}, 4 * held, true},
+        {"INCR", {QStringLiteral("--chunk"), QStringLiteral("65536")}, 4 * held, true},
+        {"beside an image", {QStringLiteral("--png"), png}, 4 * held, false},
+        {"may pass the cap", {QStringLiteral("--chunk"), QStringLiteral("65536")}, held + 1, false},
+        {"white space only",
+         {QStringLiteral("--text-file"), blank, QStringLiteral("--chunk"), QStringLiteral("65536")},
+         4 * held,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = startReader({}, c.cap);
+        ASSERT_TRUE(reader);
+        QList<IncomingText> told;
+        reader->announceIncoming([&](const IncomingText& i) { told.append(i); });
+        const bool ownText = c.args.front() == QLatin1String("--text-file");
+        const auto owner = own(*reader, ownText ? c.args : QStringList{QStringLiteral("--text-file"), path} + c.args);
+        const auto s = readOnce(*reader);
+        ASSERT_TRUE(s.has_value());
+        ASSERT_TRUE(s->string.has_value());
+        QCoreApplication::processEvents();
+        if (!c.told) {
+            EXPECT_TRUE(told.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(told.isEmpty());
+        for (const IncomingText& i : told) {
+            EXPECT_EQ(i.known.changeCount, s->changeCount);
+            EXPECT_EQ(i.known.ownerPid, owner->pid());
+            EXPECT_GT(i.leastBytes, 0);
+            EXPECT_LE(i.leastBytes, held);
+            EXPECT_GE(i.mostBytes, held);
+            EXPECT_LT(i.mostBytes, 2 * qint64(bytes.size()) + 16);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard
