@@ -1,8 +1,9 @@
-// The folder listing controller showing a folder on disk, from show() up to the adopted listing, for 10,000 and
-// 100,000 entries, and re-applying the 100,000 sorted by kind; each timed in the same iteration as `ls -l` of the
-// same folder (which stats and sorts too), reporting peer_ms and x_peer. The longest gap between turns of the
-// window's event loop during the subject is max_gap_ms (a 1 ms timer), and the resident memory the shown listing
-// adds, per entry, is bytes_per_entry. Runs offscreen:
+// The folder listing controller showing a folder on disk, from show() up to the adopted listing and its rows drawn,
+// for 1,000 to 200,000 entries (us_per_entry, which stays flat when the cost grows only linearly), and re-applying
+// the 100,000 sorted by kind; each timed in the same iteration as `ls -l` of the same folder (which stats and sorts
+// too), reporting peer_ms and x_peer. The longest gap between turns of the window's event loop during the subject,
+// the adoption included, is max_gap_ms (a 1 ms timer), and the resident memory the shown listing adds, per entry, is
+// bytes_per_entry. Runs offscreen:
 //   ExplorerListViewBench --benchmark_min_time=1
 // The folders are made in temporary folders at first use and removed at exit.
 #include <fcntl.h>
@@ -62,7 +63,8 @@ std::unique_ptr<ListViewController> makeListView()
     return list;
 }
 
-/// Turns the event loop until the controller adopts a listing, keeping the longest gap between timer turns.
+/// Turns the event loop until the controller adopts a listing and the loop turns once more, keeping the longest gap
+/// between timer turns: the adoption itself blocks the loop, so the turn after it closes that gap.
 void waitForListing(ListViewController& list, double& maxGap)
 {
     QEventLoop loop;
@@ -70,11 +72,15 @@ void waitForListing(ListViewController& list, double& maxGap)
     gap.start();
     QTimer tick;
     tick.setInterval(1);
+    bool adopted = false;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         maxGap = std::max(maxGap, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
+        if (adopted)
+            loop.quit();
     });
-    const auto connection = QObject::connect(&list, &ListViewController::listingAdopted, &loop, &QEventLoop::quit);
+    const auto connection =
+        QObject::connect(&list, &ListViewController::listingAdopted, &loop, [&adopted] { adopted = true; });
     tick.start();
     loop.exec();
     QObject::disconnect(connection);
@@ -88,14 +94,20 @@ void ShowFolder(benchmark::State& state)
     const std::string native = QFile::encodeName(folder).toStdString();
     double maxGap = 0;
     qint64 added = 0;
+    qint64 subjectNs = 0;
     qv::bench::sideBySide(
         state,
         [&] {
+            QElapsedTimer timer;
+            timer.start();
             const qint64 before = listViewResidentBytes();
             auto list = makeListView();
             list->show(folder);
             if (!list->hasLoaded())
                 waitForListing(*list, maxGap);
+            // The rows drawn: what the first frame costs.
+            (void)list->grab();
+            subjectNs += timer.nsecsElapsed();
             added = std::max(added, listViewResidentBytes() - before);
             return list->entries().size() == count;
         },
@@ -104,6 +116,7 @@ void ShowFolder(benchmark::State& state)
         });
     state.counters["max_gap_ms"] = benchmark::Counter(maxGap);
     state.counters["bytes_per_entry"] = benchmark::Counter(double(added) / count);
+    state.counters["us_per_entry"] = benchmark::Counter(double(subjectNs) / 1e3 / double(state.iterations()) / count);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -135,7 +148,13 @@ void ReapplyByKind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(ShowFolder)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowFolder)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReapplyByKind)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QSet>
 
 #include "ExplorerCore/ByteCountText.h"
 #include "ExplorerCore/DisplayName.h"
@@ -52,10 +53,6 @@ void ListTableModel::setListing(QList<FileEntry> entries, ListingRowMap rows)
     beginResetModel();
     m_entries = std::move(entries);
     m_rows = std::move(rows);
-    m_entryById.clear();
-    m_entryById.reserve(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        m_entryById.insert(m_entries[i].id, i);
     m_tooltips.clear();
     cancelThumbnails(true);
     endResetModel();
@@ -185,14 +182,15 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
     case CheckboxSlotRole:
         return *column == ListColumn::name && m_presentation.usesCheckboxes;
     case ThumbnailRole:
-        return *column == ListColumn::name ? thumbnail(*entry) : QVariant();
+        return *column == ListColumn::name ? thumbnail(*m_rows.entry(row)) : QVariant();
     default:
         return {};
     }
 }
 
-QVariant ListTableModel::thumbnail(const FileEntry& entry) const
+QVariant ListTableModel::thumbnail(qsizetype entryIndex) const
 {
+    const FileEntry& entry = m_entries[entryIndex];
     if (m_presentation.iconStyle != explorer::IconStyle::thumbnail || (entry.isDirectory && !entry.isPackage)
         || entry.isSymbolicLink || entry.isAlias)
         return {};
@@ -206,25 +204,25 @@ QVariant ListTableModel::thumbnail(const FileEntry& entry) const
     const QString id = entry.id;
     connect(watcher, &QFutureWatcher<QImage>::finished, self, [self, watcher, id] {
         watcher->deleteLater();
-        if (self->m_pending.value(id) != watcher)
+        if (self->m_pending.value(id).watcher != watcher)
             return;
+        const qsizetype asked = self->m_pending.value(id).entry;
         self->m_pending.remove(id);
         if (!watcher->isCanceled() && watcher->future().resultCount() > 0)
-            self->thumbnailArrived(id, watcher->future().result());
+            self->thumbnailArrived(asked, id, watcher->future().result());
     });
-    m_pending.insert(id, watcher);
+    m_pending.insert(id, PendingThumbnail{watcher, entryIndex});
     watcher->setFuture(m_thumbnails->request(entry, explorer::iconSize(explorer::ViewMode::details)));
     return {};
 }
 
-void ListTableModel::thumbnailArrived(const QString& id, QImage image)
+void ListTableModel::thumbnailArrived(qsizetype entry, const QString& id, QImage image)
 {
     // The row that asked may show another item by now; only the item itself gets its picture.
-    const auto found = m_entryById.constFind(id);
-    if (found == m_entryById.constEnd())
+    if (entry < 0 || entry >= m_entries.size() || m_entries[entry].id != id)
         return;
     m_images.insert(id, std::move(image));
-    const int row = int(m_rows.row(*found));
+    const int row = int(m_rows.row(entry));
     const int name = section(ListColumn::name);
     if (name >= 0 && row >= 0 && row < rowCount())
         Q_EMIT dataChanged(index(row, name), index(row, name), {ThumbnailRole});
@@ -232,23 +230,36 @@ void ListTableModel::thumbnailArrived(const QString& id, QImage image)
 
 void ListTableModel::cancelThumbnails(bool keepListed)
 {
+    // What is kept is found by one walk of the listing against the few thumbnails held, rather than by an index of
+    // every listed path built for each listing.
+    QSet<QString> listed;
+    if (keepListed && (!m_pending.isEmpty() || !m_images.isEmpty())) {
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const QString& id = m_entries[i].id;
+            const auto pending = m_pending.find(id);
+            if (pending != m_pending.end()) {
+                // An item listed twice (under two tags) keeps the first row asking for it.
+                if (!listed.contains(id))
+                    pending->entry = i;
+                listed.insert(id);
+            } else if (m_images.contains(id)) {
+                listed.insert(id);
+            }
+        }
+    }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (keepListed && m_entryById.contains(it.key())) {
+        if (listed.contains(it.key())) {
             ++it;
             continue;
         }
-        QFutureWatcher<QImage>* watcher = it.value();
+        QFutureWatcher<QImage>* watcher = it->watcher;
         watcher->disconnect(this);
         watcher->future().cancel();
         watcher->deleteLater();
         it = m_pending.erase(it);
     }
-    if (!keepListed) {
-        m_images.clear();
-        return;
-    }
     for (auto it = m_images.begin(); it != m_images.end();)
-        it = m_entryById.contains(it.key()) ? std::next(it) : m_images.erase(it);
+        it = listed.contains(it.key()) ? std::next(it) : m_images.erase(it);
 }
 
 QString ListTableModel::tooltip(const FileEntry& entry) const

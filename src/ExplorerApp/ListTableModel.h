@@ -90,15 +90,20 @@ public:
 
 private:
     const explorer::FileEntry* entryAt(int row) const;
-    QVariant thumbnail(const explorer::FileEntry& entry) const;
+    QVariant thumbnail(qsizetype entryIndex) const;
     QString tooltip(const explorer::FileEntry& entry) const;
     void cancelThumbnails(bool keepListed);
-    void thumbnailArrived(const QString& id, QImage image);
+    void thumbnailArrived(qsizetype entry, const QString& id, QImage image);
+
+    /// A thumbnail on its way and the entry that asked for it, which the next listing moves or drops.
+    struct PendingThumbnail {
+        QFutureWatcher<QImage>* watcher = nullptr;
+        qsizetype entry = -1;
+    };
 
     QList<explorer::ListColumn> m_columns;
     QList<explorer::FileEntry> m_entries;
     ListingRowMap m_rows;
-    QHash<QString, qsizetype> m_entryById;
     Presentation m_presentation;
     IconFunction m_icon;
     KindFunction m_kind;
@@ -107,7 +112,7 @@ private:
     QPointer<explorer::ThumbnailStore> m_thumbnails;
     mutable QHash<QString, QString> m_tooltips;
     mutable QHash<QString, QImage> m_images;
-    mutable QHash<QString, QFutureWatcher<QImage>*> m_pending;
+    mutable QHash<QString, PendingThumbnail> m_pending;
 };
 
 }  // namespace qv::explorerapp

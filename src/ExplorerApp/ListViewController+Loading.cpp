@@ -246,7 +246,14 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
         m_listingAfterRename.emplace(std::move(built), generation);
         return;
     }
-    const std::map<qint64, qint64> map = remapByPath(m_entries, built.entries);
+    // Only what the selection and the cursor hold is carried over; a fresh folder has neither.
+    std::set<qint64> held = m_selection.selected();
+    held.insert(m_selection.extended().begin(), m_selection.extended().end());
+    if (const std::optional<qint64> anchor = m_selection.anchor())
+        held.insert(*anchor);
+    if (m_cursor)
+        held.insert(qint64(*m_cursor));
+    const std::map<qint64, qint64> map = remapByPath(m_entries, built.entries, held);
     m_selection.remap(map);
     if (m_cursor) {
         const auto moved = map.find(*m_cursor);

@@ -67,19 +67,45 @@ qsizetype ListingRowMap::row(qsizetype entry) const
 std::map<qint64, qint64> remapByPath(const QList<explorer::FileEntry>& oldEntries,
                                      const QList<explorer::FileEntry>& newEntries)
 {
-    QHash<QString, QList<qint64>> slots;
-    slots.reserve(newEntries.size());
-    for (qsizetype i = 0; i < newEntries.size(); ++i)
-        slots[newEntries[i].id].append(i);
-    QHash<QString, qsizetype> used;
+    std::set<qint64> every;
+    for (qsizetype i = 0; i < oldEntries.size(); ++i)
+        every.insert(every.end(), i);
+    return remapByPath(oldEntries, newEntries, every);
+}
+
+std::map<qint64, qint64> remapByPath(const QList<explorer::FileEntry>& oldEntries,
+                                     const QList<explorer::FileEntry>& newEntries, const std::set<qint64>& wanted)
+{
     std::map<qint64, qint64> map;
+    if (wanted.empty() || oldEntries.isEmpty() || newEntries.isEmpty())
+        return map;
+    // Only the paths of the wanted entries are hashed: a selection of a few items in a big folder costs a walk of
+    // both listings, not an index of every path.
+    QHash<QString, qsizetype> seen;
+    for (const qint64 i : wanted) {
+        if (i >= 0 && i < oldEntries.size())
+            seen.insert(oldEntries[i].id, 0);
+    }
+    // Which occurrence of its path each wanted entry is, so that repeated paths pair in order.
+    std::vector<std::pair<qint64, qsizetype>> ordinals;
     for (qsizetype i = 0; i < oldEntries.size(); ++i) {
-        const auto found = slots.constFind(oldEntries[i].id);
-        if (found == slots.constEnd())
+        const auto found = seen.find(oldEntries[i].id);
+        if (found == seen.end())
             continue;
-        qsizetype& next = used[oldEntries[i].id];
-        if (next < found->size())
-            map.emplace(i, found->at(next++));
+        if (wanted.contains(i))
+            ordinals.emplace_back(i, *found);
+        ++*found;
+    }
+    QHash<QString, QList<qint64>> slots;
+    slots.reserve(seen.size());
+    for (qsizetype i = 0; i < newEntries.size(); ++i) {
+        if (seen.contains(newEntries[i].id))
+            slots[newEntries[i].id].append(i);
+    }
+    for (const auto& [index, ordinal] : ordinals) {
+        const auto found = slots.constFind(oldEntries[index].id);
+        if (found != slots.constEnd() && ordinal < found->size())
+            map.emplace(index, found->at(ordinal));
     }
     return map;
 }

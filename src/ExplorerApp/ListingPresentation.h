@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QHash>
@@ -64,6 +65,9 @@ struct ListingRowMap {
 /// appearance; an old entry whose path is gone has no image.
 std::map<qint64, qint64> remapByPath(const QList<explorer::FileEntry>& oldEntries,
                                      const QList<explorer::FileEntry>& newEntries);
+/// The same for the wanted old indices only (a selection and a cursor), without indexing every path.
+std::map<qint64, qint64> remapByPath(const QList<explorer::FileEntry>& oldEntries,
+                                     const QList<explorer::FileEntry>& newEntries, const std::set<qint64>& wanted);
 
 /// The distinct paths among the entries.
 qsizetype distinctPathCount(const QList<explorer::FileEntry>& entries);

@@ -81,6 +81,29 @@ TEST(ListingRemap, IndicesFollowPathsAndRepeatedPathsPairInOrder)
     EXPECT_EQ(qv::explorerapp::distinctPathCount(after), 4);
 }
 
+TEST(ListingRemap, OnlyTheHeldIndicesAreCarriedAndPairAsInTheWholeMap)
+{
+    const QList<FileEntry> before = tableTestEntries({"a", "t", "b", "t", "gone"});
+    const QList<FileEntry> after = tableTestEntries({"new", "t", "b", "a", "t"});
+    struct Case {
+        const char* what;
+        std::set<qint64> held;
+        std::map<qint64, qint64> expected;
+    };
+    const Case cases[] = {
+        {"nothing held", {}, {}},
+        {"the second of a repeated path", {3}, {{3, 4}}},
+        {"the first of a repeated path", {1}, {{1, 1}}},
+        {"a gone path and one outside the listing", {4, 9, -1}, {}},
+        {"every index", {0, 1, 2, 3, 4}, {{0, 3}, {1, 1}, {2, 2}, {3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qv::explorerapp::remapByPath(before, after, c.held), c.expected);
+    }
+    EXPECT_TRUE(qv::explorerapp::remapByPath({}, after, {0}).empty());
+}
+
 TEST(SearchListing, FirstHitOfAPathWinsAndItsFirstInnerPath)
 {
     const FileEntry zip = tableTestEntry(QStringLiteral("/z/a.zip"));
@@ -180,6 +203,35 @@ TEST(ListTableModel, AReusedRowNeverShowsThePreviousEntrysThumbnail)
     model.setListing({folder}, ListingRowMap::build(1, {}, GroupField::none));
     EXPECT_FALSE(model.data(model.index(0, name), ListTableModel::ThumbnailRole).isValid());
     EXPECT_EQ(model.pendingThumbnails(), 0);
+}
+
+TEST(ListTableModel, AThumbnailAskedBeforeAResortLandsOnTheItemsNewRow)
+{
+    auto generator = std::make_shared<qv::explorer::FakeThumbnailGenerator>();
+    generator->setHoldsCalls(true);
+    qv::explorer::ThumbnailStore store(generator, 500, 64 << 20, 8);
+    ListTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setThumbnailStore(&store);
+    ListTableModel::Presentation presentation;
+    presentation.iconStyle = qv::explorer::IconStyle::thumbnail;
+    model.setPresentation(presentation);
+    const int name = model.section(ListColumn::name);
+
+    model.setListing(tableTestEntries({"photo-a.png", "photo-b.png"}), ListingRowMap::build(2, {}, GroupField::none));
+    EXPECT_FALSE(model.data(model.index(0, name), ListTableModel::ThumbnailRole).isValid());
+    ASSERT_TRUE(generator->waitForHeld(1, std::chrono::seconds(30)));
+
+    // Sorted the other way round while the picture is on its way: the request stays and follows its item.
+    model.setListing(tableTestEntries({"photo-b.png", "photo-a.png"}), ListingRowMap::build(2, {}, GroupField::none));
+    EXPECT_EQ(model.pendingThumbnails(), 1);
+    QList<int> changedRows;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex&) { changedRows.append(from.row()); });
+    generator->releaseHeld();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return model.pendingThumbnails() == 0; }));
+    EXPECT_EQ(changedRows, QList<int>{1});
+    EXPECT_TRUE(model.data(model.index(1, name), ListTableModel::ThumbnailRole).isValid());
 }
 
 TEST(ListCells, CheckboxSlotAndTheHeaderBoxsWiderTarget)
