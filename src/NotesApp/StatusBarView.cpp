@@ -133,6 +133,8 @@ void StatusBarView::setSnapshot(const Snapshot& snapshot)
     summary += separator + L::count(QStringLiteral("notes.status.characters"), characters, locale);
     summary += separator + L::count(QStringLiteral("notes.status.words"), words, locale);
     m_positionLabel->setText(summary);
+    // The label's name says what it is; assistive technologies read the line itself here.
+    m_positionLabel->setAccessibleDescription(summary);
     ++m_labelUpdates;
     m_zoomButton->setText(L::string(QStringLiteral("notes.status.zoom")).arg(locale.toString(zoomPercent)));
     m_zoomButton->setAccessibleName(m_zoomButton->text());

@@ -188,6 +188,8 @@ void PaintStatusBar::setSelection(const paint::PixelRect& rect)
 void PaintStatusBar::setImageSize(qint64 width, qint64 height)
 {
     m_imageSizeText->setText(text("paint.status.size").arg(L::locale().toString(width), L::locale().toString(height)));
+    // Named for what it is, the label gives its value to assistive technologies here.
+    m_imageSizeText->setAccessibleDescription(m_imageSizeText->text());
 }
 
 void PaintStatusBar::showZoomText()

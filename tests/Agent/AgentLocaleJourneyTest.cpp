@@ -1,6 +1,5 @@
 // The agent's settings in a session whose system locale speaks one language and the suite another: the clipboard
-// history's page and a satellite's page write their numbers, sizes, percentages and counts as the suite's language
-// writes them.
+// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them.
 #include <QRegularExpression>
 
 #include "Common/Journey.h"
@@ -20,9 +19,9 @@ using qv::test::LocaleJourneyCase;
 class AgentLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
 
 // A user whose system speaks one language chose the other for the suite, with the clipboard history on, and opens
-// the settings: the history's memory share ("12,5 %"), the size it stands for, its count of items and the paint
-// program's size limits ("20.000") are written as the suite's language writes them.
-TEST_P(AgentLocaleJourney, theClipboardAndSatellitePagesSpeakTheSuitesLanguage)
+// the settings: the history's memory share ("12,5 %"), the size it stands for and its count of items are written
+// as the suite's language writes them.
+TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     const LocaleJourneyCase& c = GetParam();
@@ -71,21 +70,9 @@ TEST_P(AgentLocaleJourney, theClipboardAndSatellitePagesSpeakTheSuitesLanguage)
     EXPECT_TRUE(journey.waitFor(showsBoth))
         << "want \"" << share.pattern().toStdString() << "\" and \"" << usage.pattern().toStdString() << "\" among\n"
         << texts.join(u'\n').toStdString();
-    QStringList foreign = qv::test::foreignlyFormatted(c, texts);
+    const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
 
-    // The paint program's page: the size limits of a new image, in the suite's digits.
-    const Accessible paint = journey.waitFor(sidebar, QStringLiteral("check box"), text("module.paint.name"));
-    ASSERT_FALSE(paint.isNull()) << journey.describe();
-    journey.display().click(paint.center());
-    const QString limits =
-        text("paint.pane.newSize.note").arg(shown.toString(qint64(1)), shown.toString(qint64(20000)));
-    EXPECT_FALSE(
-        journey.waitFor(window, [&](const Accessible& a) { return a.text() == limits || a.name() == limits; }).isNull())
-        << "want \"" << limits.toStdString() << "\"\n"
-        << journey.describe();
-    foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
-    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -69,11 +69,11 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
 
     // One item, counted in the suite's words and the singular form.
     const QString oneItem = L::count(QStringLiteral("explorer.status.items"), 1, shown);
-    EXPECT_TRUE(journey.waitFor([&] { return status.text().startsWith(oneItem + u' '); }))
-        << "status reads \"" << status.text().toStdString() << "\", expected it to begin with \""
+    EXPECT_TRUE(journey.waitFor([&] { return status.description().startsWith(oneItem + u' '); }))
+        << "status reads \"" << status.description().toStdString() << "\", expected it to begin with \""
         << oneItem.toStdString() << "\"";
     const QString freeWord = text("explorer.status.free").remove(QStringLiteral("%1")).trimmed();
-    EXPECT_TRUE(status.text().contains(freeWord)) << status.text().toStdString();
+    EXPECT_TRUE(status.description().contains(freeWord)) << status.description().toStdString();
 
     // The Kind column names the type in the suite's language, and the size is written as it writes it.
     const QString kind = c.isPortuguese() ? QStringLiteral("Documento PDF") : QStringLiteral("PDF document");
@@ -94,8 +94,8 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
     journey.display().click(row.center());
     ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
     const QString selected = L::count(QStringLiteral("explorer.status.selected"), 1, shown).arg(size);
-    EXPECT_TRUE(journey.waitFor([&] { return status.text().contains(selected); }))
-        << "status reads \"" << status.text().toStdString() << "\", expected \"" << selected.toStdString() << "\"";
+    EXPECT_TRUE(journey.waitFor([&] { return status.description().contains(selected); }))
+        << "status reads \"" << status.description().toStdString() << "\", expected \"" << selected.toStdString() << "\"";
 
     // Properties: the kind, the size and the date with the month's name, all in the suite's language.
     ASSERT_TRUE(journey.display().keys(QStringLiteral("alt+Return")));
@@ -104,13 +104,13 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
     Accessible sizeValue;
     ASSERT_TRUE(journey.waitFor([&] {
         sizeValue = rowValue(properties, text("explorer.properties.size"));
-        return !sizeValue.isNull() && !sizeValue.text().isEmpty();
+        return !sizeValue.isNull() && !sizeValue.description().isEmpty();
     })) << journey.describe();
-    EXPECT_EQ(sizeValue.text(), size);
+    EXPECT_EQ(sizeValue.description(), size);
     const Accessible kindValue = rowValue(properties, text("explorer.properties.kind"));
-    EXPECT_EQ(kindValue.text(), kind);
+    EXPECT_EQ(kindValue.description(), kind);
     const Accessible modifiedValue = rowValue(properties, text("explorer.properties.modified"));
-    const QString date = modifiedValue.text();
+    const QString date = modifiedValue.description();
     EXPECT_TRUE(date.contains(shown.monthName(3), Qt::CaseInsensitive)) << date.toStdString();
     EXPECT_FALSE(date.contains(other.monthName(3), Qt::CaseInsensitive)) << date.toStdString();
     EXPECT_TRUE(date.contains(shown.toString(modified.time(), QLocale::ShortFormat))) << date.toStdString();

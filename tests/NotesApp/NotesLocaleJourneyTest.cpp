@@ -41,7 +41,7 @@ TEST_P(NotesLocaleJourney, theStatusBarCountsInTheSuitesLanguage)
     const QString characters = L::count(QStringLiteral("notes.status.characters"), 2400, shown);
     const QString words = L::count(QStringLiteral("notes.status.words"), 1, shown);
     const Accessible summary = journey.waitFor(window, [&](const Accessible& a) {
-        return a.role() == u"label" && a.text().contains(characters) && a.text().contains(words);
+        return a.role() == u"label" && a.description().contains(characters) && a.description().contains(words);
     });
     EXPECT_FALSE(summary.isNull()) << "want \"" << characters.toStdString() << "\" and \"" << words.toStdString()
                                    << "\"\n"

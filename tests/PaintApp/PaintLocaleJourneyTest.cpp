@@ -73,12 +73,11 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
 
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
     const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return (a.role() == u"frame" || a.role() == u"filler") && a.name().contains(QStringLiteral("foto.png"));
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
     });
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const QString size = text("paint.status.size").arg(shown.toString(qint64(1500)), shown.toString(qint64(1200)));
-    EXPECT_FALSE(
-        journey.waitFor(window, [&](const Accessible& a) { return a.text() == size || a.name() == size; }).isNull())
+    EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
         << "want \"" << size.toStdString() << "\"\n"
         << journey.describe();
     QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
