@@ -100,6 +100,10 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
         << journey.describe();
     foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(journey.application()));
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+    // The alert answered, the program is free to end.
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return !refusal.has(qv::test::AccessibleState::showing); }))
+        << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 
