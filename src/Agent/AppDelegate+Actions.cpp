@@ -100,6 +100,7 @@ void AppDelegate::listenForPreferencesRequests()
 Expected<void, QString> AppDelegate::applyLanguage(const std::optional<QString>& language)
 {
     L::setPreferredLanguage(language);
+    L::applyLocale();
     if (m_services.installEditMenu)
         m_services.installEditMenu();
     m_model->incrementLanguageVersion();

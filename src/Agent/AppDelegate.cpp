@@ -146,6 +146,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_services.rotateSessionKey();
     Permissions::setService(m_windowLayer.windows.get());
     L::setPreferredLanguage(m_model->preferences().language);
+    L::applyLocale();
     if (m_services.installEditMenu)
         m_services.installEditMenu();
 

@@ -190,7 +190,7 @@ void UpdatesPane::addStatus(QVBoxLayout& layout, QWidget* content)
     QString lastCheck = L::string(QStringLiteral("prefs.updates.neverChecked"));
     if (const auto date = updates.lastCheckDate()) {
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(toEpochMilliseconds(*date));
-        const QLocale locale;
+        const QLocale locale = L::locale();
         lastCheck = L::string(QStringLiteral("prefs.updates.lastCheck"))
                         .arg(locale.toString(when.date(), QLocale::ShortFormat) + u' '
                              + locale.toString(when.time(), QLocale::ShortFormat));

@@ -64,7 +64,7 @@ QString ClipboardModule::oversizedReason(qint64 size, qint64 limit)
 {
     const ByteUnits units{ByteUnits::kilobytes, ByteUnits::megabytes};
     return L::string(QStringLiteral("clipboard.panel.oversizedReason"))
-        .arg(formatByteCount(size, units), formatByteCount(limit, units));
+        .arg(formatByteCount(size, units, L::locale()), formatByteCount(limit, units, L::locale()));
 }
 
 quint64 ClipboardModule::machinePhysicalMemory()

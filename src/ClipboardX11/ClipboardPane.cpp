@@ -36,7 +36,8 @@ QString text(const QString& key)
 
 QString bytesText(qint64 bytes)
 {
-    return formatByteCount(bytes, ByteUnits{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes});
+    return formatByteCount(bytes, ByteUnits{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes},
+                           L::locale());
 }
 
 template <class T>
@@ -300,7 +301,7 @@ QString ClipboardPane::memoryCaption() const
     const double percent = m_draftPercent.value_or(stored.percentOfPhysical * 100);
     MemoryBudget budget = stored;
     budget.percentOfPhysical = percent / 100;
-    return QLocale().toString(percent, 'f', 1) + QStringLiteral(" % \u00B7 ")
+    return L::locale().toString(percent, 'f', 1) + QStringLiteral(" % \u00B7 ")
            + text(QStringLiteral("clipboard.prefs.effective")).arg(bytesText(m_model->effectiveBytes(budget)));
 }
 

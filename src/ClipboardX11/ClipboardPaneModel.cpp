@@ -58,10 +58,10 @@ qint64 ClipboardPaneModel::effectiveBytes(const MemoryBudget& budget) const
 
 QString ClipboardPaneModel::usageText() const
 {
-    const QString key =
-        m_itemCount == 1 ? QStringLiteral("clipboard.prefs.usage.one") : QStringLiteral("clipboard.prefs.usage");
     const ByteUnits units{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes};
-    return L::string(key).arg(QLocale().toString(m_itemCount), formatByteCount(m_usedBytes, units));
+    const QLocale locale = L::locale();
+    return L::count(QStringLiteral("clipboard.prefs.usage"), m_itemCount, locale)
+        .arg(formatByteCount(m_usedBytes, units, locale));
 }
 
 std::optional<QString> ClipboardPaneModel::desktopFileID(const QString& path, const QStringList& dataDirs)

@@ -47,6 +47,7 @@ QCoro::Task<> ExplorerAppDelegate::loadPreferences()
         m_settings = decoded.value_or(ExplorerSettings{}).validated();
 
     L::setPreferredLanguage(m_rerur.language);
+    L::applyLocale();
     const bool languageChanged = !wasLoaded || oldLanguage != m_rerur.language;
     const bool policyChanged = m_rerur.shortcutPolicy(SatelliteModuleID::explorer) != oldPolicy;
     m_hasLoadedPreferences = true;

@@ -132,7 +132,7 @@ public:
         if (note)
             informative += u' ' + *note;
         QMessageBox* box = explorerAlertBox("explorer.alert.deletePermanently", QMessageBox::Critical,
-                                            text("explorer.delete.confirmTitle").arg(count), informative);
+                                            L::count("explorer.delete.confirmTitle", count), informative);
         QPushButton* remove = explorerAlertButton(box, "explorer.delete.confirmButton", QMessageBox::DestructiveRole,
                                                   "explorer.delete.confirm");
         QPushButton* cancel =
@@ -191,7 +191,7 @@ public:
     QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override
     {
         QMessageBox* box = explorerAlertBox("explorer.alert.report", QMessageBox::Warning, report.title,
-                                            text("explorer.report.failed").arg(report.rows.size()));
+                                            L::count("explorer.report.failed", report.rows.size()));
         QPushButton* ok = explorerAlertButton(box, "explorer.dialog.ok", QMessageBox::AcceptRole, "explorer.alert.ok");
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);

@@ -16,8 +16,7 @@ using explorer::DriveReader;
 
 QLocale ExplorerWindowController::textLocale()
 {
-    const std::optional<QString> language = L::preferredLanguage();
-    return language ? QLocale(*language) : QLocale();
+    return L::locale();
 }
 
 std::chrono::nanoseconds ExplorerWindowController::driveReadLimit() const

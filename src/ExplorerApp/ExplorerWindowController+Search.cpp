@@ -114,9 +114,9 @@ void ExplorerWindowController::searchDidFinish(const SearchOutcome& outcome)
         text = SearchStatusText::finished(*m_searchKind, outcome);
     } else if (outcome.kind == SearchOutcome::Kind::completed || outcome.kind == SearchOutcome::Kind::truncated) {
         // Without an engine there is no engine text to lead the count.
-        text = L::text(outcome.kind == SearchOutcome::Kind::completed ? "explorer.search.results"
-                                                                      : "explorer.search.truncated")
-                   .arg(outcome.count);
+        text = L::count(outcome.kind == SearchOutcome::Kind::completed ? "explorer.search.results"
+                                                                       : "explorer.search.truncated",
+                        outcome.count);
     } else {
         text = SearchStatusText::finished(explorer::SearchEngineKind::spotlight(), outcome);
     }

@@ -94,34 +94,34 @@ void ExplorerWindowController::emptyTrash(const QString& trash)
         m_trashURL && FilePath::isSame(FilePath::normalize(trash), FilePath::normalize(*m_trashURL));
     auto job = std::make_shared<IoJob<TrashContents>>(runIo(
         [fs = m_services.fs, trash, volumes](std::stop_token stop) { return listTrash(*fs, trash, volumes, stop); }));
-    whenFinished(
-        job->future(), this, [self = QPointer(this), job, trash, isUserTrash](std::optional<TrashContents> found) {
-            if (!found || !self || !self->m_runner)
-                return;
-            if (found->failure) {
-                const auto* error = std::get_if<explorer::FileSystemError>(&*found->failure);
-                if (TrashAccess::needsFullDiskAccess(error ? std::optional(*error) : std::nullopt, trash,
-                                                     self->m_trashURL))
-                    return self->askTrashAccess();
-                const QString message = L::string(messageKey(explorer::mapped(*found->failure)));
-                (void)self->m_services.dialogs->showError(self->m_window.data(), message);
-                return;
-            }
-            QStringList all = found->items + found->volumeItems;
-            // Only the folders read now: a record in a trash that could not be listed stays.
-            if (isUserTrash && self->m_trashOrigins)
-                self->m_trashOrigins->prune(all, found->kept);
-            if (all.isEmpty()) {
-                const QString note = L::string(QStringLiteral("explorer.trash.alreadyEmpty"));
-                self->m_statusBar->showNote(note);
-                Q_EMIT self->statusNoteShown(note);
-                return;
-            }
-            std::optional<QString> note;
-            if (!found->volumeItems.isEmpty())
-                note = L::string(QStringLiteral("explorer.trash.emptyAll.volumesNote")).arg(found->volumeItems.size());
-            self->m_runner->deleteItems(std::move(all), true, note);
-        });
+    whenFinished(job->future(), this,
+                 [self = QPointer(this), job, trash, isUserTrash](std::optional<TrashContents> found) {
+                     if (!found || !self || !self->m_runner)
+                         return;
+                     if (found->failure) {
+                         const auto* error = std::get_if<explorer::FileSystemError>(&*found->failure);
+                         if (TrashAccess::needsFullDiskAccess(error ? std::optional(*error) : std::nullopt, trash,
+                                                              self->m_trashURL))
+                             return self->askTrashAccess();
+                         const QString message = L::string(messageKey(explorer::mapped(*found->failure)));
+                         (void)self->m_services.dialogs->showError(self->m_window.data(), message);
+                         return;
+                     }
+                     QStringList all = found->items + found->volumeItems;
+                     // Only the folders read now: a record in a trash that could not be listed stays.
+                     if (isUserTrash && self->m_trashOrigins)
+                         self->m_trashOrigins->prune(all, found->kept);
+                     if (all.isEmpty()) {
+                         const QString note = L::string(QStringLiteral("explorer.trash.alreadyEmpty"));
+                         self->m_statusBar->showNote(note);
+                         Q_EMIT self->statusNoteShown(note);
+                         return;
+                     }
+                     std::optional<QString> note;
+                     if (!found->volumeItems.isEmpty())
+                         note = L::count("explorer.trash.emptyAll.volumesNote", found->volumeItems.size());
+                     self->m_runner->deleteItems(std::move(all), true, note);
+                 });
 }
 
 void ExplorerWindowController::askTrashAccess()

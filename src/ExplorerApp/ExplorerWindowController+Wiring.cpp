@@ -76,7 +76,7 @@ void ExplorerWindowController::operationFinished(const explorer::OperationReport
         m_tree->refreshFolders(changed, moved);
     const qsizetype skipped = report.skipped().size();
     if (skipped > 0 && report.failures().isEmpty()) {
-        const QString note = L::string(QStringLiteral("explorer.report.skipped")).arg(skipped);
+        const QString note = L::count("explorer.report.skipped", skipped);
         m_statusBar->showNote(note);
         Q_EMIT statusNoteShown(note);
     }
@@ -96,16 +96,15 @@ void ExplorerWindowController::wireContextMenus()
     sources.trashHasContent = [self = QPointer(this)](const QString& trash) {
         if (!self)
             return explorer::TrashAccess::hasContent(trash);
-        return explorer::TrashAccess::hasContent(explorer::TrashAccess::emptyingScope(
-            trash, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
-            self->m_settings.showsVolumeTrashItems));
+        return explorer::TrashAccess::hasContent(
+            explorer::TrashAccess::emptyingScope(trash, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
+                                                 self->m_settings.showsVolumeTrashItems));
     };
     m_tree->setWindowSources(std::move(sources));
     // The listing's context menu (open in a target, favorites, properties, eject) plugs in here with the listing's
     // commands: its callbacks go to `open`, the tree model's favorites and the window's commands.
-    m_list->setFolderWritable([self = QPointer(this)] {
-        return !self || QFileInfo(self->currentFolder()).isWritable();
-    });
+    m_list->setFolderWritable(
+        [self = QPointer(this)] { return !self || QFileInfo(self->currentFolder()).isWritable(); });
     connect(m_tree, &TreeViewController::listKey, this, [this](QKeyEvent* event, bool* handled) {
         if (event->key() == Qt::Key_Backspace) {
             goBack();
@@ -160,14 +159,18 @@ void ExplorerWindowController::wireTreeModel()
     // The model drops its roots only after announcing the favorites: the reload waits for the next turn of the
     // loop, or it would adopt the roots being dropped.
     connect(m_treeModel.get(), &explorer::TreeModel::favoritesChanged, this, [this] {
-        QMetaObject::invokeMethod(m_tree, [tree = QPointer(m_tree)] {
-            if (tree)
-                tree->reloadRoots();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_tree,
+            [tree = QPointer(m_tree)] {
+                if (tree)
+                    tree->reloadRoots();
+            },
+            Qt::QueuedConnection);
         updateCommandContext();
     });
-    connect(m_treeModel.get(), &explorer::TreeModel::rootsChanged, m_tree, [tree = m_tree] { tree->reloadRoots(); },
-            Qt::QueuedConnection);
+    connect(
+        m_treeModel.get(), &explorer::TreeModel::rootsChanged, m_tree, [tree = m_tree] { tree->reloadRoots(); },
+        Qt::QueuedConnection);
     connect(m_treeModel.get(), &explorer::TreeModel::recentsChanged, this, [this] { m_tree->reloadRecents(); });
     connect(m_treeModel.get(), &explorer::TreeModel::connectedPhonesChanged, this,
             &ExplorerWindowController::applyPhones);

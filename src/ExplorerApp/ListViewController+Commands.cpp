@@ -22,12 +22,12 @@
 #include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/Shortcut.h"
 #include "ExplorerCore/TextContent.h"
+#include "ExplorerCore/UndoStack.h"
 #include "Platform/DesktopEntry.h"
 #include "PlatformGSettings/GSettingsAccess.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "ExplorerCore/UndoStack.h"
-#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include <QLoggingCategory>
 
 namespace qv::explorerapp {
@@ -187,8 +187,9 @@ void ListViewController::perform(CommandID command, std::optional<MenuTarget> ta
     case CommandID::openNewTab:
     case CommandID::openNewWindow:
         if (focused)
-            Q_EMIT openInTargetRequested(focused->id, command == CommandID::openNewTab ? explorer::OpenTarget::newTab
-                                                                                       : explorer::OpenTarget::newWindow);
+            Q_EMIT openInTargetRequested(focused->id, command == CommandID::openNewTab
+                                                          ? explorer::OpenTarget::newTab
+                                                          : explorer::OpenTarget::newWindow);
         break;
     case CommandID::openInTerminal:
         if (const std::optional<QString> folder = terminalFolder(target))
@@ -395,9 +396,8 @@ void ListViewController::shareSelection(std::optional<QRect> anchor)
     if (paths.isEmpty())
         return;
     const QRect place = anchor.value_or(selectionAnchor());
-    std::unique_ptr<QMenu> picker =
-        SharePicker::menu(paths, [mail = m_commandServices.mailFiles](const QStringList& files) { mail(files); },
-                          {}, this);
+    std::unique_ptr<QMenu> picker = SharePicker::menu(
+        paths, [mail = m_commandServices.mailFiles](const QStringList& files) { mail(files); }, {}, this);
     QMenu* shown = picker.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
     // Below the anchor, as a popover under its lower edge.
@@ -492,8 +492,8 @@ void ListViewController::refreshDimming()
 QCoro::Task<Expected<QString, ListViewController::CopyContentsFailure>>
 ListViewController::readTextContents(std::shared_ptr<const explorer::FileSystemService> fs, QString path)
 {
-    QFuture<Expected<QString, CopyContentsFailure>> work = QtConcurrent::run(
-        &ioThreadPool(), [fs, path]() -> Expected<QString, CopyContentsFailure> {
+    QFuture<Expected<QString, CopyContentsFailure>> work =
+        QtConcurrent::run(&ioThreadPool(), [fs, path]() -> Expected<QString, CopyContentsFailure> {
             using Failure = CopyContentsFailure;
             const auto entry = fs->entry(path, {});
             if (!entry)
@@ -551,7 +551,7 @@ QCoro::Task<> ListViewController::runCopyContents(QPointer<ListViewController> s
     switch (text.error()) {
     case CopyContentsFailure::tooLarge:
         self->showError(L::string(QStringLiteral("explorer.copyContents.tooLarge"))
-                            .arg(shown, QLocale().formattedDataSize(explorer::TextFileContent::maxBytes)));
+                            .arg(shown, L::locale().formattedDataSize(explorer::TextFileContent::maxBytes)));
         break;
     case CopyContentsFailure::notText:
         self->showError(L::string(QStringLiteral("explorer.copyContents.notText")).arg(shown));
@@ -569,13 +569,13 @@ void ListViewController::deleteSelection(bool permanent)
     cancelRenameOnClick();
     const QStringList paths = selectedPaths();
     // Items already in a trash cannot go to the trash again.
-    const bool forGood = permanent
-                         || (!paths.isEmpty() && m_sources.isSelectionInTrash && m_sources.isSelectionInTrash(paths));
-    qCInfo(lcExplorerDelete).noquote()
-        << QStringLiteral("excluir: %1 selecionado(s), %2 URL(s), permanente=%3, executor=%4")
-               .arg(m_selection.selected().size())
-               .arg(paths.size())
-               .arg(forGood ? u"true" : u"false", m_runner ? u"true" : u"false");
+    const bool forGood =
+        permanent || (!paths.isEmpty() && m_sources.isSelectionInTrash && m_sources.isSelectionInTrash(paths));
+    qCInfo(lcExplorerDelete).noquote() << QStringLiteral(
+                                              "excluir: %1 selecionado(s), %2 URL(s), permanente=%3, executor=%4")
+                                              .arg(m_selection.selected().size())
+                                              .arg(paths.size())
+                                              .arg(forGood ? u"true" : u"false", m_runner ? u"true" : u"false");
     if (!paths.isEmpty() && m_runner)
         m_runner->deleteItems(paths, forGood);
 }

@@ -157,8 +157,7 @@ void ListViewController::showFailure(std::optional<FileSystemError> error)
 
 void ListViewController::describeListing()
 {
-    m_table->setAccessibleDescription(
-        L::string(u"explorer.status.items"_qs).arg(listLocale().toString(qint64(m_distinctItemCount))));
+    m_table->setAccessibleDescription(L::count(u"explorer.status.items"_qs, qint64(m_distinctItemCount), listLocale()));
     // Qt's bridge passes no notice of a table's reset on to assistive technologies, so the rows of a new listing
     // would come unannounced: the description's change is the notice, sent even when the text stays.
     QAccessibleEvent changed(m_table, QAccessible::DescriptionChanged);

@@ -212,8 +212,7 @@ int ListViewController::messageWrapWidthFor(int viewWidth)
 
 QLocale ListViewController::listLocale()
 {
-    const std::optional<QString> language = L::preferredLanguage();
-    return language ? QLocale(*language) : QLocale();
+    return L::locale();
 }
 
 void ListViewController::resizeEvent(QResizeEvent* event)

@@ -26,7 +26,7 @@ OperationReportView::OperationReportView(QList<OperationReportRow> rows, qsizety
     layout->setSpacing(8);
     layout->setContentsMargins(0, 0, 0, 0);
     if (skippedCount >= 1) {
-        auto* skipped = new QLabel(L::text("explorer.report.skipped").arg(skippedCount), this);
+        auto* skipped = new QLabel(L::count("explorer.report.skipped", skippedCount), this);
         skipped->setObjectName(QStringLiteral("explorer.report.skipped"));
         skipped->setAccessibleName(skipped->text());
         skipped->setForegroundRole(QPalette::PlaceholderText);

@@ -102,8 +102,7 @@ explorer::Metadata PreviewInfo::readMetadata(const QString& path, explorer::Cont
 
 QLocale PreviewInfo::interfaceLocale()
 {
-    const std::optional<QString> language = L::preferredLanguage();
-    return language ? QLocale(*language) : QLocale();
+    return L::locale();
 }
 
 }  // namespace qv::explorerapp

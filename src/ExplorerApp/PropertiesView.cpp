@@ -464,6 +464,8 @@ void PropertiesView::refresh()
     };
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         m_rows[i].value->setText(values[i]);
+        // Named as its caption, the value is what assistive technologies read after it.
+        m_rows[i].value->setAccessibleDescription(values[i]);
         m_rows[i].row->setVisible(!values[i].isEmpty());
     }
     m_defaultAppRow->setVisible(!m_model.defaultApp().isEmpty() || m_model.canChangeDefaultApp());

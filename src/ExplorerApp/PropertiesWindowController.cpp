@@ -176,7 +176,7 @@ QCoro::Task<> PropertiesWindowController::load(QPointer<PropertiesWindowControll
 
 void PropertiesWindowController::apply(const FileEntry& entry)
 {
-    const QLocale locale;
+    const QLocale locale = L::locale();
     m_model->setName(entry.name);
     m_model->setKind(KindDescription::text(entry, locale));
     m_model->setTags(entry.tags);
@@ -211,7 +211,7 @@ void PropertiesWindowController::applyFacts(const Facts& facts)
     if (facts.flags) {
         m_model->setHidden(facts.flags->isHidden);
         m_model->setLocked(facts.flags->isLocked);
-        m_model->setAccessed(propertiesDateText(facts.flags->accessed, QLocale()));
+        m_model->setAccessed(propertiesDateText(facts.flags->accessed, L::locale()));
         m_model->setFlagsLoaded(true);
     }
 }
@@ -263,10 +263,11 @@ QCoro::Task<> PropertiesWindowController::tally(QPointer<PropertiesWindowControl
 
 void PropertiesWindowController::showTally(const FolderTally& running)
 {
-    const QLocale locale;
+    const QLocale locale = L::locale();
     m_model->setSizeText(explorer::ByteCountText::text(running.bytes, locale));
     m_model->setContainsText(L::string(u"explorer.properties.containsValue"_qs)
-                                 .arg(locale.toString(running.files), locale.toString(running.folders)));
+                                 .arg(L::count(u"explorer.properties.containsFiles"_qs, running.files, locale),
+                                      L::count(u"explorer.properties.containsFolders"_qs, running.folders, locale)));
 }
 
 void PropertiesWindowController::loadDetails(const FileEntry& entry)
@@ -292,7 +293,7 @@ QCoro::Task<> PropertiesWindowController::details(QPointer<PropertiesWindowContr
     if (!self || stop.stop_requested())
         co_return;
     if (metadata) {
-        self->m_model->setDetails(explorer::FileMetadata::lines(*metadata, kind, QLocale(),
+        self->m_model->setDetails(explorer::FileMetadata::lines(*metadata, kind, L::locale(),
                                                                 [](const QString& key) { return L::string(key); }));
     } else {
         // No probe to ask is a fault of the installation, never "no details".
@@ -438,11 +439,12 @@ void PropertiesWindowController::fitToScreen()
 
 QString PropertiesWindowController::subfolderText(const explorer::SubfolderApplyReport& report)
 {
-    QStringList parts{L::string(u"explorer.properties.subfoldersApplied"_qs).arg(report.written)};
+    const QLocale locale = L::locale();
+    QStringList parts{L::count(u"explorer.properties.subfoldersApplied"_qs, report.written, locale)};
     if (report.fellBack > 0)
-        parts.append(L::string(u"explorer.properties.subfoldersFellBack"_qs).arg(report.fellBack));
+        parts.append(L::string(u"explorer.properties.subfoldersFellBack"_qs).arg(locale.toString(report.fellBack)));
     if (report.failed > 0)
-        parts.append(L::string(u"explorer.properties.subfoldersFailed"_qs).arg(report.failed));
+        parts.append(L::string(u"explorer.properties.subfoldersFailed"_qs).arg(locale.toString(report.failed)));
     if (report.cancelled)
         parts.append(L::string(u"explorer.properties.subfoldersCancelled"_qs));
     return parts.join(u" · ");

@@ -83,9 +83,9 @@ QString SearchStatusText::finished(const explorer::SearchEngineKind& kind, const
 {
     switch (outcome.kind) {
     case SearchOutcome::Kind::completed:
-        return engine(kind) + kStatusJoin + L::text("explorer.search.results").arg(outcome.count);
+        return engine(kind) + kStatusJoin + L::count("explorer.search.results", outcome.count);
     case SearchOutcome::Kind::truncated:
-        return engine(kind) + kStatusJoin + L::text("explorer.search.truncated").arg(outcome.count);
+        return engine(kind) + kStatusJoin + L::count("explorer.search.truncated", outcome.count);
     case SearchOutcome::Kind::failed:
         return L::text("explorer.search.failed");
     case SearchOutcome::Kind::cancelled:

@@ -38,14 +38,14 @@ QString StatusSummary::text(const QLocale& locale) const
 {
     const QString language = locale.bcp47Name();
     const auto word = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
-    QStringList parts{word("explorer.status.items").arg(locale.toString(std::max<qint64>(itemCount, 0)))};
+    const auto count = [&](const char* key, qint64 n) { return L::count(QString::fromLatin1(key), n, locale); };
+    QStringList parts{count("explorer.status.items", std::max<qint64>(itemCount, 0))};
     if (selectedCount > 0) {
         if (selectedBytes)
-            parts.append(word("explorer.status.selected")
-                             .arg(locale.toString(selectedCount),
-                                  ByteCountText::text(std::max<qint64>(*selectedBytes, 0), locale)));
+            parts.append(count("explorer.status.selected", selectedCount)
+                             .arg(ByteCountText::text(std::max<qint64>(*selectedBytes, 0), locale)));
         else
-            parts.append(word("explorer.status.selectedNoSize").arg(locale.toString(selectedCount)));
+            parts.append(count("explorer.status.selectedNoSize", selectedCount));
     }
     if (freeBytes) {
         const qint64 free = *freeBytes > quint64(std::numeric_limits<qint64>::max())

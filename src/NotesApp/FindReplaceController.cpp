@@ -429,9 +429,9 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     else if (status.matches == 0)
         label = text("notes.find.noResults");
     else if (!status.currentOrdinal)
-        label =
-            L::string(status.isCapped ? QStringLiteral("notes.find.totalCapped") : QStringLiteral("notes.find.total"))
-                .arg(status.matches);
+        label = status.isCapped
+                    ? L::string(QStringLiteral("notes.find.totalCapped")).arg(L::locale().toString(status.matches))
+                    : L::count("notes.find.total", status.matches);
     else
         label =
             L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))

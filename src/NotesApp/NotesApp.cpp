@@ -36,6 +36,8 @@ int NotesApp::main(int argc, char** argv)
     // The agent writes the suite language into the editor's own domain; every text, the refusal's included,
     // follows it.
     L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(InstanceHandOver::bundleIdentifier)));
+    // Until the suite's language is read, numbers and Qt's own texts follow the program's languages.
+    L::applyLocale();
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(InstanceHandOver::bundleIdentifier);
 

@@ -7,8 +7,6 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesLaunchRestore.h"
@@ -27,7 +25,9 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -178,6 +178,7 @@ QCoro::Task<> NotesAppDelegate::loadPreferences()
     m_findOptions = findOptions.value_or(notes::FindOptions{});
 
     L::setPreferredLanguage(m_rerur.language);
+    L::applyLocale();
     if (!m_hasLoadedPreferences) {
         m_hasLoadedPreferences = true;
         buildMenu();

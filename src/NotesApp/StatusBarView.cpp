@@ -124,19 +124,19 @@ void StatusBarView::setSnapshot(const Snapshot& snapshot)
     m_shown = snapshot;
     const auto [position, selectedCharacters, characters, words, encoding, lineEnding, zoomPercent] = snapshot;
     const QString separator = QStringLiteral("  ");
-    QString summary = L::string(QStringLiteral("notes.status.position")).arg(position.line).arg(position.column);
+    const QLocale locale = L::locale();
+    QString summary = L::string(QStringLiteral("notes.status.position"))
+                          .arg(locale.toString(position.line), locale.toString(position.column));
     if (selectedCharacters > 0)
-        summary += separator + L::string(QStringLiteral("notes.status.selection")).arg(selectedCharacters);
-    summary += separator
-               + L::string(characters == 1 ? QStringLiteral("notes.status.characters.one")
-                                           : QStringLiteral("notes.status.characters"))
-                     .arg(characters);
-    summary += separator
-               + L::string(words == 1 ? QStringLiteral("notes.status.words.one") : QStringLiteral("notes.status.words"))
-                     .arg(words);
+        summary +=
+            separator + L::string(QStringLiteral("notes.status.selection")).arg(locale.toString(selectedCharacters));
+    summary += separator + L::count(QStringLiteral("notes.status.characters"), characters, locale);
+    summary += separator + L::count(QStringLiteral("notes.status.words"), words, locale);
     m_positionLabel->setText(summary);
+    // The label's name says what it is; assistive technologies read the line itself here.
+    m_positionLabel->setAccessibleDescription(summary);
     ++m_labelUpdates;
-    m_zoomButton->setText(L::string(QStringLiteral("notes.status.zoom")).arg(zoomPercent));
+    m_zoomButton->setText(L::string(QStringLiteral("notes.status.zoom")).arg(locale.toString(zoomPercent)));
     m_zoomButton->setAccessibleName(m_zoomButton->text());
     for (QAction* action : m_zoomButton->menu()->actions())
         if (action->isCheckable())

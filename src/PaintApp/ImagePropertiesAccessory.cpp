@@ -122,7 +122,7 @@ ImagePropertiesAccessory::FileFacts ImagePropertiesAccessory::fileFacts(const st
     const QFileInfo info(*path);
     if (!info.exists() || !info.isFile())
         return facts;
-    const QLocale locale;
+    const QLocale locale = L::locale();
     facts.size = formatByteCount(info.size(), ByteUnits{}, locale);
     const QDateTime modified = info.lastModified();
     if (modified.isValid())
@@ -133,7 +133,7 @@ ImagePropertiesAccessory::FileFacts ImagePropertiesAccessory::fileFacts(const st
 
 QString ImagePropertiesAccessory::format(double value, LengthUnit unit)
 {
-    QLocale locale;
+    QLocale locale = L::locale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = locale.toString(value, 'f', ImageProperties::fractionDigits(unit));
     // At most the unit's digits, and no trailing zeros after them.
@@ -157,7 +157,7 @@ void ImagePropertiesAccessory::showSize()
 
 bool ImagePropertiesAccessory::readFields()
 {
-    const QLocale locale;
+    const QLocale locale = L::locale();
     const std::optional<qint64> width =
         ImageProperties::pixels(m_widthField->text(), m_shownWidth, m_widthPixels, m_unit, m_dpi, locale);
     if (!width)

@@ -36,6 +36,8 @@ int PaintApp::main(int argc, char** argv)
     // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
     platform::TerminationSignals::block();
     L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(identifier)));
+    // Until the suite's language is read, numbers and Qt's own texts follow the program's languages.
+    L::applyLocale();
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(identifier);
 

@@ -255,6 +255,7 @@ QCoro::Task<> PaintAppDelegate::loadPreferences()
                       paint::CustomPalette::key());
 
     L::setPreferredLanguage(m_rerur.language);
+    L::applyLocale();
     const bool languageChanged = m_rerur.language != oldLanguage;
     const bool policyChanged = m_rerur.shortcutPolicy(SatelliteModuleID::paint) != oldPolicy;
     m_hasLoadedPreferences = true;

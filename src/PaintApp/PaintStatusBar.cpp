@@ -187,24 +187,31 @@ void PaintStatusBar::setSelection(const paint::PixelRect& rect)
 
 void PaintStatusBar::setImageSize(qint64 width, qint64 height)
 {
-    m_imageSizeText->setText(text("paint.status.size").arg(width).arg(height));
+    m_imageSizeText->setText(text("paint.status.size").arg(L::locale().toString(width), L::locale().toString(height)));
+    // Named for what it is, the label gives its value to assistive technologies here.
+    m_imageSizeText->setAccessibleDescription(m_imageSizeText->text());
 }
 
 void PaintStatusBar::showZoomText()
 {
-    m_zoomField->setText(text("paint.status.zoom").arg(m_zoom.formattedPercent(QLocale())));
+    m_zoomField->setText(text("paint.status.zoom").arg(m_zoom.formattedPercent(L::locale())));
 }
 
 void PaintStatusBar::showCursor()
 {
-    m_position->setText(m_cursor ? text("paint.status.position").arg(m_cursor->x).arg(m_cursor->y) : QString());
+    m_position->setText(
+        m_cursor
+            ? text("paint.status.position").arg(L::locale().toString(m_cursor->x), L::locale().toString(m_cursor->y))
+            : QString());
 }
 
 void PaintStatusBar::showSelection()
 {
     const paint::PixelRect r = m_selection.value_or(paint::PixelRect());
-    m_selectionSize->setText(r.width > 0 && r.height > 0 ? text("paint.status.selection").arg(r.width).arg(r.height)
-                                                         : QString());
+    m_selectionSize->setText(
+        r.width > 0 && r.height > 0
+            ? text("paint.status.selection").arg(L::locale().toString(r.width), L::locale().toString(r.height))
+            : QString());
 }
 
 void PaintStatusBar::request(ZoomLevel zoom)
@@ -215,7 +222,7 @@ void PaintStatusBar::request(ZoomLevel zoom)
 
 void PaintStatusBar::zoomTyped()
 {
-    if (const std::optional<ZoomLevel> typed = ZoomLevel::parsing(m_zoomField->text(), QLocale()))
+    if (const std::optional<ZoomLevel> typed = ZoomLevel::parsing(m_zoomField->text(), L::locale()))
         request(*typed);
     m_zoomField->clearFocus();
     // The owner has answered by now; unreadable text simply goes back to the zoom in force.

@@ -152,7 +152,7 @@ QCoro::Task<> PaintWindowController::pasteFlow(QPointer<PaintWindowController> s
         if (*read)
             co_await self->pasteAtVisibleOrigin(std::move(**read));
         else if (fromFile)
-            co_await self->showError(image::PaintOpenFailure::message(read->error(), std::nullopt, QLocale()));
+            co_await self->showError(image::PaintOpenFailure::message(read->error(), std::nullopt, L::locale()));
         // Clipboard data that does not decode is dropped without a word.
     }
     if (self)
@@ -183,7 +183,7 @@ QCoro::Task<> PaintWindowController::pasteFromFlow(QPointer<PaintWindowControlle
             if (read)
                 co_await self->pasteAtVisibleOrigin(std::move(*read));
             else
-                co_await self->showError(image::PaintOpenFailure::message(read.error(), std::nullopt, QLocale()));
+                co_await self->showError(image::PaintOpenFailure::message(read.error(), std::nullopt, L::locale()));
         }
     }
     if (self)
@@ -196,7 +196,7 @@ QCoro::Task<> PaintWindowController::pasteAtVisibleOrigin(PixelImage image)
         refreshState();
         co_return;
     }
-    const QLocale locale;
+    const QLocale locale = L::locale();
     co_await showError(L::string(QStringLiteral("paint.alert.sizeOutOfRange")),
                        L::string(QStringLiteral("paint.alert.sizeOutOfRangeMessage"))
                            .arg(locale.toString(1), locale.toString(PixelSize::maxSide), locale.toString(100)));

@@ -154,7 +154,7 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
     }
     if (loaded->error) {
         self->m_isOpeningImage = false;
-        co_await self->showError(image::PaintOpenFailure::message(*loaded->error, std::nullopt, QLocale()));
+        co_await self->showError(image::PaintOpenFailure::message(*loaded->error, std::nullopt, L::locale()));
         co_return;
     }
     auto document = std::make_unique<PaintDocument>(std::move(*loaded->canvas), self->m_settings.undoLevels,
@@ -308,7 +308,7 @@ QCoro::Task<> PaintWindowController::takeDrop(QPointer<PaintWindowController> se
         co_return;
     if (read && !task->isCancelled()) {
         if (!*read) {
-            co_await self->showError(image::PaintOpenFailure::message(read->error(), std::nullopt, QLocale()));
+            co_await self->showError(image::PaintOpenFailure::message(read->error(), std::nullopt, L::locale()));
         } else if (opening) {
             auto document = std::make_unique<PaintDocument>((*read)->makeCanvas(), self->m_settings.undoLevels,
                                                             self->m_document->textRenderer());

@@ -211,7 +211,7 @@ QCoro::Task<bool> PaintWindowController::performSave(SaveDestination destination
             co_return false;
         if (frames >= 2
             && !co_await self->confirm(text("paint.alert.framesLost"),
-                                       text("paint.alert.framesLostMessage").arg(frames))) {
+                                       L::count("paint.alert.framesLostMessage", frames))) {
             refuse();
             co_return false;
         }

@@ -144,7 +144,7 @@ void RulerView::paintEvent(QPaintEvent* event)
     const qint64 start = horizontal ? pixels.x : pixels.y;
     const qint64 length = horizontal ? pixels.width : pixels.height;
     const QList<RulerTicks::Mark> marks =
-        RulerTicks::marks(start - reach, start + length, scale, m_unit, dotsPerInch, QLocale());
+        RulerTicks::marks(start - reach, start + length, scale, m_unit, dotsPerInch, L::locale());
 
     const auto aligned = [&](qint64 pixel) {
         const double coordinate = (horizontal ? origin.x() : origin.y()) + double(pixel) * s;

@@ -2,16 +2,18 @@
 
 #include <functional>
 
+#include <QLocale>
 #include <QString>
 
 namespace qv::PaneValueText {
 
 using Lookup = std::function<QString(const QString& key)>;
 
-/// A count as text: for 1, the text of prefix + ".value.one" verbatim when the table has it; otherwise the
-/// text of prefix + ".value" with the count in place of its "%1".
+/// A count as text, in the form the language's plural rules choose: prefix + ".value.one" (or another form the
+/// language needs) when the table has it, else prefix + ".value"; the count, written in `L::locale()`, in place
+/// of its "%1". A text without "%1" is shown verbatim.
 QString text(const QString& prefix, qint64 count);
-/// The same over another lookup (by default `L::string`).
-QString text(const QString& prefix, qint64 count, const Lookup& lookup);
+/// The same over another lookup and locale.
+QString text(const QString& prefix, qint64 count, const Lookup& lookup, const QLocale& locale);
 
 }  // namespace qv::PaneValueText

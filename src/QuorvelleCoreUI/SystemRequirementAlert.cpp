@@ -46,6 +46,7 @@ void SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program 
         return;
 
     L::setPreferredLanguage(RerurPreferences::stored(KeyValueStore::rerur()).language);
+    L::applyLocale();
     const QString title = filled(L::string(titleKey), refusal->required);
     const QString message = filled(L::string(messageKey), refusal->found, refusal->required);
     std::fprintf(stderr, "%s\n%s\n", title.toUtf8().constData(), message.toUtf8().constData());

@@ -43,7 +43,7 @@ QLabel* caption(QLabel* label)
 QString sinceText(const notes::RetainedDraft& draft)
 {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(toEpochMilliseconds(draft.since));
-    return L::text("notes.pane.retainedDrafts.since").arg(QLocale().toString(at, QLocale::ShortFormat));
+    return L::text("notes.pane.retainedDrafts.since").arg(L::locale().toString(at, QLocale::ShortFormat));
 }
 
 // A push button in the destructive style: red text.
@@ -263,7 +263,7 @@ void NotesPane::confirmForgetAll()
     QPushButton* forget = nullptr;
     QMessageBox* box = askBeforeDiscarding(
         QStringLiteral("notes.pane.retainedDrafts.forgetAll.confirm"),
-        L::text("notes.pane.retainedDrafts.forgetAll.confirmTitle").arg(m_model ? m_model->retainedDrafts().size() : 0),
+        L::count("notes.pane.retainedDrafts.forgetAll.confirmTitle", m_model ? m_model->retainedDrafts().size() : 0),
         L::text("notes.pane.retainedDrafts.forgetAll.confirmMessage"), &forget, window());
     m_confirmation = box;
     connect(box, &QMessageBox::finished, this, [this, box, forget] {

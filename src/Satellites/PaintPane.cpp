@@ -42,7 +42,7 @@ QLabel* note(const QString& key, QWidget* parent)
 /// A note that names a range, its bounds in the locale's digits.
 QLabel* rangeNote(const QString& key, qint64 lower, qint64 upper, QWidget* parent)
 {
-    const QLocale locale;
+    const QLocale locale = L::locale();
     const QString text = L::string(key).arg(locale.toString(lower), locale.toString(upper));
     return PC::note(key, text, parent);
 }

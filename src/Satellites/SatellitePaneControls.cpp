@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/PaneControls.h"
 
 namespace qv::satellites::SatellitePaneControls {
@@ -13,7 +14,7 @@ namespace qv::satellites::SatellitePaneControls {
 QLineEdit* integerField(const QString& identifier, const QString& accessibleName, qint64 value, int width,
                         std::function<void(qint64)> committed, QWidget* parent)
 {
-    const QLocale locale;
+    const QLocale locale = L::locale();
     auto* field = new QLineEdit(locale.toString(value), parent);
     ui::PaneControls::identify(*field, identifier, accessibleName);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -21,9 +22,9 @@ QLineEdit* integerField(const QString& identifier, const QString& accessibleName
     QObject::connect(field, &QLineEdit::editingFinished, field, [field, value, committed = std::move(committed)] {
         bool ok = false;
         // Beyond 64 bits is no integer either: nothing is committed.
-        const qint64 typed = QLocale().toLongLong(field->text().trimmed(), &ok);
+        const qint64 typed = L::locale().toLongLong(field->text().trimmed(), &ok);
         if (!ok) {
-            field->setText(QLocale().toString(value));
+            field->setText(L::locale().toString(value));
             return;
         }
         if (committed)

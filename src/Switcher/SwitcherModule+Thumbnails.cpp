@@ -93,8 +93,7 @@ ui::ThumbnailCell SwitcherModule::applicationCell(const SwitcherEntry::Applicati
         }
     }
     cell.title = application.name;
-    cell.appName =
-        L::string(QStringLiteral("switcher.application.windows")).arg(QString::number(application.windowCount));
+    cell.appName = L::count("switcher.application.windows", application.windowCount);
     cell.greenMode = ui::GreenButtonMode::newSpace;
     return cell;
 }

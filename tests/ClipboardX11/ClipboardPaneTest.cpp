@@ -243,15 +243,16 @@ TEST_F(ClipboardPaneTest, theUsageTextAndClearingFollowTheHistory)
     open();
     QLabel* usage = control<QLabel>("clipboard.prefs.usage");
     ASSERT_NE(usage, nullptr);
+    // Counted in the suite's language, its plural forms and its digits.
     const auto expected = [&](const char* key, qint64 count) {
-        return L::string(QString::fromLatin1(key))
-            .arg(QLocale().toString(count),
-                 formatByteCount(module->store()->usedBytes(),
-                                 ByteUnits{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes}));
+        return L::count(QString::fromLatin1(key), count, L::locale())
+            .arg(formatByteCount(module->store()->usedBytes(),
+                                 ByteUnits{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes},
+                                 L::locale()));
     };
     EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 0));
     copyText(QStringLiteral("alpha"));
-    EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage.one", 1));
+    EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 1));
     copyText(QStringLiteral("beta"));
     EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 2));
 

@@ -236,9 +236,10 @@ TEST(KindDescriptionTest, KindTextsInBothLanguages)
     const QLocale before;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.language);
+        // As the explorer does once it knows the suite's language.
         qv::L::setPreferredLanguage(QString::fromLatin1(row.language));
-        const QLocale locale(QString::fromLatin1(row.language));
-        QLocale::setDefault(locale);
+        qv::L::applyLocale();
+        const QLocale locale = qv::L::locale();
         using qv::explorerapp::KindDescription;
         EXPECT_EQ(KindDescription::text(entry(true, u"inode/directory"_qs, false), locale), row.folder);
         EXPECT_EQ(KindDescription::text(entry(false, u"inode/symlink"_qs, true), locale), row.link);

@@ -198,7 +198,7 @@ TEST_F(ExplorerTrashTest, volumeItemsGoWithTheUsersAfterOneConfirmationOnlyWhile
     controller->perform(CommandID::emptyTrash);
     ASSERT_TRUE(waitUntil([&] { return !exists(again) && !exists(theirs); }));
     ASSERT_TRUE(runnerIdle(*controller));
-    const QString note = L::string(u"explorer.trash.emptyAll.volumesNote"_qs).arg(1);
+    const QString note = L::count("explorer.trash.emptyAll.volumesNote", 1);
     EXPECT_EQ(bench.dialogs->asked, QStringList{u"delete permanently: 2 "_qs + note});
     EXPECT_FALSE(exists(bench.path(u"PEN/.Trash-1000/info/foto.jpg.trashinfo"_qs)));
     EXPECT_FALSE(exists(folders.data() + u"/Trash/info/outra.trashinfo"_qs));
@@ -477,7 +477,7 @@ TEST_F(ExplorerTrashTest, aMountedVolumesTrashIsEmptiedWithTheUsersAndItsRecords
     ASSERT_TRUE(waitUntil([&] { return !exists(theirs) && !exists(mine); }));
     ASSERT_TRUE(runnerIdle(controller));
     EXPECT_EQ(bench.dialogs->asked,
-              QStringList{u"delete permanently: 2 "_qs + L::string(u"explorer.trash.emptyAll.volumesNote"_qs).arg(1)});
+              QStringList{u"delete permanently: 2 "_qs + L::count("explorer.trash.emptyAll.volumesNote", 1)});
     EXPECT_FALSE(exists(top + u"/.Trash-0/info/foto\nnova.trashinfo"_qs));
     EXPECT_FALSE(exists(folders.data() + u"/Trash/info/minha.trashinfo"_qs));
 }

@@ -62,9 +62,8 @@ protected:
         if (::statvfs(FileNameCodec::encode(folder).constData(), &volume) != 0)
             return {};
         const qint64 free = qint64(volume.f_bavail) * qint64(volume.f_frsize);
-        // In the window's text locale, as the explorer takes it: the suite's language, else the user's.
-        const std::optional<QString> language = L::preferredLanguage();
-        const QLocale locale = language ? QLocale(*language) : QLocale();
+        // In the locale of the window's texts, as the explorer takes it.
+        const QLocale locale = L::locale();
         return L::string(QStringLiteral("explorer.status.free"), locale.bcp47Name())
             .arg(explorer::ByteCountText::text(free, locale));
     }

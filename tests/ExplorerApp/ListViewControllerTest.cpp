@@ -565,8 +565,7 @@ TEST(ListViewController, TheTableDescribesHowManyItemsItLists)
     for (const char* name : {"/d/a", "/d/b", "/d/c", "/e/x"})
         bench.fs->add(QString::fromLatin1(name), false, 1);
     const auto described = [](int count) {
-        return qv::L::string(QStringLiteral("explorer.status.items"))
-            .arg(ListViewController::listLocale().toString(count));
+        return qv::L::count(QStringLiteral("explorer.status.items"), count, ListViewController::listLocale());
     };
     ASSERT_TRUE(bench.showAndWait(QStringLiteral("/d")));
     EXPECT_EQ(bench.list->table()->accessibleDescription(), described(3));

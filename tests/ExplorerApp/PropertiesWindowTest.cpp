@@ -94,8 +94,10 @@ TEST(PropertiesLoadingTest, FoldersFilesOfUnknownSizeAndUnreadableOwners)
     EXPECT_FALSE(m.canCustomize()) << "no template store was given";
     EXPECT_FALSE(m.showsDetailsTab());
     ASSERT_TRUE(qv::test::waitUntil([&] { return !m.isMeasuring(); }));
-    EXPECT_EQ(m.sizeText(), explorer::ByteCountText::text(1500, QLocale()));
-    EXPECT_EQ(m.containsText(), L::string(u"explorer.properties.containsValue"_qs).arg(u"2"_qs, u"1"_qs));
+    EXPECT_EQ(m.sizeText(), explorer::ByteCountText::text(1500, L::locale()));
+    EXPECT_EQ(m.containsText(), L::string(u"explorer.properties.containsValue"_qs)
+                                    .arg(L::count(u"explorer.properties.containsFiles"_qs, 2, L::locale()),
+                                         L::count(u"explorer.properties.containsFolders"_qs, 1, L::locale())));
 
     const auto stream = openedProperties(u"/r/stream"_qs, fs);
     PropertiesModel& s = stream->model();
@@ -197,9 +199,11 @@ TEST(PropertiesLoadingTest, TheTallyOfTenThousandFilesGrowsAndEndsAtTheSum)
     });
     ASSERT_TRUE(qv::test::waitUntil([&] { return !controller.isBusy(); }));
     EXPECT_GE(seen.size(), 2) << "the window showed the tally growing";
-    EXPECT_EQ(controller.model().sizeText(), explorer::ByteCountText::text(sum, QLocale()));
+    EXPECT_EQ(controller.model().sizeText(), explorer::ByteCountText::text(sum, L::locale()));
     EXPECT_EQ(controller.model().containsText(),
-              L::string(u"explorer.properties.containsValue"_qs).arg(QLocale().toString(10000), u"100"_qs));
+              L::string(u"explorer.properties.containsValue"_qs)
+                  .arg(L::count(u"explorer.properties.containsFiles"_qs, 10000, L::locale()),
+                       L::count(u"explorer.properties.containsFolders"_qs, 100, L::locale())));
     EXPECT_FALSE(controller.model().isMeasuring());
 }
 

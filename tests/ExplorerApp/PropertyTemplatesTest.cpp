@@ -150,9 +150,9 @@ TEST(PropertyTemplatesTest, ASubfolderWalkReportsWrittenFallenBackAndFailed)
     expected.fellBack = 1;
     expected.failed = 1;
     EXPECT_EQ(m.subfolderReport(), PropertiesWindowController::subfolderText(expected));
-    EXPECT_EQ(m.subfolderReport(), L::string(u"explorer.properties.subfoldersApplied"_qs).arg(1) + u" \u00b7 "_qs
-                                       + L::string(u"explorer.properties.subfoldersFellBack"_qs).arg(1) + u" \u00b7 "_qs
-                                       + L::string(u"explorer.properties.subfoldersFailed"_qs).arg(1));
+    EXPECT_EQ(m.subfolderReport(), L::count(u"explorer.properties.subfoldersApplied"_qs, 1, L::locale())
+                                       + u" \u00b7 "_qs + L::string(u"explorer.properties.subfoldersFellBack"_qs).arg(1)
+                                       + u" \u00b7 "_qs + L::string(u"explorer.properties.subfoldersFailed"_qs).arg(1));
     EXPECT_EQ(store->templateAt(dir.filePath(u"top/ro"_qs)), FolderTemplate::documents) << "from the list";
     EXPECT_EQ(templateChanged.count(), 2) << "the choice, then the walk";
 }
@@ -201,13 +201,13 @@ TEST(PropertyTemplatesTest, ReportTexts)
     explorer::SubfolderApplyReport cancelled;
     cancelled.cancelled = true;
     EXPECT_EQ(PropertiesWindowController::subfolderText(cancelled),
-              L::string(u"explorer.properties.subfoldersApplied"_qs).arg(0) + u" \u00b7 "_qs
+              L::count(u"explorer.properties.subfoldersApplied"_qs, 0, L::locale()) + u" \u00b7 "_qs
                   + L::string(u"explorer.properties.subfoldersCancelled"_qs));
     explorer::SubfolderApplyReport some;
     some.written = 3;
     some.failed = 2;
     EXPECT_EQ(PropertiesWindowController::subfolderText(some),
-              L::string(u"explorer.properties.subfoldersApplied"_qs).arg(3) + u" \u00b7 "_qs
+              L::count(u"explorer.properties.subfoldersApplied"_qs, 3, L::locale()) + u" \u00b7 "_qs
                   + L::string(u"explorer.properties.subfoldersFailed"_qs).arg(2));
 }
 

@@ -48,7 +48,9 @@ TEST(QvctlExplorerPropertiesTest, PropertiesOfAFolderAndOfAVanishedItem)
     EXPECT_EQ(json[u"location"_qs].toString(), dir.path());
     EXPECT_FALSE(json[u"isMeasuring"_qs].toBool());
     EXPECT_EQ(json[u"containsText"_qs].toString(),
-              L::string(u"explorer.properties.containsValue"_qs).arg(u"1"_qs, u"1"_qs));
+              L::string(u"explorer.properties.containsValue"_qs)
+                  .arg(L::count(u"explorer.properties.containsFiles"_qs, 1, L::locale()),
+                       L::count(u"explorer.properties.containsFolders"_qs, 1, L::locale())));
     EXPECT_TRUE(json[u"canCustomize"_qs].toBool());
     EXPECT_TRUE(json[u"flagsLoaded"_qs].toBool());
     EXPECT_EQ(json[u"permissions"_qs].toString().size(), QStringLiteral("rwx------ (700)").size());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Keys/ShortcutScope.h"
 #include "QuorvelleCore/Keys/ShortcutStyle.h"
@@ -108,6 +109,101 @@ TEST_F(LTest, LanguageChoiceAndFallbacks)
         SCOPED_TRACE(c.name);
         L::setPreferredLanguage(c.override);
         EXPECT_EQ(L::string(QString::fromUtf8(c.key), c.language, bundle(), c.system), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(LTest, LocaleFollowsTheResolvedLanguageNotTheSystem)
+{
+    writeStandardTables();
+    struct Case {
+        const char* name;
+        std::optional<QString> override;
+        QStringList system;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"suite in Portuguese on an English system", "pt-BR", {"en-US"}, "pt_BR"},
+        {"suite in English on a Portuguese system", "en", {"pt-BR"}, "en_US"},
+        {"English keeps the system's British region", "en", {"pt-BR", "en-GB"}, "en_GB"},
+        {"pt keeps Portugal's region", "pt", {"pt-PT"}, "pt_PT"},
+        {"no choice: the system's language that has texts", std::nullopt, {"de-DE", "en-AU"}, "en_AU"},
+        {"no texts for any: Brazilian Portuguese", std::nullopt, {"de-DE"}, "pt_BR"},
+        {"a C system falls back with the texts", std::nullopt, {"C"}, "pt_BR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        L::setPreferredLanguage(c.override);
+        EXPECT_EQ(L::locale(std::nullopt, bundle(), c.system).name(), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(LTest, NumbersAndSizesFollowTheTextsLanguage)
+{
+    // The process's own default stays the system's here: what the suite shows must not depend on it.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    L::setPreferredLanguage(QStringLiteral("pt-BR"));
+    const QLocale pt = L::locale();
+    EXPECT_EQ(formatByteCount(1'500, {}, pt), QStringLiteral("2 KB"));
+    EXPECT_EQ(formatByteCount(1'500'000, {}, pt), QStringLiteral("1,5 MB"));
+    EXPECT_EQ(pt.toString(1234567), QStringLiteral("1.234.567"));
+    L::setPreferredLanguage(QStringLiteral("en"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QLocale en = L::locale();
+    EXPECT_EQ(formatByteCount(1'500'000, {}, en), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(en.toString(1234567), QStringLiteral("1,234,567"));
+    L::applyLocale();
+    EXPECT_EQ(QLocale().toString(1234567), QStringLiteral("1,234,567"));
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(LTest, PluralCategoriesByLanguage)
+{
+    struct Case {
+        double count;
+        int decimals;
+        const char* en;
+        const char* pt;
+    };
+    // Portuguese counts 0 and 1.5 as one ("0 item", "1,5 item"), English neither.
+    const Case cases[] = {
+        {0, 0, "other", "one"},   {1, 0, "one", "one"},   {2, 0, "other", "other"},
+        {1.5, 1, "other", "one"}, {1, 1, "other", "one"}, {1'000'000, 0, "other", "many"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(L::pluralCategory(c.count, c.decimals, QLocale(QStringLiteral("en_US"))), QString::fromLatin1(c.en));
+        EXPECT_EQ(L::pluralCategory(c.count, c.decimals, QLocale(QStringLiteral("pt_BR"))), QString::fromLatin1(c.pt));
+    }
+}
+
+TEST_F(LTest, CountsChooseTheirForm)
+{
+    writeTable(QStringLiteral("pt-BR"), R"({"files.one":"%1 arquivo","files":"%1 arquivos","bare":"%1 coisas"})");
+    writeTable(QStringLiteral("en"), R"j({"files.one":"%1 file","files":"%1 files","sel":"%1 selected (%2)"})j");
+    struct Case {
+        const char* locale;
+        qint64 count;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en_US", 0, "files", "0 files"},
+        {"en_US", 1, "files", "1 file"},
+        {"en_US", 2, "files", "2 files"},
+        {"en_US", 1234, "files", "1,234 files"},
+        {"pt_BR", 0, "files", "0 arquivo"},
+        {"pt_BR", 1, "files", "1 arquivo"},
+        {"pt_BR", 2, "files", "2 arquivos"},
+        {"pt_BR", 1234, "files", "1.234 arquivos"},
+        {"pt_BR", 1'000'000, "files", "1.000.000 arquivos"},  // no "many" form: the key's own text
+        {"pt_BR", 1, "bare", "1 coisas"},                     // no "one" form either
+        {"en_US", 1, "sel", "1 selected (%2)"},               // later placeholders stay for the caller
+        {"en_US", 1, "none", "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
+        EXPECT_EQ(L::count(QString::fromLatin1(c.key), c.count, QLocale(QString::fromLatin1(c.locale)), bundle()),
+                  QString::fromUtf8(c.expected));
     }
 }
 

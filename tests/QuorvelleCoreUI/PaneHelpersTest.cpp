@@ -24,19 +24,27 @@ TEST(PaneValueTextTest, CountsAndTheSingularForm)
     };
     const auto lookup = [&](const QString& key) { return table.value(key, key); };
     struct Case {
+        const char* locale;
         const char* prefix;
         qint64 count;
         const char* expected;
     };
     const Case cases[] = {
-        {"both", 1, "one layout (100%)"},  // shown verbatim, never formatted
-        {"both", 0, "0 layouts"},         {"both", 2, "2 layouts"},
-        {"plural", 1, "1 windows"},  // no singular text: the plural text formatted with 1
-        {"plural", -3, "-3 windows"},     {"missing", 4, "missing.value"},
+        {"en_US", "both", 1, "one layout (100%)"},  // shown verbatim, never formatted
+        {"en_US", "both", 0, "0 layouts"},
+        {"en_US", "both", 2, "2 layouts"},
+        {"en_US", "both", 1234, "1,234 layouts"},
+        {"pt_BR", "both", 0, "one layout (100%)"},  // Portuguese counts 0 as one
+        {"pt_BR", "both", 1234, "1.234 layouts"},
+        {"en_US", "plural", 1, "1 windows"},  // no singular text: the plural text formatted with 1
+        {"en_US", "plural", -3, "-3 windows"},
+        {"en_US", "missing", 4, "missing.value"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.prefix);
-        EXPECT_EQ(PaneValueText::text(QString::fromUtf8(c.prefix), c.count, lookup), QString::fromUtf8(c.expected));
+        SCOPED_TRACE(std::string(c.locale) + " " + c.prefix + " " + std::to_string(c.count));
+        EXPECT_EQ(
+            PaneValueText::text(QString::fromUtf8(c.prefix), c.count, lookup, QLocale(QString::fromLatin1(c.locale))),
+            QString::fromUtf8(c.expected));
     }
 }
 

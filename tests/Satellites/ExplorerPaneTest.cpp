@@ -145,7 +145,7 @@ TEST_F(ExplorerPaneTest, TheRecentsLimitStepsWithinItsRangeAndShowsStoredValuesC
     auto button = [&](const char* end) {
         return find<QToolButton>(QStringLiteral("explorer.pane.recentsLimit.") + QString::fromLatin1(end));
     };
-    EXPECT_EQ(value(), en("explorer.pane.recentsLimit.value.one"));
+    EXPECT_EQ(value(), en("explorer.pane.recentsLimit.value.one").arg(1));
     EXPECT_FALSE(button("decrement")->isEnabled());
     EXPECT_EQ(button("increment")->accessibleName(),
               en("pane.stepper.increment").arg(en("explorer.pane.recentsLimit")));

@@ -222,7 +222,8 @@ TEST_F(RetainedDraftsTest, KeepOrphansSwitchesTheRetentionRowAndTheWarning)
     storeSettings({{QStringLiteral("orphanRetentionDays"), 2}});
     find<PaneStepper>(QStringLiteral("notes.pane.orphanRetentionDays.stepper"))->stepBy(-1);
     EXPECT_EQ(storedSettings().orphanRetentionDays, 1);
-    EXPECT_EQ(noteText("notes.pane.orphanRetentionDays.value"), L::text("notes.pane.orphanRetentionDays.value.one"));
+    EXPECT_EQ(noteText("notes.pane.orphanRetentionDays.value"),
+              L::text("notes.pane.orphanRetentionDays.value.one").arg(1));
     auto* stepper = find<PaneStepper>(QStringLiteral("notes.pane.orphanRetentionDays.stepper"));
     const QByteArray atOne = memory->data(NotesSettings::key()).value_or(QByteArray());
     stepper->stepBy(-1);

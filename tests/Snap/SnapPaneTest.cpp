@@ -157,7 +157,7 @@ TEST_F(SnapPaneTest, SteppersShowTheTruncatedValueAndStepWholeNumbers)
     EXPECT_EQ(margin->maximum(), 64);
     EXPECT_EQ(find<QLabel>(key("snap.prefs.zoneMargin.value"))->text(), text("snap.prefs.zoneMargin.value").arg(7));
     EXPECT_EQ(find<QLabel>(key("snap.prefs.panelCloseDelay.value"))->text(),
-              text("snap.prefs.panelCloseDelay.value.one"));
+              text("snap.prefs.panelCloseDelay.value.one").arg(1));
     EXPECT_EQ(m_writes, 0) << "showing is not writing";
 
     margin->stepUp();

@@ -1,5 +1,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include <QFile>
@@ -8,6 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
 
 // The tables live in a static library: the resource has to be pulled in by name.
 static void initStringsResource()
@@ -163,8 +169,15 @@ QStringList preferredLanguages(const QStringList& system)
     return applicationLanguages() + system;
 }
 
-std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
-                                     const QStringList& systemLanguages)
+namespace {
+
+struct Resolution {
+    QString path;
+    QString tag;
+};
+
+std::optional<Resolution> resolve(const std::optional<QString>& language, const QString& bundle,
+                                  const QStringList& systemLanguages)
 {
     QStringList tags;
     if (language)
@@ -175,8 +188,93 @@ std::optional<QString> resolvedTable(const std::optional<QString>& language, con
     tags.append(QStringLiteral("pt-BR"));
     for (const QString& tag : tags)
         if (auto path = tableFor(bundle, tag))
-            return path;
+            return Resolution{*path, tag};
     return std::nullopt;
+}
+
+QLocale localeOfTag(const QString& tag)
+{
+    return QLocale(QString(tag).replace(u'-', u'_'));
+}
+
+// A region the tag itself names; "pt" and "zh-Hant" name none.
+bool namesRegion(const QString& tag)
+{
+    const QStringList parts = QString(tag).replace(u'_', u'-').split(u'-');
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].size() == 2 || (parts[i].size() == 3 && parts[i][0].isDigit()))
+            return true;
+    return false;
+}
+
+// ICU's rules are parsed once per language and shared; `select` is safe on a shared instance.
+const icu::PluralRules* pluralRules(const QLocale& locale)
+{
+    static std::mutex lock;
+    static QHash<QString, std::shared_ptr<icu::PluralRules>> cache;
+    const QString name = locale.bcp47Name();
+    std::lock_guard guard(lock);
+    auto it = cache.constFind(name);
+    if (it == cache.constEnd()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::shared_ptr<icu::PluralRules> rules(
+            icu::PluralRules::forLocale(icu::Locale::forLanguageTag(name.toStdString(), status), status));
+        it = cache.insert(name, U_SUCCESS(status) ? rules : nullptr);
+    }
+    return it->get();
+}
+
+}  // namespace
+
+std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
+                                     const QStringList& systemLanguages)
+{
+    if (auto found = resolve(language, bundle, systemLanguages))
+        return found->path;
+    return std::nullopt;
+}
+
+QLocale locale(const std::optional<QString>& language, const QString& bundle, const QStringList& systemLanguages)
+{
+    const auto found = resolve(language, bundle, systemLanguages);
+    const QString tag = found ? found->tag : QStringLiteral("pt-BR");
+    const QLocale made = localeOfTag(tag);
+    if (namesRegion(tag))
+        return made;
+    // "pt" chosen on a system in pt-PT keeps Portugal's conventions; a system in English lends none.
+    for (const QString& system : systemLanguages) {
+        const QLocale candidate = localeOfTag(system);
+        if (candidate.language() == made.language() && namesRegion(system))
+            return candidate;
+    }
+    return made;
+}
+
+QLocale locale(const std::optional<QString>& language)
+{
+    return locale(language, bundle(), preferredLanguages());
+}
+
+void applyLocale()
+{
+    QLocale::setDefault(locale());
+}
+
+QString pluralCategory(double count, int decimals, const QLocale& locale)
+{
+    const icu::PluralRules* rules = pluralRules(locale);
+    if (!rules)
+        return QStringLiteral("other");
+    UErrorCode status = U_ZERO_ERROR;
+    // The rules look at the digits shown ("1.0" is not "1" in English), so the number is formatted as shown.
+    const icu::number::FormattedNumber shown =
+        icu::number::NumberFormatter::withLocale(icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status))
+            .precision(icu::number::Precision::fixedFraction(std::clamp(decimals, 0, 6)))
+            .formatDouble(count, status);
+    const icu::UnicodeString category = rules->select(shown, status);
+    if (U_FAILURE(status))
+        return QStringLiteral("other");
+    return QString(reinterpret_cast<const QChar*>(category.getBuffer()), category.length());
 }
 
 QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
@@ -194,6 +292,25 @@ QString string(const QString& key, const std::optional<QString>& language, const
 QString string(const QString& key, const std::optional<QString>& language)
 {
     return string(key, language, bundle(), preferredLanguages());
+}
+
+QString count(const QString& key, qint64 count, const QLocale& locale, const QString& bundle)
+{
+    const QString language = locale.bcp47Name();
+    const QString category = pluralCategory(double(count), 0, locale);
+    const QStringList candidates =
+        category == QLatin1String("other") ? QStringList{key} : QStringList{key + u'.' + category, key};
+    for (const QString& candidate : candidates) {
+        const QString text = string(candidate, language, bundle, preferredLanguages());
+        if (text != candidate)
+            return text.contains(QLatin1String("%1")) ? text.arg(locale.toString(count)) : text;
+    }
+    return key;
+}
+
+QString count(const QString& key, qint64 count, const QLocale& locale)
+{
+    return L::count(key, count, locale, bundle());
 }
 
 QSet<QString> allKeys(const QString& bundle, const QString& language)

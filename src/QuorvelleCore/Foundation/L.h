@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,10 @@
 // language, then the process-wide override, then the program's own preferred languages, then the system's, then
 // Brazilian Portuguese; the first table found answers, and a key it lacks comes back as the key itself. Nothing
 // is cached per language, so a new override takes effect at the next lookup. Thread-safe.
+//
+// Numbers, dates, sizes and kinds follow the same choice: `locale()` is the locale of the language the texts
+// resolved to, so that one window never speaks two languages. Each program makes it Qt's default (`applyLocale`)
+// once its language is known; the system's locale stays only where the system's own conventions are the point.
 namespace qv::L {
 
 /// The text of `key` in the chosen language, or `key` when no table (or the chosen table) has it.
@@ -21,6 +26,26 @@ inline QString text(const char* key)
 {
     return string(QString::fromLatin1(key));
 }
+
+/// The text of `key` for `count` in the language of `locale`, in the form the language's plural rules choose: the
+/// table holds "key" for the "other" form and "key.one" (or ".two", ".few", ".many") for each other form the
+/// language needs; a form the table lacks falls back to "key". %1 becomes the count written in `locale`; later
+/// placeholders are left for the caller.
+QString count(const QString& key, qint64 count, const QLocale& locale);
+
+inline QString count(const char* key, qint64 n);
+
+/// The locale of the language `string` resolves to: the locale of the tag that found the table, and when that
+/// tag names no region, the region of the first system language of the same language.
+QLocale locale(const std::optional<QString>& language = std::nullopt);
+
+/// Makes `locale()` Qt's default, so that Qt's own widgets and dialogs follow the suite's language. Called on the
+/// window's thread once the language is known, and again when it changes.
+void applyLocale();
+
+/// The plural category ("zero", "one", "two", "few", "many" or "other") of `count` written with `decimals`
+/// fraction digits in `locale`, by the language's plural rules; "other" when the rules cannot be read.
+QString pluralCategory(double count, int decimals, const QLocale& locale);
 
 /// The language the user chose in the suite; it takes precedence over the system's languages, none lets them apply.
 std::optional<QString> preferredLanguage();
@@ -52,8 +77,19 @@ QStringList preferredLanguages(const QStringList& system = systemLanguages());
 std::optional<QString> resolvedTable(const std::optional<QString>& language, const QString& bundle,
                                      const QStringList& systemLanguages);
 
+/// `locale` with every input given (the preferred language is still read).
+QLocale locale(const std::optional<QString>& language, const QString& bundle, const QStringList& systemLanguages);
+
+/// `count` reading the tables of `bundle`.
+QString count(const QString& key, qint64 count, const QLocale& locale, const QString& bundle);
+
 /// `string` with every input given (the preferred language is still read): for tests and for other bundles.
 QString string(const QString& key, const std::optional<QString>& language, const QString& bundle,
                const QStringList& systemLanguages);
+
+inline QString count(const char* key, qint64 n)
+{
+    return count(QString::fromLatin1(key), n, locale());
+}
 
 }  // namespace qv::L

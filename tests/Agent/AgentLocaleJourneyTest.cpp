@@ -1,0 +1,83 @@
+// The agent's settings in a session whose system locale speaks one language and the suite another: the clipboard
+// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them.
+#include <QRegularExpression>
+
+#include "Common/Journey.h"
+#include "Common/LocaleJourneyCase.h"
+#include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::agent {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+using qv::test::LocaleJourneyCase;
+
+class AgentLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
+
+// A user whose system speaks one language chose the other for the suite, with the clipboard history on, and opens
+// the settings: the history's memory share ("12,5 %"), the size it stands for and its count of items are written
+// as the suite's language writes them.
+TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    // Not the first run: no onboarding.
+    ASSERT_TRUE(SessionKeychain::rotate());
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH, QStringLiteral(R"("enabledModuleIDs":["clipboard"])")));
+    ASSERT_TRUE(journey.start(QV_AGENT_PATH)) << journey.problem().toStdString();
+    // Started again, the agent brings its settings forward.
+    const qv::test::ProcessResult again = qv::test::runProgram(QV_AGENT_PATH, {}, journey.environment());
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const Accessible window = journey.waitForWindow(text("prefs.title"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+    ASSERT_FALSE(sidebar.isNull()) << journey.describe();
+
+    // The clipboard history's page: its memory share, the size it gives and the count of what it holds.
+    const Accessible clipboard = journey.waitFor(sidebar, QStringLiteral("check box"), text("module.clipboard.name"));
+    ASSERT_FALSE(clipboard.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return clipboard.has(AccessibleState::sensitive); })) << journey.describe();
+    journey.display().click(clipboard.center());
+    const QString decimal = QRegularExpression::escape(shown.decimalPoint());
+    const QRegularExpression share(QStringLiteral(R"(^\d+%1\d % · )").arg(decimal));
+    // What it holds: nothing, or what the session's clipboard held when the agent started.
+    QStringList counts;
+    for (qint64 n = 0; n <= 3; ++n)
+        counts.append(QRegularExpression::escape(
+            L::count(QStringLiteral("clipboard.prefs.usage"), n, shown).section(QStringLiteral("%2"), 0, 0)));
+    const QRegularExpression usage(QStringLiteral(R"(^(%1)\d+(%2\d)? (KB|MB|GB)$)").arg(counts.join(u'|'), decimal));
+    QStringList texts;
+    const auto showsBoth = [&] {
+        texts = qv::test::shownTexts(window);
+        bool shares = false;
+        bool counts = false;
+        for (const QString& t : texts) {
+            shares = shares || share.match(t).hasMatch();
+            counts = counts || usage.match(t).hasMatch();
+        }
+        return shares && counts;
+    };
+    EXPECT_TRUE(journey.waitFor(showsBoth))
+        << "want \"" << share.pattern().toStdString() << "\" and \"" << usage.pattern().toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+
+    EXPECT_TRUE(journey.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AgentLocaleJourney, qv::test::localeJourneyCases(),
+                         qv::test::localeJourneyCaseName);
+
+}  // namespace
+}  // namespace qv::agent

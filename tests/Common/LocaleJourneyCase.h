@@ -1,0 +1,110 @@
+#pragma once
+
+// A program started in a session whose system locale (LANG, LC_ALL) speaks one language while the suite's chosen
+// language is the other: what a locale journey runs in, both ways round.
+
+#include <ostream>
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "Common/Journey.h"
+#include "Common/PrivateFolders.h"
+
+namespace qv::test {
+
+struct LocaleJourneyCase {
+    /// The system's locale, as LANG and LC_ALL name it.
+    const char* system;
+    /// The suite's language, as the preferences store it.
+    const char* suite;
+
+    QString suiteLanguage() const { return QString::fromLatin1(suite); }
+    QLocale suiteLocale() const { return QLocale(QString::fromLatin1(suite).replace(u'-', u'_')); }
+    QLocale systemLocale() const { return QLocale(QString::fromLatin1(system).section(u'.', 0, 0)); }
+    bool isPortuguese() const { return suiteLocale().language() == QLocale::Portuguese; }
+
+    /// The program's environment says the system's locale, and only it.
+    void apply(Journey& journey) const
+    {
+        QProcessEnvironment& environment = journey.environment();
+        for (const char* name : {"LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(system));
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(system));
+    }
+
+    /// Stores the suite's language as the user's choice, through qvctl, with `more` fields of the record
+    /// (`"enabledModuleIDs":["clipboard"]`).
+    [[nodiscard]] bool storeSuiteLanguage(Journey& journey, const QString& qvctl, const QString& more = {}) const
+    {
+        const QString record =
+            QStringLiteral(R"({"language":"%1"%2})").arg(suiteLanguage(), more.isEmpty() ? QString() : u',' + more);
+        const ProcessResult stored =
+            runProgram(qvctl, {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"), record},
+                       journey.environment());
+        EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+        return stored.exitCode == 0;
+    }
+};
+
+/// Texts among `texts` that write a number, size, percentage, date or count as the language other than the
+/// suite's writes it (or that count in the wrong form): "1.5 MB" or "1,234" or "March" or "1 items" in a
+/// Portuguese suite ("1 item" is both languages'), "1,5 MB" or "1.234" or "março" or "2 arquivos" in an English one.
+inline QStringList foreignlyFormatted(const LocaleJourneyCase& c, const QStringList& texts)
+{
+    static const QRegularExpression english(QStringLiteral(
+        R"((\b\d+\.\d+ ?(bytes?|KB|MB|GB|TB|%))|(\b\d{1,3}(,\d{3})+\b)|\b(January|February|March|April|June|July|)"
+        R"(August|September|October|November|December|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday)\b|)"
+        R"(\b\d+ (items|results?|files?|folders?|drafts?|words?|characters?|windows?)\b)"));
+    static const QRegularExpression portuguese(
+        QStringLiteral(
+            R"((\b\d+,\d+ ?(bytes?|KB|MB|GB|TB|%))|(\b\d{1,3}(\.\d{3})+\b)|\b(janeiro|fevereiro|março|abril|maio|)"
+            R"(junho|julho|agosto|setembro|outubro|novembro|dezembro|segunda-feira|terça-feira|quarta-feira|quinta-feira|)"
+            R"(sexta-feira|sábado|domingo)\b|\b\d+ (itens|resultados?|arquivos?|pastas?|rascunhos?|palavras?|)"
+            R"(caracteres|caractere|janelas?)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Counts in the wrong form of the suite's own language.
+    static const QRegularExpression englishForm(QStringLiteral(R"(\b1 (items|results|files|folders|drafts|words)\b)"));
+    static const QRegularExpression portugueseForm(
+        QStringLiteral(R"(\b[01] (itens|resultados|arquivos|pastas|rascunhos|palavras)\b)"));
+    const QRegularExpression& foreign = c.isPortuguese() ? english : portuguese;
+    const QRegularExpression& wrongForm = c.isPortuguese() ? portugueseForm : englishForm;
+    QStringList out;
+    for (const QString& text : texts)
+        if (foreign.match(text).hasMatch() || wrongForm.match(text).hasMatch())
+            out.append(text);
+    return out;
+}
+
+/// Every name, description and text below `root` that shows.
+inline QStringList shownTexts(const Accessible& root)
+{
+    QStringList texts;
+    for (const Accessible& object : root.findAll([](const Accessible& a) { return a.has(AccessibleState::showing); }))
+        for (const QString& text : {object.name(), object.description(), object.text()})
+            if (!text.isEmpty() && !texts.contains(text))
+                texts.append(text);
+    return texts;
+}
+
+inline void PrintTo(const LocaleJourneyCase& c, std::ostream* out)
+{
+    *out << "system " << c.system << ", suite " << c.suite;
+}
+
+inline auto localeJourneyCases()
+{
+    return ::testing::Values(LocaleJourneyCase{"en_US.UTF-8", "pt-BR"}, LocaleJourneyCase{"pt_BR.UTF-8", "en"});
+}
+
+inline std::string localeJourneyCaseName(const ::testing::TestParamInfo<LocaleJourneyCase>& info)
+{
+    return info.param.isPortuguese() ? "englishSystemPortugueseSuite" : "portugueseSystemEnglishSuite";
+}
+
+}  // namespace qv::test

@@ -1,0 +1,58 @@
+// The text editor in a session whose system locale speaks one language and the suite another: its status bar counts
+// characters and words as the suite's language writes numbers and forms.
+#include <QFile>
+
+#include "Common/Journey.h"
+#include "Common/LocaleJourneyCase.h"
+#include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::notes {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::LocaleJourneyCase;
+
+class NotesLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
+
+// A user whose system speaks one language chose the other for the suite and opens a text of 2400 characters in
+// one word: the status bar says "2.400 caracteres  1 palavra" or "2,400 characters  1 word".
+TEST_P(NotesLocaleJourney, theStatusBarCountsInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString path = journey.home() + QStringLiteral("/palavra.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2400, 'a'));
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("palavra.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    const QString characters = L::count(QStringLiteral("notes.status.characters"), 2400, shown);
+    const QString words = L::count(QStringLiteral("notes.status.words"), 1, shown);
+    const Accessible summary = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == u"label" && a.description().contains(characters) && a.description().contains(words);
+    });
+    EXPECT_FALSE(summary.isNull()) << "want \"" << characters.toStdString() << "\" and \"" << words.toStdString()
+                                   << "\"\n"
+                                   << journey.describe();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NotesLocaleJourney, qv::test::localeJourneyCases(),
+                         qv::test::localeJourneyCaseName);
+
+}  // namespace
+}  // namespace qv::notes

@@ -1,0 +1,114 @@
+// The paint program in a session whose system locale speaks one language and the suite another: its status bar and
+// its alerts write numbers as the suite's language writes them.
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+
+#include "Common/Journey.h"
+#include "Common/LocaleJourneyCase.h"
+#include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::paintapp {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::LocaleJourneyCase;
+
+class PaintLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims `width` × `height`: enough for a reader to refuse it as too large.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray chunk("IHDR");
+    for (const quint32 side : {width, height}) {
+        char big[4];
+        qToBigEndian(side, big);
+        chunk.append(big, 4);
+    }
+    chunk.append("\x08\x06\x00\x00\x00", 5);
+    char length[4];
+    qToBigEndian(quint32(13), length);
+    char crc[4];
+    qToBigEndian(crc32(chunk), crc);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(length, 4) + chunk + QByteArray(crc, 4);
+}
+
+// A user whose system speaks one language chose the other for the suite. An image of 1500 × 1200 pixels shows its
+// size as "1.500 × 1.200 px" or "1,500 × 1,200 px"; an image too large to open is refused with its size written
+// the same way.
+TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = journey.home() + QStringLiteral("/foto.png");
+    QImage image(1500, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(photo));
+    const QString huge = journey.home() + QStringLiteral("/grande.png");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngHeader(30000, 30000));
+    }
+
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const QString size = text("paint.status.size").arg(shown.toString(qint64(1500)), shown.toString(qint64(1200)));
+    EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
+        << "want \"" << size.toStdString() << "\"\n"
+        << journey.describe();
+    QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+
+    // The image too large, asked of the running program: refused in an alert with its size in the suite's digits.
+    const qv::test::ProcessResult again = qv::test::runProgram(QV_PAINT_PATH, {huge}, journey.environment());
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const QString side = shown.toString(qint64(30000));
+    Accessible refusal;
+    ASSERT_TRUE(journey.waitFor([&] {
+        refusal = journey.application().find([&](const Accessible& a) {
+            return a.has(qv::test::AccessibleState::showing)
+                   && (a.text().contains(side + QStringLiteral(" × ") + side)
+                       || a.name().contains(side + QStringLiteral(" × ") + side));
+        });
+        return !refusal.isNull();
+    })) << "want \""
+        << side.toStdString() << " × " << side.toStdString() << "\"\n"
+        << journey.describe();
+    foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(journey.application()));
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+    // The alert answered, the program is free to end.
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return !refusal.has(qv::test::AccessibleState::showing); }))
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PaintLocaleJourney, qv::test::localeJourneyCases(),
+                         qv::test::localeJourneyCaseName);
+
+}  // namespace
+}  // namespace qv::paintapp
