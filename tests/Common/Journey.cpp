@@ -1,7 +1,13 @@
 #include "Common/Journey.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::test {
 
@@ -21,6 +28,19 @@ Journey::Journey() : m_files(std::make_unique<QFileSystemWatcher>())
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         fail(QStringLiteral("a journey runs inside scripts/test-session"));
         return;
+    }
+    // As root (CI) the agent installs the document applications into the system's folder, /opt/quorvelle/apps:
+    // there this thread, and every program it starts, sees a folder of the journey's own as /opt, in a mount
+    // namespace of its own, so that no journey leaves an application behind for the next test or the machine.
+    if (::geteuid() == 0) {
+        m_systemFolder = std::make_unique<QTemporaryDir>();
+        if (!m_systemFolder->isValid() || ::unshare(CLONE_NEWNS) != 0
+            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(FileNameCodec::encode(m_systemFolder->path()).constData(), "/opt", nullptr, MS_BIND, nullptr)
+                   != 0) {
+            fail(QStringLiteral("no /opt of the journey's own: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
     }
     QString problem;
     if (!startPrivateDesktopSessionBus(&problem)) {

@@ -22,6 +22,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "Common/JourneyAccessible.h"
 #include "Common/JourneyDisplay.h"
@@ -87,6 +88,8 @@ private:
     void fail(const QString& why);
 
     PrivateFolders m_folders;
+    /// As root, what this process and the programs it starts see as /opt (see the constructor).
+    std::unique_ptr<QTemporaryDir> m_systemFolder;
     QString m_problem;
     QProcessEnvironment m_environment;
     std::unique_ptr<AccessibilityBus> m_bus;

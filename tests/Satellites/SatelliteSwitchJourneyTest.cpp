@@ -56,15 +56,7 @@ protected:
     void SetUp() override
     {
         QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-        // As root (CI) the agent installs into the system folder, /opt/quorvelle/apps: there /opt is a folder of the
-        // test's own, in a mount namespace of its own entered before any thread starts, which the agent inherits.
-        if (::geteuid() == 0) {
-            ASSERT_TRUE(opt.isValid());
-            ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-            ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-            ASSERT_EQ(::mount(FileNameCodec::encode(opt.path()).constData(), "/opt", nullptr, MS_BIND, nullptr), 0)
-                << std::strerror(errno);
-        }
+        // As root the journey gives this process, and the agent it starts, an /opt of its own to install into.
         journey = std::make_unique<qv::test::Journey>();
         ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
         // Not the first run (no onboarding), and nothing on: the user switches the applications on.
@@ -183,7 +175,6 @@ protected:
         return gio.waitForFinished(int(qv::test::Journey::kBound.count())) && gio.exitCode() == 0;
     }
 
-    QTemporaryDir opt;
     std::unique_ptr<qv::test::Journey> journey;
     std::unique_ptr<SettingsStore> settings;
 
