@@ -81,7 +81,7 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
     const QString size = explorer::ByteCountText::text(bytes, shown);
     ASSERT_NE(size, explorer::ByteCountText::text(bytes, other));
     const Accessible listing =
-        journey.waitFor(window, [](const Accessible& a) { return a.name() == u"explorer.list.table"; });
+        journey.waitFor(window, [&](const Accessible& a) { return a.name() == text("explorer.list.accessibleName"); });
     ASSERT_FALSE(listing.isNull()) << journey.describe();
     EXPECT_FALSE(journey.waitFor(listing, [&](const Accessible& a) { return a.name() == kind; }).isNull())
         << journey.describe();
@@ -95,7 +95,8 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
     ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
     const QString selected = L::count(QStringLiteral("explorer.status.selected"), 1, shown).arg(size);
     EXPECT_TRUE(journey.waitFor([&] { return status.description().contains(selected); }))
-        << "status reads \"" << status.description().toStdString() << "\", expected \"" << selected.toStdString() << "\"";
+        << "status reads \"" << status.description().toStdString() << "\", expected \"" << selected.toStdString()
+        << "\"";
 
     // Properties: the kind, the size and the date with the month's name, all in the suite's language.
     ASSERT_TRUE(journey.display().keys(QStringLiteral("alt+Return")));

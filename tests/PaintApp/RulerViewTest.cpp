@@ -178,12 +178,14 @@ TEST_F(RulerViewTest, NumbersFollowTheLocale)
         SCOPED_TRACE(testing::Message() << qv::rawString(c.unit).toStdString() << " at " << c.pointsPerPixel);
         showPointsPerPixel(c.pointsPerPixel);
         horizontal->setUnit(c.unit);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The window speaks the suite's language, whatever the system's.
+        qv::L::setPreferredLanguage(QStringLiteral("en"));
         const QImage point = image(horizontal);
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        qv::L::setPreferredLanguage(QStringLiteral("pt-BR"));
         const QImage comma = image(horizontal);
         EXPECT_EQ(point != comma, c.differs);
     }
+    qv::L::setPreferredLanguage(std::nullopt);
 }
 
 // The vertical ruler's numbers read from bottom to top and end 2 points after their tick: the label matches the

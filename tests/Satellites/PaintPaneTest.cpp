@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
+#include "QuorvelleCore/Foundation/L.h"
 #include "SatellitePaneFixture.h"
 #include "Satellites/PaintModule.h"
 #include "Satellites/PaintPane.h"
@@ -223,16 +225,19 @@ TEST_F(PaintPaneTest, AnUnparsableEntryStoresNothing)
 TEST_F(PaintPaneTest, NumbersFollowTheLocalesGrouping)
 {
     const struct {
-        QLocale locale;
+        const char* language;
         QString shown;
         QString typed;
         qint64 stored;
     } cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("1,280"), QStringLiteral("2,048"), 2048},
-        {QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("1.280"), QStringLiteral("3.072"), 3072},
+        {"en", QStringLiteral("1,280"), QStringLiteral("2,048"), 2048},
+        {"pt-BR", QStringLiteral("1.280"), QStringLiteral("3.072"), 3072},
     };
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
     for (const auto& c : cases) {
-        QLocale::setDefault(c.locale);
+        SCOPED_TRACE(c.language);
+        L::setPreferredLanguage(QString::fromLatin1(c.language));
+        const QLocale locale = L::locale();
         module.reset();
         pane.reset();
         memory = std::make_shared<SharedMemoryStore>();
@@ -241,7 +246,7 @@ TEST_F(PaintPaneTest, NumbersFollowTheLocalesGrouping)
         build();
         EXPECT_EQ(field("paint.pane.newWidth")->text(), c.shown);
         EXPECT_EQ(find<QLabel>(QStringLiteral("paint.pane.newSize.note"))->text(),
-                  en("paint.pane.newSize.note").arg(c.locale.toString(1), c.locale.toString(20000)));
+                  L::string(QStringLiteral("paint.pane.newSize.note")).arg(locale.toString(1), locale.toString(20000)));
         commit("paint.pane.newWidth", c.typed);
         EXPECT_EQ(record().value(u"newWidth").toInteger(), c.stored);
         EXPECT_EQ(field("paint.pane.newWidth")->text(), c.typed);
