@@ -88,7 +88,7 @@ TEST_P(NotesLocaleJourney, theFontPanelWritesTheSizeInTheSuitesLanguage)
     const double size = *stepper.value();
     const QString want = shown.toString(size, 'f', 1);
     ASSERT_NE(want, c.systemLocale().toString(size, 'f', 1)) << "the two languages write the size alike";
-    EXPECT_EQ(stepper.text(), want) << journey.describe();
+    EXPECT_EQ(stepper.text().toStdString(), want.toStdString()) << journey.describe();
     const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(panel));
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
