@@ -1,11 +1,21 @@
 // The agent's settings in a session whose system locale speaks one language and the suite another: the clipboard
-// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them.
+// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them, and the
+// paint program's page the bounds of its numbers.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "Common/Journey.h"
 #include "Common/LocaleJourneyCase.h"
 #include "Common/SessionDisplay.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -73,6 +83,57 @@ TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
     const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
 
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The same user with the paint program on opens its page: the bounds of a new picture's size are written as the
+// suite's language writes them ("de 1 a 20.000" or "from 1 to 20,000").
+TEST_P(AgentLocaleJourney, thePaintPageSpeaksTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    // With paint on, the agent installs it; as root (CI) into the system folder, /opt/quorvelle/apps: there /opt is
+    // a folder of the test's own, in a mount namespace of its own entered before any thread starts.
+    QTemporaryDir opt;
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(opt.isValid());
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(FileNameCodec::encode(opt.path()).constData(), "/opt", nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+    }
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(SessionKeychain::rotate());
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH, QStringLiteral(R"("enabledModuleIDs":["paint"])")));
+    ASSERT_TRUE(journey.start(QV_AGENT_PATH)) << journey.problem().toStdString();
+    const qv::test::ProcessResult again = qv::test::runProgram(QV_AGENT_PATH, {}, journey.environment());
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const Accessible window = journey.waitForWindow(text("prefs.title"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+    ASSERT_FALSE(sidebar.isNull()) << journey.describe();
+
+    const Accessible paint = journey.waitFor(sidebar, QStringLiteral("check box"), text("module.paint.name"));
+    ASSERT_FALSE(paint.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return paint.has(AccessibleState::sensitive); })) << journey.describe();
+    journey.display().click(paint.center());
+    const QString want = text("paint.pane.newSize.note").arg(shown.toString(1), shown.toString(20000));
+    ASSERT_NE(want,
+              text("paint.pane.newSize.note").arg(c.systemLocale().toString(1), c.systemLocale().toString(20000)));
+    QStringList texts;
+    EXPECT_TRUE(journey.waitFor([&] {
+        texts = qv::test::shownTexts(window);
+        return texts.contains(want);
+    })) << "want \""
+        << want.toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
 }
 

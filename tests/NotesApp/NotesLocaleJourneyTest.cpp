@@ -1,5 +1,5 @@
 // The text editor in a session whose system locale speaks one language and the suite another: its status bar counts
-// characters and words as the suite's language writes numbers and forms.
+// characters and words, and its font panel writes the font's size, as the suite's language writes numbers and forms.
 #include <QFile>
 
 #include "Common/Journey.h"
@@ -12,6 +12,7 @@ namespace qv::notes {
 namespace {
 
 using qv::test::Accessible;
+using qv::test::AccessibleState;
 using qv::test::LocaleJourneyCase;
 
 class NotesLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
@@ -47,6 +48,48 @@ TEST_P(NotesLocaleJourney, theStatusBarCountsInTheSuitesLanguage)
                                    << "\"\n"
                                    << journey.describe();
     const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The same user opens Format > Font…: the panel's size stepper writes the size with the suite's decimal mark
+// ("13,0" or "13.0"), as Qt's own spin box does once the program's locale is Qt's default.
+TEST_P(NotesLocaleJourney, theFontPanelWritesTheSizeInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString path = journey.home() + QStringLiteral("/fonte.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("fonte.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.format"), in("notes.menu.font")})) << journey.describe();
+    const Accessible panel = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.name() == in("notes.font.title") && a.has(AccessibleState::showing)
+               && (a.role() == u"dialog" || a.role() == u"frame");
+    });
+    ASSERT_FALSE(panel.isNull()) << journey.describe();
+    const Accessible stepper = journey.waitFor(panel, [](const Accessible& a) {
+        return a.role() == u"spin box" && a.has(AccessibleState::showing) && a.value().has_value();
+    });
+    ASSERT_FALSE(stepper.isNull()) << journey.describe();
+    const double size = *stepper.value();
+    const QString want = shown.toString(size, 'f', 1);
+    ASSERT_NE(want, c.systemLocale().toString(size, 'f', 1)) << "the two languages write the size alike";
+    EXPECT_EQ(stepper.text().toStdString(), want.toStdString()) << journey.describe();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(panel));
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
 }
