@@ -95,16 +95,7 @@ TEST_P(AgentLocaleJourney, thePaintPageSpeaksTheSuitesLanguage)
     const QLocale shown = c.suiteLocale();
     const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
 
-    // With paint on, the agent installs it; as root (CI) into the system folder, /opt/quorvelle/apps: there /opt is
-    // a folder of the test's own, in a mount namespace of its own entered before any thread starts.
-    QTemporaryDir opt;
-    if (::geteuid() == 0) {
-        ASSERT_TRUE(opt.isValid());
-        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
-        ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-        ASSERT_EQ(::mount(FileNameCodec::encode(opt.path()).constData(), "/opt", nullptr, MS_BIND, nullptr), 0)
-            << std::strerror(errno);
-    }
+    // With paint on, the agent installs it: as root into the /opt the journey gives it.
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);

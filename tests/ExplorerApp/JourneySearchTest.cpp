@@ -121,7 +121,7 @@ protected:
     static QString ended(const char* countKey, int count)
     {
         return L::text("explorer.search.status.scan.spotlightUnavailable") + QStringLiteral(" · ")
-               + L::text(countKey).arg(count);
+               + L::count(countKey, count);
     }
 
     qv::test::Journey journey;
@@ -155,9 +155,8 @@ TEST_F(ExplorerSearchJourney, aSearchOfThisComputerToTheLimitThenAnotherScopeKee
     ASSERT_FALSE(spinner.isNull()) << statusRow.describe().toStdString();
     // A search ended with `text` and no spinner; a failure says what the line said, or that the explorer is gone.
     const auto endedWith = [&](const QString& text) -> ::testing::AssertionResult {
-        (void)journey.waitFor([&] {
-            return !journey.isRunning() || (status.name() == text && !spinner.has(AccessibleState::showing));
-        });
+        (void)journey.waitFor(
+            [&] { return !journey.isRunning() || (status.name() == text && !spinner.has(AccessibleState::showing)); });
         if (!journey.isRunning())
             return ::testing::AssertionFailure() << "the explorer is gone, waiting for \"" << text.toStdString() << '"';
         if (status.name() != text || spinner.has(AccessibleState::showing))

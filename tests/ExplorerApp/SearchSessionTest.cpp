@@ -188,7 +188,8 @@ TEST(ExplorerSearchSessionDiskTest, theScanFindsAFileBelowAFolderWithANameThatIs
     query.scope = qv::explorer::SearchScope::folder(dir.path());
     session.request(query);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000));
-    EXPECT_EQ(finished.at(0).at(0).value<qv::explorerapp::SearchOutcome>(), qv::explorerapp::SearchOutcome::completed(1));
+    EXPECT_EQ(finished.at(0).at(0).value<qv::explorerapp::SearchOutcome>(),
+              qv::explorerapp::SearchOutcome::completed(1));
     ASSERT_FALSE(results.isEmpty());
     const auto hits = results.last().at(0).value<QList<qv::explorer::SearchHit>>();
     ASSERT_EQ(hits.size(), 1);
@@ -221,8 +222,7 @@ public:
             entry.id = start + entry.name;
             if (!onHit({entry, std::nullopt}))
                 return {};
-            for (volatile int work = 0; work < m_pace; work = work + 1) {
-            }
+            for (volatile int work = 0; work < m_pace; work = work + 1) {}
         }
         return {};
     }
@@ -286,15 +286,15 @@ TEST(ExplorerSearchStatusTextTest, anEndedSearchNoLongerSaysThatItSearches)
     const auto scan = SearchEngineKind::scan(ScanReason::spotlightUnavailable);
     const EndedStatusCase cases[] = {
         {"en", scan, SearchOutcome::completed(3), QStringLiteral("Folder-by-folder search · 3 results")},
-        {"en", scan, SearchOutcome::truncated(2000), QStringLiteral("Folder-by-folder search · first 2000 results")},
+        {"en", scan, SearchOutcome::truncated(2000), QStringLiteral("Folder-by-folder search · first 2,000 results")},
         {"en", SearchEngineKind::scan(ScanReason::hiddenRequested), SearchOutcome::completed(0),
          QStringLiteral("Folder-by-folder search, hidden items included · 0 results")},
         {"en", SearchEngineKind::spotlight(), SearchOutcome::truncated(2000),
-         QStringLiteral("Index search · first 2000 results")},
+         QStringLiteral("Index search · first 2,000 results")},
         {"en", scan, SearchOutcome::cancelled(), QStringLiteral("Search cancelled.")},
         {"en", scan, SearchOutcome::failed(), QStringLiteral("The search failed.")},
         {"pt-BR", scan, SearchOutcome::truncated(2000),
-         QStringLiteral("Pesquisa pasta por pasta · primeiros 2000 resultados")},
+         QStringLiteral("Pesquisa pasta por pasta · primeiros 2.000 resultados")},
         {"pt-BR", SearchEngineKind::scan(ScanReason::systemRequested), SearchOutcome::completed(5),
          QStringLiteral("Pesquisa pasta por pasta, com itens do sistema · 5 resultados")},
         {"pt-BR", SearchEngineKind::spotlight(), SearchOutcome::completed(12),
@@ -326,9 +326,9 @@ TEST(ExplorerSearchStatusTextTest, wordsTheEngineTheProgressAndTheOutcome)
               engine + u" · " + found + u" · "
                   + qv::L::text("explorer.search.progress.folder").arg(QString(39, u'x') + u'…'));
     EXPECT_EQ(SearchStatusText::finished(scan, SearchOutcome::completed(4)),
-              engine + u" · " + qv::L::text("explorer.search.results").arg(4));
+              engine + u" · " + qv::L::count("explorer.search.results", 4));
     EXPECT_EQ(SearchStatusText::finished(scan, SearchOutcome::truncated(2000)),
-              engine + u" · " + qv::L::text("explorer.search.truncated").arg(2000));
+              engine + u" · " + qv::L::count("explorer.search.truncated", 2000));
     EXPECT_EQ(SearchStatusText::finished(scan, SearchOutcome::failed()), qv::L::text("explorer.search.failed"));
     EXPECT_EQ(SearchStatusText::finished(scan, SearchOutcome::cancelled()), qv::L::text("explorer.search.cancelled"));
 }

@@ -24,10 +24,10 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QvTestPaths.h"
 
 namespace qv::notesapp {
@@ -36,9 +36,10 @@ namespace {
 using Placement = NoteWindowController::Placement;
 using Editor = EditorFixture;
 
+/// A count as the bar writes it: the form the language's plural rules choose, in the language's digits.
 QString summary(const char* key, int value)
 {
-    return L::string(QString::fromLatin1(key)).arg(value);
+    return L::count(key, value);
 }
 
 TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
@@ -53,7 +54,7 @@ TEST(StatusBarViewTest, summaryUsesTheSingularKeysAndSkipsUnchangedValues)
     const QString position = L::string(QStringLiteral("notes.status.position")).arg(2).arg(3);
     bar.setSnapshot({{2, 3}, 0, 1, 1, notes::TextEncoding::utf8, notes::LineEnding::lf, 100});
     EXPECT_EQ(summaryLabel->text(),
-              position + sep + summary("notes.status.characters.one", 1) + sep + summary("notes.status.words.one", 1));
+              position + sep + summary("notes.status.characters", 1) + sep + summary("notes.status.words", 1));
     const StatusBarView::Snapshot changed{{2, 3}, 4, 10, 0, notes::TextEncoding::utf16LE, notes::LineEnding::crlf, 110};
     bar.setSnapshot(changed);
     EXPECT_EQ(summaryLabel->text(), position + sep + summary("notes.status.selection", 4) + sep

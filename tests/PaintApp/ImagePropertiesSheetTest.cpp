@@ -29,14 +29,11 @@ namespace {
 
 using qv::paintapp::test::text;
 
-/// The default locale for one test.
-class LocaleScope {
+/// The suite's language for one test, whose locale the sheet's numbers follow.
+class LanguageScope {
 public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
+    explicit LanguageScope(const QString& language) { qv::L::setPreferredLanguage(language); }
+    ~LanguageScope() { qv::L::setPreferredLanguage(std::nullopt); }
 };
 
 class ImagePropertiesSheetTest : public testing::Test {
@@ -70,7 +67,7 @@ public:
         a.findChild<QComboBox*>(QStringLiteral("unit"))->setCurrentIndex(index);
     }
 
-    LocaleScope locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    LanguageScope language{QStringLiteral("en")};
     QTemporaryDir folder;
 };
 
@@ -138,20 +135,20 @@ TEST_F(ImagePropertiesSheetTest, FileFacts)
     EXPECT_TRUE(facts.size.endsWith(QStringLiteral("bytes")) || facts.size.contains(QStringLiteral("KB")))
         << facts.size.toStdString();
     const QDateTime modified = QFileInfo(path).lastModified();
-    EXPECT_TRUE(facts.date.startsWith(QLocale().toString(modified.date(), QLocale::ShortFormat)));
+    EXPECT_TRUE(facts.date.startsWith(qv::L::locale().toString(modified.date(), QLocale::ShortFormat)));
 }
 
 TEST_F(ImagePropertiesSheetTest, TypedLengths)
 {
     struct Case {
         const char* name;
-        QLocale locale;
+        QString language;
         int unit;
         const char* width;
         std::optional<qint64> expected;
     };
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const QString us = QStringLiteral("en");
+    const QString br = QStringLiteral("pt-BR");
     const Case cases[] = {
         {"comma read as a point", us, 1, "10,5", 1008},
         {"the locale's own comma", br, 1, "10,5", 1008},
@@ -166,7 +163,7 @@ TEST_F(ImagePropertiesSheetTest, TypedLengths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LocaleScope scope(c.locale);
+        LanguageScope scope(c.language);
         ImagePropertiesAccessory a(input(800, 600));
         chooseUnit(a, c.unit);
         field(a, "width")->setText(QString::fromUtf8(c.width));

@@ -331,7 +331,7 @@ TEST_F(PaintEditCommandsTest, WherePastesLandAndGrowth)
     questions->onOpenPanel = [&] { return std::optional(tooWide); };
     controller->perform(PaintCommand::pasteFrom);
     ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
-    const QLocale locale;
+    const QLocale locale = qv::L::locale();
     ASSERT_FALSE(questions->asked.isEmpty());
     EXPECT_EQ(questions->asked.last(),
               QStringLiteral("error: ") + text("paint.alert.sizeOutOfRange") + QStringLiteral(" / ")

@@ -310,7 +310,7 @@ TEST_F(PaintWindowFilesTest, OpeningFiles)
         QString path;
         QString message;
     };
-    const QLocale locale;
+    const QLocale locale = qv::L::locale();
     const Failure failures[] = {
         {"not an image", write(QStringLiteral("notes.png"), "plain words"), text("paint.alert.openFailed")},
         {"missing", folder.filePath(QStringLiteral("gone.png")), text("paint.alert.openFailed")},
@@ -683,7 +683,7 @@ TEST_F(PaintWindowFilesTest, TooLargePastedDropIsRefused)
         qv::image::test::encoded(qv::image::test::patternImage(PixelSize::maxSide + 1, 1), ImageFormat::png);
     controller->handleDrop(DroppedImageSource{DroppedImageSource::Data{wide, ImageFormat::png}});
     ASSERT_TRUE(waitUntil([&] { return !controller->isBusy(); }));
-    const QLocale locale;
+    const QLocale locale = qv::L::locale();
     EXPECT_EQ(questions->asked,
               QStringList{QStringLiteral("error: ") + text("paint.alert.sizeOutOfRange") + QStringLiteral(" / ")
                           + text("paint.alert.sizeOutOfRangeMessage")

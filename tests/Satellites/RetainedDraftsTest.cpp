@@ -125,7 +125,7 @@ TEST_F(RetainedDraftsTest, ListsKeptDraftsNewestFirstWithTheTieRules)
     EXPECT_EQ(name(untitled), L::text("notes.pane.retainedDrafts.untitled"));
     const QDateTime missingAt = QDateTime::fromMSecsSinceEpoch(toEpochMilliseconds(kBase + 30s));
     EXPECT_EQ(find<QLabel>(QStringLiteral("notes.pane.retainedDrafts.since.") + idOf(missing.id))->text(),
-              L::text("notes.pane.retainedDrafts.since").arg(QLocale().toString(missingAt, QLocale::ShortFormat)));
+              L::text("notes.pane.retainedDrafts.since").arg(L::locale().toString(missingAt, QLocale::ShortFormat)));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("notes.pane.retainedDrafts.forgetAll"))->isEnabled());
     EXPECT_EQ(find(QStringLiteral("notes.pane.retainedDrafts.empty")), nullptr);
     EXPECT_EQ(noteText("notes.pane.retainedDrafts.note"), L::text("notes.pane.retainedDrafts.note"));
