@@ -66,7 +66,7 @@ TrashLook trashLook(explorer::TrashAccessStatus status, bool hasTrashFolder)
 }  // namespace
 
 ExplorerPane::ExplorerPane(ExplorerPaneModel& model, ModulePaneContext context, FolderChooser& chooser, QWidget* parent)
-    : ui::RebuildingPane(parent), m_model(&model), m_context(std::move(context)), m_chooser(chooser)
+    : WholeContentPane(parent), m_model(&model), m_context(std::move(context)), m_chooser(chooser)
 {
     PC::identify(*this, QStringLiteral("explorer.pane"), text("module.explorer.name"));
     connect(&model, &ExplorerPaneModel::settingsChanged, this, &ExplorerPane::redraw);
@@ -87,32 +87,6 @@ void ExplorerPane::redraw()
     ++m_builds;
     rebuild();
     updateGeometry();
-}
-
-QSize ExplorerPane::sizeHint() const
-{
-    const QWidget* shown = content();
-    return shown ? shown->sizeHint() : ui::RebuildingPane::sizeHint();
-}
-
-QSize ExplorerPane::minimumSizeHint() const
-{
-    const QWidget* shown = content();
-    if (!shown)
-        return ui::RebuildingPane::minimumSizeHint();
-    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
-    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
-    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
-    return {shown->minimumSizeHint().width(),
-            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
-}
-
-void ExplorerPane::resizeEvent(QResizeEvent* event)
-{
-    ui::RebuildingPane::resizeEvent(event);
-    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
-    if (event->oldSize().width() != event->size().width())
-        updateGeometry();
 }
 
 QWidget* ExplorerPane::buildContent()
@@ -143,7 +117,7 @@ QWidget* ExplorerPane::buildContent()
 
 void ExplorerPane::showEvent(QShowEvent* event)
 {
-    ui::RebuildingPane::showEvent(event);
+    WholeContentPane::showEvent(event);
     // A window restored by the window manager is no new showing; its activation asks anyway.
     if (!event->spontaneous() && m_model)
         m_model->requestTrashAccessProbe();

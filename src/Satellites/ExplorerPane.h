@@ -7,8 +7,8 @@
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/TrashAccessStatus.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
-#include "QuorvelleUI/RebuildingPane.h"
 #include "Satellites/FolderChooser.h"
+#include "Satellites/WholeContentPane.h"
 
 class QFormLayout;
 class QVBoxLayout;
@@ -23,7 +23,7 @@ class ExplorerPaneModel;
 /// clamped or dropped edit shows the stored value. Each showing, and each activation of the agent while shown,
 /// asks the explorer to probe its trash access. The start folder is picked by the explorer itself while the
 /// module is on, else through `chooser`. Texts are read when the pane is built. Main thread only.
-class ExplorerPane final : public ui::RebuildingPane {
+class ExplorerPane final : public WholeContentPane {
     Q_OBJECT
 
 public:
@@ -31,13 +31,8 @@ public:
                  FolderChooser& chooser = DialogFolderChooser::shared(), QWidget* parent = nullptr);
     ~ExplorerPane() override;
 
-    /// The whole content: the preferences window scrolls the page, so the pane never scrolls inside it.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     QWidget* buildContent() override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -32,7 +32,7 @@ namespace PC = ui::PaneControls;
 using notes::NotesSettings;
 
 NotesPane::NotesPane(NotesPaneModel& model, ModulePaneContext context, QWidget* parent)
-    : ui::RebuildingPane(parent), m_model(&model), m_context(std::move(context))
+    : WholeContentPane(parent), m_model(&model), m_context(std::move(context))
 {
     PC::identify(*this, QStringLiteral("notes.pane"), L::text("module.notes.name"));
     for (auto changed : {&NotesPaneModel::settingsChanged, &NotesPaneModel::fontChoicesChanged,
@@ -59,36 +59,9 @@ void NotesPane::refresh()
     updateGeometry();
 }
 
-QSize NotesPane::sizeHint() const
-{
-    // Tall enough for the whole content: the module page around it scrolls, not this pane.
-    const QWidget* shown = content();
-    return shown ? shown->sizeHint() : ui::RebuildingPane::sizeHint();
-}
-
-QSize NotesPane::minimumSizeHint() const
-{
-    const QWidget* shown = content();
-    if (!shown)
-        return ui::RebuildingPane::minimumSizeHint();
-    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
-    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
-    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
-    return {shown->minimumSizeHint().width(),
-            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
-}
-
-void NotesPane::resizeEvent(QResizeEvent* event)
-{
-    ui::RebuildingPane::resizeEvent(event);
-    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
-    if (event->oldSize().width() != event->size().width())
-        updateGeometry();
-}
-
 void NotesPane::showEvent(QShowEvent* event)
 {
-    ui::RebuildingPane::showEvent(event);
+    WholeContentPane::showEvent(event);
     if (m_listShown || !m_model)
         return;
     m_listShown = true;
@@ -97,7 +70,7 @@ void NotesPane::showEvent(QShowEvent* event)
 
 void NotesPane::hideEvent(QHideEvent* event)
 {
-    ui::RebuildingPane::hideEvent(event);
+    WholeContentPane::hideEvent(event);
     if (!m_listShown)
         return;
     m_listShown = false;

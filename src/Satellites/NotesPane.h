@@ -6,7 +6,7 @@
 
 #include "NotesCore/RetainedDraft.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
-#include "QuorvelleUI/RebuildingPane.h"
+#include "Satellites/WholeContentPane.h"
 
 #include <QMessageBox>
 class QVBoxLayout;
@@ -24,7 +24,7 @@ class NotesPaneModel;
 /// as a whole changed record, to the module (`NotesPaneModel::update`); the page is built anew whenever a model
 /// member it shows changes, and its texts are read at each build. While the page shows, it lists the editor's kept
 /// drafts and its model watches the drafts folder; a discard asks first, Cancel being the default. Main thread only.
-class NotesPane final : public ui::RebuildingPane {
+class NotesPane final : public WholeContentPane {
     Q_OBJECT
 public:
     NotesPane(NotesPaneModel& model, ModulePaneContext context, QWidget* parent = nullptr);
@@ -40,12 +40,8 @@ public:
     /// The confirmation on screen, if any.
     QMessageBox* confirmation() const { return m_confirmation; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     QWidget* buildContent() override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -67,7 +67,7 @@ QWidget* labelledRow(const QString& identifier, const QString& name, const QList
 
 PaintPane::PaintPane(PaintPaneModel& model, ModulePaneContext context, QList<paint::ImageFormat> formats,
                      QWidget* parent)
-    : ui::RebuildingPane(parent), m_model(&model), m_context(std::move(context)), m_formats(std::move(formats))
+    : WholeContentPane(parent), m_model(&model), m_context(std::move(context)), m_formats(std::move(formats))
 {
     PC::identify(*this, QStringLiteral("paint.pane"), text("module.paint.name"));
     connect(&model, &PaintPaneModel::settingsChanged, this, &PaintPane::redraw);
@@ -93,32 +93,6 @@ void PaintPane::redraw()
     rebuild();
     updateGeometry();
     m_redrawing = false;
-}
-
-QSize PaintPane::sizeHint() const
-{
-    const QWidget* shown = content();
-    return shown ? shown->sizeHint() : ui::RebuildingPane::sizeHint();
-}
-
-QSize PaintPane::minimumSizeHint() const
-{
-    const QWidget* shown = content();
-    if (!shown)
-        return ui::RebuildingPane::minimumSizeHint();
-    const int height = shown->hasHeightForWidth() && width() > 0 ? shown->heightForWidth(width()) : -1;
-    // The scroll area holding the content never makes it shorter than its minimum, which is its height at its
-    // narrowest: any less and the content would scroll inside the pane, whose scroll bars are off.
-    return {shown->minimumSizeHint().width(),
-            std::max({height, shown->sizeHint().height(), shown->minimumSizeHint().height()})};
-}
-
-void PaintPane::resizeEvent(QResizeEvent* event)
-{
-    ui::RebuildingPane::resizeEvent(event);
-    // Wrapped notes and form rows need more height as the page gets narrower: ask for it again.
-    if (event->oldSize().width() != event->size().width())
-        updateGeometry();
 }
 
 QWidget* PaintPane::buildContent()

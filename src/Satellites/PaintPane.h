@@ -7,7 +7,7 @@
 
 #include "PaintCore/PaintSettings.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
-#include "QuorvelleUI/RebuildingPane.h"
+#include "Satellites/WholeContentPane.h"
 
 class QFormLayout;
 class QVBoxLayout;
@@ -22,7 +22,7 @@ class PaintPaneModel;
 /// model's settings change, so a clamped value shows clamped. Number fields read and write integers in the
 /// current locale and commit on Return or when left. `formats` are the default formats offered. Texts are
 /// read when the pane is built. Main thread only.
-class PaintPane final : public ui::RebuildingPane {
+class PaintPane final : public WholeContentPane {
     Q_OBJECT
 
 public:
@@ -33,13 +33,8 @@ public:
     /// The model's writable formats.
     static QList<paint::ImageFormat> writableFormats();
 
-    /// The whole content: the preferences window scrolls the page, so the pane never scrolls inside it.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     QWidget* buildContent() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using Change = std::function<void(paint::PaintSettings&)>;
