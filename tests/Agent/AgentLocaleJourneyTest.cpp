@@ -26,7 +26,42 @@ using qv::test::Accessible;
 using qv::test::AccessibleState;
 using qv::test::LocaleJourneyCase;
 
-class AgentLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
+class AgentLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {
+protected:
+    /// The agent started with the suite's language and `modules` on, not for the first time, its settings brought
+    /// forward by a second start and the page of the module named `nameKey` chosen; null after a failure.
+    Accessible openModulePage(qv::test::Journey& journey, const char* modules, const char* nameKey)
+    {
+        const LocaleJourneyCase& c = GetParam();
+        const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+        c.apply(journey);
+        if (!SessionKeychain::rotate()
+            || !c.storeSuiteLanguage(journey, QVCTL_PATH,
+                                     QStringLiteral(R"("enabledModuleIDs":[%1])").arg(QLatin1String(modules)))) {
+            ADD_FAILURE() << "the suite's settings were not stored";
+            return {};
+        }
+        if (!journey.start(QV_AGENT_PATH)) {
+            ADD_FAILURE() << journey.problem().toStdString();
+            return {};
+        }
+        // Started again, the agent brings its settings forward.
+        const qv::test::ProcessResult again = qv::test::runProgram(QV_AGENT_PATH, {}, journey.environment());
+        if (again.exitCode != 0) {
+            ADD_FAILURE() << again.err.toStdString();
+            return {};
+        }
+        const Accessible window = journey.waitForWindow(text("prefs.title"));
+        const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+        const Accessible row = journey.waitFor(sidebar, QStringLiteral("check box"), text(nameKey));
+        if (row.isNull() || !journey.waitFor([&] { return row.has(AccessibleState::sensitive); })) {
+            ADD_FAILURE() << journey.describe();
+            return {};
+        }
+        journey.display().click(row.center());
+        return window;
+    }
+};
 
 // A user whose system speaks one language chose the other for the suite, with the clipboard history on, and opens
 // the settings: the history's memory share ("12,5 %"), the size it stands for and its count of items are written
@@ -36,28 +71,12 @@ TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     const LocaleJourneyCase& c = GetParam();
     const QLocale shown = c.suiteLocale();
-    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    // Not the first run: no onboarding.
-    ASSERT_TRUE(SessionKeychain::rotate());
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH, QStringLiteral(R"("enabledModuleIDs":["clipboard"])")));
-    ASSERT_TRUE(journey.start(QV_AGENT_PATH)) << journey.problem().toStdString();
-    // Started again, the agent brings its settings forward.
-    const qv::test::ProcessResult again = qv::test::runProgram(QV_AGENT_PATH, {}, journey.environment());
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    const Accessible window = journey.waitForWindow(text("prefs.title"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
-    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
-    ASSERT_FALSE(sidebar.isNull()) << journey.describe();
-
     // The clipboard history's page: its memory share, the size it gives and the count of what it holds.
-    const Accessible clipboard = journey.waitFor(sidebar, QStringLiteral("check box"), text("module.clipboard.name"));
-    ASSERT_FALSE(clipboard.isNull()) << journey.describe();
-    ASSERT_TRUE(journey.waitFor([&] { return clipboard.has(AccessibleState::sensitive); })) << journey.describe();
-    journey.display().click(clipboard.center());
+    const Accessible window = openModulePage(journey, R"("clipboard")", "module.clipboard.name");
+    ASSERT_FALSE(window.isNull());
     const QString decimal = QRegularExpression::escape(shown.decimalPoint());
     const QRegularExpression share(QStringLiteral(R"(^\d+%1\d % · )").arg(decimal));
     // What it holds: nothing, or what the session's clipboard held when the agent started.
@@ -98,21 +117,8 @@ TEST_P(AgentLocaleJourney, thePaintPageSpeaksTheSuitesLanguage)
     // With paint on, the agent installs it: as root into the /opt the journey gives it.
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(SessionKeychain::rotate());
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH, QStringLiteral(R"("enabledModuleIDs":["paint"])")));
-    ASSERT_TRUE(journey.start(QV_AGENT_PATH)) << journey.problem().toStdString();
-    const qv::test::ProcessResult again = qv::test::runProgram(QV_AGENT_PATH, {}, journey.environment());
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    const Accessible window = journey.waitForWindow(text("prefs.title"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
-    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
-    ASSERT_FALSE(sidebar.isNull()) << journey.describe();
-
-    const Accessible paint = journey.waitFor(sidebar, QStringLiteral("check box"), text("module.paint.name"));
-    ASSERT_FALSE(paint.isNull()) << journey.describe();
-    ASSERT_TRUE(journey.waitFor([&] { return paint.has(AccessibleState::sensitive); })) << journey.describe();
-    journey.display().click(paint.center());
+    const Accessible window = openModulePage(journey, R"("paint")", "module.paint.name");
+    ASSERT_FALSE(window.isNull());
     const QString want = text("paint.pane.newSize.note").arg(shown.toString(1), shown.toString(20000));
     ASSERT_NE(want,
               text("paint.pane.newSize.note").arg(c.systemLocale().toString(1), c.systemLocale().toString(20000)));

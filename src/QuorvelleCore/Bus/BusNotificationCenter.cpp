@@ -17,6 +17,17 @@
 namespace qv {
 namespace {
 
+/// Deletes a receiver now on its own thread, or from its thread's loop elsewhere; nothing once it has gone.
+void releaseOnItsThread(QObject* receiver)
+{
+    if (!receiver)
+        return;
+    if (receiver->thread() == QThread::currentThread())
+        delete receiver;
+    else
+        receiver->deleteLater();
+}
+
 /// Receives the bus signal for one observation on its context's thread.
 class BusNotificationReceiver final : public QObject {
     Q_OBJECT
@@ -94,12 +105,7 @@ std::optional<Subscription> observeThroughReader(const std::shared_ptr<BusSignal
     return Subscription([reader, id, alive, guard = QPointer<ReaderReceiver>(receiver)] {
         alive->store(false);
         reader->unsubscribe(id);
-        if (!guard)
-            return;
-        if (guard->thread() == QThread::currentThread())
-            delete guard.data();
-        else
-            guard->deleteLater();
+        releaseOnItsThread(guard.data());
     });
 }
 
@@ -163,12 +169,7 @@ Subscription BusNotificationCenter::observe(const QString& name, QObject* contex
     // Destroying the receiver also removes its match rule from the connection.
     return Subscription([alive, guard = QPointer<BusNotificationReceiver>(receiver)] {
         alive->store(false);
-        if (!guard)
-            return;
-        if (guard->thread() == QThread::currentThread())
-            delete guard.data();
-        else
-            guard->deleteLater();
+        releaseOnItsThread(guard.data());
     });
 }
 
