@@ -1,5 +1,6 @@
 #include "Agent/PreferencesSidebar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QLabel>
@@ -70,7 +71,10 @@ PreferencesSidebar::PreferencesSidebar(AppDelegate& app, PreferencesSelection& s
 
 QSize PreferencesSidebar::sizeHint() const
 {
-    return QSize(idealWidth, QWidget::sizeHint().height());
+    int widest = 0;
+    for (const Row& row : m_rows)
+        widest = std::max(widest, row.button->sizeHint().width());
+    return QSize(std::clamp(widest, int(idealWidth), int(maximumWidth)), QWidget::sizeHint().height());
 }
 
 void PreferencesSidebar::build()
@@ -187,6 +191,8 @@ void PreferencesSidebar::retitle()
     }
     for (PreferencesGroupHeader* group : m_groups)
         group->retitle();
+    updateGeometry();
+    Q_EMIT fittingWidthChanged(sizeHint().width());
 }
 
 void PreferencesSidebar::refreshRows()

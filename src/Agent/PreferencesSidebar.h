@@ -49,9 +49,15 @@ public:
 
     PreferencesSidebar(AppDelegate& app, PreferencesSelection& selection, QWidget* parent = nullptr);
 
+    /// As wide as its widest row's text, within the sidebar's range, so that no title is cut short in either
+    /// language.
     QSize sizeHint() const override;
     /// The row's button of a section; null when the sidebar has no row for it.
     QToolButton* row(const PreferencesSection& section) const;
+
+Q_SIGNALS:
+    /// The rows' texts changed and the sidebar's fitting width with them.
+    void fittingWidthChanged(int width);
 
 private:
     struct Row {

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "Agent/AboutPane.h"
 #include "Agent/AppDelegate.h"
@@ -101,7 +102,14 @@ void PreferencesWindow::build()
     splitter->addWidget(m_sidebar);
     splitter->addWidget(m_detail);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({PreferencesSidebar::idealWidth, contentWidth - PreferencesSidebar::idealWidth});
+    const int sidebarWidth = m_sidebar->sizeHint().width();
+    splitter->setSizes({sidebarWidth, contentWidth - sidebarWidth});
+    // A longer title after a language change widens the sidebar; a width the user dragged wider stays.
+    connect(m_sidebar, &PreferencesSidebar::fittingWidthChanged, splitter, [splitter](int width) {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] < width)
+            splitter->setSizes({width, std::max(0, sizes[0] + sizes[1] - width)});
+    });
     layout->addWidget(splitter);
     showSection();
 

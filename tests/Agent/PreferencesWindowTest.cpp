@@ -254,6 +254,36 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
     }
 }
 
+// No row's title is cut short, in either language: "Histórico da área de transferência" was drawn as
+// "Histórico da á… transferência" at the sidebar's first width.
+TEST_F(PreferencesWindowTest, EveryRowsTitleFitsInBothLanguages)
+{
+    QList<agent::BuiltInModule> modules;
+    std::set<QString> ids;
+    for (const char* id : {"clipboard", "snap", "switcher", "dock", "energy"}) {
+        auto module = std::make_shared<ActionFakeModule>(QString::fromLatin1(id), ModuleKind::builtIn, true);
+        modules.append(moduleFactory(module->id(), module));
+        ids.insert(module->id());
+    }
+    f.storeEnabled(ids);
+    auto& delegate = launch(modules);
+    for (const QString& language : {QStringLiteral("pt-BR"), QStringLiteral("en"), QStringLiteral("pt-BR")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(delegate.applyLanguage(language));
+        delegate.showPreferences(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return window()->isVisible(); }));
+        auto* sidebar = child<agent::PreferencesSidebar>(QStringLiteral("prefs.sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        const auto rows = sidebar->findChildren<QToolButton*>();
+        ASSERT_FALSE(rows.isEmpty());
+        for (const QToolButton* row : rows) {
+            SCOPED_TRACE(row->text().toStdString());
+            EXPECT_TRUE(waitFor([&] { return row->width() >= row->sizeHint().width(); }))
+                << row->width() << " < " << row->sizeHint().width();
+        }
+    }
+}
+
 // Assigning the current section again tells nobody; another section tells once.
 TEST(PreferencesSelectionTest, TellsOnlyOfAnotherSection)
 {
