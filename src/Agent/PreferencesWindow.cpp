@@ -102,13 +102,18 @@ void PreferencesWindow::build()
     splitter->addWidget(m_sidebar);
     splitter->addWidget(m_detail);
     splitter->setStretchFactor(1, 1);
+    // The detail column keeps its width; a sidebar wider for its titles widens the window.
     const int sidebarWidth = m_sidebar->sizeHint().width();
-    splitter->setSizes({sidebarWidth, contentWidth - sidebarWidth});
-    // A longer title after a language change widens the sidebar; a width the user dragged wider stays.
-    connect(m_sidebar, &PreferencesSidebar::fittingWidthChanged, splitter, [splitter](int width) {
+    const int detailWidth = contentWidth - PreferencesSidebar::idealWidth;
+    splitter->setSizes({sidebarWidth, detailWidth});
+    // A longer title after a language change widens the sidebar and the window; a width the user dragged wider
+    // stays.
+    connect(m_sidebar, &PreferencesSidebar::fittingWidthChanged, splitter, [this, splitter](int width) {
         const QList<int> sizes = splitter->sizes();
-        if (sizes.size() == 2 && sizes[0] < width)
-            splitter->setSizes({width, std::max(0, sizes[0] + sizes[1] - width)});
+        if (sizes.size() != 2 || sizes[0] >= width)
+            return;
+        m_window->resize(m_window->width() + width - sizes[0], m_window->height());
+        splitter->setSizes({width, sizes[1]});
     });
     layout->addWidget(splitter);
     showSection();
@@ -117,7 +122,7 @@ void PreferencesWindow::build()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const auto target = screenUnderPointer();
     const QRect available = target ? target->available : screen ? screen->availableGeometry() : QRect();
-    const QRect content(0, 0, contentWidth, contentHeight);
+    const QRect content(0, 0, sidebarWidth + detailWidth, contentHeight);
     const QRect placed = PreferencesWindowPlacement::moved(content, std::nullopt,
                                                            PreferencesWindowPlacement::Screen{available, available})
                              .value_or(content);

@@ -281,6 +281,14 @@ TEST_F(PreferencesWindowTest, EveryRowsTitleFitsInBothLanguages)
             EXPECT_TRUE(waitFor([&] { return row->width() >= row->sizeHint().width(); }))
                 << row->width() << " < " << row->sizeHint().width();
         }
+        // The detail column is not narrowed for it.
+        auto* detail = child<QWidget>(QStringLiteral("prefs.detail"));
+        auto* splitter = child<QSplitter>(QStringLiteral("prefs.splitter"));
+        ASSERT_NE(detail, nullptr);
+        ASSERT_NE(splitter, nullptr);
+        const int detailWidth =
+            agent::PreferencesWindow::contentWidth - agent::PreferencesSidebar::idealWidth - splitter->handleWidth();
+        EXPECT_TRUE(waitFor([&] { return detail->width() >= detailWidth; })) << detail->width();
     }
 }
 
