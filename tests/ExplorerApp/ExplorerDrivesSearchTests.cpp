@@ -288,14 +288,23 @@ TEST_F(ExplorerDrivesSearchTest, leavingDuringTheVolumeReadDropsItsLateAnswer)
 TEST_F(ExplorerDrivesSearchTest, aCapacityReadSupersededByARefreshIsDropped)
 {
     disk->holdCapacity(first, true);
+    // Only the refresh ends the held read: on a loaded machine the usual limit could end it first.
+    limit = std::chrono::hours(1);
     auto controller = make(kComputerLocation);
     QSignalSpy capacities(controller.get(), &ExplorerWindowController::driveCapacityRead);
     ASSERT_TRUE(waitUntil([&] { return capacities.size() == 1; }));
-    // The refresh command reads the drives again, dropping the capacity still held.
+    // The refresh command reads the drives again, dropping the capacity still held. The new reads race the
+    // dropped one's answer: only the first volume's answers are looked at.
     controller->perform(CommandID::refresh);
-    ASSERT_TRUE(waitUntil([&] { return capacities.size() >= 2; }));
-    EXPECT_EQ(capacities.at(1).at(0).toString(), first);
-    EXPECT_FALSE(capacities.at(1).at(1).toBool());
+    const auto firstVolumeReads = [&] {
+        QList<bool> applied;
+        for (const QList<QVariant>& read : capacities)
+            if (read.at(0).toString() == first)
+                applied.append(read.at(1).toBool());
+        return applied;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !firstVolumeReads().isEmpty(); }));
+    EXPECT_EQ(firstVolumeReads(), QList<bool>{false});
     disk->holdCapacity(first, false);
     ASSERT_TRUE(waitUntil([&] {
         return controller->drives()->readings().value(first) == DriveReading::known(*DriveCapacity::make(1000, 250));

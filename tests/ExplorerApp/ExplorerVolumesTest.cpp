@@ -81,6 +81,8 @@ protected:
                                                    ExplorerWindowMode mode = ExplorerWindowMode::browse)
     {
         ExplorerWindowController::Services services = bench.services();
+        // The mount table of the test's own namespace, which the tests change.
+        services.mounts = nullptr;
         services.configureEjector = [this](VolumeEjectCommand::Services& ejector) {
             ejector.ejector = mounts.services();
             ejector.ejector.windows = [this] { return windows; };

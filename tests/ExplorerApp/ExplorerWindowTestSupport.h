@@ -12,6 +12,7 @@
 #include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/ExplorerWindowController.h"
+#include "ExplorerApp/MountChanges.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
@@ -41,7 +42,9 @@ struct RecordingFactory final : ExplorerWindowFactory {
 };
 
 /// Explorer windows over a temporary folder on disk, with scripted dialogs, in-process preferences and the
-/// opened files recorded instead of started.
+/// opened files recorded instead of started. The windows follow a mount table of the bench's own, fed only by the
+/// test: the machine's, which other programs change at any moment, would read the drives and the tree again under
+/// a test's feet.
 struct ExplorerWindowBench {
     QTemporaryDir root;
     std::shared_ptr<explorer::DiskFileSystem> fs = std::make_shared<explorer::DiskFileSystem>();
@@ -51,6 +54,7 @@ struct ExplorerWindowBench {
     QStringList openedFiles;
     std::optional<QByteArray> split;
     RecordingFactory factory;
+    MountChanges mounts;
 
     ExplorerWindowBench() { WindowFrames::setStore(std::make_shared<InMemoryStore>()); }
     // The windows' reads on the I/O pool end before their folder goes.
@@ -83,6 +87,7 @@ struct ExplorerWindowBench {
         services.home = root.path();
         services.loadSplit = [this] { return split; };
         services.saveSplit = [this](const QByteArray& state) { split = state; };
+        services.mounts = &mounts;
         return services;
     }
 

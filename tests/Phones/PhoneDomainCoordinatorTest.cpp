@@ -62,9 +62,9 @@ protected:
     ManualSchedule connectorTimers;
     ManualSteadyClock logClock;
     std::shared_ptr<PendingLinkOpener> opener = std::make_shared<PendingLinkOpener>();
-    std::shared_ptr<PhonesService> service = std::make_shared<PhonesService>(
-        IdentityStore(dir.filePath(QStringLiteral("ids"))), dir.filePath(QStringLiteral("transfer")),
-        ThumbnailRendering::none());
+    std::shared_ptr<PhonesService> service =
+        std::make_shared<PhonesService>(IdentityStore(dir.filePath(QStringLiteral("ids"))),
+                                        dir.filePath(QStringLiteral("transfer")), ThumbnailRendering::none());
     std::shared_ptr<FakeDomainRegistrar> registrar;
     FakeDeviceWatcher* watcher = nullptr;
     std::unique_ptr<PhoneDomainCoordinator> coordinator;
@@ -315,6 +315,9 @@ TEST_F(PhoneDomainCoordinatorTest, APhoneThatCannotBeOpenedKeepsNoDomainUntilItI
               (std::vector<RegistrarCall>{registeredCall(kServedPixel.serial), removedCall(kServedPixel.serial),
                                           registeredCall(kServedPixel.serial)}));
     EXPECT_EQ(publishedSerials(), QStringList{kServedPixel.serial});
+    // The failed open is logged by the pool thread that ran it, which the open seen above does not wait for: the
+    // capture stays until every operation of the phone has ended.
+    EXPECT_TRUE(service->waitForIdle(30s));
 }
 
 TEST_F(PhoneDomainCoordinatorTest, AFailedRegistrationIsRetriedByTheNextExtensionStateRefresh)

@@ -11,19 +11,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QProcess>
-
+#include "Common/AgentJourney.h"
 #include "Common/DbusMock.h"
-#include "Common/Journey.h"
 #include "Common/LogCapture.h"
 #include "Common/SessionDisplay.h"
 #include "Common/UmockdevTestbed.h"
 #include "Common/WaitUntil.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/L.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QvTestPaths.h"
 
 namespace qv::phones::switchjourney {
@@ -34,9 +28,8 @@ using qv::test::AccessibleState;
 
 const qv::test::UmockdevTestbed::Usb kPhone{
     "1-2", "18d1", "4ee1", "R58M12AB", "Pixel 8", {{"ffff00", "MTP"}, {"ff4201", "ADB Interface"}}, false, true};
-const QString kCheckBox = QStringLiteral("check box");
 
-class PhonesModuleSwitchJourney : public ::testing::Test {
+class PhonesModuleSwitchJourney : public qv::test::AgentJourney {
 protected:
     void SetUp() override
     {
@@ -50,38 +43,20 @@ protected:
         }
         // A new testbed names itself in this process's environment, which the journey hands on to the agent.
         testbed = std::make_unique<qv::test::UmockdevTestbed>();
-        journey = std::make_unique<qv::test::Journey>();
-        ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
+        // Not the first run (no onboarding), and no module on: the user switches the phones on.
+        prepareJourney({});
+        if (HasFatalFailure())
+            return;
         QString problem;
         notifications = qv::test::DbusMock::startTemplate(QStringLiteral("notification_daemon"), &problem);
         ASSERT_TRUE(notifications) << problem.toStdString();
-        // Not the first run (no onboarding), and no module on: the user switches the phones on.
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
-        RerurPreferences preferences;
-        preferences.enabledModuleIDs.clear();
-        ASSERT_TRUE(settings->save(preferences, RerurPreferences::key));
     }
 
-    bool phonesEnabled() const
-    {
-        return settings->load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs.contains(u"phones"_qs);
-    }
+    bool phonesEnabled() const { return moduleEnabled(u"phones"_qs); }
     qsizetype notices(const QString& method) const { return notifications->calls(method).size(); }
 
-    /// Clicks the check box and waits until it shows the other state.
-    void toggle(const Accessible& box)
-    {
-        const bool was = box.has(AccessibleState::checked);
-        journey->display().click(box.center());
-        ASSERT_TRUE(journey->waitFor([&] { return box.has(AccessibleState::checked) != was; })) << journey->describe();
-    }
-
     std::unique_ptr<qv::test::UmockdevTestbed> testbed;
-    std::unique_ptr<qv::test::Journey> journey;
     std::unique_ptr<qv::test::DbusMock> notifications;
-    std::unique_ptr<SettingsStore> settings;
 };
 
 // A user with a phone plugged that the computer cannot read switches the phones on in the settings: at once a
@@ -90,24 +65,19 @@ protected:
 TEST_F(PhonesModuleSwitchJourney, switchingThePhonesOnAndOffTakesEffectAtOnce)
 {
     testbed->add(kPhone);
-    ASSERT_TRUE(journey->start(QV_AGENT_PATH)) << journey->problem().toStdString();
-    // Started again, the agent brings its settings forward and ends.
-    QProcess again;
-    again.setProcessEnvironment(journey->environment());
-    again.start(QV_AGENT_PATH, {});
-    ASSERT_TRUE(again.waitForFinished(int(qv::test::Journey::kBound.count())));
-    const Accessible window = journey->waitForWindow(L::text("prefs.title"));
+    const Accessible window = startAgent(QV_AGENT_PATH);
     ASSERT_FALSE(window.isNull()) << journey->describe();
 
     // The sidebar's rows are checkable buttons of the module's name too: the pages are told apart by where they are.
-    const Accessible sidebar = journey->waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
-    const Accessible detail = journey->waitFor(window, QStringLiteral("layered pane"), QStringLiteral("prefs.detail"));
-    ASSERT_FALSE(sidebar.isNull() || detail.isNull()) << journey->describe();
+    const Accessible rows = sidebar(window);
+    const Accessible pane = detail(window);
+    ASSERT_FALSE(rows.isNull() || pane.isNull()) << journey->describe();
     const QString phones = L::text("module.phones.name");
-    const Accessible generalPhones = journey->waitFor(detail, kCheckBox, phones);
+    const Accessible generalPhones = journey->waitFor(pane, kCheckBox, phones);
     ASSERT_FALSE(generalPhones.isNull()) << journey->describe();
     ASSERT_FALSE(generalPhones.has(AccessibleState::checked));
-    toggle(generalPhones);
+    toggle(pane, phones);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(phonesEnabled());
     ASSERT_TRUE(qv::test::waitUntil([&] { return notices(u"Notify"_qs) == 1; }, 60s)) << journey->describe();
     const QVariantList notice = notifications->calls(u"Notify"_qs).at(0);
@@ -115,7 +85,7 @@ TEST_F(PhonesModuleSwitchJourney, switchingThePhonesOnAndOffTakesEffectAtOnce)
     EXPECT_EQ(notice.at(4).toString(), L::text("phones.notice.unreadable"));
 
     // The phones page: its USB access row names the phone and why.
-    const Accessible page = journey->waitFor(sidebar, kCheckBox, phones);
+    const Accessible page = journey->waitFor(rows, kCheckBox, phones);
     ASSERT_TRUE(journey->waitFor([&] { return page.has(AccessibleState::sensitive); })) << journey->describe();
     journey->display().click(page.center());
     const QString why = L::text("phones.pane.volumes.unreadable")
@@ -132,14 +102,15 @@ TEST_F(PhonesModuleSwitchJourney, switchingThePhonesOnAndOffTakesEffectAtOnce)
     const Accessible pageSwitch = journey->waitFor(window, kCheckBox, L::text("prefs.general.moduleEnabled"));
     ASSERT_FALSE(pageSwitch.isNull()) << journey->describe();
     journey->display().click(pageSwitch.center());
-    const Accessible generalAgain = journey->waitFor(detail, kCheckBox, phones);
+    const Accessible generalAgain = journey->waitFor(pane, kCheckBox, phones);
     ASSERT_FALSE(generalAgain.isNull()) << journey->describe();
     ASSERT_TRUE(journey->waitFor([&] { return !generalAgain.has(AccessibleState::checked); })) << journey->describe();
     EXPECT_FALSE(phonesEnabled());
     EXPECT_TRUE(qv::test::waitUntil([&] { return notices(u"CloseNotification"_qs) == 1; }, 60s));
 
     // On again in the general page: heard again.
-    toggle(generalAgain);
+    toggle(pane, phones);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(phonesEnabled());
     EXPECT_TRUE(qv::test::waitUntil([&] { return notices(u"Notify"_qs) == 2; }, 60s));
     EXPECT_EQ(notifications->calls(u"Notify"_qs).value(1).value(3).toString(), QStringLiteral("Pixel 8"));

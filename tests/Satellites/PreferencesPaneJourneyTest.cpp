@@ -3,16 +3,11 @@
 // accessibility bus as an assistive tool acts, and what it stored read back from the suite domain.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
-#include "Common/Journey.h"
+#include "Common/AgentJourney.h"
 #include "Common/SessionDisplay.h"
 #include "ExplorerCore/ExplorerSettings.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QvTestPaths.h"
 
@@ -22,42 +17,22 @@ using explorer::ExplorerSettings;
 using qv::test::Accessible;
 using qv::test::AccessibleState;
 
-const QString kCheckBox = QStringLiteral("check box");
-
-class PreferencesPaneJourney : public ::testing::Test {
+class PreferencesPaneJourney : public qv::test::AgentJourney {
 protected:
     void SetUp() override
     {
         QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-        journey = std::make_unique<qv::test::Journey>();
-        ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
-        // Not the first run (no onboarding), with the explorer module on, so that its page can be chosen.
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
-        RerurPreferences preferences;
-        preferences.enabledModuleIDs = {QStringLiteral("explorer")};
-        ASSERT_TRUE(settings->save(preferences, RerurPreferences::key));
+        // With the explorer module on, so that its page can be chosen.
+        prepareJourney({QStringLiteral("explorer")});
     }
 
     /// The agent started, its settings window brought forward and the explorer's page chosen in the sidebar.
     Accessible openExplorerPage()
     {
-        if (!journey->start(QV_AGENT_PATH)) {
-            ADD_FAILURE() << journey->problem().toStdString();
+        const Accessible window = startAgent(QV_AGENT_PATH);
+        if (window.isNull())
             return {};
-        }
-        // Started again, the agent brings its settings forward and ends.
-        QProcess again;
-        again.setProcessEnvironment(journey->environment());
-        again.start(QV_AGENT_PATH, {});
-        if (!again.waitForFinished(int(qv::test::Journey::kBound.count()))) {
-            ADD_FAILURE() << "the second start did not end";
-            return {};
-        }
-        const Accessible window = journey->waitForWindow(L::text("prefs.title"));
-        const Accessible sidebar = journey->waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
-        const Accessible row = journey->waitFor(sidebar, kCheckBox, L::text("module.explorer.name"));
+        const Accessible row = journey->waitFor(sidebar(window), kCheckBox, L::text("module.explorer.name"));
         if (row.isNull() || !journey->waitFor([&] { return row.has(AccessibleState::sensitive); })) {
             ADD_FAILURE() << journey->describe();
             return {};
@@ -73,9 +48,6 @@ protected:
     /// The explorer's settings record as stored, byte for byte; empty when none is.
     QByteArray storedRecord() const { return settings->store().data(ExplorerSettings::key()).value_or(QByteArray()); }
     ExplorerSettings stored() const { return settings->load(ExplorerSettings::key(), ExplorerSettings::defaults()); }
-
-    std::unique_ptr<qv::test::Journey> journey;
-    std::unique_ptr<SettingsStore> settings;
 };
 
 // One notch of the wheel over the command-surface dropdown, which the user never clicked: the page moves up under

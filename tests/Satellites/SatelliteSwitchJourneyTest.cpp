@@ -19,18 +19,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "Common/Journey.h"
+#include "Common/AgentJourney.h"
 #include "Common/SessionDisplay.h"
-#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteLocations.h"
-#include "QuorvelleCore/Settings/RerurPreferences.h"
-#include "QuorvelleCore/Settings/RerurSettings.h"
-#include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QvTestPaths.h"
 
 namespace qv::satellites::switchjourney {
@@ -38,8 +34,6 @@ namespace {
 
 using qv::test::Accessible;
 using qv::test::AccessibleState;
-
-const QString kCheckBox = QStringLiteral("check box");
 
 struct Application {
     const SatelliteDescriptor* descriptor;
@@ -51,21 +45,16 @@ const Application kExplorer{&SatelliteDescriptor::explorer(), "explorer", "modul
 const Application kNotes{&SatelliteDescriptor::notes(), "notes", "module.notes.name"};
 const Application kPaint{&SatelliteDescriptor::paint(), "paint", "module.paint.name"};
 
-class SatelliteSwitchJourney : public ::testing::Test {
+class SatelliteSwitchJourney : public qv::test::AgentJourney {
 protected:
     void SetUp() override
     {
         QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         // As root the journey gives this process, and the agent it starts, an /opt of its own to install into.
-        journey = std::make_unique<qv::test::Journey>();
-        ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
         // Not the first run (no onboarding), and nothing on: the user switches the applications on.
-        ASSERT_TRUE(SessionKeychain::rotate());
-        settings = RerurSettings::settingsStore();
-        ASSERT_TRUE(settings);
-        RerurPreferences preferences;
-        preferences.enabledModuleIDs.clear();
-        ASSERT_TRUE(settings->save(preferences, RerurPreferences::key));
+        prepareJourney({});
+        if (HasFatalFailure())
+            return;
         // The explorer's questions were answered before, so that switching it on brings no onboarding window over
         // the settings.
         const OnboardingStatuses answered{{QStringLiteral("explorer.fullDiskAccess"), OnboardingItemStatus::declined},
@@ -74,39 +63,15 @@ protected:
         ASSERT_TRUE(OnboardingStorage::save(answered, *settings));
     }
 
-    /// Starts the agent at `agent`; then `showSettings`.
-    Accessible startAgent(const QString& agent)
-    {
-        if (!journey->start(agent)) {
-            ADD_FAILURE() << journey->problem().toStdString();
-            return {};
-        }
-        m_agent = agent;
-        return showSettings();
-    }
-
-    /// Starts the agent again, which brings its settings window forward, over an application's window that opened
-    /// on top; the window's detail pane, which shows the general page.
+    /// The preferences window brought forward again, over an application's window that opened on top: its detail
+    /// pane, which shows the general page.
     Accessible showSettings()
     {
-        QProcess again;
-        again.setProcessEnvironment(journey->environment());
-        again.start(m_agent, {});
-        if (!again.waitForFinished(int(qv::test::Journey::kBound.count()))) {
-            ADD_FAILURE() << "the second start of the agent did not end";
-            return {};
-        }
-        const Accessible window = journey->waitForWindow(L::text("prefs.title"));
-        if (window.isNull())
-            return {};
-        return journey->waitFor(window, QStringLiteral("layered pane"), QStringLiteral("prefs.detail"));
+        const Accessible window = showPreferences();
+        return window.isNull() ? Accessible() : detail(window);
     }
 
-    bool enabled(const Application& app) const
-    {
-        return settings->load(RerurPreferences::key, RerurPreferences{})
-            .enabledModuleIDs.contains(QString::fromLatin1(app.moduleID));
-    }
+    bool enabled(const Application& app) const { return moduleEnabled(QString::fromLatin1(app.moduleID)); }
 
     /// Where the agent installs the application: the system folder when it may write there, else the user's.
     QString installedAt(const Application& app) const
@@ -115,14 +80,6 @@ protected:
         const SatelliteLocations l{QString(), QStringLiteral("/opt/quorvelle/apps"),
                                    data + QStringLiteral("/quorvelle/apps"), data + QStringLiteral("/applications")};
         return SatelliteInstaller::installURL(*app.descriptor, l, SatelliteInstaller::isWritableLocation(l.systemRoot));
-    }
-
-    /// Clicks the check box and waits until it shows the other state.
-    void toggle(const Accessible& box)
-    {
-        const bool was = box.has(AccessibleState::checked);
-        journey->display().click(box.center());
-        ASSERT_TRUE(journey->waitFor([&] { return box.has(AccessibleState::checked) != was; })) << journey->describe();
     }
 
     /// Until a window of the application runs, shown, and the window manager lists it.
@@ -174,12 +131,6 @@ protected:
         gio.start(QStringLiteral("gio"), {QStringLiteral("open"), path});
         return gio.waitForFinished(int(qv::test::Journey::kBound.count())) && gio.exitCode() == 0;
     }
-
-    std::unique_ptr<qv::test::Journey> journey;
-    std::unique_ptr<SettingsStore> settings;
-
-private:
-    QString m_agent;
 };
 
 // A user runs the suite from the build tree and switches the explorer, the text editor and paint on in the general
@@ -200,9 +151,10 @@ TEST_F(SatelliteSwitchJourney, theApplicationsTheBuildCarriesSwitchOnOpenAndSwit
         ASSERT_TRUE(pixels.save(image, "PNG"));
     }
 
-    const Accessible explorer = journey->waitFor(showSettings(), kCheckBox, L::text(kExplorer.nameKey));
-    ASSERT_FALSE(explorer.isNull()) << journey->describe();
-    toggle(explorer);
+    const Accessible pane = showSettings();
+    ASSERT_FALSE(pane.isNull()) << journey->describe();
+    toggle(pane, L::text(kExplorer.nameKey));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitForApplicationWindow(kExplorer)) << journey->describe();
     EXPECT_TRUE(QFileInfo::exists(installedAt(kExplorer)));
     EXPECT_TRUE(enabled(kExplorer));
@@ -217,9 +169,10 @@ TEST_F(SatelliteSwitchJourney, theApplicationsTheBuildCarriesSwitchOnOpenAndSwit
         SCOPED_TRACE(document.app.moduleID);
         // The application opened before lies over the settings; the page is built again after each switch, so the
         // box is looked up afresh.
-        const Accessible box = journey->waitFor(showSettings(), kCheckBox, L::text(document.app.nameKey));
-        ASSERT_FALSE(box.isNull()) << journey->describe();
-        toggle(box);
+        const Accessible pane = showSettings();
+        ASSERT_FALSE(pane.isNull()) << journey->describe();
+        toggle(pane, L::text(document.app.nameKey));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitForDefault(document.type, document.app)) << journey->describe();
         EXPECT_TRUE(QFileInfo::exists(installedAt(document.app)));
         ASSERT_TRUE(openWithDefault(document.path));
@@ -229,9 +182,10 @@ TEST_F(SatelliteSwitchJourney, theApplicationsTheBuildCarriesSwitchOnOpenAndSwit
     // Off: each application quits and its installed copy is removed, which the agent does only once it has quit.
     for (const Application* app : {&kExplorer, &kNotes, &kPaint}) {
         SCOPED_TRACE(app->moduleID);
-        const Accessible box = journey->waitFor(showSettings(), kCheckBox, L::text(app->nameKey));
-        ASSERT_FALSE(box.isNull()) << journey->describe();
-        toggle(box);
+        const Accessible pane = showSettings();
+        ASSERT_FALSE(pane.isNull()) << journey->describe();
+        toggle(pane, L::text(app->nameKey));
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(journey->waitForPath(installedAt(*app), false)) << journey->describe();
         EXPECT_FALSE(enabled(*app));
     }
@@ -250,20 +204,22 @@ TEST_F(SatelliteSwitchJourney, aFailedSwitchOnIsSaidUnderTheSwitchClicked)
     ASSERT_TRUE(QDir().mkpath(layout + QStringLiteral("/lib/quorvelle/satellites")));
     const QString agent = layout + QStringLiteral("/bin/quorvelle");
     ASSERT_TRUE(QFile::copy(QV_AGENT_PATH, agent));
-    const Accessible detail = startAgent(agent);
-    ASSERT_FALSE(detail.isNull()) << journey->describe();
+    const Accessible window = startAgent(agent);
+    ASSERT_FALSE(window.isNull()) << journey->describe();
+    const Accessible pane = detail(window);
+    ASSERT_FALSE(pane.isNull()) << journey->describe();
 
     for (const Application* app : {&kExplorer, &kNotes, &kPaint}) {
         SCOPED_TRACE(app->moduleID);
-        const Accessible box = journey->waitFor(detail, kCheckBox, L::text(app->nameKey));
+        const Accessible box = journey->waitFor(pane, kCheckBox, L::text(app->nameKey));
         ASSERT_FALSE(box.isNull()) << journey->describe();
         journey->display().click(box.center());
         const QString why = L::text("prefs.module.error.embeddedCopyMissing").arg(app->descriptor->embeddedName);
-        const Accessible line = journey->waitFor(detail, QStringLiteral("label"), why);
+        const Accessible line = journey->waitFor(pane, QStringLiteral("label"), why);
         ASSERT_FALSE(line.isNull()) << journey->describe();
         EXPECT_TRUE(line.has(AccessibleState::showing));
         const bool staysOn = app != &kExplorer;
-        const Accessible after = journey->waitFor(detail, kCheckBox, L::text(app->nameKey));
+        const Accessible after = journey->waitFor(pane, kCheckBox, L::text(app->nameKey));
         ASSERT_FALSE(after.isNull()) << journey->describe();
         EXPECT_TRUE(journey->waitFor([&] { return after.has(AccessibleState::checked) == staysOn; }))
             << journey->describe();

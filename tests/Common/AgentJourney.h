@@ -1,0 +1,113 @@
+#pragma once
+
+// The agent's journeys: the built agent started as a returning user starts it, with the modules a test chooses on,
+// and its preferences window brought forward as a user brings it, by starting the agent again.
+
+#include <memory>
+#include <set>
+
+#include <QProcess>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "Common/Journey.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
+#include "QuorvelleCore/Settings/SettingsStore.h"
+
+namespace qv::test {
+
+class AgentJourney : public ::testing::Test {
+protected:
+    static inline const QString kCheckBox = QStringLiteral("check box");
+
+    /// The journey, the session's keys made anew and the agent's preferences stored as a returning user's (no
+    /// onboarding) with `modules` on. A test's SetUp calls it after what the journey must inherit (a mount namespace,
+    /// a device testbed), and stops at a fatal failure.
+    void prepareJourney(const std::set<QString>& modules)
+    {
+        journey = std::make_unique<Journey>();
+        ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
+        ASSERT_TRUE(SessionKeychain::rotate());
+        settings = RerurSettings::settingsStore();
+        ASSERT_TRUE(settings);
+        RerurPreferences preferences;
+        preferences.enabledModuleIDs = modules;
+        ASSERT_TRUE(settings->save(preferences, RerurPreferences::key));
+    }
+
+    /// Starts the agent at `agent`, then `showPreferences`; null, with the failure added, when either fails.
+    Accessible startAgent(const QString& agent)
+    {
+        if (!journey->start(agent)) {
+            ADD_FAILURE() << journey->problem().toStdString();
+            return {};
+        }
+        m_agent = agent;
+        return showPreferences();
+    }
+
+    /// Starts the agent again, which brings its preferences window forward (over any application's window that opened
+    /// on top) and ends: the window, once the window manager has given it the focus, so that a click lands on it.
+    Accessible showPreferences()
+    {
+        QProcess again;
+        again.setProcessEnvironment(journey->environment());
+        again.start(m_agent, {});
+        if (!again.waitForFinished(int(Journey::kBound.count()))) {
+            ADD_FAILURE() << "the second start of the agent did not end";
+            return {};
+        }
+        const Accessible window = journey->waitForWindow(L::text("prefs.title"));
+        // The window can still read active while another program's window takes the focus over it: the window
+        // manager's word is the one that says where a click goes.
+        if (window.isNull() || !journey->waitFor([&] {
+                return journey->display().managedWindows(journey->pid()).contains(journey->display().activeWindow());
+            })) {
+            ADD_FAILURE() << journey->describe();
+            return {};
+        }
+        return window;
+    }
+
+    /// The preferences window's sidebar and its detail pane (which shows the general page at first).
+    Accessible sidebar(const Accessible& window)
+    {
+        return journey->waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+    }
+    Accessible detail(const Accessible& window)
+    {
+        return journey->waitFor(window, QStringLiteral("layered pane"), QStringLiteral("prefs.detail"));
+    }
+
+    /// Clicks the check box of that name under `within` and waits until the page shows it in the other state. The
+    /// box is read again each time, never the one clicked: switching a module builds the page again, and a box gone
+    /// with the old page never reads checked, so a wait on it missed the switch whenever the rebuild came first.
+    void toggle(const Accessible& within, const QString& name)
+    {
+        const Accessible box = journey->waitFor(within, kCheckBox, name);
+        ASSERT_FALSE(box.isNull()) << journey->describe();
+        const bool was = box.has(AccessibleState::checked);
+        journey->display().click(box.center());
+        ASSERT_TRUE(journey->waitFor([&] {
+            const Accessible shown = within.find(kCheckBox, name);
+            return !shown.isNull() && shown.has(AccessibleState::checked) != was;
+        })) << journey->describe();
+    }
+
+    /// Whether the stored preferences have the module on.
+    bool moduleEnabled(const QString& moduleID) const
+    {
+        return settings->load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs.contains(moduleID);
+    }
+
+    std::unique_ptr<Journey> journey;
+    std::unique_ptr<SettingsStore> settings;
+
+private:
+    QString m_agent;
+};
+
+}  // namespace qv::test
