@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -378,6 +379,23 @@ Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, 
     return children;
 }
 
+// The kind a walk by name needs: the directory's own entry type, or one lookup of the child where the file system
+// gives none; none for a child gone since the listing.
+std::optional<unsigned char> briefKind(int fd, const char* name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type;
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+}
+
+bool isHiddenName(const QByteArray& name, const QSet<QByteArray>& hidden)
+{
+    return name.startsWith('.') || (!hidden.isEmpty() && hidden.contains(name));
+}
+
 }  // namespace
 
 Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& folder, std::stop_token stop) const
@@ -426,20 +444,51 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
         const UniqueFd folderFd(fd);
         const QSet<QByteArray> hidden = hiddenNames(fd);
         return eachChild(fd, stop, [&](const QByteArray& name, unsigned char type) -> std::optional<FileEntry> {
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    return std::nullopt;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-            }
+            const auto kind = briefKind(fd, name.constData(), type);
+            if (!kind)
+                return std::nullopt;
             FileEntry e;
             e.name = FileNameCodec::decode(name);
             e.displayName = e.name;
             e.id = FilePath::child(id, e.name);
-            e.isDirectory = type == DT_DIR;
-            e.isSymbolicLink = type == DT_LNK;
-            e.isHidden = name.startsWith('.') || hidden.contains(name);
+            e.isDirectory = *kind == DT_DIR;
+            e.isSymbolicLink = *kind == DT_LNK;
+            e.isHidden = isHiddenName(name, hidden);
             return e;
+        });
+    });
+}
+
+Expected<void, ReadFailure>
+DiskFileSystem::visitBriefContents(const QString& folder, std::stop_token stop,
+                                   const std::function<void(const BriefChild&)>& visit) const
+{
+    return cancellable(stop, [&]() -> Expected<void, ReadFailure> {
+        // A linked folder lists its target's children, as `briefContents` does.
+        const int fd = ::open(native(FilePath::normalize(folder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        const QSet<QByteArray> hidden = hiddenNames(fd);
+        // Most names are plain ASCII: they are widened into this one buffer instead of a new text each.
+        QString plain;
+        return eachName(fd, stop, [&](const char* name, unsigned char type) {
+            const auto kind = briefKind(fd, name, type);
+            if (!kind)
+                return;
+            const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
+            QString decoded;
+            QStringView text;
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                plain.resize(bytes.size());
+                std::copy(bytes.begin(), bytes.end(), plain.data());
+                text = plain;
+            } else {
+                decoded = FileNameCodec::decode(bytes);
+                text = decoded;
+            }
+            visit(BriefChild{text, *kind == DT_DIR, *kind == DT_LNK,
+                             isHiddenName(QByteArray::fromRawData(bytes.data(), bytes.size()), hidden)});
         });
     });
 }
