@@ -28,7 +28,6 @@
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
-#include "ExplorerCore/TextContent.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
@@ -40,26 +39,6 @@ namespace {
 
 using platform::MountEntry;
 using platform::MountTable;
-
-// ---------------------------------------------------------------------------------------------------------------
-// Off the pool: every call checks its token before and after the blocking work and drops a late value.
-
-template <class F>
-auto cancellable(std::stop_token stop, F&& work) -> decltype(work())
-{
-    Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    auto result = work();
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    return result;
-}
-
-Unexpected<ReadFailure> failure(int error)
-{
-    return Unexpected(ReadFailure(DiskFileSystem::mapped(error)));
-}
 
 // Seconds beyond what nanoseconds in 64 bits hold are cut, so no time point overflows.
 WallClock::time_point toTime(const struct statx_timestamp& t)
@@ -74,55 +53,6 @@ WallClock::time_point toTime(const struct statx_timestamp& t)
 quint64 deviceOf(const struct statx& st)
 {
     return makedev(st.stx_dev_major, st.stx_dev_minor);
-}
-
-// Reads up to `count` bytes from `offset` in chunks, so a huge count allocates only what the file holds.
-std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 count)
-{
-    constexpr qint64 chunk = 1 << 20;
-    QByteArray out;
-    while (out.size() < count) {
-        const qint64 want = std::min(chunk, count - out.size());
-        const qsizetype at = out.size();
-        out.resize(at + want);
-        ssize_t n;
-        do
-            n = ::pread(fd, out.data() + at, size_t(want), off_t(offset + at));
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return std::nullopt;
-        out.resize(at + n);
-        if (n == 0)
-            break;
-    }
-    return out;
-}
-
-// A reader's file: regular files only, opened without blocking so a FIFO or device cannot hold a pool thread.
-struct OpenedFile {
-    int error = 0;
-    std::unique_ptr<UniqueFd> fd;
-    bool regular = false;
-    qint64 size = 0;
-};
-
-OpenedFile openForReading(const QString& path)
-{
-    OpenedFile file;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        file.error = errno;
-        return file;
-    }
-    file.fd = std::make_unique<UniqueFd>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        file.error = errno;
-        return file;
-    }
-    file.regular = S_ISREG(st.st_mode);
-    file.size = st.st_size;
-    return file;
 }
 
 // statfs magic numbers of network file systems.
@@ -561,62 +491,6 @@ Expected<std::optional<qint64>, ReadFailure> DiskFileSystem::itemSize(const QStr
         if (S_ISDIR(st.stx_mode))
             return std::optional<qint64>();
         return std::optional(qint64(std::min<quint64>(st.stx_size, quint64(std::numeric_limits<qint64>::max()))));
-    });
-}
-
-// -------------------------------------------------------------------------------------------------------------------
-// Readers
-
-Expected<std::optional<QString>, ReadFailure> DiskFileSystem::readTextPrefix(const QString& path, qint64 maxBytes,
-                                                                             std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<std::optional<QString>, ReadFailure> {
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular)
-            return std::optional<QString>();
-        const auto bytes = readAt(file.fd->get(), 0, std::max<qint64>(maxBytes, 0));
-        if (!bytes)
-            return failure(errno);
-        return TextDecoding::decode(*bytes);
-    });
-}
-
-Expected<QByteArray, ReadFailure> DiskFileSystem::readTail(const QString& path, qint64 bytes,
-                                                           std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
-        if (bytes < 1)
-            return QByteArray();
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular)
-            return QByteArray();
-        const qint64 count = std::min(bytes, file.size);
-        const auto out = readAt(file.fd->get(), file.size - count, count);
-        if (!out)
-            return failure(errno);
-        return *out;
-    });
-}
-
-Expected<QByteArray, ReadFailure> DiskFileSystem::readRange(const QString& path, qint64 offset, qint64 length,
-                                                            std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
-        if (offset < 0 || length < 1)
-            return QByteArray();
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular || offset >= file.size)
-            return QByteArray();
-        const auto out = readAt(file.fd->get(), offset, std::min(length, file.size - offset));
-        if (!out)
-            return failure(errno);
-        return *out;
     });
 }
 
