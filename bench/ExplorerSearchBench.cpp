@@ -1,12 +1,15 @@
-// A name search of a 200,000-file tree: the scan engine over the disk gateway against
-// `find DIR -iname '*report*'` on the same tree, timed in the same iteration, reporting find_ms and x_find. The
-// engine also folds every name (case and accents) and sorts each folder, which find does not. Run:
+// A name search of a 100,000- and a 200,000-file tree: the scan engine over the disk gateway against
+// `find DIR -iname '*report*'` on the same tree, timed in the same iteration, reporting find_ms and x_find, and
+// first_hit_share, the part of the walk that had passed when the first hit reached the consumer (hits are passed on
+// as they are found, not at the end). The engine also folds every name (case and accents) and keeps a walk order
+// that does not depend on the disk, which find does not. Run:
 //   ExplorerSearchBench --benchmark_min_time=1
 // The tree is made in a temporary folder at first use and removed at exit.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "ExplorerCore/ScanEngine.h"
 #include "Goals.h"
 #include "PeerTool.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -25,19 +29,22 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-constexpr int kTop = 200;
+constexpr int kHalves = 2;
+constexpr int kTop = 100;
 constexpr int kMiddle = 5;
-constexpr int kFiles = 200;  // 200 × 5 × 200 = 200,000 files
+constexpr int kFiles = 200;  // 2 × 100 × 5 × 200 = 200,000 files, 100,000 in each half
 constexpr int kEvery = 997;  // one "Report" in about a thousand names
 
 const QTemporaryDir& fixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
+        const QByteArray base = qv::FileNameCodec::encode(d.path());
         int n = 0;
-        for (int t = 0; t < kTop; ++t) {
-            const QByteArray top = QByteArray(base + "/dir" + QByteArray::number(t));
+        for (int h = 0; h < kHalves * kTop; ++h) {
+            const QByteArray half = QByteArray(base + "/half" + QByteArray::number(h / kTop));
+            ::mkdir(half.constData(), 0755);
+            const QByteArray top = QByteArray(half + "/dir" + QByteArray::number(h));
             ::mkdir(top.constData(), 0755);
             for (int m = 0; m < kMiddle; ++m) {
                 const QByteArray middle = QByteArray(top + "/sub" + QByteArray::number(m));
@@ -58,22 +65,23 @@ const QTemporaryDir& fixture()
     return dir;
 }
 
-void NameScan200k(benchmark::State& state)
+void nameScan(benchmark::State& state, const QString& root)
 {
-    qv::bench::declare(state, "GatewayListing200k", {{"x_find", 1.5}});
-    const QString root = fixture().path();
-    const std::string native = QFile::encodeName(root).toStdString();
+    const std::string native = qv::FileNameCodec::encode(root).toStdString();
     const auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     const SearchQuery query{QStringLiteral("report"), SearchScope::folder(root), {}};
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, firstHits = 0;
     qint64 hits = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        std::optional<Clock::time_point> firstHit;
         // The disk is read off the main thread, as in the application.
         std::thread([&] {
             hits = 0;
             const auto ran = ScanEngine(fs).run(query,
                                                 [&](const SearchHit&) {
+                                                    if (!firstHit)
+                                                        firstHit = Clock::now();
                                                     ++hits;
                                                     return true;
                                                 },
@@ -83,17 +91,33 @@ void NameScan200k(benchmark::State& state)
         }).join();
         const double elapsed = seconds(Clock::now() - start);
         const double find = runTool({"find", native, "-iname", "*report*"});
-        if (hits <= 0 || find < 0) {
+        if (hits <= 0 || !firstHit || find < 0) {
             state.SkipWithError("the scan or find failed");
             return;
         }
         ours += elapsed;
         theirs += find;
+        firstHits += seconds(*firstHit - start);
         state.SetIterationTime(elapsed);
     }
     state.counters["hits"] = benchmark::Counter(double(hits));
     state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
     state.counters["x_find"] = benchmark::Counter(ours / theirs);
+    state.counters["first_hit_share"] = benchmark::Counter(firstHits / ours);
+}
+
+void NameScan100k(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"x_find", 1.5}, {"first_hit_share", 0.5}});
+    nameScan(state, fixture().path() + QStringLiteral("/half0"));
+}
+
+BENCHMARK(NameScan100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void NameScan200k(benchmark::State& state)
+{
+    qv::bench::declare(state, "GatewayListing200k", {{"x_find", 1.5}, {"first_hit_share", 0.5}});
+    nameScan(state, fixture().path());
 }
 
 BENCHMARK(NameScan200k)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -27,7 +28,6 @@
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
-#include "ExplorerCore/TextContent.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
@@ -39,26 +39,6 @@ namespace {
 
 using platform::MountEntry;
 using platform::MountTable;
-
-// ---------------------------------------------------------------------------------------------------------------
-// Off the pool: every call checks its token before and after the blocking work and drops a late value.
-
-template <class F>
-auto cancellable(std::stop_token stop, F&& work) -> decltype(work())
-{
-    Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    auto result = work();
-    if (stop.stop_requested())
-        return Unexpected(ReadFailure(Cancelled{}));
-    return result;
-}
-
-Unexpected<ReadFailure> failure(int error)
-{
-    return Unexpected(ReadFailure(DiskFileSystem::mapped(error)));
-}
 
 // Seconds beyond what nanoseconds in 64 bits hold are cut, so no time point overflows.
 WallClock::time_point toTime(const struct statx_timestamp& t)
@@ -73,55 +53,6 @@ WallClock::time_point toTime(const struct statx_timestamp& t)
 quint64 deviceOf(const struct statx& st)
 {
     return makedev(st.stx_dev_major, st.stx_dev_minor);
-}
-
-// Reads up to `count` bytes from `offset` in chunks, so a huge count allocates only what the file holds.
-std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 count)
-{
-    constexpr qint64 chunk = 1 << 20;
-    QByteArray out;
-    while (out.size() < count) {
-        const qint64 want = std::min(chunk, count - out.size());
-        const qsizetype at = out.size();
-        out.resize(at + want);
-        ssize_t n;
-        do
-            n = ::pread(fd, out.data() + at, size_t(want), off_t(offset + at));
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return std::nullopt;
-        out.resize(at + n);
-        if (n == 0)
-            break;
-    }
-    return out;
-}
-
-// A reader's file: regular files only, opened without blocking so a FIFO or device cannot hold a pool thread.
-struct OpenedFile {
-    int error = 0;
-    std::unique_ptr<UniqueFd> fd;
-    bool regular = false;
-    qint64 size = 0;
-};
-
-OpenedFile openForReading(const QString& path)
-{
-    OpenedFile file;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        file.error = errno;
-        return file;
-    }
-    file.fd = std::make_unique<UniqueFd>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        file.error = errno;
-        return file;
-    }
-    file.regular = S_ISREG(st.st_mode);
-    file.size = st.st_size;
-    return file;
 }
 
 // statfs magic numbers of network file systems.
@@ -378,6 +309,23 @@ Expected<QList<FileEntry>, ReadFailure> eachChild(int fd, std::stop_token stop, 
     return children;
 }
 
+// The kind a walk by name needs: the directory's own entry type, or one lookup of the child where the file system
+// gives none; none for a child gone since the listing.
+std::optional<unsigned char> briefKind(int fd, const char* name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type;
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+}
+
+bool isHiddenName(const QByteArray& name, const QSet<QByteArray>& hidden)
+{
+    return name.startsWith('.') || (!hidden.isEmpty() && hidden.contains(name));
+}
+
 }  // namespace
 
 Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& folder, std::stop_token stop) const
@@ -426,20 +374,51 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::briefContents(const QStr
         const UniqueFd folderFd(fd);
         const QSet<QByteArray> hidden = hiddenNames(fd);
         return eachChild(fd, stop, [&](const QByteArray& name, unsigned char type) -> std::optional<FileEntry> {
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    return std::nullopt;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-            }
+            const auto kind = briefKind(fd, name.constData(), type);
+            if (!kind)
+                return std::nullopt;
             FileEntry e;
             e.name = FileNameCodec::decode(name);
             e.displayName = e.name;
             e.id = FilePath::child(id, e.name);
-            e.isDirectory = type == DT_DIR;
-            e.isSymbolicLink = type == DT_LNK;
-            e.isHidden = name.startsWith('.') || hidden.contains(name);
+            e.isDirectory = *kind == DT_DIR;
+            e.isSymbolicLink = *kind == DT_LNK;
+            e.isHidden = isHiddenName(name, hidden);
             return e;
+        });
+    });
+}
+
+Expected<void, ReadFailure>
+DiskFileSystem::visitBriefContents(const QString& folder, std::stop_token stop,
+                                   const std::function<void(const BriefChild&)>& visit) const
+{
+    return cancellable(stop, [&]() -> Expected<void, ReadFailure> {
+        // A linked folder lists its target's children, as `briefContents` does.
+        const int fd = ::open(native(FilePath::normalize(folder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return failure(errno);
+        const UniqueFd folderFd(fd);
+        const QSet<QByteArray> hidden = hiddenNames(fd);
+        // Most names are plain ASCII: they are widened into this one buffer instead of a new text each.
+        QString plain;
+        return eachName(fd, stop, [&](const char* name, unsigned char type) {
+            const auto kind = briefKind(fd, name, type);
+            if (!kind)
+                return;
+            const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
+            QString decoded;
+            QStringView text;
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                plain.resize(bytes.size());
+                std::copy(bytes.begin(), bytes.end(), plain.data());
+                text = plain;
+            } else {
+                decoded = FileNameCodec::decode(bytes);
+                text = decoded;
+            }
+            visit(BriefChild{text, *kind == DT_DIR, *kind == DT_LNK,
+                             isHiddenName(QByteArray::fromRawData(bytes.data(), bytes.size()), hidden)});
         });
     });
 }
@@ -512,62 +491,6 @@ Expected<std::optional<qint64>, ReadFailure> DiskFileSystem::itemSize(const QStr
         if (S_ISDIR(st.stx_mode))
             return std::optional<qint64>();
         return std::optional(qint64(std::min<quint64>(st.stx_size, quint64(std::numeric_limits<qint64>::max()))));
-    });
-}
-
-// -------------------------------------------------------------------------------------------------------------------
-// Readers
-
-Expected<std::optional<QString>, ReadFailure> DiskFileSystem::readTextPrefix(const QString& path, qint64 maxBytes,
-                                                                             std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<std::optional<QString>, ReadFailure> {
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular)
-            return std::optional<QString>();
-        const auto bytes = readAt(file.fd->get(), 0, std::max<qint64>(maxBytes, 0));
-        if (!bytes)
-            return failure(errno);
-        return TextDecoding::decode(*bytes);
-    });
-}
-
-Expected<QByteArray, ReadFailure> DiskFileSystem::readTail(const QString& path, qint64 bytes,
-                                                           std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
-        if (bytes < 1)
-            return QByteArray();
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular)
-            return QByteArray();
-        const qint64 count = std::min(bytes, file.size);
-        const auto out = readAt(file.fd->get(), file.size - count, count);
-        if (!out)
-            return failure(errno);
-        return *out;
-    });
-}
-
-Expected<QByteArray, ReadFailure> DiskFileSystem::readRange(const QString& path, qint64 offset, qint64 length,
-                                                            std::stop_token stop) const
-{
-    return cancellable(stop, [&]() -> Expected<QByteArray, ReadFailure> {
-        if (offset < 0 || length < 1)
-            return QByteArray();
-        const OpenedFile file = openForReading(path);
-        if (file.error != 0)
-            return failure(file.error);
-        if (!file.regular || offset >= file.size)
-            return QByteArray();
-        const auto out = readAt(file.fd->get(), offset, std::min(length, file.size - offset));
-        if (!out)
-            return failure(errno);
-        return *out;
     });
 }
 

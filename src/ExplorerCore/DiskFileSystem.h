@@ -42,6 +42,9 @@ public:
     Expected<QList<FileEntry>, ReadFailure> contents(const QString& folder, std::stop_token stop) const override;
     /// From the directory's own entry types, without a lookup per child unless the file system gives no type.
     Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const override;
+    /// As `briefContents`, with one text buffer for every plain ASCII name.
+    Expected<void, ReadFailure> visitBriefContents(const QString& folder, std::stop_token stop,
+                                                   const std::function<void(const BriefChild&)>& visit) const override;
     /// One `statx` a child through the folder's descriptor, nothing else read; a mount root or another device
     /// is another volume.
     Expected<FolderLevel, ReadFailure> folderLevel(const QString& folder, std::stop_token stop) const override;

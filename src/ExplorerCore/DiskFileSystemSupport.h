@@ -2,14 +2,61 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <stop_token>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 
+#include "ExplorerCore/DiskFileSystem.h"
+#include "QuorvelleCore/Foundation/MainThread.h"
+
 // What the disk gateway's sources share; not part of the library's interface.
 namespace qv::explorer {
+
+// Off the pool: every call checks its token before and after the blocking work and drops a late value.
+template <class F>
+auto cancellable(std::stop_token stop, F&& work) -> decltype(work())
+{
+    Q_ASSERT_X(!isMainThread(), "DiskFileSystem", "blocking disk work on the GUI thread");
+    if (stop.stop_requested())
+        return Unexpected(ReadFailure(Cancelled{}));
+    auto result = work();
+    if (stop.stop_requested())
+        return Unexpected(ReadFailure(Cancelled{}));
+    return result;
+}
+
+inline Unexpected<ReadFailure> failure(int error)
+{
+    return Unexpected(ReadFailure(DiskFileSystem::mapped(error)));
+}
+
+// Reads up to `count` bytes from `offset` in chunks, so a huge count allocates only what the file holds.
+inline std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 count)
+{
+    constexpr qint64 chunk = 1 << 20;
+    QByteArray out;
+    while (out.size() < count) {
+        const qint64 want = std::min(chunk, count - out.size());
+        const qsizetype at = out.size();
+        out.resize(at + want);
+        ssize_t n;
+        do
+            n = ::pread(fd, out.data() + at, size_t(want), off_t(offset + at));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return std::nullopt;
+        out.resize(at + n);
+        if (n == 0)
+            break;
+    }
+    return out;
+}
 
 inline QByteArray childPath(const QByteArray& folder, const QByteArray& name)
 {

@@ -11,6 +11,22 @@ Expected<QList<FileEntry>, ReadFailure> FileSystemService::briefContents(const Q
     return contents(folder, stop);
 }
 
+Expected<void, ReadFailure>
+FileSystemService::visitBriefContents(const QString& folder, std::stop_token stop,
+                                      const std::function<void(const BriefChild&)>& visit) const
+{
+    auto listing = briefContents(folder, stop);
+    if (!listing)
+        return Unexpected(listing.error());
+    qint64 seen = 0;
+    for (const FileEntry& entry : std::as_const(*listing)) {
+        if ((++seen & 1023) == 0 && stop.stop_requested())
+            return Unexpected(ReadFailure(Cancelled{}));
+        visit(BriefChild{entry.name, entry.isDirectory, entry.isSymbolicLink, entry.isHidden});
+    }
+    return {};
+}
+
 Expected<FolderLevel, ReadFailure> FileSystemService::folderLevel(const QString& folder, std::stop_token stop) const
 {
     auto listing = contents(folder, stop);

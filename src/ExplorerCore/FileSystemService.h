@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include "ExplorerCore/DeviceUploadState.h"
 #include "ExplorerCore/DriveCapacity.h"
@@ -27,6 +29,14 @@ struct FolderLevel {
     QStringList folders;
     /// The folders of another volume (a mount inside the tree): counted, never entered.
     qint64 otherVolumeFolders = 0;
+};
+
+/// One child of a folder as a walk by name sees it. `name` is valid only during the call it is passed to.
+struct BriefChild {
+    QStringView name;
+    bool isDirectory = false;
+    bool isSymbolicLink = false;
+    bool isHidden = false;
 };
 
 /// Told by a copy, on the copying thread, what it has written as it goes: the bytes of each chunk, and each item
@@ -54,6 +64,11 @@ public:
     /// The children for a walk that looks at names only: each has its `id`, `name`, `displayName`, `isDirectory`,
     /// `isSymbolicLink` and `isHidden`, every other field its default. This default answers `contents`.
     virtual Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const;
+    /// The children `briefContents` gives, one at a time in the listing's own order, for a walk that keeps few
+    /// of them: no record and no path is made for a child that the visitor lets go. This default answers
+    /// `briefContents`.
+    virtual Expected<void, ReadFailure> visitBriefContents(const QString& folder, std::stop_token stop,
+                                                           const std::function<void(const BriefChild&)>& visit) const;
     /// The folder's measure for a folder size. This default answers from `contents` and `volumeIdentifier`.
     virtual Expected<FolderLevel, ReadFailure> folderLevel(const QString& folder, std::stop_token stop) const;
     /// The mounted volumes shown to the user, each as the record of its root folder.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DisplayName.h"
@@ -23,14 +24,75 @@ bool withinAny(const QString& path, const QStringList& roots)
     return std::any_of(roots.cbegin(), roots.cend(), [&](const QString& r) { return FilePath::isWithin(path, r); });
 }
 
-/// The suite's folding, with a shortcut for ASCII names, where it is plain lower-casing.
-QString foldedName(const QString& name)
+char16_t asciiLower(char16_t u)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.utf16());
-    if (std::all_of(units, units + name.size(), [](char16_t u) { return u < 0x80; }))
-        return name.toLower();
-    return TextFolding::folded(name);
+    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
 }
+
+/// Whether a name holds the folded needle, as the suite's folding compares them. Plain ASCII names, nearly all of
+/// them, fold by lower-casing, which is done here in place as the name is compared, with no text made.
+class NameMatcher {
+public:
+    explicit NameMatcher(QString needle)
+        : m_needle(std::move(needle)),
+          m_asciiNeedle(std::all_of(m_needle.cbegin(), m_needle.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+    {
+    }
+
+    bool matches(QStringView name) const
+    {
+        const char16_t* units = name.utf16();
+        const qsizetype size = name.size();
+        if (!std::all_of(units, units + size, [](char16_t u) { return u < 0x80; }))
+            return TextFolding::folded(name).contains(m_needle);
+        // A lower-cased ASCII name holds nothing else.
+        if (!m_asciiNeedle)
+            return false;
+        const char16_t* needle = reinterpret_cast<const char16_t*>(m_needle.utf16());
+        const qsizetype length = m_needle.size();
+        for (qsizetype at = 0; at + length <= size; ++at) {
+            qsizetype i = 0;
+            while (i < length && asciiLower(units[at + i]) == needle[i])
+                ++i;
+            if (i == length)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_needle;
+    bool m_asciiNeedle;
+};
+
+/// Whether the children of a folder lie in a system path, answered once for the folder: below the top level a
+/// child lies where its folder lies. At the top, and for a name that is no plain component, each child is asked.
+class SystemChildren {
+public:
+    explicit SystemChildren(const QString& folder)
+        : m_folder(folder), m_eachChild(FilePath::standardized(folder) == u"/"),
+          m_all(!m_eachChild && DirectoryListing::isSystemPath(folder))
+    {
+    }
+
+    bool contains(QStringView name) const
+    {
+        if (m_eachChild || name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
+            return DirectoryListing::isSystemPath(FilePath::child(m_folder, name));
+        return m_all;
+    }
+
+private:
+    const QString& m_folder;
+    bool m_eachChild;
+    bool m_all;
+};
+
+/// A child that the walk looks at further: a folder to enter, or an item whose name, content or members may match.
+struct Candidate {
+    FileEntry brief;
+    bool nameMatches = false;
+};
 
 QString scanEngineLastComponent(const QString& path)
 {
@@ -62,6 +124,7 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
     const QString contentText = query.text.trimmed();
     if (wanted.isEmpty())
         return {};
+    const NameMatcher matcher(wanted);
     const SearchOptions& options = query.options;
     const QString start = FilePath::standardized(query.scope.startPath());
     const bool startsInPhone = PhoneLocation::isInsidePhone(start);
@@ -84,8 +147,32 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
             return stopped();
         const QString folder = folders.front();
         folders.pop_front();
-        // Names and kinds only: the full record is read for a hit, or for a file whose content or members count.
-        auto listed = m_fs->briefContents(folder, stop);
+        const bool skipsSystem = !options.includesSystem && !startsInSystem;
+        const SystemChildren system(folder);
+        // Names and kinds only, and a record only for the few children looked at further: the full record is read
+        // for a hit, or for a file whose content or members count.
+        std::vector<Candidate> candidates;
+        const auto listed = m_fs->visitBriefContents(folder, stop, [&](const BriefChild& child) {
+            ++progress.scanned;
+            if (child.isHidden && !options.includesHidden)
+                return;
+            if (skipsSystem && system.contains(child.name))
+                return;
+            const bool nameMatches = matcher.matches(child.name);
+            const bool entered = child.isDirectory && !child.isSymbolicLink;
+            const bool looksInside = !child.isDirectory && (options.matchesContent || options.includesArchives);
+            if (!nameMatches && !entered && !looksInside)
+                return;
+            Candidate c;
+            c.brief.name = child.name.toString();
+            c.brief.displayName = c.brief.name;
+            c.brief.id = FilePath::child(folder, c.brief.name);
+            c.brief.isDirectory = child.isDirectory;
+            c.brief.isSymbolicLink = child.isSymbolicLink;
+            c.brief.isHidden = child.isHidden;
+            c.nameMatches = nameMatches;
+            candidates.push_back(std::move(c));
+        });
         if (!listed) {
             if (std::holds_alternative<Cancelled>(listed.error()))
                 return stopped();
@@ -93,23 +180,18 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
             unreported = true;
             continue;
         }
-        QList<FileEntry> entries = std::move(*listed);
         // The listing's own order depends on the disk; the walk's order does not.
-        std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.id < b.id; });
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.brief.id < b.brief.id; });
         int sinceCheck = 0;
-        for (const FileEntry& brief : std::as_const(entries)) {
+        for (const Candidate& candidate : std::as_const(candidates)) {
             if (++sinceCheck == stopCheckInterval) {
                 sinceCheck = 0;
                 if (stop.stop_requested())
                     return stopped();
             }
-            ++progress.scanned;
-            if (brief.isHidden && !options.includesHidden)
-                continue;
-            if (!options.includesSystem && !startsInSystem && DirectoryListing::isSystemPath(brief.id))
-                continue;
-
-            const bool nameMatches = foldedName(brief.name).contains(wanted);
+            const FileEntry& brief = candidate.brief;
+            const bool nameMatches = candidate.nameMatches;
             const bool looksInside =
                 !nameMatches && !brief.isDirectory && (options.matchesContent || options.includesArchives);
             std::optional<FileEntry> full;
@@ -136,7 +218,7 @@ Expected<void, SearchFailure> ScanEngine::run(const SearchQuery& query, const Hi
                     return {};
             } else if (full && options.includesArchives && !entry.isSymbolicLink && isZipArchive(entry)) {
                 for (const ZipEntry& member : ZipIndex::entries(entry.id, *m_fs, stop)) {
-                    if (!foldedName(scanEngineLastComponent(member.path)).contains(wanted))
+                    if (!matcher.matches(scanEngineLastComponent(member.path)))
                         continue;
                     if (!hit({entry, DisplayName::sanitized(member.path, DisplayName::innerPathLimit)}))
                         return {};

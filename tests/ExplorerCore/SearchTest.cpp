@@ -3,6 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include <QDir>
@@ -18,6 +22,7 @@
 #include "ExplorerCore/SearchStatus.h"
 #include "ExplorerCore/SpotlightEngine.h"
 #include "ExplorerTestSupport.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv::explorer;
 
@@ -280,6 +285,53 @@ TEST(ScanEngineDiskTest, SymbolicLinksAreNeverFollowed)
     ASSERT_FALSE(withHidden.hits.isEmpty());
     EXPECT_EQ(withHidden.paths().first(), root.path() + s("/secret-needle"));
     EXPECT_EQ(withHidden.hits.first().entry.size, 0) << "a hit carries the item's full record";
+}
+
+TEST(ScanEngineDiskTest, NamesBeyondAsciiMatchFoldedAndKeepTheirBytes)
+{
+    QTemporaryDir root;
+    const QByteArray base = qv::FileNameCodec::encode(root.path());
+    // Plain ASCII in upper case, UTF-8 with an accent, a byte that is not UTF-8, one that misses, and one below.
+    const QList<QByteArray> names{"NEEDLE-upper.txt",
+                                  "N\xc3\xab"
+                                  "edle-accent.txt",
+                                  "needle-\xff.bin",
+                                  "other.txt",
+                                  "sub",
+                                  "sub/needle-deep"};
+    for (const QByteArray& name : names) {
+        const QByteArray path = base + '/' + name;
+        if (name == "sub") {
+            ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        ::close(fd);
+    }
+    auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
+    SearchRun ran;
+    SearchRun accented;
+    std::thread([&] {
+        ran = scan(fs, query("needle", SearchScope::folder(root.path())));
+        accented = scan(fs, query("NËEDLE-A", SearchScope::folder(root.path())));
+    }).join();
+    EXPECT_FALSE(ran.failure);
+    QList<QByteArray> found;
+    for (const SearchHit& hit : std::as_const(ran.hits))
+        found << qv::FileNameCodec::encode(hit.entry.id).mid(base.size() + 1);
+    EXPECT_EQ(found, (QList<QByteArray>{"NEEDLE-upper.txt",
+                                        "N\xc3\xab"
+                                        "edle-accent.txt",
+                                        "needle-\xff.bin", "sub/needle-deep"}))
+        << "in walk order, each name giving back the bytes it has on disk";
+    EXPECT_EQ(ran.last.scanned, 6);
+    EXPECT_EQ(accented.paths(), QStringList{root.path()
+                                            + QString::fromUtf8("/N\xc3\xab"
+                                                                "edle-accent.txt")});
+    // The temporary folder cannot remove a name that is not UTF-8 by itself.
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        ::remove(QByteArray(base + '/' + *name).constData());
 }
 
 }  // namespace
