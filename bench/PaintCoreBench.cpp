@@ -1,6 +1,6 @@
-// The paint engine's heavy operations on canvases of 1024, 2048 and 4096 pixels a side, each set against a memcpy
-// of the canvas in the same run (the memory-bandwidth floor). "vs_memcpy" is the time of one operation over the
-// time of one memcpy of the same canvas.
+// The paint engine's heavy operations on canvases of 1024, 2048 and 4096 pixels a side (the maze fill up to 8192),
+// each set against a memcpy of the canvas in the same run (the memory-bandwidth floor). "vs_memcpy" is the time of
+// one operation over the time of one memcpy of the same canvas.
 //
 // Run a Release build: PaintCoreBench --benchmark_min_time=1
 //
@@ -8,13 +8,19 @@
 // one untimed round runs first, as in a paint program after its first strokes. fresh:1 measures what the
 // program meets with large blocks, which the C library hands back to the kernel when freed: every iteration
 // gets its memory as new pages (the undo capture's kept pages are given back to the kernel too, as at a program's
-// first stroke). Its second floor, "fresh_floor", is a memcpy of the canvas into new pages, and "vs_fresh_floor"
-// sets the operation against that. "ns_per_px" is the time per canvas pixel, which a linear cost keeps across sides.
+// first stroke). Its floor is timed in every iteration, right after the operation: a memcpy of the canvas's bytes
+// into new pages taken as the program takes its large blocks (PixelPages, huge pages where the kernel has them).
+// Before each side every kept page goes back to the kernel, after as many new pages as the canvas has bytes were
+// touched (untimed), so both sides pay the same faults for the same kind of pages and neither pays a virtual
+// machine's host for memory the guest gave back a while ago; where the machine turns slow or fast during the run,
+// both sides see it. "vs_fresh_floor" is the sum of the
+// operation's times over the sum of the floor's, "fresh_floor_ms" the floor's mean and "fresh_floor" that mean
+// over the warm memcpy. "ns_per_px" is the time per canvas pixel, which a linear cost keeps across sides.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,34 +61,23 @@ void useFreshHeap(bool fresh)
         malloc_trim(0);
 }
 
-/// Seconds of one memcpy of a canvas, the best of several, measured once per side and run: into a warm buffer,
-/// or into new pages.
-double memcpySeconds(qint64 side, bool fresh)
+/// Seconds of one memcpy of a canvas into a warm buffer, the best of several, measured once per side and run.
+double memcpySeconds(qint64 side)
 {
-    static std::map<std::pair<qint64, bool>, double> cache;
-    if (const auto it = cache.find({side, fresh}); it != cache.end())
+    static std::map<qint64, double> cache;
+    if (const auto it = cache.find(side); it != cache.end())
         return it->second;
     const size_t bytes = canvasBytes(side);
     std::vector<std::uint8_t> from(bytes, 1), warm(bytes, 0);
     double best = 1e9;
     for (int i = 0; i < 15; ++i) {
-        std::uint8_t* to = warm.data();
-        std::uint8_t* page = nullptr;
-        if (fresh) {
-            page = static_cast<std::uint8_t*>(
-                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-            if (page == MAP_FAILED)
-                return 0;
-            to = page;
-        }
         const auto start = Clock::now();
-        std::memcpy(to, from.data(), bytes);
-        benchmark::DoNotOptimize(to);
+        std::memcpy(warm.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(warm.data());
+        benchmark::ClobberMemory();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        if (page)
-            munmap(page, bytes);
     }
-    return cache[{side, fresh}] = best;
+    return cache[side] = best;
 }
 
 qint64 sideOf(const benchmark::State& state)
@@ -95,33 +90,78 @@ bool freshOf(const benchmark::State& state)
     return state.range(1) != 0;
 }
 
+/// Gives every kept page back to the kernel, after touching as many new pages as the canvas has bytes (untimed).
+/// What is measured is the process's own cost of new pages (faults, clearing): a virtual machine's host may take
+/// memory the guest freed back after a while and charge its next use, far more than the faults themselves,
+/// whichever side of a comparison happens to come first; pages the kernel has just freed are backed again.
+void freshPages(size_t bytes)
+{
+    PixelPages::releaseIdle();
+    malloc_trim(0);
+    {
+        PixelPages touched(bytes, false);
+        std::memset(touched.data(), 0, bytes);
+        benchmark::DoNotOptimize(touched.data());
+    }
+    PixelPages::releaseIdle();
+}
+
+/// Seconds of one memcpy of the canvas's bytes into new pages, taken as the program takes its large blocks after
+/// every kept page went back to the kernel: the fresh floor.
+/// The process's page faults so far (minor ones: new pages, no I/O).
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double freshMemcpySeconds(const std::vector<std::uint8_t>& from)
+{
+    freshPages(from.size());
+    PixelPages to(from.size(), false);
+    const auto start = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 /// Times each iteration's work and reports its mean against the floors of the canvas size.
 template <class Work>
 void measure(benchmark::State& state, Work work)
 {
     const qint64 side = sideOf(state);
     const bool fresh = freshOf(state);
-    const double floor = memcpySeconds(side, false);
-    const double freshFloor = fresh ? memcpySeconds(side, true) : 0.0;
+    const double floor = memcpySeconds(side);
+    // The floor's source: as large as the canvas, warm.
+    const std::vector<std::uint8_t> from(fresh ? canvasBytes(side) : 0, 1);
     useFreshHeap(fresh);
     if (!fresh)
         work();
     double total = 0;
+    double freshFloor = 0;
+    long faults = 0;
     for (auto _ : state) {
-        if (fresh) {
-            PixelPages::releaseIdle();
-            malloc_trim(0);
-        }
+        if (fresh)
+            freshPages(from.size());
+        const long faultsBefore = pageFaults();
         const auto start = Clock::now();
         work();
         total += std::chrono::duration<double>(Clock::now() - start).count();
+        faults += pageFaults() - faultsBefore;
+        if (fresh)
+            freshFloor += freshMemcpySeconds(from);
     }
     const double mean = total / double(state.iterations());
     state.counters["vs_memcpy"] = mean / floor;
     state.counters["ns_per_px"] = mean * 1e9 / double(side * side);
+    state.counters["faults"] = double(faults) / double(state.iterations());
     if (fresh) {
-        state.counters["fresh_floor"] = freshFloor / floor;
-        state.counters["vs_fresh_floor"] = mean / freshFloor;
+        const double floorMean = freshFloor / double(state.iterations());
+        state.counters["fresh_floor_ms"] = floorMean * 1e3;
+        state.counters["fresh_floor"] = floorMean / floor;
+        state.counters["vs_fresh_floor"] = total / freshFloor;
     }
     useFreshHeap(false);
 }
@@ -293,14 +333,20 @@ void sizes(benchmark::internal::Benchmark* b)
     b->ArgNames({"side", "fresh"})->ArgsProduct({{1024, 2048, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
 }
 
+/// The maze fill's sides: up to 8192, where a cost that is not linear shows.
+void mazeSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"side", "fresh"})->ArgsProduct({{1024, 2048, 4096, 8192}, {0, 1}})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Apply(sizes);
 BENCHMARK(BM_BrushStroke1000Hard)->Apply(sizes);
 BENCHMARK(BM_BrushStroke1000Smooth)->Apply(sizes);
 BENCHMARK(BM_FloodFillUniform)->Apply(sizes);
-BENCHMARK(BM_FloodFillMaze)->Apply(sizes);
-BENCHMARK(BM_FloodFillMazeBlocksOnly)->Apply(sizes);
+BENCHMARK(BM_FloodFillMaze)->Apply(mazeSizes);
+BENCHMARK(BM_FloodFillMazeBlocksOnly)->Apply(mazeSizes);
 BENCHMARK(BM_SmoothScaleToHalf)->Apply(sizes);
 
 int main(int argc, char** argv)

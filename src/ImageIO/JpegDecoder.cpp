@@ -7,6 +7,8 @@
 
 #include <QColorSpace>
 
+#include "QuorvelleCore/Foundation/HugePages.h"
+
 // jpeglib.h needs size_t and FILE declared first, and jerror.h the library's version from it.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -185,7 +187,11 @@ struct JpegVectorSink final : JpegRowSink {
     {
         pixels.width = width;
         pixels.height = height;
-        pixels.bytes.resize(std::size_t(width * height * 4));
+        // The picture's pages are touched first by the decode: huge ones, far fewer faults for the whole.
+        const std::size_t bytes = std::size_t(width * height * 4);
+        pixels.bytes.reserve(bytes);
+        qv::adviseHugePages(pixels.bytes.data(), bytes, 2);
+        pixels.bytes.resize(bytes);
         return pixels.bytes.data();
     }
     qint64 stride() const override { return pixels.width * 4; }

@@ -13,6 +13,7 @@
 #include "PaintCore/Canvas.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/HugePages.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
 namespace qv::image {
@@ -58,6 +59,7 @@ Expected<QByteArray, SuiteError> PaintFile::readBytes(const QString& path, qint6
     // room reserved is one byte more than stated, so the read that finds the end needs no reallocation.
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size) + 1);
+    qv::adviseHugePages(bytes.data(), size_t(bytes.capacity()), 2);
     constexpr qint64 chunk = qint64(1) << 20;
     for (;;) {
         const qint64 room = cap + 1 - bytes.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include "PaintCore/CornerStyle.h"
 #include "PaintCore/DisplayScale.h"
 #include "PaintCore/SelectionHandle.h"
+#include "QuorvelleCore/Foundation/HugePages.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -294,16 +296,46 @@ std::optional<QImage> CanvasView::floatingImage(const std::vector<RGBA>& pixels,
     return result;
 }
 
+namespace {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a canvas pixel read as a word is 0xAABBGGRR");
+
+// Canvas pixels (straight R, G, B, A bytes) as premultiplied ARGB words: a swap of red and blue the compiler does
+// many pixels at a time, then the rare pixels that are not opaque premultiplied.
+void premultipliedRow(const std::uint8_t* from, QRgb* to, qint64 width)
+{
+    std::uint32_t allAlpha = 0xff000000u;
+    for (qint64 x = 0; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, from + x * 4, 4);
+        allAlpha &= v;
+        to[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+    }
+    if ((allAlpha >> 24) == 0xffu)
+        return;
+    for (qint64 x = 0; x < width; ++x)
+        if (qAlpha(to[x]) != 0xff)
+            to[x] = qPremultiply(to[x]);
+}
+
+}  // namespace
+
 QImage CanvasView::composite(const Canvas& canvas)
 {
     if (canvas.width() < 1 || canvas.height() < 1 || canvas.width() > PixelSize::maxArea
         || canvas.height() > PixelSize::maxArea)
         return {};
-    return canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-        const QImage whole(bytes.data(), int(canvas.width()), int(canvas.height()), qsizetype(canvas.width() * 4),
-                           QImage::Format_RGBA8888);
-        return whole.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage result(int(canvas.width()), int(canvas.height()), QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull())
+        return {};
+    // Its pages are first touched here, a row at a time: huge ones cost a fault per 2 MiB, not per 4 KiB.
+    qv::adviseHugePages(result.bits(), size_t(result.sizeInBytes()), 2);
+    const qint64 width = canvas.width();
+    canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        for (qint64 y = 0; y < canvas.height(); ++y)
+            premultipliedRow(bytes.data() + y * width * 4, reinterpret_cast<QRgb*>(result.scanLine(int(y))), width);
     });
+    return result;
 }
 
 void CanvasView::adoptComposite(QImage composite)

@@ -438,6 +438,7 @@ void PaintUndoStack::mergePatches(UndoAction& action)
         || (action.patches.size() >= 4096
             && !anyJoinable(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); }))) {
         action.pixels.shrinkToFit();
+        action.patches.shrinkToFit();
         return;
     }
     const Merge m(action.patches.size(), [&](size_t i) { return action.patches[i].rect(); });
@@ -472,6 +473,7 @@ void PaintUndoStack::mergePatches(UndoAction& action)
         action.pixels = std::move(fresh);
     action.pixels.shrinkToFit();
     action.patches = std::move(out);
+    action.patches.shrinkToFit();
 }
 
 void PaintUndoStack::commit()

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <type_traits>
@@ -14,9 +15,11 @@
 
 namespace qv::paint {
 
-/// A list of plain records that never moves what it holds: the first segment grows on the heap like a vector, every
-/// later one is a fixed run of kept pages (`PixelPages`), so a gesture that records a million blocks neither copies
-/// its list as it grows nor faults in fresh pages for it once the pages are kept. Main thread only, like its owner.
+/// A list of plain records that never moves what it holds once it is long: the first few records grow on the heap
+/// like a vector, then move once into a fixed run of kept pages (`PixelPages`), as every later segment is, so a
+/// gesture that records a million blocks neither copies its list as it grows nor faults in fresh pages for it once
+/// the pages are kept (a vector growing to a segment's size would fault in twice its final size, a page at a time).
+/// Main thread only, like its owner.
 template <class T>
 class SegmentedList final {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -25,6 +28,8 @@ public:
     /// Records per segment: a power of two that fills most of a huge page.
     static constexpr size_t segmentBits = 21 - std::bit_width(sizeof(T) - 1);
     static constexpr size_t segmentSize = size_t(1) << segmentBits;
+    /// Records the heap holds before the first segment moves to kept pages: a short list costs no huge page.
+    static constexpr size_t headOnHeap = std::min<size_t>(1024, segmentSize);
 
     SegmentedList() = default;
     SegmentedList(SegmentedList&& other) noexcept { *this = std::move(other); }
@@ -46,7 +51,13 @@ public:
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    void reserveHead(size_t count) { m_head.reserve(std::min(count, segmentSize)); }
+    void reserveHead(size_t count)
+    {
+        if (m_size == 0 && count > headOnHeap)
+            moveHeadToPages();
+        else if (m_segments.empty() || m_segments[0] == m_head.data())
+            m_head.reserve(std::min(count, headOnHeap));
+    }
 
     T& operator[](size_t i) { return m_segments[i >> segmentBits][i & (segmentSize - 1)]; }
     const T& operator[](size_t i) const { return m_segments[i >> segmentBits][i & (segmentSize - 1)]; }
@@ -56,12 +67,16 @@ public:
     T& emplace_back(Args&&... args)
     {
         T* slot;
-        if (m_size < segmentSize) {
+        if (m_size < headOnHeap && m_pages.empty()) {
             m_head.emplace_back(std::forward<Args>(args)...);
             if (m_segments.empty())
                 m_segments.push_back(nullptr);
             m_segments[0] = m_head.data();
             slot = &m_head.back();
+        } else if (m_size < segmentSize) {
+            if (m_pages.empty())
+                moveHeadToPages();
+            slot = ::new (static_cast<void*>(m_segments[0] + m_size)) T(std::forward<Args>(args)...);
         } else {
             const size_t offset = m_size & (segmentSize - 1);
             if (offset == 0) {
@@ -112,7 +127,32 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, m_size}; }
 
+    /// A list that ended short moves back to the heap, exactly as long, and its pages go back to be kept for the
+    /// next one: a stored list then holds no huge page it barely uses.
+    void shrinkToFit()
+    {
+        if (m_pages.size() != 1 || m_size > segmentSize / 4 || m_segments.empty() || m_segments[0] == m_head.data())
+            return;
+        std::vector<T> head(m_segments[0], m_segments[0] + m_size);
+        m_head = std::move(head);
+        m_segments[0] = m_head.data();
+        m_pages.clear();
+    }
+
 private:
+    /// The first segment becomes a run of kept pages, holding what the heap held.
+    void moveHeadToPages()
+    {
+        m_pages.emplace_back(segmentSize * sizeof(T), false);
+        T* first = reinterpret_cast<T*>(m_pages.back().data());
+        if (!m_head.empty())
+            std::memcpy(static_cast<void*>(first), m_head.data(), m_head.size() * sizeof(T));
+        if (m_segments.empty())
+            m_segments.push_back(nullptr);
+        m_segments[0] = first;
+        std::vector<T>().swap(m_head);
+    }
+
     std::vector<T> m_head;
     std::vector<PixelPages> m_pages;
     /// The head's storage, then each run of pages.

@@ -587,3 +587,44 @@ TEST_F(CanvasViewTest, ImagesOfBytesRefuseShortDataAndEmptySizes)
 }
 
 }  // namespace
+
+// The composite drawn from is Qt's own premultiplied conversion of the canvas, for every alpha and every colour
+// channel, rows of any length (the opaque run and the tail past a multiple of the vector width included).
+TEST(CanvasViewComposite, EqualsQtsPremultipliedConversionOfTheCanvas)
+{
+    const std::vector<std::vector<RGBA>> rows = {
+        {{10, 20, 30, 255}},
+        {{255, 128, 1, 255}, {0, 0, 0, 255}, {9, 8, 7, 255}, {200, 100, 50, 255}, {1, 2, 3, 255}},
+        {{10, 20, 30, 0}, {10, 20, 30, 1}, {255, 255, 255, 128}, {12, 200, 99, 254}, {40, 50, 60, 255}},
+        {{255, 0, 0, 255},
+         {0, 255, 0, 255},
+         {0, 0, 255, 17},
+         {77, 66, 55, 255},
+         {1, 1, 1, 255},
+         {2, 2, 2, 255},
+         {3, 3, 3, 255},
+         {4, 4, 4, 255},
+         {5, 5, 5, 255},
+         {6, 6, 6, 255},
+         {7, 7, 7, 255},
+         {8, 8, 8, 255},
+         {9, 9, 9, 255},
+         {10, 10, 10, 255},
+         {11, 11, 11, 255},
+         {12, 12, 12, 255},
+         {13, 13, 13, 200}},
+    };
+    for (const auto& row : rows) {
+        const qint64 width = qint64(row.size());
+        std::vector<RGBA> colors;
+        for (int y = 0; y < 3; ++y)
+            colors.insert(colors.end(), row.begin(), row.end());
+        const Canvas canvas = pixels(width, 3, colors).makeCanvas();
+        const QImage made = CanvasView::composite(canvas);
+        const std::vector<std::uint8_t> bytes = canvas.pixelBytes();
+        const QImage expected = QImage(bytes.data(), int(width), 3, int(width * 4), QImage::Format_RGBA8888)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(made.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(made, expected) << "row of " << width;
+    }
+}
