@@ -1,7 +1,5 @@
 #include "Agent/AgentApp.h"
 
-#include <future>
-
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,6 +14,7 @@
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
@@ -91,11 +90,10 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         return 0;
     }
 
-    // The paint module validates its record against what this process can write, before any module starts.
-    // Probing loads the image plugins and codec libraries, which the agent's readiness does not need: it runs
-    // beside the launch and is awaited just before the modules start.
-    const std::shared_future<paint::ImageEncoders> encoders =
-        std::async(std::launch::async, [] { return image::ImageFormatSupport::probedEncoders(); }).share();
+    // The paint module's page checks its record against what this process can write. Probing loads every image
+    // plugin and codec library, which then stay for the agent's life: it runs at the first question, and on the
+    // I/O pool as soon as the status menu opens, ahead of the preferences window.
+    paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
 
     auto layer = x11WindowLayer();
     if (!layer) {
@@ -103,7 +101,7 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         return 1;
     }
     AppDelegate::Services services = AppDelegate::Services::production([layer = *layer] { return layer; }, modules);
-    services.beforeModulesStart = [encoders] { paint::ImageEncoders::setSystem(encoders.get()); };
+    services.aheadOfPreferences = [] { (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); }); };
     AppDelegate delegate(std::move(services));
     delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
     QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });

@@ -5,12 +5,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "QuorvelleCore/Bus/NonceLedger.h"
+#include "QuorvelleCore/Foundation/SecureRandom.h"
 
 namespace qv {
 namespace {
@@ -53,8 +53,8 @@ std::optional<qint64> readTimestamp(const QJsonValue& value)
 
 std::optional<QString> ChannelSignature::makeNonce()
 {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, int(sizeof bytes)) != 1)
+    char bytes[16];
+    if (!secureRandomBytes(std::as_writable_bytes(std::span(bytes))))
         return std::nullopt;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
 }

@@ -1,7 +1,8 @@
 #include "QuorvelleCore/Bus/SessionToken.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
+
+#include "QuorvelleCore/Foundation/SecureRandom.h"
 
 namespace qv {
 
@@ -15,7 +16,7 @@ std::optional<SessionToken> SessionToken::fromBytes(const QByteArray& bytes)
 std::optional<SessionToken> SessionToken::random()
 {
     QByteArray bytes(byteCount, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(byteCount)) != 1)
+    if (!secureRandomBytes(std::as_writable_bytes(std::span(bytes.data(), size_t(bytes.size())))))
         return std::nullopt;
     return SessionToken(std::move(bytes));
 }
