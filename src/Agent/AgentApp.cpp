@@ -1,5 +1,9 @@
 #include "Agent/AgentApp.h"
 
+#include <chrono>
+
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -28,6 +32,8 @@
 namespace qv::agent {
 
 namespace {
+
+constexpr std::chrono::milliseconds kStartSettles{1000};
 
 /// Waits (bounded) for one answer of the bus, so that what this process sent before is on its way when it ends.
 void flushBus()
@@ -109,7 +115,12 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         flushBus();
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate] {
+        delegate.applicationDidFinishLaunching();
+        // The start's passing allocations (module construction, the first window listing, parsed tables) leave
+        // free pages all through the heap; the agent then idles for hours, so they go back to the system once.
+        QTimer::singleShot(kStartSettles, [] { ::malloc_trim(0); });
+    });
     const int status = QApplication::exec();
     return status;
 }
