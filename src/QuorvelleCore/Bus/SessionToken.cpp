@@ -1,7 +1,6 @@
 #include "QuorvelleCore/Bus/SessionToken.h"
 
-#include <openssl/crypto.h>
-
+#include "QuorvelleCore/Foundation/CryptoFunctions.h"
 #include "QuorvelleCore/Foundation/SecureRandom.h"
 
 namespace qv {
@@ -24,7 +23,7 @@ std::optional<SessionToken> SessionToken::random()
 bool SessionToken::operator==(const SessionToken& other) const
 {
     return m_bytes.size() == other.m_bytes.size()
-           && CRYPTO_memcmp(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size())) == 0;
+           && crypto::sameBytes(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size()));
 }
 
 }  // namespace qv
