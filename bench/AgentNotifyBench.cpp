@@ -4,94 +4,31 @@
 // compare against.
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "AgentBench.h"
 #include "PeerTool.h"
 
 namespace {
 
+using namespace qv::bench::agent;
 using qv::bench::Clock;
 using qv::bench::seconds;
 
-const QString kAgentName = QStringLiteral("app.quorvelle.rerur");
 // A name the agent observes: the preferences request.
 const QString kObservedName = QStringLiteral("app.quorvelle.showPreferences");
 constexpr int kFloods = 5;
 constexpr qsizetype kFloodBytes = 50 * 1000 * 1000;
-
-QString agentPath()
-{
-    const QString override = qEnvironmentVariable("QV_AGENT");
-    return override.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../app/Quorvelle/quorvelle")
-                              : override;
-}
-
-QString qvctlPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qvctl/qvctl");
-}
-
-/// User and system processor time of a process so far, in seconds; nothing when it is gone.
-std::optional<double> processorSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The fields after the command, which may hold spaces, start past its closing parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
-}
-
-/// The process's peak resident memory since it was last reset, in MB.
-double peakMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
-void resetPeak(qint64 pid)
-{
-    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-/// Waits until the process has used no processor time for 300 ms (bounded); its time then.
-double settledProcessorSeconds(qint64 pid)
-{
-    double last = processorSeconds(pid).value_or(0);
-    QDeadlineTimer bound(30000);
-    for (int still = 0; still < 6 && !bound.hasExpired();) {
-        QThread::msleep(50);
-        const double now = processorSeconds(pid).value_or(last);
-        still = now == last ? still + 1 : 0;
-        last = now;
-    }
-    return last;
-}
 
 struct Session {
     QTemporaryDir config;
@@ -115,13 +52,6 @@ double timedRequest()
                           || (reply.type() == QDBusMessage::ErrorMessage
                               && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply"));
     return answered ? elapsed : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void RequestAfterOversizedNotify(benchmark::State& state, bool flood)
@@ -163,7 +93,7 @@ void RequestAfterOversizedNotify(benchmark::State& state, bool flood)
         state.SetIterationTime(request);
         requests.push_back(request);
         processor.push_back(settledProcessorSeconds(pid) - before);
-        peak = std::max(peak, peakMegabytes(pid));
+        peak = std::max(peak, procMegabytes(pid, "status", "VmHWM").value_or(-1));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
     state.counters["request_ms"] = benchmark::Counter(median(requests) * 1000);
@@ -185,26 +115,18 @@ void prepare(Session& s)
         s.problem = QStringLiteral("needs the test session's display and bus (scripts/bench starts one)");
         return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), s.config.path());
-    // Not a first run, which shows the onboarding instead of starting the modules.
-    QProcess put;
-    put.setProcessEnvironment(env);
-    put.start(qvctlPath(),
-              {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"), QStringLiteral("{}")});
-    if (!put.waitForFinished(30000) || put.exitCode() != 0) {
+    if (!storePreferences(s.config.path(), QStringLiteral("{}"))) {
         s.problem = QStringLiteral("qvctl prefs put failed");
         return;
     }
-    s.agent.setProcessEnvironment(env);
+    s.agent.setProcessEnvironment(environment(s.config.path()));
     s.agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     s.agent.setStandardOutputFile(QProcess::nullDevice());
     s.agent.start(agentPath(), {});
     QDeadlineTimer deadline(60000);
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(kAgentName).value() && !deadline.hasExpired()
-           && s.agent.state() != QProcess::NotRunning)
+    while (!nameOwned(kAgentName) && !deadline.hasExpired() && s.agent.state() != QProcess::NotRunning)
         QThread::msleep(20);
-    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(kAgentName).value()) {
+    if (!nameOwned(kAgentName)) {
         s.problem = QStringLiteral("the agent did not take its bus name");
         return;
     }

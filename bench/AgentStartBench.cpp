@@ -1,9 +1,9 @@
 // The agent's start until it is ready, its bus name owned and its tray icon embedded, against a bare Qt program that
-// shows a tray icon and owns a bus name, started in the same iteration. Runs in the test session (scripts/bench
-// starts one), with trayer as the tray host. Cases: the modules a first choice leaves on, and every module of the
-// agent on. The peer is this program itself, started with --bare-tray NAME.
+// shows a tray icon and owns a bus name, started in the same iteration; and the memory each holds once ready and
+// settled, side by side. Runs in the test session (scripts/bench starts one), with trayer as the tray host. Cases:
+// the modules a first choice leaves on, and every module of the agent on. The peer is this program itself, started
+// with --bare-tray NAME.
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,27 +29,17 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include "AgentBench.h"
 #include "Goals.h"
 #include "PeerTool.h"
 
 namespace {
 
+using namespace qv::bench::agent;
 using qv::bench::Clock;
 using qv::bench::seconds;
 
-const QString kAgentName = QStringLiteral("app.quorvelle.rerur");
 const QString kPeerName = QStringLiteral("app.quorvelle.bench.baretray");
-
-QString agentPath()
-{
-    const QString override = qEnvironmentVariable("QV_AGENT");
-    return override.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quorvelle") : override;
-}
-
-QString qvctlPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qvctl/qvctl");
-}
 
 /// The session's X server as seen from here: tray icons reparented out of the root window, told by their process.
 class TrayWatch {
@@ -148,24 +138,10 @@ struct Session {
 };
 Session* g_session = nullptr;
 
-bool storePreferences(const QString& configHome, const QString& json)
-{
-    QProcess put;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    put.setProcessEnvironment(env);
-    put.start(qvctlPath(), {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("rerur"), json});
-    return put.waitForFinished(30000) && put.exitStatus() == QProcess::NormalExit && put.exitCode() == 0;
-}
-
-bool nameOwned(const QString& name)
-{
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
-}
-
 /// Starts the program and returns its time to ready (bus name and tray icon both), or a negative value; the
-/// program is ended and its name gone again before this returns.
-double timeToReady(const QString& program, const QStringList& args, const QString& name, const QString& configHome)
+/// program keeps running.
+double startUntilReady(QProcess& process, const QString& program, const QStringList& args, const QString& name,
+                       const QString& configHome)
 {
     Session& s = *g_session;
     QEventLoop loop;
@@ -175,9 +151,7 @@ double timeToReady(const QString& program, const QStringList& args, const QStrin
         owned = Clock::now();
         loop.quit();
     });
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    QProcessEnvironment env = environment(configHome);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -198,24 +172,23 @@ double timeToReady(const QString& program, const QStringList& args, const QStrin
     while (!(owned && s.tray->embedded()) && !deadline.hasExpired() && process.state() == QProcess::Running)
         loop.exec();
     const bool ready = owned && s.tray->embedded();
-    const double elapsed = ready ? seconds(std::max(*owned, *s.tray->embedded()) - start) : -1;
+    return ready ? seconds(std::max(*owned, *s.tray->embedded()) - start) : -1;
+}
 
-    process.terminate();
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    QDeadlineTimer gone(10000);
-    while (nameOwned(name) && !gone.hasExpired())
-        QThread::msleep(2);
+/// Starts the program and returns its time to ready, or a negative value; the program is ended and its name gone
+/// again before this returns.
+double timeToReady(const QString& program, const QStringList& args, const QString& name, const QString& configHome)
+{
+    QProcess process;
+    const double elapsed = startUntilReady(process, program, args, name, configHome);
+    stopProcess(process, name);
     return elapsed;
 }
 
-double median(std::vector<double> values)
+double peerTimeToReady(const QString& configHome)
 {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return timeToReady(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-tray"), kPeerName}, kPeerName,
+                       configHome);
 }
 
 void AgentReady(benchmark::State& state, bool everyModule)
@@ -233,13 +206,9 @@ void AgentReady(benchmark::State& state, bool everyModule)
     for (auto _ : state) {
         // Turn about, so that neither side always starts on the caches the other just warmed.
         const bool peerFirst = ours.size() % 2 == 1;
-        const auto peerRun = [&] {
-            return timeToReady(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-tray"), kPeerName},
-                               kPeerName, configHome);
-        };
-        const double peerEarly = peerFirst ? peerRun() : 0;
+        const double peerEarly = peerFirst ? peerTimeToReady(configHome) : 0;
         const double agent = timeToReady(agentPath(), {}, kAgentName, configHome);
-        const double peer = peerFirst ? peerEarly : peerRun();
+        const double peer = peerFirst ? peerEarly : peerTimeToReady(configHome);
         if (agent < 0 || peer < 0) {
             state.SkipWithError(agent < 0 ? "the agent did not get ready" : "the bare tray program did not get ready");
             return;
@@ -257,6 +226,69 @@ void AgentReady(benchmark::State& state, bool everyModule)
 }
 BENCHMARK_CAPTURE(AgentReady, defaults, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_CAPTURE(AgentReady, everyModule, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+/// The memory of a ready program once it has used no processor time for a second: resident and proportional, in
+/// MiB; nothing when the program did not get ready or its memory cannot be read.
+struct Held {
+    double resident = 0;
+    std::optional<double> proportional;
+};
+
+std::optional<Held> heldWhenSettled(const QString& program, const QStringList& args, const QString& name,
+                                    const QString& configHome)
+{
+    QProcess process;
+    std::optional<Held> held;
+    if (startUntilReady(process, program, args, name, configHome) >= 0) {
+        const qint64 pid = process.processId();
+        settledProcessorSeconds(pid, 1000);
+        if (const auto resident = residentMegabytes(pid))
+            held = Held{*resident, proportionalMegabytes(pid)};
+    }
+    stopProcess(process, name);
+    return held;
+}
+
+/// The agent's memory once ready and settled against the bare tray program's, each started on its own in turn.
+void AgentIdleMemory(benchmark::State& state, bool everyModule)
+{
+    if (!everyModule)
+        qv::bench::declareGoals(state, {{"x_peer_rss", qv::bench::kIdleMemoryPeerRatio}});
+    Session& s = *g_session;
+    if (!s.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(s.problem));
+        return;
+    }
+    const QString configHome = everyModule ? s.every.path() : s.defaults.path();
+    std::vector<double> ours, theirs, oursShare, theirsShare;
+    for (auto _ : state) {
+        const auto agent = heldWhenSettled(agentPath(), {}, kAgentName, configHome);
+        const auto peer = heldWhenSettled(QCoreApplication::applicationFilePath(),
+                                          {QStringLiteral("--bare-tray"), kPeerName}, kPeerName, configHome);
+        if (!agent || !peer) {
+            state.SkipWithError(!agent ? "the agent did not get ready" : "the bare tray program did not get ready");
+            return;
+        }
+        ours.push_back(agent->resident);
+        theirs.push_back(peer->resident);
+        if (agent->proportional && peer->proportional) {
+            oursShare.push_back(*agent->proportional);
+            theirsShare.push_back(*peer->proportional);
+        }
+    }
+    state.counters["agent_rss_mb"] = benchmark::Counter(median(ours));
+    state.counters["peer_rss_mb"] = benchmark::Counter(median(theirs));
+    state.counters["x_peer_rss"] = benchmark::Counter(median(ours) / median(theirs));
+    // Absent where smaps_rollup cannot be read (kernels before 4.14).
+    if (!oursShare.empty()) {
+        state.counters["agent_pss_mb"] = benchmark::Counter(median(oursShare));
+        state.counters["peer_pss_mb"] = benchmark::Counter(median(theirsShare));
+        state.counters["x_peer_pss"] = benchmark::Counter(median(oursShare) / median(theirsShare));
+    }
+}
+// The time is that of both starts and settlings; the counters are the figures.
+BENCHMARK_CAPTURE(AgentIdleMemory, defaults, false)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(AgentIdleMemory, everyModule, true)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// The peer: a tray icon and a bus name, nothing else.
 int bareTray(int argc, char** argv, const QString& name)

@@ -42,5 +42,8 @@ inline void declareGoals(benchmark::State& state, std::initializer_list<Goal> go
 inline constexpr double kWindowWaitMs = 100;
 /// One frame at 60 Hz.
 inline constexpr double kFrameMs = 16.7;
+/// A background program once ready and settled holds at most this many times the resident memory of a bare Qt
+/// program doing the same visible thing (a tray icon and a bus name).
+inline constexpr double kIdleMemoryPeerRatio = 1.5;
 
 }  // namespace qv::bench

@@ -1,6 +1,8 @@
 #include "Agent/AgentApp.h"
 
-#include <future>
+#include <chrono>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +18,7 @@
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
@@ -29,6 +32,8 @@
 namespace qv::agent {
 
 namespace {
+
+constexpr std::chrono::milliseconds kStartSettles{1000};
 
 /// Waits (bounded) for one answer of the bus, so that what this process sent before is on its way when it ends.
 void flushBus()
@@ -91,11 +96,10 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         return 0;
     }
 
-    // The paint module validates its record against what this process can write, before any module starts.
-    // Probing loads the image plugins and codec libraries, which the agent's readiness does not need: it runs
-    // beside the launch and is awaited just before the modules start.
-    const std::shared_future<paint::ImageEncoders> encoders =
-        std::async(std::launch::async, [] { return image::ImageFormatSupport::probedEncoders(); }).share();
+    // The paint module's page checks its record against what this process can write. Probing loads every image
+    // plugin and codec library, which then stay for the agent's life: it runs at the first question, and on the
+    // I/O pool as soon as the status menu opens, ahead of the preferences window.
+    paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
 
     auto layer = x11WindowLayer();
     if (!layer) {
@@ -103,7 +107,7 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         return 1;
     }
     AppDelegate::Services services = AppDelegate::Services::production([layer = *layer] { return layer; }, modules);
-    services.beforeModulesStart = [encoders] { paint::ImageEncoders::setSystem(encoders.get()); };
+    services.aheadOfPreferences = [] { (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); }); };
     AppDelegate delegate(std::move(services));
     delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
     QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
@@ -111,7 +115,12 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         flushBus();
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate] {
+        delegate.applicationDidFinishLaunching();
+        // The start's passing allocations (module construction, the first window listing, parsed tables) leave
+        // free pages all through the heap; the agent then idles for hours, so they go back to the system once.
+        QTimer::singleShot(kStartSettles, [] { ::malloc_trim(0); });
+    });
     const int status = QApplication::exec();
     return status;
 }

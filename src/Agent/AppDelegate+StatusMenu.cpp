@@ -83,8 +83,11 @@ void AppDelegate::refreshStatusItem()
     m_statusItem->setToolTip(L::string(QStringLiteral("menu.iconDescription")));
     m_statusItem->setContextMenu(m_statusMenu.get());
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [self = QPointer(this)] {
-        if (self && self->m_statusMenu)
-            self->buildMenu(*self->m_statusMenu);
+        if (!self || !self->m_statusMenu)
+            return;
+        if (self->m_services.aheadOfPreferences)
+            self->m_services.aheadOfPreferences();
+        self->buildMenu(*self->m_statusMenu);
     });
     // A left click opens the same menu as the right one.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,

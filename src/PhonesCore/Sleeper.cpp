@@ -58,14 +58,15 @@ ContinuousSleeper::ContinuousSleeper()
     // Without them no wait could ever end: a failure here is a broken system, not a state to carry on in.
     if (m_timerFd < 0 || m_wakeFd < 0)
         qFatal("ContinuousSleeper: timerfd or eventfd: errno %d", errno);
-    m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 
 ContinuousSleeper::~ContinuousSleeper()
 {
-    m_thread.request_stop();
-    wake();
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        wake();
+        m_thread.join();
+    }
     std::vector<Wait> left;
     {
         std::lock_guard lock(m_mutex);
@@ -93,8 +94,11 @@ void ContinuousSleeper::sleep(Duration duration, Callback done)
     std::push_heap(m_waits.begin(), m_waits.end(), [](const Wait& a, const Wait& b) {
         return sleeperWaitsLater(a.deadline, a.order, b.deadline, b.order);
     });
-    // The serving thread sleeps on the earliest deadline; a new earliest one wakes it to sleep anew.
-    if (m_waits.front().order == m_arrivals - 1)
+    // The serving thread starts with the first wait (a process that never waits keeps no thread for it); it sleeps
+    // on the earliest deadline, and a new earliest one wakes it to sleep anew.
+    if (!m_thread.joinable())
+        m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    else if (m_waits.front().order == m_arrivals - 1)
         wake();
 }
 

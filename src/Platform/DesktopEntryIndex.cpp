@@ -106,10 +106,15 @@ void DesktopEntryIndex::scan()
     m_order.clear();
     for (const QString& dataDir : m_dataDirs) {
         const QString root = dataDir + QStringLiteral("/applications");
-        QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        // Told by the suffix here: a name filter would compile a regular expression for it, in every process that
+        // lists windows.
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         QStringList files;
-        while (it.hasNext())
-            files.append(it.next());
+        while (it.hasNext()) {
+            QString path = it.next();
+            if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+                files.append(std::move(path));
+        }
         files.sort();
         for (const QString& path : files) {
             const QString id = idForRelativePath(QDir(root).relativeFilePath(path));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -240,3 +243,28 @@ TEST(PaintSettingsTest, ReplacingViewFieldsSwapsExactlyThem)
 }
 
 }  // namespace
+
+TEST(PaintSettingsTest, SystemEncodersAreProbedOnceAtTheirFirstUse)
+{
+    std::atomic<int> probes{0};
+    ImageEncoders::setSystemProbe([&probes] {
+        ++probes;
+        return ImageEncoders{true, true};
+    });
+    EXPECT_EQ(probes.load(), 0);
+
+    PaintSettings stored;
+    stored.defaultFormat = ImageFormat::heic;
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i)
+        askers.emplace_back([] { (void)ImageEncoders::system(); });
+    EXPECT_EQ(stored.validated().defaultFormat, ImageFormat::heic);
+    for (auto& t : askers)
+        t.join();
+    EXPECT_EQ(probes.load(), 1);
+
+    // An answer installed later replaces the probe's.
+    ImageEncoders::setSystem({});
+    EXPECT_NE(stored.validated().defaultFormat, ImageFormat::heic);
+    EXPECT_EQ(probes.load(), 1);
+}

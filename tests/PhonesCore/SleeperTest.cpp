@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,30 @@ TEST(ContinuousSleeperTest, AnEarlierWaitOvertakesALongOne)
     ASSERT_TRUE(log.waitFor(1));
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.ends.front(), std::make_pair(2, WaitEnd::elapsed));
+}
+
+int threadsOfThisProcess()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// A process that never waits, such as an agent whose phones module is off, keeps no thread for the service.
+TEST(ContinuousSleeperTest, ItsThreadStartsWithTheFirstWait)
+{
+    const int before = threadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    SleeperLog log;
+    ContinuousSleeper sleeper;
+    EXPECT_EQ(threadsOfThisProcess(), before);
+    sleeper.sleep(Sleeper::Duration(0), log.callback(1));
+    ASSERT_TRUE(log.waitFor(1));
+    EXPECT_EQ(threadsOfThisProcess(), before + 1);
 }
 
 TEST(ContinuousSleeperTest, OneServiceForTheProcess)

@@ -108,6 +108,18 @@ TEST_F(KeyValueStoreTest, UnusableDomainNameStaysInMemory)
     EXPECT_FALSE(QFile::exists(folders.root() + QStringLiteral("/escape.sqlite")));
 }
 
+TEST_F(KeyValueStoreTest, NamesThatAreNoPlainFileNameStayInMemory)
+{
+    qv::test::LogCapture capture;
+    const QString tooLong(201, u'a');
+    for (const QString& name : {QString(), QStringLiteral(".hidden"), QStringLiteral("a/b"), QStringLiteral("line\n"),
+                                QStringLiteral("tab\tname"), QStringLiteral("caf\u00e9"), tooLong}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(UserDefaults::open(name)->isPersistent());
+    }
+    EXPECT_TRUE(UserDefaults::open(QStringLiteral("app.quorvelle.some-domain_2"))->isPersistent());
+}
+
 TEST_F(KeyValueStoreTest, CorruptFileIsMovedAsideWithItsCompanionsNeverDeleted)
 {
     QDir().mkpath(folders.settingsFolder());

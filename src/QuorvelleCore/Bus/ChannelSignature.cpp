@@ -2,15 +2,13 @@
 
 #include <cmath>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 
 #include "QuorvelleCore/Bus/NonceLedger.h"
+#include "QuorvelleCore/Foundation/CryptoFunctions.h"
+#include "QuorvelleCore/Foundation/SecureRandom.h"
 
 namespace qv {
 namespace {
@@ -53,8 +51,8 @@ std::optional<qint64> readTimestamp(const QJsonValue& value)
 
 std::optional<QString> ChannelSignature::makeNonce()
 {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, int(sizeof bytes)) != 1)
+    char bytes[16];
+    if (!secureRandomBytes(std::as_writable_bytes(std::span(bytes))))
         return std::nullopt;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
 }
@@ -87,10 +85,14 @@ QByteArray ChannelSignature::message(const QString& name, const QString& nonce, 
 
 QByteArray ChannelSignature::code(const QByteArray& message) const
 {
+    const crypto::Functions* crypto = crypto::functions();
+    if (!crypto)
+        return QMessageAuthenticationCode::hash(message, m_key, QCryptographicHash::Sha256);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), m_key.constData(), int(m_key.size()),
-              reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), out, &length))
+    if (!crypto->hmac(crypto->sha256(), m_key.constData(), int(m_key.size()),
+                      reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), out,
+                      &length))
         return {};
     return QByteArray(reinterpret_cast<const char*>(out), int(length));
 }
@@ -151,7 +153,7 @@ bool ChannelSignature::authenticates(const QString& name, const Envelope& envelo
 {
     const QByteArray expected = code(message(name, envelope.nonce, envelope.timestamp, envelope.canonical));
     return !expected.isEmpty() && envelope.mac.size() == expected.size()
-           && CRYPTO_memcmp(envelope.mac.constData(), expected.constData(), size_t(expected.size())) == 0;
+           && crypto::sameBytes(envelope.mac.constData(), expected.constData(), size_t(expected.size()));
 }
 
 Expected<QJsonObject, ChannelSignature::Rejection> ChannelSignature::verify(const QString& name,

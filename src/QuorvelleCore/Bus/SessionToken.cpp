@@ -1,7 +1,7 @@
 #include "QuorvelleCore/Bus/SessionToken.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
+#include "QuorvelleCore/Foundation/CryptoFunctions.h"
+#include "QuorvelleCore/Foundation/SecureRandom.h"
 
 namespace qv {
 
@@ -15,7 +15,7 @@ std::optional<SessionToken> SessionToken::fromBytes(const QByteArray& bytes)
 std::optional<SessionToken> SessionToken::random()
 {
     QByteArray bytes(byteCount, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), int(byteCount)) != 1)
+    if (!secureRandomBytes(std::as_writable_bytes(std::span(bytes.data(), size_t(bytes.size())))))
         return std::nullopt;
     return SessionToken(std::move(bytes));
 }
@@ -23,7 +23,7 @@ std::optional<SessionToken> SessionToken::random()
 bool SessionToken::operator==(const SessionToken& other) const
 {
     return m_bytes.size() == other.m_bytes.size()
-           && CRYPTO_memcmp(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size())) == 0;
+           && crypto::sameBytes(m_bytes.constData(), other.m_bytes.constData(), size_t(m_bytes.size()));
 }
 
 }  // namespace qv

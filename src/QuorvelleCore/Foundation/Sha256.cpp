@@ -1,18 +1,36 @@
 #include "QuorvelleCore/Foundation/Sha256.h"
 
-#include <openssl/evp.h>
+#include <optional>
+
+#include <QCryptographicHash>
+
+#include "QuorvelleCore/Foundation/CryptoFunctions.h"
 
 namespace qv {
 
 struct Sha256::Context {
-    EVP_MD_CTX* handle = EVP_MD_CTX_new();
-    Context() { reset(); }
-    ~Context() { EVP_MD_CTX_free(handle); }
+    const crypto::Functions* crypto = crypto::functions();
+    EVP_MD_CTX* handle = crypto ? crypto->mdContextNew() : nullptr;
+    // Without libcrypto only.
+    std::optional<QCryptographicHash> fallback;
+    Context()
+    {
+        if (!crypto)
+            fallback.emplace(QCryptographicHash::Sha256);
+        reset();
+    }
+    ~Context()
+    {
+        if (handle)
+            crypto->mdContextFree(handle);
+    }
     void reset()
     {
         // Only an allocation failure makes these fail; the digest is then all zeros rather than a crash.
         if (handle)
-            EVP_DigestInit_ex(handle, EVP_sha256(), nullptr);
+            crypto->digestInit(handle, crypto->sha256(), nullptr);
+        if (fallback)
+            fallback->reset();
     }
 };
 
@@ -23,8 +41,12 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::append(QByteArrayView bytes)
 {
-    if (m_context->handle && !bytes.isEmpty())
-        EVP_DigestUpdate(m_context->handle, bytes.data(), size_t(bytes.size()));
+    if (bytes.isEmpty())
+        return;
+    if (m_context->handle)
+        m_context->crypto->digestUpdate(m_context->handle, bytes.data(), size_t(bytes.size()));
+    else if (m_context->fallback)
+        m_context->fallback->addData(bytes);
 }
 
 QByteArray Sha256::finish()
@@ -32,7 +54,9 @@ QByteArray Sha256::finish()
     QByteArray out(32, '\0');
     unsigned int length = 0;
     if (m_context->handle)
-        EVP_DigestFinal_ex(m_context->handle, reinterpret_cast<unsigned char*>(out.data()), &length);
+        m_context->crypto->digestFinal(m_context->handle, reinterpret_cast<unsigned char*>(out.data()), &length);
+    else if (m_context->fallback)
+        out = m_context->fallback->result();
     m_context->reset();
     return out;
 }

@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -57,10 +56,19 @@ bool isCorruption(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+/// A name that is a file name of its own in the settings folder: letters, digits, '_', '-' and '.' (not first).
 bool isValidDomain(const QString& domain)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
-    return domain.size() <= 200 && pattern.match(domain).hasMatch();
+    if (domain.isEmpty() || domain.size() > 200)
+        return false;
+    for (qsizetype i = 0; i < domain.size(); ++i) {
+        const char16_t c = domain.at(i).unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                           || c == u'_' || c == u'-';
+        if (!plain && (c != u'.' || i == 0))
+            return false;
+    }
+    return true;
 }
 
 /// Makes each missing folder of `path` with mode 0700 and answers the folder's real path: links above the
