@@ -17,9 +17,9 @@
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
+#include "ListingFolders.h"
 #include "PeerTool.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
-#include "SizedFixture.h"
 
 namespace {
 
@@ -28,26 +28,10 @@ using qv::bench::Clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-// Files of five kinds, of 0 to 2 bytes.
-const QTemporaryDir& fixture(int files)
-{
-    return qv::bench::folderFor(files, [](const QByteArray& base, int count) {
-        const char* extensions[] = {".txt", ".jpg", ".pdf", ".c", ""};
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = base + "/file-" + QByteArray::number(i) + extensions[i % 5];
-            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                (void)!::write(fd, "x", size_t(i % 3));
-                ::close(fd);
-            }
-        }
-    });
-}
-
 void ListAndDescribe(benchmark::State& state)
 {
     const int kFiles = int(state.range(0));
-    const QString folder = fixture(kFiles).path();
+    const QString folder = qv::bench::kindsFolder(kFiles).path();
     const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     const DiskFileSystem fs;
     // Once untimed: what a process pays on its first listing only (the MIME database, the mount table) is no cost
@@ -145,7 +129,7 @@ void TallyAgainstDu(benchmark::State& state, const QTemporaryDir& dir, qint64 en
 void TallyFolder(benchmark::State& state)
 {
     const int files = int(state.range(0));
-    TallyAgainstDu(state, fixture(files), files);
+    TallyAgainstDu(state, qv::bench::kindsFolder(files), files);
 }
 
 void TallyTree200k(benchmark::State& state)

@@ -6,13 +6,9 @@
 // bytes_per_entry. Runs offscreen:
 //   ExplorerListViewBench --benchmark_min_time=1
 // The folders are made in temporary folders at first use and removed at exit.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -20,39 +16,13 @@
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "Goals.h"
+#include "ListingFolders.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "SideBySide.h"
 
 namespace {
 
 using qv::explorerapp::ListViewController;
-
-const QTemporaryDir& listViewFolder(int count)
-{
-    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
-    auto& dir = folders[count];
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QByteArray base = QFile::encodeName(dir->path());
-        const char* extensions[] = {".txt", ".png", ".pdf", ".cpp", ".json", ""};
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = base + "/File " + QByteArray::number((i * 7919) % count) + '-'
-                                    + QByteArray::number(i) + extensions[i % 6];
-            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    return *dir;
-}
-
-qint64 listViewResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 std::unique_ptr<ListViewController> makeListView()
 {
@@ -90,8 +60,8 @@ void ShowFolder(benchmark::State& state)
 {
     qv::bench::declareGoals(state, {{"x_peer", 1.2}, {"max_gap_ms", qv::bench::kWindowWaitMs}});
     const int count = int(state.range(0));
-    const QString folder = listViewFolder(count).path();
-    const std::string native = QFile::encodeName(folder).toStdString();
+    const QString folder = qv::bench::shuffledFolder(count).path();
+    const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     double maxGap = 0;
     qint64 added = 0;
     qint64 subjectNs = 0;
@@ -100,7 +70,7 @@ void ShowFolder(benchmark::State& state)
         [&] {
             QElapsedTimer timer;
             timer.start();
-            const qint64 before = listViewResidentBytes();
+            const qint64 before = qv::bench::residentBytes();
             auto list = makeListView();
             list->show(folder);
             if (!list->hasLoaded())
@@ -108,7 +78,7 @@ void ShowFolder(benchmark::State& state)
             // The rows drawn: what the first frame costs.
             (void)list->grab();
             subjectNs += timer.nsecsElapsed();
-            added = std::max(added, listViewResidentBytes() - before);
+            added = std::max(added, qv::bench::residentBytes() - before);
             return list->entries().size() == count;
         },
         [&] {
@@ -124,8 +94,8 @@ void ReapplyByKind(benchmark::State& state)
 {
     qv::bench::declareGoals(state, {{"max_gap_ms", qv::bench::kWindowWaitMs}});
     const int count = int(state.range(0));
-    const QString folder = listViewFolder(count).path();
-    const std::string native = QFile::encodeName(folder).toStdString();
+    const QString folder = qv::bench::shuffledFolder(count).path();
+    const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     auto list = makeListView();
     double maxGap = 0;
     list->show(folder);

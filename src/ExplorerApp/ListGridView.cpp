@@ -156,14 +156,21 @@ void ListGridView::measureLongestName()
         m_longestNameWidth = 0;
         return;
     }
-    QStringList names;
-    names.reserve(count());
+    // Longest first, so that the walk reaches the ceiling, or can skip names too short to matter, early. Each
+    // name's length is counted once, not at each comparison of the sort.
+    std::vector<std::pair<qint64, QString>> bySize;
+    bySize.reserve(size_t(count()));
     for (const explorer::ItemGroup& group : std::as_const(m_groups))
-        for (const explorer::FileEntry& entry : group.entries)
-            names.append(labelOf(entry));
-    // Longest first, so that the walk reaches the ceiling, or can skip names too short to matter, early.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return a.toUtf8().size() > b.toUtf8().size(); });
+        for (const explorer::FileEntry& entry : group.entries) {
+            QString label = labelOf(entry);
+            const qint64 size = explorer::LongestName::utf8Size(label);
+            bySize.emplace_back(size, std::move(label));
+        }
+    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList names;
+    names.reserve(qsizetype(bySize.size()));
+    for (auto& [size, name] : bySize)
+        names.append(std::move(name));
     if (m_nameWidthCache.size() > nameCacheLimit)
         m_nameWidthCache = {};
     const QFontMetricsF metrics(labelFont());

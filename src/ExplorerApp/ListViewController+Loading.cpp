@@ -2,6 +2,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,6 +25,9 @@ using explorer::FileSystemError;
 using explorer::ReadFailure;
 
 namespace {
+
+// "rows shown N" when an adopted listing's rows have been painted: what a measure of the whole program waits for.
+Q_LOGGING_CATEGORY(lcExplorerListing, "app.quorvelle.explorer.listing", QtWarningMsg)
 
 QString listFailureKey(std::optional<FileSystemError> error)
 {
@@ -278,7 +282,18 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     openPendingEdit();
     applyPendingSelection();
     describeListing();
+    if (lcExplorerListing().isInfoEnabled())
+        m_rowsToAnnounce = m_entries.size();
     Q_EMIT listingAdopted();
+}
+
+void ListViewController::announceRowsDrawn()
+{
+    const qsizetype rows = *m_rowsToAnnounce;
+    m_rowsToAnnounce.reset();
+    // Queued: the paint under way and the window's flush come first.
+    QMetaObject::invokeMethod(
+        this, [rows] { qCInfo(lcExplorerListing).noquote() << "rows shown" << rows; }, Qt::QueuedConnection);
 }
 
 std::optional<qsizetype> ListViewController::entryIndex(const QString& path) const

@@ -137,6 +137,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_dragSession = new DragSessionCache(m_services.fs, this);
     m_grid = new ListGridView(this);
     m_grid->hide();
+    m_grid->viewport()->installEventFilter(this);
     wireGrid();
 
     m_message = new QLabel(this);
@@ -224,6 +225,9 @@ void ListViewController::resizeEvent(QResizeEvent* event)
 
 bool ListViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && m_rowsToAnnounce
+        && watched == static_cast<QAbstractScrollArea*>(surface())->viewport())
+        announceRowsDrawn();
     if (watched == m_table->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();

@@ -297,6 +297,8 @@ private:
     void cutCancelledElsewhere(const QObject* sender);
     void adoptTableSelection();
     void setHoveredRow(int row);
+    /// Says on the listing's log, once its paint is done, that an adopted listing's rows are on screen.
+    void announceRowsDrawn();
     void endRename(bool cancelled);
     void commitRename(const QString& path, const QString& name);
     void restoreLabel(const QString& path);
@@ -372,6 +374,8 @@ private:
     std::stop_source m_loadStop;
     qsizetype m_distinctItemCount = 0;
     bool m_hasLoaded = false;
+    /// The rows of a listing adopted but not yet painted, while the listing's log is on.
+    std::optional<qsizetype> m_rowsToAnnounce;
     bool m_isInstallingColumns = false;
     bool m_syncingTable = false;
     std::optional<QString> m_messageKey;

@@ -24,6 +24,28 @@ const QSet<QString>& systemRoots()
     return roots;
 }
 
+bool isSystemRoot(QStringView name)
+{
+    const QSet<QString>& roots = systemRoots();
+    return std::any_of(roots.begin(), roots.end(), [name](const QString& root) { return root == name; });
+}
+
+// Whether an absolute path has no empty, "." or ".." segment, a trailing slash aside: the standard form of itself.
+bool isPlainAbsolute(QStringView path)
+{
+    qsizetype start = 1;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView segment = path.sliced(start, end - start);
+        if ((segment.isEmpty() && end != path.size()) || segment == u"." || segment == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 const QSet<QString>& metadataNames()
 {
     static const QSet<QString> names{u".DS_Store"_qs,       u".localized"_qs, u"Icon\r"_qs,         u".fseventsd"_qs,
@@ -78,6 +100,12 @@ bool DirectoryListing::isSystemPath(const QString& path)
 {
     if (!path.startsWith(u'/'))
         return false;
+    // Asked for every entry of a listing: a path that is its own standard form is read where it lies.
+    if (isPlainAbsolute(path)) {
+        const qsizetype end = path.indexOf(u'/', 1);
+        const QStringView first = QStringView(path).sliced(1, (end < 0 ? path.size() : end) - 1);
+        return !first.isEmpty() && isSystemRoot(first);
+    }
     const QString standardized = FilePath::standardized(path);
     const qsizetype end = standardized.indexOf(u'/', 1);
     const QString first = standardized.mid(1, end < 0 ? -1 : end - 1);

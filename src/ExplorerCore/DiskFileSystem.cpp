@@ -1,6 +1,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,8 +12,11 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -74,11 +78,13 @@ class Locality {
 public:
     explicit Locality(const QString& mountInfo) : m_mountInfo(mountInfo) {}
 
-    bool isLocal(quint64 device, const QByteArray& statfsPath)
+    // `statfsPath()` gives a path on the device; asked for only on the device's first item.
+    template <class Path>
+    bool isLocal(quint64 device, Path&& statfsPath)
     {
         if (const auto it = m_byDevice.constFind(device); it != m_byDevice.constEnd())
             return *it;
-        const bool local = compute(device, statfsPath);
+        const bool local = compute(device, statfsPath());
         m_byDevice.insert(device, local);
         return local;
     }
@@ -134,10 +140,36 @@ QSet<QByteArray> hiddenNames(int dirfd, const char* file = ".hidden")
     return names;
 }
 
-QStringList tagsOf(const QByteArray& path)
+// The kernel's getxattrat (Linux 6.13), which the C library does not wrap yet: the number is the same on every
+// architecture.
+constexpr long kGetxattratCall = 464;
+
+struct XattrArguments {
+    quint64 value;
+    quint32 size;
+    quint32 flags;
+};
+
+// The item's tags; `name` is its name in the folder open at `dirfd`, `fullPath()` its whole path. Read through the
+// open folder where the kernel can, so that the path is not walked again for each item.
+template <class FullPath>
+QStringList tagsOf(int dirfd, const char* name, FullPath&& fullPath)
 {
     char buffer[4096];
-    const ssize_t n = ::lgetxattr(path.constData(), DiskFileSystem::tagsAttribute, buffer, sizeof buffer);
+    ssize_t n = -1;
+    static std::atomic<bool> atUnsupported{false};
+    if (dirfd != AT_FDCWD && !atUnsupported.load(std::memory_order_relaxed)) {
+        XattrArguments arguments{quint64(reinterpret_cast<quintptr>(buffer)), quint32(sizeof buffer), 0};
+        n = ::syscall(kGetxattratCall, dirfd, name, AT_SYMLINK_NOFOLLOW, DiskFileSystem::tagsAttribute, &arguments,
+                      sizeof arguments);
+        // A kernel before it says ENOSYS; a sandbox's filter of unknown calls may say EPERM.
+        if (n < 0 && (errno == ENOSYS || errno == EPERM))
+            atUnsupported.store(true, std::memory_order_relaxed);
+        else if (n <= 0)
+            return {};
+    }
+    if (n < 0)
+        n = ::lgetxattr(fullPath().constData(), DiskFileSystem::tagsAttribute, buffer, sizeof buffer);
     if (n <= 0)
         return {};
     QStringList tags;
@@ -170,32 +202,48 @@ QString contentTypeOf(const struct statx& st, const QString& shownName)
     return NameMimeTypes::typeOf(shownName);
 }
 
+// The name as shown: most names have no escaped byte (U+DC80..U+DCFF), and their shown name shares the name's
+// text instead of copying it.
+QString shownName(const QString& leaf)
+{
+    const bool escaped =
+        std::any_of(leaf.begin(), leaf.end(), [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; });
+    return escaped ? FileNameCodec::displayed(leaf) : leaf;
+}
+
 // What one listing or lookup shares between its items.
 struct Describer {
     const PlatformPaths& paths;
     Locality locality;
     QSet<QByteArray> hidden;
 
-    // The item `name` in the open folder `dirfd`, whose native path is `folder`; `id` is where it is shown.
-    Expected<FileEntry, int> describe(int dirfd, const QByteArray& folder, const QByteArray& name, const QString& id)
+    // The item `name` in the open folder `dirfd`, whose native path is `folder`; `id` is where it is shown and
+    // `leaf` its last part.
+    Expected<FileEntry, int> describe(int dirfd, const QByteArray& folder, const QByteArray& name, QString id,
+                                      QString leaf)
     {
         struct statx st {};
-        const QByteArray full = childPath(folder, name);
-        if (!statxAt(dirfd, dirfd == AT_FDCWD ? full.constData() : name.constData(), st))
+        // The whole path only where a call needs it: the item is reached through the open folder.
+        QByteArray full;
+        const auto fullPath = [&]() -> const QByteArray& {
+            if (full.isNull())
+                full = childPath(folder, name);
+            return full;
+        };
+        if (!statxAt(dirfd, dirfd == AT_FDCWD ? fullPath().constData() : name.constData(), st))
             return Unexpected(errno);
         const bool isLink = S_ISLNK(st.stx_mode);
         const bool isDirectory = S_ISDIR(st.stx_mode);
-        const QString leaf = id == u"/" ? id : id.mid(id.lastIndexOf(u'/') + 1);
-        const QString shown = FileNameCodec::displayed(leaf);
 
         FileEntry e;
-        e.id = id;
-        e.name = leaf;
-        e.displayName = shown;
+        e.displayName = shownName(leaf);
+        e.contentType = DiskFileSystem::listedContentType(contentTypeOf(st, e.displayName), true);
         if (isDirectory)
             if (const auto title =
                     StandardFolderName::override(id, paths.desktop(), paths.trashFiles(), paths.movies()))
                 e.displayName = *title;
+        e.id = std::move(id);
+        e.name = std::move(leaf);
         e.isDirectory = isDirectory;
         e.isHidden = name.startsWith('.') || hidden.contains(name);
         e.isSymbolicLink = isLink;
@@ -206,12 +254,11 @@ struct Describer {
             e.created = toTime(st.stx_btime);
         if (st.stx_mask & STATX_MTIME)
             e.modified = toTime(st.stx_mtime);
-        e.contentType = DiskFileSystem::listedContentType(contentTypeOf(st, shown), true);
         // A link lies in its folder's file system; statfs would follow it.
-        const QByteArray statfsPath = isLink ? (folder.isEmpty() ? QByteArray("/") : folder) : full;
-        e.isOnLocalVolume = locality.isLocal(deviceOf(st), statfsPath);
+        e.isOnLocalVolume = locality.isLocal(
+            deviceOf(st), [&] { return isLink ? (folder.isEmpty() ? QByteArray("/") : folder) : fullPath(); });
         if (e.isOnLocalVolume)
-            e.tags = tagsOf(full);
+            e.tags = tagsOf(dirfd, dirfd == AT_FDCWD ? nullptr : name.constData(), fullPath);
         return e;
     }
 };
@@ -326,6 +373,66 @@ bool isHiddenName(const QByteArray& name, const QSet<QByteArray>& hidden)
     return name.startsWith('.') || (!hidden.isEmpty() && hidden.contains(name));
 }
 
+// Folders this big are described on several threads at once, each with its own describer.
+constexpr size_t kParallelDescribeNames = 4096;
+constexpr unsigned kDescribeThreads = 4;
+
+// The entries `describe(describer, name)` makes of the names, in the names' order; a name whose item is gone is
+// left out. The token is checked every 1024 names.
+template <class Describe>
+Expected<QList<FileEntry>, ReadFailure> describeAll(const std::vector<QByteArray>& names, std::stop_token stop,
+                                                    const Describer& describer, Describe&& describe)
+{
+    // Into a list of the final size, each entry written once where it belongs: a list grown entry by entry moves
+    // every entry it holds at each growth, which made the cost per entry rise with the folder's size.
+    QList<FileEntry> children(qsizetype(names.size()));
+    std::vector<char> gone(names.size(), 0);
+    std::atomic<bool> cancelled{false};
+    const auto describeRange = [&](size_t from, size_t to) {
+        Describer own = describer;
+        for (size_t i = from; i < to; ++i) {
+            if ((i & 1023) == 1023 && (stop.stop_requested() || cancelled.load(std::memory_order_relaxed))) {
+                cancelled.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (auto child = describe(own, names[i]))
+                children[qsizetype(i)] = std::move(*child);
+            else
+                gone[i] = 1;
+        }
+    };
+    // The statx, the tags and the entry's text of each item are independent of the others': a big folder is cut
+    // into as many runs as threads, so that its listing takes a part of the time one thread would.
+    const unsigned threads = names.size() < kParallelDescribeNames
+                                 ? 1
+                                 : std::clamp(std::thread::hardware_concurrency(), 1U, kDescribeThreads);
+    {
+        std::vector<std::jthread> helpers;
+        const size_t run = (names.size() + threads - 1) / threads;
+        for (unsigned t = 1; t < threads; ++t) {
+            const size_t from = std::min(names.size(), t * run);
+            const size_t to = std::min(names.size(), (t + 1) * run);
+            try {
+                helpers.emplace_back(describeRange, from, to);
+            } catch (const std::system_error&) {
+                // No thread to be had: this one describes the run too.
+                describeRange(from, to);
+            }
+        }
+        describeRange(0, std::min(names.size(), run));
+    }
+    if (cancelled.load() || stop.stop_requested())
+        return Unexpected(ReadFailure(Cancelled{}));
+    if (std::find(gone.begin(), gone.end(), 1) != gone.end()) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            if (!gone[size_t(i)])
+                children[kept++] = std::move(children[i]);
+        children.resize(kept);
+    }
+    return children;
+}
+
 }  // namespace
 
 Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& folder, std::stop_token stop) const
@@ -353,12 +460,16 @@ Expected<QList<FileEntry>, ReadFailure> DiskFileSystem::contents(const QString& 
         if (fd < 0)
             return failure(errno);
         const UniqueFd folderFd(fd);
-        Describer describer{m_environment.paths, Locality(m_environment.mountInfo), hiddenNames(fd)};
-        return eachChild(fd, stop, [&](const QByteArray& name, unsigned char) -> std::optional<FileEntry> {
-            auto child = describer.describe(fd, path, name, FilePath::child(id, FileNameCodec::decode(name)));
-            if (!child)
-                return std::nullopt;
-            return std::move(*child);
+        std::vector<QByteArray> names;
+        const auto walked = eachName(fd, stop, [&](const char* name, unsigned char) { names.emplace_back(name); });
+        if (!walked)
+            return Unexpected(walked.error());
+        const Describer describer{m_environment.paths, Locality(m_environment.mountInfo), hiddenNames(fd)};
+        const QString prefix = id == u"/" ? id : id + u'/';
+        return describeAll(names, stop, describer, [&](Describer& own, const QByteArray& name) {
+            QString leaf = FileNameCodec::decode(name);
+            QString child = prefix + leaf;
+            return own.describe(fd, path, name, std::move(child), std::move(leaf));
         });
     });
 }
@@ -475,7 +586,8 @@ Expected<FileEntry, ReadFailure> DiskFileSystem::entry(const QString& path, std:
                 AT_FDCWD, (parent == "/" ? QByteArray("/.hidden") : QByteArray(parent + "/.hidden")).constData());
         Describer describer{m_environment.paths, Locality(m_environment.mountInfo), std::move(hidden)};
         // The lookup runs on the full path: statx on a relative name would need a readable parent.
-        auto e = describer.describe(AT_FDCWD, parent, full == "/" ? full : leafOf(full), id);
+        QString leaf = id == u"/" ? id : id.mid(id.lastIndexOf(u'/') + 1);
+        auto e = describer.describe(AT_FDCWD, parent, full == "/" ? full : leafOf(full), id, std::move(leaf));
         if (!e)
             return failure(e.error());
         return std::move(*e);

@@ -4,10 +4,7 @@
 
 namespace qv::explorer {
 
-namespace {
-
-// The UTF-8 length without encoding: a lone surrogate becomes one replacement character of three bytes.
-qint64 utf8Size(const QString& text)
+qint64 LongestName::utf8Size(const QString& text)
 {
     qint64 bytes = 0;
     const qsizetype n = text.size();
@@ -25,8 +22,6 @@ qint64 utf8Size(const QString& text)
     }
     return bytes;
 }
-
-}  // namespace
 
 double LongestName::width(const QStringList& names, double ceiling, double maxGlyphWidth, const Measure& measure)
 {

@@ -19,6 +19,8 @@ public:
     /// The widest finite measured width, from 0; a name whose UTF-8 byte count times `maxGlyphWidth` is not above
     /// the widest so far is not measured when `maxGlyphWidth` is above 0.
     static double width(const QStringList& names, double ceiling, double maxGlyphWidth, const Measure& measure);
+    /// The UTF-8 length without encoding: a lone surrogate counts as one replacement character of three bytes.
+    static qint64 utf8Size(const QString& text);
 };
 
 }  // namespace qv::explorer

@@ -1,6 +1,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -608,6 +609,32 @@ TEST(ListViewController, AHundredThousandEntriesLoadWithoutBlockingTheEventLoop)
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(bench.list->entries().size(), 100'000);
     EXPECT_EQ(bench.list->backgroundPresentations(), 1);
+}
+
+// A measure of the whole program waits for this line: it comes once per adopted listing, after its rows are painted,
+// and only while the listing's log is on.
+TEST(ListViewController, TheListingsLogSaysOnceWhenAnAdoptedListingsRowsAreDrawn)
+{
+    ListViewTestBench bench;
+    addListTestFiles(*bench.fs, QStringLiteral("/big"), 1500);
+    addListTestFiles(*bench.fs, QStringLiteral("/small"), 3);
+    bench.putOnScreen();
+    const QString category = QStringLiteral("app.quorvelle.explorer.listing");
+    const auto lines = [&] { return bench.capture->messages(category); };
+    QLoggingCategory::setFilterRules(category + QStringLiteral(".info=true"));
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/big")));
+    ASSERT_TRUE(waitUntil([&] { return !lines().isEmpty(); }));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("rows shown 1500")});
+    bench.list->table()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines().size(), 1) << "a later paint of the same listing says nothing";
+
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/small")));
+    bench.list->table()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines().size(), 1) << "the log is off";
+    bench.capture->clear();
 }
 
 TEST(ListViewController, CutCancelledElsewhereClearsOnlyOtherWindowsCutMarks)

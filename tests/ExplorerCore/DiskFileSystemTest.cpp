@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -232,6 +233,83 @@ TEST_F(DiskFileSystemTest, EntriesDescribeWhatTheDiskSays)
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(root->id, u"/"_qs);
     EXPECT_TRUE(root->isDirectory);
+}
+
+// A folder big enough to be described on several threads: every item once, in the folder's own order, each one as
+// the lookup of that item alone describes it (tags, hidden names, folders, links, names that are not UTF-8).
+TEST_F(DiskFileSystemTest, ABigFolderListsEveryItemInTheFoldersOrderAsEachAloneIsDescribed)
+{
+    constexpr int kItems = 9000;
+    const QByteArray base = native(m_dir.path());
+    const auto nameOf = [](int i) -> QByteArray {
+        return "item-" + QByteArray::number(i) + (i % 3 == 0 ? ".txt" : i % 3 == 1 ? ".png" : "");
+    };
+    QByteArray hiddenList;
+    for (int i = 0; i < kItems; ++i) {
+        const QByteArray name = nameOf(i);
+        if (i % 1000 == 7) {
+            ASSERT_EQ(::mkdir(QByteArray(base + '/' + name).constData(), 0755), 0);
+        } else if (i % 1000 == 8) {
+            ASSERT_EQ(::symlink("item-0.txt", QByteArray(base + '/' + name).constData()), 0);
+        } else if (i % 1000 == 9) {
+            rawFile(base + '/' + name + "-caf\xE9", "xy");
+        } else {
+            const int fd = ::open(QByteArray(base + '/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+        if (i % 1000 == 11)
+            hiddenList += name + '\n';
+    }
+    file(".hidden", hiddenList);
+    bool tagged = true;
+    for (int i = 500; i < kItems; i += 1000)
+        tagged = setAttribute(qv::FileNameCodec::decode(QByteArray(base + '/' + nameOf(i))),
+                              DiskFileSystem::tagsAttribute, "Blue," + QByteArray::number(i))
+                 && tagged;
+
+    // The folder's order as the system reads it.
+    QList<QString> order;
+    DIR* dir = ::opendir(base.constData());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* d = ::readdir(dir))
+        if (qstrcmp(d->d_name, ".") != 0 && qstrcmp(d->d_name, "..") != 0)
+            order.append(FilePath::child(m_dir.path(), qv::FileNameCodec::decode(d->d_name)));
+    ::closedir(dir);
+
+    const DiskFileSystem disk = fs();
+    const auto listing = offGuiThread([&] { return disk.contents(m_dir.path(), {}); });
+    ASSERT_TRUE(listing.has_value());
+    ASSERT_EQ(listing->size(), order.size());
+    int hidden = 0;
+    int tags = 0;
+    for (qsizetype i = 0; i < listing->size(); ++i) {
+        const FileEntry& e = listing->at(i);
+        ASSERT_EQ(e.id, order[i]) << i;
+        hidden += e.isHidden && e.name != u".hidden" ? 1 : 0;
+        tags += e.tags.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(hidden, kItems / 1000);
+    if (tagged)
+        EXPECT_EQ(tags, kItems / 1000);
+    // Every hundredth item, and every item that is not a plain file, as the lookup of the one item says.
+    const auto alone = offGuiThread([&] {
+        QList<std::pair<FileEntry, std::optional<FileEntry>>> pairs;
+        for (qsizetype i = 0; i < listing->size(); ++i) {
+            const FileEntry& e = listing->at(i);
+            if (i % 100 == 0 || e.isDirectory || e.isSymbolicLink || e.isHidden || !e.tags.isEmpty()
+                || e.name.endsWith(qv::FileNameCodec::decode("caf\xE9"))) {
+                const auto one = disk.entry(e.id, {});
+                pairs.append({e, one ? std::optional(*one) : std::nullopt});
+            }
+        }
+        return pairs;
+    });
+    ASSERT_GT(alone.size(), 90 + 4 * kItems / 1000);
+    for (const auto& [listed, one] : alone) {
+        ASSERT_TRUE(one.has_value()) << listed.id.toStdString();
+        EXPECT_EQ(*one, listed) << listed.id.toStdString();
+    }
 }
 
 TEST_F(DiskFileSystemTest, ANameThatIsNotUtf8IsReadAndIdentified)
