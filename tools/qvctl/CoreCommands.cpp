@@ -28,6 +28,31 @@ void printJson(const QJsonValue& value)
     out(QString::fromUtf8(qv::json::toBytes(value)));
 }
 
+JsonLines::~JsonLines()
+{
+    flush();
+}
+
+// The writer makes valid UTF-8 (a lone surrogate is escaped), so the bytes go out as made: `out` would decode and
+// encode them again to the same bytes.
+void JsonLines::append(const QJsonValue& value)
+{
+    constexpr qsizetype kBlock = 1 << 20;
+    m_pending += qv::json::toBytes(value);
+    m_pending += '\n';
+    if (m_pending.size() >= kBlock)
+        flush();
+}
+
+void JsonLines::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    fwrite(m_pending.constData(), 1, size_t(m_pending.size()), stdout);
+    fflush(stdout);
+    m_pending.truncate(0);
+}
+
 std::optional<QJsonValue> parseJson(const QString& text)
 {
     auto v = qv::json::parse(text.toUtf8());

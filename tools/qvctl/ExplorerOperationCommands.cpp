@@ -59,9 +59,10 @@ int runAndPrint(FileOperation& operation)
         return operation.run([&](const OperationProgress& p) { reports.append(p); }, stop);
     });
     const OperationReport report = job.future().result();
+    JsonLines lines;
     for (const auto& p : reports)
-        printJson(QJsonObject{{"progress", progressJson(p)}});
-    printJson(explorerOperationReportJson(report));
+        lines.append(QJsonObject{{"progress", progressJson(p)}});
+    lines.append(explorerOperationReportJson(report));
     // A skipped item is the answer asked for; any other error, a cancellation too, fails the run.
     return report.failures().isEmpty() && !report.cancelled() ? 0 : 1;
 }
