@@ -1,5 +1,6 @@
 #include "ExplorerCore/DiskCopy.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -128,7 +130,11 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
     // Small files go faster by read and write than through the kernel's copy set-up.
     bool plain = size < (1 << 20);
     qint64 done = 0;
-    std::vector<char> buffer;
+    // Files up to 64 KiB are read through the stack: a buffer taken from the heap and given back for every file
+    // makes the heap grow and shrink, and each page it grows by is faulted in anew.
+    std::array<char, 64 * 1024> local;
+    std::vector<char> heap;
+    std::span<char> buffer;
     while (true) {
         if (job.stop.stop_requested()) {
             job.stopped = true;
@@ -145,8 +151,15 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
         } else {
             // Room for the whole of a small file and the read that finds its end: a buffer of the chunk's size
             // would be cleared for every file, which costs more than the copy.
-            if (buffer.empty())
-                buffer.resize(std::min<size_t>(want, size_t(std::clamp<qint64>(size + 1, 4096, 1 << 20))));
+            if (buffer.empty()) {
+                const size_t room = std::min<size_t>(want, size_t(std::clamp<qint64>(size + 1, 4096, 1 << 20)));
+                if (room <= local.size()) {
+                    buffer = std::span(local).first(room);
+                } else {
+                    heap.resize(room);
+                    buffer = heap;
+                }
+            }
             n = ::read(from, buffer.data(), buffer.size());
             if (n > 0) {
                 for (ssize_t written = 0; written < n;) {

@@ -181,7 +181,8 @@ public:
     JsonLines& operator=(const JsonLines&) = delete;
     ~JsonLines();
 
-    void append(const QJsonValue& value);
+    /// A line made by `qv::json::toBytes`, or of the same bytes, without its newline.
+    void appendLine(QByteArrayView line);
     void flush();
 
 private:

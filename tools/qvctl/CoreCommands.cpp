@@ -35,10 +35,18 @@ JsonLines::~JsonLines()
 
 // The writer makes valid UTF-8 (a lone surrogate is escaped), so the bytes go out as made: `out` would decode and
 // encode them again to the same bytes.
-void JsonLines::append(const QJsonValue& value)
+void JsonLines::appendLine(QByteArrayView line)
 {
     constexpr qsizetype kBlock = 1 << 20;
-    m_pending += qv::json::toBytes(value);
+    if (line.size() >= kBlock) {
+        // Written as it is: gathering it first would only copy it.
+        flush();
+        fwrite(line.data(), 1, size_t(line.size()), stdout);
+        fputc('\n', stdout);
+        fflush(stdout);
+        return;
+    }
+    m_pending += line;
     m_pending += '\n';
     if (m_pending.size() >= kBlock)
         flush();
