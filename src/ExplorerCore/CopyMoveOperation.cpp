@@ -29,7 +29,7 @@ QString copyMoveOperationLastComponent(const QString& path)
     const QString normalized = FilePath::normalize(path);
     if (normalized == u"/")
         return normalized;
-    return normalized.section(u'/', -1);
+    return normalized.sliced(normalized.lastIndexOf(u'/') + 1);
 }
 
 // Every link resolved; none when the path cannot be resolved (in-memory paths, a missing item).
