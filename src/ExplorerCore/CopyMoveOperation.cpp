@@ -9,9 +9,9 @@
 
 #include <QUuid>
 
+#include "ExplorerCore/CopyMoveProgress.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
-#include "ExplorerCore/CopyMoveProgress.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
@@ -29,7 +29,7 @@ QString copyMoveOperationLastComponent(const QString& path)
     const QString normalized = FilePath::normalize(path);
     if (normalized == u"/")
         return normalized;
-    return normalized.section(u'/', -1);
+    return normalized.sliced(normalized.lastIndexOf(u'/') + 1);
 }
 
 // Every link resolved; none when the path cannot be resolved (in-memory paths, a missing item).
@@ -84,6 +84,8 @@ QString CopyMoveOperation::title() const
 OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::stop_token stop)
 {
     const qsizetype n = m_sources.size();
+    m_resolvedFolders.clear();
+    m_destinationResolved.reset();
     // Each source is looked up once for its size, not again for the space check and its progress.
     QList<Lookup> lookups;
     lookups.reserve(n);
@@ -192,15 +194,20 @@ CopyMoveOperation::Step CopyMoveOperation::transfer(const QString& source, const
 {
     if (lookup.error)
         return Step{failed(source, *lookup.error), *lookup.error == OperationError::cancelled};
-    if (isWithinInRun(m_destination, source))
+    const QString sourceCanonical = canonicalInRun(source);
+    if (isDestinationWithin(sourceCanonical))
         return Step{failed(source, OperationError::invalidDestination)};
     const QString target = FilePath::child(m_destination, name);
-    if (isSameItem(target, source, stop)) {
+    // Looked up once for both questions: where nothing is, no other name of the source can be either.
+    const auto there = m_fs->itemSize(target, stop);
+    const bool nothingThere = !there && std::holds_alternative<FileSystemError>(there.error())
+                              && std::get<FileSystemError>(there.error()) == FileSystemError::notFound;
+    if (isSameItem(target, source, sourceCanonical, nothingThere, stop)) {
         if (m_mode == ClipboardMode::cut)
             return Step{ItemOutcome{source, source, std::nullopt}};
         return perform(source, numberedTarget(name, stop), false, stop);
     }
-    if (!exists(target, stop))
+    if (!there)
         return perform(source, target, false, stop);
     // Asked again here: an answer of overwrite would put the item at the target into the trash for nothing.
     if (const auto there = m_fs->itemSize(source, stop); !there) {
@@ -418,11 +425,14 @@ QString CopyMoveOperation::canonicalInRun(const QString& path) const
     return FilePath::normalize(FilePath::child(*real, copyMoveOperationLastComponent(standardized)));
 }
 
-bool CopyMoveOperation::isWithinInRun(const QString& path, const QString& ancestor) const
+bool CopyMoveOperation::isDestinationWithin(const QString& ancestorCanonical) const
 {
-    const QString standardized = FilePath::standardized(path);
-    const QString p = FilePath::normalize(resolvedInRun(standardized).value_or(standardized));
-    const QString a = canonicalInRun(ancestor);
+    if (!m_destinationResolved) {
+        const QString standardized = FilePath::standardized(m_destination);
+        m_destinationResolved = FilePath::normalize(resolvedInRun(standardized).value_or(standardized));
+    }
+    const QString& p = *m_destinationResolved;
+    const QString& a = ancestorCanonical;
     if (p == a)
         return true;
     if (a == u"/")
@@ -430,10 +440,13 @@ bool CopyMoveOperation::isWithinInRun(const QString& path, const QString& ancest
     return p.startsWith(a + u'/');
 }
 
-bool CopyMoveOperation::isSameItem(const QString& target, const QString& source, std::stop_token stop) const
+bool CopyMoveOperation::isSameItem(const QString& target, const QString& source, const QString& sourceCanonical,
+                                   bool nothingThere, std::stop_token stop) const
 {
-    if (canonicalInRun(target) == canonicalInRun(source))
+    if (canonicalInRun(target) == sourceCanonical)
         return true;
+    if (nothingThere)
+        return false;
     const auto parent = FilePath::parent(FilePath::standardized(source));
     if (!parent)
         return false;
@@ -447,11 +460,6 @@ bool CopyMoveOperation::isSameItem(const QString& target, const QString& source,
     if (!targetId || !sourceId || !destinationId || !parentId)
         return false;
     return *targetId == *sourceId && *destinationId == *parentId;
-}
-
-bool CopyMoveOperation::exists(const QString& path, std::stop_token stop) const
-{
-    return m_fs->itemSize(path, stop).has_value();
 }
 
 bool CopyMoveOperation::contains(const QString& container, const QString& item, std::stop_token stop) const

@@ -86,14 +86,16 @@ private:
     Step fail(const QString& source, const QString& target, OperationError error, Phase phase, bool copied,
               bool overwrote) const;
     QString numberedTarget(const QString& name, std::stop_token stop) const;
-    bool isSameItem(const QString& target, const QString& source, std::stop_token stop) const;
+    /// `nothingThere`: the target was just found missing, so only the paths can tell.
+    bool isSameItem(const QString& target, const QString& source, const QString& sourceCanonical, bool nothingThere,
+                    std::stop_token stop) const;
     /// `resolved` of a folder, remembered for the run: the sources of one selection share their folder, and
     /// the destination is one.
     std::optional<QString> resolvedInRun(const QString& folder) const;
-    /// `canonical` and `isWithin` through the run's memory.
+    /// `canonical` through the run's memory.
     QString canonicalInRun(const QString& path) const;
-    bool isWithinInRun(const QString& path, const QString& ancestor) const;
-    bool exists(const QString& path, std::stop_token stop) const;
+    /// `isWithin(m_destination, ancestor)` for the canonical form of `ancestor`, the destination resolved once.
+    bool isDestinationWithin(const QString& ancestorCanonical) const;
     bool contains(const QString& container, const QString& item, std::stop_token stop) const;
     bool isSameVolume(const QString& path, std::stop_token stop) const;
     bool sourceSurvived(const QString& path) const;
@@ -102,6 +104,7 @@ private:
 
     QStringList m_sources;
     mutable QHash<QString, std::optional<QString>> m_resolvedFolders;
+    mutable std::optional<QString> m_destinationResolved;
     QString m_destination;
     ClipboardMode m_mode;
     std::shared_ptr<const FileSystemService> m_fs;

@@ -1,5 +1,6 @@
 #include "ExplorerCore/DiskCopy.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -128,7 +130,11 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
     // Small files go faster by read and write than through the kernel's copy set-up.
     bool plain = size < (1 << 20);
     qint64 done = 0;
-    std::vector<char> buffer;
+    // Files up to 64 KiB are read through the stack: a buffer taken from the heap and given back for every file
+    // makes the heap grow and shrink, and each page it grows by is faulted in anew.
+    std::array<char, 64 * 1024> local;
+    std::vector<char> heap;
+    std::span<char> buffer;
     while (true) {
         if (job.stop.stop_requested()) {
             job.stopped = true;
@@ -145,8 +151,15 @@ int copyFileBytes(int from, int to, qint64 size, CopyJob& job)
         } else {
             // Room for the whole of a small file and the read that finds its end: a buffer of the chunk's size
             // would be cleared for every file, which costs more than the copy.
-            if (buffer.empty())
-                buffer.resize(std::min<size_t>(want, size_t(std::clamp<qint64>(size + 1, 4096, 1 << 20))));
+            if (buffer.empty()) {
+                const size_t room = std::min<size_t>(want, size_t(std::clamp<qint64>(size + 1, 4096, 1 << 20)));
+                if (room <= local.size()) {
+                    buffer = std::span(local).first(room);
+                } else {
+                    heap.resize(room);
+                    buffer = heap;
+                }
+            }
             n = ::read(from, buffer.data(), buffer.size());
             if (n > 0) {
                 for (ssize_t written = 0; written < n;) {
@@ -287,14 +300,14 @@ bool isStagingItemName(const char* name)
 // process removes such leftovers: items of the staging name that are older than a minute and that no running copy
 // holds locked (a copy locks its staging item from the moment it makes it; links and pipes, made in one step, are
 // judged by age alone).
-void sweepStaleStagingIn(int folderFd)
+void sweepStaleStagingIn(const QByteArray& folderPath)
 {
     // A folder is known by its device, inode and birth time: an inode number is used again once its folder is
     // gone. Where the file system keeps no birth time, a sweep is good for a minute.
     static std::mutex sweptLock;
     static std::map<std::tuple<quint64, quint64, qint64>, time_t> swept;
     struct statx folder {};
-    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &folder) != 0)
+    if (::statx(AT_FDCWD, folderPath.constData(), 0, STATX_INO | STATX_BTIME, &folder) != 0)
         return;
     const bool born = folder.stx_mask & STATX_BTIME;
     const std::tuple key{(quint64(folder.stx_dev_major) << 32) | folder.stx_dev_minor, quint64(folder.stx_ino),
@@ -308,6 +321,11 @@ void sweepStaleStagingIn(int folderFd)
             swept.clear();
         swept[key] = now;
     }
+    // Opened only for a sweep: most copies into a folder are not its first.
+    const int folderFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    const UniqueFd ownedFolder(folderFd);
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
         return;
@@ -341,7 +359,9 @@ void sweepStaleStagingIn(int folderFd)
 // only for a complete copy, a killed run leaves nothing behind, and the folder changes once (an entry made) instead
 // of three times (the staging name made, renamed and its old entry dropped), which in a large folder is most of the
 // cost of a small file. None where the file system or the kernel has no unnamed files: the caller stages instead.
-std::optional<int> copyFileAsUnnamed(int folderFd, const QByteArray& source, const QByteArray& name, CopyJob& job)
+// By paths, not through a descriptor of the folder: opening and closing it would be two more calls per file.
+std::optional<int> copyFileAsUnnamed(const QByteArray& folder, const QByteArray& source, const QByteArray& destination,
+                                     CopyJob& job)
 {
     const int from = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
@@ -352,7 +372,7 @@ std::optional<int> copyFileAsUnnamed(int folderFd, const QByteArray& source, con
         return errno;
     if (!S_ISREG(st.st_mode))
         return std::nullopt;  // changed since it was looked at: the general path decides
-    const int to = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int to = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (to < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)
             return std::nullopt;
@@ -368,13 +388,13 @@ std::optional<int> copyFileAsUnnamed(int folderFd, const QByteArray& source, con
     // Linking by the descriptor's /proc name needs no privilege; linking the descriptor itself does.
     char self[48];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", to);
-    if (::linkat(AT_FDCWD, self, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, destination.constData(), AT_SYMLINK_FOLLOW) == 0) {
         itemCopied(job);
         return 0;
     }
     if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
         return errno;
-    if (::linkat(to, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0) {
+    if (::linkat(to, "", AT_FDCWD, destination.constData(), AT_EMPTY_PATH) == 0) {
         itemCopied(job);
         return 0;
     }
@@ -428,14 +448,9 @@ Expected<void, ChangeFailure> diskcopy::copyInto(const QByteArray& source, const
         return copyFailed(OperationError::destinationExists);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISFIFO(st.st_mode))
         return copyFailed(OperationError::unknown);
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return copyFailed(errno);
-    const UniqueFd ownedFolder(folderFd);
-    sweepStaleStagingIn(folderFd);
+    sweepStaleStagingIn(folder);
     if (S_ISREG(st.st_mode)) {
-        if (const std::optional<int> error =
-                copyFileAsUnnamed(folderFd, source, destination.mid(destination.lastIndexOf('/') + 1), job)) {
+        if (const std::optional<int> error = copyFileAsUnnamed(folder, source, destination, job)) {
             if (*error == 0)
                 return {};
             if (job.stopped)
@@ -443,6 +458,10 @@ Expected<void, ChangeFailure> diskcopy::copyInto(const QByteArray& source, const
             return *error == EEXIST ? copyFailed(OperationError::destinationExists) : copyFailed(*error);
         }
     }
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return copyFailed(errno);
+    const UniqueFd ownedFolder(folderFd);
     std::optional<UniqueFd> stagingLock;
     QByteArray temporary;
     int error = EEXIST;

@@ -15,8 +15,37 @@ QString FilePath::normalize(QStringView path)
     return end == 0 ? QStringLiteral("/") : path.first(end).toString();
 }
 
+namespace {
+
+// Whether `path` is already in standard form: no empty, "." or ".." segment and no trailing "/". Most paths are,
+// and one pass over them spares splitting and joining them again.
+bool isStandard(QStringView path)
+{
+    if (path.isEmpty())
+        return false;
+    if (path == u"/")
+        return true;
+    if (path.endsWith(u'/'))
+        return false;
+    qsizetype start = path.startsWith(u'/') ? 1 : 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView segment = path.sliced(start, end - start);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString FilePath::standardized(QStringView path)
 {
+    if (isStandard(path))
+        return path.toString();
     const bool absolute = path.startsWith(u'/');
     QList<QStringView> kept;
     for (const QStringView segment : path.split(u'/')) {

@@ -45,6 +45,12 @@ TEST(FilePathTest, PathRules)
         {"/../..", "/../..", "/..", "/"},
         {"a/../../b", "a/../../b", "a/../..", "../b"},
         {"/Caf\u00e9/x", "/Caf\u00e9/x", "/Caf\u00e9", "/Caf\u00e9/x"},
+        // names that only begin with dots are names; a dot segment at either end is still resolved
+        {"/.hidden/..x", "/.hidden/..x", "/.hidden", "/.hidden/..x"},
+        {"/a/.", "/a/.", "/a", "/a"},
+        {"/a/..", "/a/..", "/a", "/"},
+        {"./a", "./a", ".", "a"},
+        {"a//b", "a//b", "a/", "a/b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FilePath::normalize(s(c.path)), s(c.normalized)) << c.path;

@@ -170,6 +170,24 @@ void err(const QString& line);
 
 /// One compact JSON line on stdout.
 void printJson(const QJsonValue& value);
+
+/// Compact JSON lines for stdout, the same bytes as `printJson`'s, written in large blocks: for a verb that prints
+/// thousands of lines at once, where a write per line costs more than making the lines. What is left is written by
+/// `flush` or at the end.
+class JsonLines final {
+public:
+    JsonLines() = default;
+    JsonLines(const JsonLines&) = delete;
+    JsonLines& operator=(const JsonLines&) = delete;
+    ~JsonLines();
+
+    /// A line made by `qv::json::toBytes`, or of the same bytes, without its newline.
+    void appendLine(QByteArrayView line);
+    void flush();
+
+private:
+    QByteArray m_pending;
+};
 /// The JSON in a command-line argument; nothing when it is none.
 std::optional<QJsonValue> parseJson(const QString& text);
 /// A JSON file of at most 16 MiB; otherwise nothing, the reason told on stderr as "qvctl COMMAND: ...". A script or

@@ -28,6 +28,39 @@ void printJson(const QJsonValue& value)
     out(QString::fromUtf8(qv::json::toBytes(value)));
 }
 
+JsonLines::~JsonLines()
+{
+    flush();
+}
+
+// The writer makes valid UTF-8 (a lone surrogate is escaped), so the bytes go out as made: `out` would decode and
+// encode them again to the same bytes.
+void JsonLines::appendLine(QByteArrayView line)
+{
+    constexpr qsizetype kBlock = 1 << 20;
+    if (line.size() >= kBlock) {
+        // Written as it is: gathering it first would only copy it.
+        flush();
+        fwrite(line.data(), 1, size_t(line.size()), stdout);
+        fputc('\n', stdout);
+        fflush(stdout);
+        return;
+    }
+    m_pending += line;
+    m_pending += '\n';
+    if (m_pending.size() >= kBlock)
+        flush();
+}
+
+void JsonLines::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    fwrite(m_pending.constData(), 1, size_t(m_pending.size()), stdout);
+    fflush(stdout);
+    m_pending.truncate(0);
+}
+
 std::optional<QJsonValue> parseJson(const QString& text)
 {
     auto v = qv::json::parse(text.toUtf8());

@@ -11,8 +11,12 @@
 //       "destination":..|null,"error":..|null,"overwrote":..,"wasSkipped":..}]}, one JSON line each
 //   Exit 1 when any item failed (a skipped item did not), 2 for a wrong command line.
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include "BadInput.h"
 #include "Commands.h"
@@ -39,29 +43,81 @@ QJsonObject progressJson(const OperationProgress& p)
                        {"isSendingToDevice", p.isSendingToDevice}};
 }
 
+QJsonObject outcomeJson(const ItemOutcome& o)
+{
+    return QJsonObject{{"source", o.source},
+                       {"destination", o.destination ? QJsonValue(*o.destination) : QJsonValue()},
+                       {"error", o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()},
+                       {"overwrote", o.overwrote},
+                       {"wasSkipped", o.wasSkipped}};
+}
+
 QJsonObject explorerOperationReportJson(const OperationReport& report)
 {
     QJsonArray outcomes;
     for (const ItemOutcome& o : report.outcomes)
-        outcomes.append(QJsonObject{{"source", o.source},
-                                    {"destination", o.destination ? QJsonValue(*o.destination) : QJsonValue()},
-                                    {"error", o.error ? QJsonValue(qv::rawString(*o.error)) : QJsonValue()},
-                                    {"overwrote", o.overwrote},
-                                    {"wasSkipped", o.wasSkipped}});
+        outcomes.append(outcomeJson(o));
     return QJsonObject{{"outcomes", outcomes}};
+}
+
+// The same bytes as printJson({"progress": progressJson(p)}), without the object around the report.
+QByteArray progressLine(const OperationProgress& p)
+{
+    return "{\"progress\":" + qv::json::toBytes(progressJson(p)) + '}';
+}
+
+// The same bytes as printJson(explorerOperationReportJson(report)), made outcome by outcome: one array of
+// thousands of objects costs more to build than its text.
+QByteArray reportLine(const OperationReport& report)
+{
+    QByteArray line = "{\"outcomes\":[";
+    for (qsizetype i = 0; i < report.outcomes.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        line += qv::json::toBytes(outcomeJson(report.outcomes[i]));
+    }
+    return line + "]}";
 }
 
 int runAndPrint(FileOperation& operation)
 {
-    // The gateway works off the GUI thread only; the reports are printed here, in order, once it is done.
-    QList<OperationProgress> reports;
+    // The gateway works off the GUI thread only. Its reports are made into lines here while it goes on, handed
+    // over in batches so that neither side waits on the other for each one, and printed in order.
+    constexpr qsizetype kBatch = 256;
+    std::mutex mutex;
+    std::condition_variable handed;
+    QList<OperationProgress> pending;
+    bool finished = false;
     auto job = qv::runIo([&](std::stop_token stop) {
-        return operation.run([&](const OperationProgress& p) { reports.append(p); }, stop);
+        const auto finish = qScopeGuard([&] {
+            const std::lock_guard lock(mutex);
+            finished = true;
+            handed.notify_one();
+        });
+        return operation.run(
+            [&](const OperationProgress& p) {
+                const std::lock_guard lock(mutex);
+                pending.append(p);
+                if (pending.size() >= kBatch)
+                    handed.notify_one();
+            },
+            stop);
     });
+    JsonLines lines;
+    QList<OperationProgress> batch;
+    for (bool last = false; !last;) {
+        {
+            std::unique_lock lock(mutex);
+            handed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished || pending.size() >= kBatch; });
+            last = finished;
+            batch.swap(pending);
+        }
+        for (const OperationProgress& p : std::as_const(batch))
+            lines.appendLine(progressLine(p));
+        batch.clear();
+    }
     const OperationReport report = job.future().result();
-    for (const auto& p : reports)
-        printJson(QJsonObject{{"progress", progressJson(p)}});
-    printJson(explorerOperationReportJson(report));
+    lines.appendLine(reportLine(report));
     // A skipped item is the answer asked for; any other error, a cancellation too, fails the run.
     return report.failures().isEmpty() && !report.cancelled() ? 0 : 1;
 }
