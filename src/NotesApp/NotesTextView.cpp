@@ -209,6 +209,7 @@ void NotesTextView::setUtf8Text(const QByteArray& bytes)
     call(this, SCI_SETWRAPMODE, wrap);
     setReadOnly(readOnly);
     m_settingString = false;
+    ++m_revision;
     m_misspellings.clear();
     // The new text is reported by no edit; one made before it is void.
     m_pendingEdit.reset();
@@ -237,7 +238,13 @@ bool NotesTextView::replaceCharacters(notes::TextRange range, const QString& tex
 {
     if (isReadOnly())
         return false;
-    const QByteArray replacement = text.toUtf8();
+    return replaceCharactersWithUtf8(range, text.toUtf8());
+}
+
+bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& replacement)
+{
+    if (isReadOnly())
+        return false;
     const qsizetype from = bytesAt(range.location);
     const qsizetype to = bytesAt(range.end());
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -275,6 +282,7 @@ void NotesTextView::modified(int position, int type, const char*, int length)
     const bool inserting = type & SC_MOD_BEFOREINSERT;
     if (!inserting && !(type & SC_MOD_BEFOREDELETE))
         return;
+    ++m_revision;
     if (!m_misspellings.isEmpty())
         m_misspellings.clear();
     if (m_settingString || length <= 0)
