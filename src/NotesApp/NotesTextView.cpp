@@ -27,6 +27,8 @@ namespace qv::notesapp {
 
 namespace {
 constexpr int kSpellingIndicator = 8;
+// Above this many bytes an edit is made unwrapped (see replaceCharactersWithUtf8).
+constexpr qsizetype kLargeEditBytes = qsizetype(1) << 20;
 // One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
@@ -247,10 +249,18 @@ bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByt
         return false;
     const qsizetype from = bytesAt(range.location);
     const qsizetype to = bytesAt(range.end());
+    // Wrapped, the surface would lay out every line of a long edit before returning, as it would a whole text set
+    // at once: unwrapped during the edit, it wraps the lines afterwards, those in view first.
+    const bool large = std::max<qsizetype>(to - from, replacement.size()) > kLargeEditBytes;
+    const long wrap = large ? call(this, SCI_GETWRAPMODE) : SC_WRAP_NONE;
+    if (wrap != SC_WRAP_NONE)
+        call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, from, to);
     SendScintilla(SCI_REPLACETARGET, replacement.size(), replacement.constData());
     SendScintilla(SCI_ENDUNDOACTION);
+    if (wrap != SC_WRAP_NONE)
+        call(this, SCI_SETWRAPMODE, wrap);
     return true;
 }
 
