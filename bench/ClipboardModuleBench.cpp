@@ -5,7 +5,7 @@
 // clipboard end to end (qv-clipowner serving each text, the module's own reader, watcher and store): one 140 MB text
 // under the default 300 MiB budget, ten 10 MiB texts under a 100 MiB budget, and twelve of 6 to 14 MiB under it. A capture case reports the peak
 // and the resident memory held after the copies, both over what the process held before the first copy, each also
-// divided by the bytes copied and by the budget, the items kept, and how much the resident memory still grew per
+// divided by the bytes captured and by the budget, the items kept, the copies lost (none is the goal), and how much the resident memory still grew per
 // copy once the history stopped growing. Every memory case runs in a process of its own (this program again), since
 // heap an earlier case freed would hide what the history takes. Needs a display:
 //
@@ -35,6 +35,7 @@
 #include "ClipboardX11/ClipboardModule.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "Goals.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -366,8 +367,8 @@ bool writeText(const QString& path, qint64 bytes, int index)
 }
 
 /// Runs in the capture case's own process: the module with the system clipboard reader, each file copied by a
-/// qv-clipowner of its own and captured in turn. Prints "base peak held kept stored copied", then the resident
-/// memory and the items kept after each copy.
+/// qv-clipowner of its own and captured in turn. Prints "base peak held kept stored copied lost", then the resident
+/// memory and the items kept after each copy. A copy not captured is counted lost and the next one made.
 int runCaptureCase(qint64 budget, const QStringList& files)
 {
     SettingsStore settings(std::make_shared<InMemoryStore>(), PreferencesChanged::notificationName,
@@ -412,6 +413,7 @@ int runCaptureCase(qint64 budget, const QStringList& files)
         return 1;
     }
     qint64 copied = 0;
+    qint64 lost = 0;
     QList<qint64> residentAfter;
     QList<qsizetype> keptAfter;
     std::unique_ptr<QProcess> owner;
@@ -434,11 +436,12 @@ int runCaptureCase(qint64 budget, const QStringList& files)
                 return !items.isEmpty() && items.front().id() != before;
             },
             300'000);
-        if (!captured) {
+        if (captured) {
+            copied += QFileInfo(path).size();
+        } else {
             std::fprintf(stderr, "%s was not captured\n", qPrintable(path));
-            return 1;
+            ++lost;
         }
-        copied += QFileInfo(path).size();
         residentAfter.append(residentBytes());
         keptAfter.append(module.store()->items().size());
     }
@@ -447,9 +450,10 @@ int runCaptureCase(qint64 budget, const QStringList& files)
     settle();
     const qint64 held = residentBytes();
     const qint64 peak = peakResidentBytes();
-    std::printf("%lld %lld %lld %lld %lld %lld", static_cast<long long>(base), static_cast<long long>(peak),
+    std::printf("%lld %lld %lld %lld %lld %lld %lld", static_cast<long long>(base), static_cast<long long>(peak),
                 static_cast<long long>(held), static_cast<long long>(module.store()->items().size()),
-                static_cast<long long>(module.store()->usedBytes()), static_cast<long long>(copied));
+                static_cast<long long>(module.store()->usedBytes()), static_cast<long long>(copied),
+                static_cast<long long>(lost));
     for (qsizetype i = 0; i < residentAfter.size(); ++i)
         std::printf(" %lld %lld", static_cast<long long>(residentAfter[i]), static_cast<long long>(keptAfter[i]));
     std::printf("\n");
@@ -460,6 +464,7 @@ int runCaptureCase(qint64 budget, const QStringList& files)
 /// percent: texts of different sizes are what leaves holes in the allocator's arenas.
 void BM_CaptureMemory(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"lost", 0}});
     const qint64 budget = state.range(0) << 20;
     const int copies = int(state.range(1));
     const qint64 bytes = state.range(2);
@@ -482,7 +487,8 @@ void BM_CaptureMemory(benchmark::State& state)
     }
     for (auto _ : state) {
         const QList<QByteArray> f = runOwnProcess(arguments);
-        if (f.size() != 6 + 2 * copies) {
+        constexpr int kTotals = 7;
+        if (f.size() != kTotals + 2 * copies) {
             state.SkipWithError(
                 "the texts were not captured in a process of their own: run inside scripts/test-session");
             return;
@@ -497,17 +503,19 @@ void BM_CaptureMemory(benchmark::State& state)
         state.counters["stored_MB"] = f[4].toDouble() / 1e6;
         state.counters["copied_MB"] = copied / 1e6;
         state.counters["kept"] = f[3].toDouble();
-        state.counters["peak_copied_ratio"] = peak / copied;
+        state.counters["lost"] = f[6].toDouble();
+        state.counters["peak_copied_ratio"] = copied > 0 ? peak / copied : 0;
         state.counters["peak_budget_ratio"] = peak / double(budget);
-        state.counters["held_copied_ratio"] = held / copied;
+        state.counters["held_copied_ratio"] = copied > 0 ? held / copied : 0;
         state.counters["held_budget_ratio"] = held / double(budget);
         // Once the number of items kept stops growing, every copy replaces one: the resident memory should not grow.
         int settled = copies - 1;
-        while (settled > 0 && f[6 + 2 * (settled - 1) + 1] == f[6 + 2 * (copies - 1) + 1])
+        while (settled > 0 && f[kTotals + 2 * (settled - 1) + 1] == f[kTotals + 2 * (copies - 1) + 1])
             --settled;
         const int after = copies - 1 - settled;
         state.counters["growth_per_copy_MB"] =
-            after > 0 ? (f[6 + 2 * (copies - 1)].toDouble() - f[6 + 2 * settled].toDouble()) / after / 1e6 : 0;
+            after > 0 ? (f[kTotals + 2 * (copies - 1)].toDouble() - f[kTotals + 2 * settled].toDouble()) / after / 1e6
+                      : 0;
     }
 }
 BENCHMARK(BM_CaptureMemory)

@@ -48,6 +48,7 @@
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11BenchOwner.h"
+#include "Goals.h"
 #include "PlatformX11/X11SelectionReader.h"
 #include "SideBySide.h"
 
@@ -305,6 +306,10 @@ std::tuple<int, int, int> tallySeen(const QList<int>& seen)
 
 void XclipBurst(benchmark::State& state, bool announced)
 {
+    // Every copy is to be captured as the agent watches; the timer alone is the comparison that shows what the
+    // announcements save, not a way the agent runs.
+    if (announced)
+        qv::bench::declareGoals(state, {{"lost", 0}});
     const auto reader = startReader(state);
     if (!reader)
         return;
@@ -468,6 +473,7 @@ void XclipBurstTimerOnly(benchmark::State& state)
 // targets, gone before its text was asked for); read whole yet not captured.
 void DrivenBurst(benchmark::State& state)
 {
+    qv::bench::declareGoals(state, {{"lost", 0}});
     const auto reader = startReader(state);
     if (!reader)
         return;

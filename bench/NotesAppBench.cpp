@@ -1,18 +1,22 @@
 // Typing into an editor tab, the whole way a key takes (the surface, the line index, the dirty mark, the
 // status bar), into a 50 MB document and into a 1 KB one in the same run: typing must not cost the size of
 // the document, so the two should be close. The caret stands at the start of the text, where every line after
-// it moves, or at its end. Runs under the offscreen platform; a Release build:
+// it moves, or at its end. Replacing every "fox" of a 50 MB document through the find bar (about 600,000 matches), to
+// the edit applied: the longest wait of the window's thread during it is held to the window's bound, the work
+// itself being the worker's. Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTest>
 
 #include "Goals.h"
 #include "NotesApp/EditorViewController.h"
+#include "NotesApp/FindReplaceController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
@@ -20,6 +24,7 @@
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "NotesCore/TextDocument.h"
+#include "PaintWaitMeter.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace {
@@ -96,7 +101,51 @@ void typeKeys(benchmark::State& state)
     state.counters["keys"] = kKeys;
 }
 
+void replaceAll(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    Editor editor(state.range(0));
+    NotesTextView* view = editor.tab->editor()->textView();
+    auto* bar = editor.tab->window()->findChild<FindReplaceController*>(QStringLiteral("notesFindBar"));
+    if (!bar) {
+        state.SkipWithError("the window has no find bar");
+        return;
+    }
+    bar->showReplace();
+    bar->setQuery(QStringLiteral("fox"));
+    bar->setReplacement(QStringLiteral("wolf"));
+    QCoreApplication::processEvents();
+    const qsizetype before = view->utf16Length();
+    qv::bench::PaintWaitMeter meter;
+    for (auto _ : state) {
+        QEventLoop finished;
+        const auto connection = QObject::connect(bar, &FindReplaceController::replaceAllFinished, &finished,
+                                                 &QEventLoop::quit, Qt::QueuedConnection);
+        meter.start();
+        bar->replaceAll();
+        finished.exec();
+        meter.stop();
+        QObject::disconnect(connection);
+        state.PauseTiming();
+        if (view->utf16Length() == before) {
+            state.SkipWithError("nothing was replaced");
+            return;
+        }
+        view->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+}
+
 }  // namespace
+
+BENCHMARK(replaceAll)
+    ->Name("ReplaceAllFromTheFindBar")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(typeKeys)
     ->Name("Typing200Keys")

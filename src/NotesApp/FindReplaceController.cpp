@@ -7,14 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
+#include "NotesApp/ReplaceAllJob.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
@@ -38,18 +39,9 @@ QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget*
     return button;
 }
 
-// The start of the character (grapheme cluster) that holds `offset`.
-qsizetype characterStart(const QString& text, qsizetype offset)
-{
-    if (offset <= 0 || offset >= text.size())
-        return offset;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(offset);
-    if (finder.isAtBoundary())
-        return offset;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? offset : previous;
-}
+// Up to this many bytes a replace-all is worked out on the main thread: the result shows at once and the wait
+// stays far below a frame.
+constexpr qsizetype kSynchronousReplaceAllLimit = 262144;
 
 }  // namespace
 
@@ -139,6 +131,13 @@ void FindReplaceController::build()
     replaceLayout->addWidget(m_replacementField, 1);
     replaceLayout->addWidget(m_replaceButton);
     replaceLayout->addWidget(m_replaceAllButton);
+    m_replaceAllProgress = new QProgressBar(this);
+    m_replaceAllProgress->setObjectName(QStringLiteral("notesFindReplaceAllProgress"));
+    m_replaceAllProgress->setRange(0, kReplaceAllSteps);
+    m_replaceAllProgress->setTextVisible(false);
+    m_replaceAllProgress->setMaximumWidth(120);
+    m_replaceAllProgress->hide();
+    replaceLayout->addWidget(m_replaceAllProgress);
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(10, 6, 10, 6);
     rows->setSpacing(6);
@@ -191,6 +190,7 @@ void FindReplaceController::rebuildOptionsMenu()
     m_replaceAllButton->setText(text("notes.find.replaceAll"));
     m_replaceButton->setAccessibleName(text("notes.find.replace"));
     m_replaceAllButton->setAccessibleName(text("notes.find.replaceAll"));
+    m_replaceAllProgress->setAccessibleName(text("notes.find.replacing"));
     const std::array<std::pair<QToolButton*, const char*>, 3> labelled{{{m_previousButton, "notes.find.previous"},
                                                                         {m_nextButton, "notes.find.next"},
                                                                         {m_closeButton, "notes.find.close"}}};
@@ -367,25 +367,76 @@ void FindReplaceController::replaceCurrent()
 void FindReplaceController::replaceAll()
 {
     m_announcement.reset();
+    if (!m_replacingAll)
+        (void)startReplaceAll();
+}
+
+bool FindReplaceController::startReplaceAll()
+{
     if (!m_editor || m_state.query.isEmpty())
-        return;
+        return false;
     NotesTextView* view = m_editor->textView();
-    const QString whole = view->string();
-    const auto span = notes::FindReplace::replaceAllSpan(whole, m_state.query, m_state.replacement, m_state.options);
-    if (!span) {
+    if (view->isReadOnly()) {
         beep();
         refreshStatusNow();
+        return false;
+    }
+    // The bytes are copied as the surface holds them; decoding, searching and encoding the new text are the
+    // worker's for a long text, and the result is applied as one edit if the text is still the one read.
+    const QByteArray bytes = view->utf8();
+    const quint64 revision = view->revision();
+    const qsizetype caret = view->selectedRange().location;
+    if (bytes.size() <= kSynchronousReplaceAllLimit) {
+        finishReplaceAll(revision, prepareReplaceAll(bytes, m_state, caret, [](int) {}));
+        return true;
+    }
+    m_replacingAll = true;
+    m_replaceAllButton->setEnabled(false);
+    m_replaceAllProgress->setValue(0);
+    m_replaceAllProgress->show();
+    const notes::FindPanelState state = m_state;
+    using Prepared = std::optional<PreparedReplaceAll>;
+    const QFuture<Prepared> future = QtConcurrent::run([bytes, state, caret](QPromise<Prepared>& promise) {
+        promise.setProgressRange(0, kReplaceAllSteps);
+        promise.addResult(
+            prepareReplaceAll(bytes, state, caret, [&promise](int step) { promise.setProgressValue(step); }));
+    });
+    auto* steps = new QFutureWatcher<Prepared>(this);
+    connect(steps, &QFutureWatcherBase::progressValueChanged, m_replaceAllProgress, &QProgressBar::setValue);
+    connect(steps, &QFutureWatcherBase::finished, steps, &QObject::deleteLater);
+    steps->setFuture(future);
+    whenFinished(future, this, [this, revision](std::optional<std::optional<PreparedReplaceAll>> prepared) {
+        m_replacingAll = false;
+        m_replaceAllProgress->hide();
+        finishReplaceAll(revision, prepared ? std::move(*prepared) : std::nullopt);
+    });
+    return true;
+}
+
+void FindReplaceController::finishReplaceAll(quint64 revision, std::optional<PreparedReplaceAll> prepared)
+{
+    NotesTextView* view = m_editor ? m_editor->textView() : nullptr;
+    if (!view) {
+        Q_EMIT replaceAllFinished();
         return;
     }
-    const qsizetype start = view->selectedRange().location;
-    replaceCharacters(span->range, span->text);
-    const QString now = view->string();
-    qsizetype caret = std::clamp<qsizetype>(start, 0, now.size());
-    caret = characterStart(now, caret);
-    view->setSelectedRange({caret, 0});
-    view->scrollRangeToVisible({caret, 0});
-    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(span->count);
+    // Edited meanwhile: the matches are those of a text that is gone, so the work starts again on this one.
+    if (view->revision() != revision) {
+        if (!startReplaceAll())
+            Q_EMIT replaceAllFinished();
+        return;
+    }
+    if (!prepared || !view->replaceCharactersWithUtf8(prepared->range, prepared->replacement)) {
+        beep();
+        refreshStatusNow();
+        Q_EMIT replaceAllFinished();
+        return;
+    }
+    view->setSelectedRange({prepared->caret, 0});
+    view->scrollRangeToVisible({prepared->caret, 0});
+    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(prepared->count);
     refreshStatusNow();
+    Q_EMIT replaceAllFinished();
 }
 
 void FindReplaceController::replaceCharacters(notes::TextRange range, const QString& replacement)
@@ -403,10 +454,12 @@ void FindReplaceController::refreshStatusNow()
     NotesTextView* view = m_editor->textView();
     const notes::TextRange selection = view->selectedRange();
     const quint64 generation = ++m_statusGeneration;
-    const QString whole = view->string();
+    // Copied as bytes here and decoded by the worker: decoding a long text would hold the window.
+    const QByteArray bytes = view->utf8();
     const notes::FindPanelState state = m_state;
-    whenFinished(QtConcurrent::run(
-                     [state, whole, selection] { return state.status(whole, selection.location, selection.length); }),
+    whenFinished(QtConcurrent::run([state, bytes, selection] {
+                     return state.status(QString::fromUtf8(bytes), selection.location, selection.length);
+                 }),
                  this, [this, generation](const std::optional<notes::FindPanelStatus>& status) {
                      if (status && m_statusGeneration == generation)
                          apply(*status);
@@ -441,7 +494,7 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     m_previousButton->setEnabled(status.canFindPrevious());
     m_nextButton->setEnabled(status.canFindNext());
     m_replaceButton->setEnabled(status.canReplace());
-    m_replaceAllButton->setEnabled(status.canReplace());
+    m_replaceAllButton->setEnabled(status.canReplace() && !m_replacingAll);
 }
 
 QString FindReplaceController::countText() const

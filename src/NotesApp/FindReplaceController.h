@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "NotesApp/ReplaceAllJob.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/FindPanelState.h"
 #include "NotesCore/FindPanelStatus.h"
@@ -13,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -59,6 +61,8 @@ Q_SIGNALS:
     void optionsChanged(const qv::notes::FindOptions& options);
     /// A search or replacement found nothing; the bar has beeped.
     void beeped();
+    /// A replace-all ended, applied or not; a long text's is worked out off the main thread and ends later.
+    void replaceAllFinished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +79,9 @@ private:
     void scheduleStatusRefresh();
     void apply(const notes::FindPanelStatus& status);
     void replaceCharacters(notes::TextRange range, const QString& text);
+    /// False when nothing was started: no query, or a text that cannot be edited.
+    bool startReplaceAll();
+    void finishReplaceAll(quint64 revision, std::optional<PreparedReplaceAll> prepared);
     void optionChanged();
 
     QPointer<EditorViewController> m_editor;
@@ -83,6 +90,7 @@ private:
     quint64 m_statusGeneration = 0;
     std::optional<QString> m_announcement;
     std::optional<notes::FindPanelStatus> m_shownStatus;
+    bool m_replacingAll = false;
 
     QWidget* m_findRow = nullptr;
     QWidget* m_replaceRow = nullptr;
@@ -95,6 +103,7 @@ private:
     QToolButton* m_closeButton = nullptr;
     QPushButton* m_replaceButton = nullptr;
     QPushButton* m_replaceAllButton = nullptr;
+    QProgressBar* m_replaceAllProgress = nullptr;
 };
 
 }  // namespace qv::notesapp

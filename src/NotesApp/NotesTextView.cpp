@@ -27,6 +27,8 @@ namespace qv::notesapp {
 
 namespace {
 constexpr int kSpellingIndicator = 8;
+// Above this many bytes an edit is made unwrapped (see replaceCharactersWithUtf8).
+constexpr qsizetype kLargeEditBytes = qsizetype(1) << 20;
 // One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
 constexpr double kNotchUnits = 12.0;
 constexpr double kStepThreshold = 12.0;
@@ -209,6 +211,7 @@ void NotesTextView::setUtf8Text(const QByteArray& bytes)
     call(this, SCI_SETWRAPMODE, wrap);
     setReadOnly(readOnly);
     m_settingString = false;
+    ++m_revision;
     m_misspellings.clear();
     // The new text is reported by no edit; one made before it is void.
     m_pendingEdit.reset();
@@ -237,13 +240,27 @@ bool NotesTextView::replaceCharacters(notes::TextRange range, const QString& tex
 {
     if (isReadOnly())
         return false;
-    const QByteArray replacement = text.toUtf8();
+    return replaceCharactersWithUtf8(range, text.toUtf8());
+}
+
+bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& replacement)
+{
+    if (isReadOnly())
+        return false;
     const qsizetype from = bytesAt(range.location);
     const qsizetype to = bytesAt(range.end());
+    // Wrapped, the surface would lay out every line of a long edit before returning, as it would a whole text set
+    // at once: unwrapped during the edit, it wraps the lines afterwards, those in view first.
+    const bool large = std::max<qsizetype>(to - from, replacement.size()) > kLargeEditBytes;
+    const long wrap = large ? call(this, SCI_GETWRAPMODE) : SC_WRAP_NONE;
+    if (wrap != SC_WRAP_NONE)
+        call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
     SendScintilla(SCI_BEGINUNDOACTION);
     SendScintilla(SCI_SETTARGETRANGE, from, to);
     SendScintilla(SCI_REPLACETARGET, replacement.size(), replacement.constData());
     SendScintilla(SCI_ENDUNDOACTION);
+    if (wrap != SC_WRAP_NONE)
+        call(this, SCI_SETWRAPMODE, wrap);
     return true;
 }
 
@@ -275,6 +292,7 @@ void NotesTextView::modified(int position, int type, const char*, int length)
     const bool inserting = type & SC_MOD_BEFOREINSERT;
     if (!inserting && !(type & SC_MOD_BEFOREDELETE))
         return;
+    ++m_revision;
     if (!m_misspellings.isEmpty())
         m_misspellings.clear();
     if (m_settingString || length <= 0)

@@ -49,6 +49,11 @@ public:
     void scrollRangeToVisible(notes::TextRange range);
     /// One undoable edit, reported like typing. False when the view is read-only.
     bool replaceCharacters(notes::TextRange range, const QString& text);
+    /// The same with the new text already in UTF-8, as work done off the main thread hands it over.
+    bool replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& bytes);
+    /// Changes with every change of the text, set whole or edited: a copy read at one revision is still the text
+    /// while the revision is the same.
+    quint64 revision() const { return m_revision; }
     /// Reports the edits not reported yet now, for a reader that needs them before the end of the action.
     void reportEdits();
 
@@ -114,6 +119,7 @@ private:
     int m_nextUndoToken = 1;
     int m_undoDepth = 0;
     bool m_settingString = false;
+    quint64 m_revision = 0;
     bool m_editEndPending = false;
     std::optional<std::pair<long, long>> m_selectionAfterEdit;
     /// The edits not reported yet, merged, in the surface's byte positions: the edited range in the text as it

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -203,6 +207,14 @@ public:
     }
 
     qsizetype size() const { return m_text.size(); }
+
+    // The literal matcher when each of its occurrences is a match (no word bounds); null otherwise.
+    const LiteralMatcher* literalMatcher() const
+    {
+        if (!m_matcher || m_options.wholeWord || m_query.isEmpty())
+            return nullptr;
+        return &*m_matcher;
+    }
 
     // Every match from the start in one pass, when each occurrence is one (no word bounds) and the literal
     // matcher takes the query; false when this search needs the general path.
@@ -409,9 +421,96 @@ qsizetype enumerateMatches(QStringView text, QStringView query, const FindOption
 
 namespace {
 
+// A replace-all over a long text is split over threads, each finding and then writing its own part: one thread
+// alone is held up by memory and by the first touches of the new text's pages far more than by the search.
+constexpr qsizetype kPartMinimum = qsizetype(1) << 20;
+constexpr qsizetype kThreadedMinimum = 4 * kPartMinimum;
+
+// The same parts on every machine, so that how a text is cut never depends on where it runs.
+int partsFor(qsizetype units)
+{
+    if (units < kThreadedMinimum)
+        return 1;
+    return int(std::min<qsizetype>(units / kPartMinimum, 8));
+}
+
+// Runs work(0) ... work(parts - 1), each but the first on a thread of its own while threads can be had; what
+// one of them throws is thrown here once all have ended.
+template <class Work>
+void runParts(int parts, Work&& work)
+{
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto guarded = [&](int k) {
+        try {
+            work(k);
+        } catch (...) {
+            failures[size_t(k)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(size_t(parts));
+        for (int k = 1; k < parts; ++k) {
+            try {
+                threads.emplace_back(guarded, k);
+            } catch (const std::system_error&) {
+                guarded(k);
+            }
+        }
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+// The literal matches in order, each part of the text scanned on its own from its start. Where the last match
+// so far reaches into the next part, that part is scanned again from the match's end until it meets one of its
+// own matches, from which on the two agree.
+std::vector<qsizetype> literalStarts(QStringView text, qsizetype m, const LiteralMatcher& matcher)
+{
+    const qsizetype n = text.size();
+    const int parts = partsFor(n);
+    const auto bound = [&](int k) { return n * k / parts; };
+    const auto scanEnd = [&](int k) { return std::min(n, bound(k + 1) + m - 1); };
+    std::vector<std::vector<qsizetype>> found(static_cast<size_t>(parts));
+    runParts(parts, [&](int k) {
+        matcher.scan(text, bound(k), scanEnd(k), [&](qsizetype at) {
+            found[size_t(k)].push_back(at);
+            return at + m;
+        });
+    });
+    std::vector<qsizetype> starts = std::move(found[0]);
+    for (int k = 1; k < parts; ++k) {
+        const std::vector<qsizetype>& own = found[size_t(k)];
+        const qsizetype from = starts.empty() ? 0 : starts.back() + m;
+        auto agreed = own.begin();
+        if (from > bound(k)) {
+            bool met = false;
+            matcher.scan(text, from, scanEnd(k), [&](qsizetype at) {
+                agreed = std::lower_bound(agreed, own.end(), at);
+                if (agreed != own.end() && *agreed == at) {
+                    met = true;
+                    return LiteralMatcher::kStop;
+                }
+                starts.push_back(at);
+                return at + m;
+            });
+            if (!met)
+                agreed = own.end();
+        }
+        starts.insert(starts.end(), agreed, own.end());
+    }
+    return starts;
+}
+
 // Every match a replace-all takes, in order; none when the first is missing.
 std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
 {
+    Searcher s(text, query, options);
+    if (const LiteralMatcher* matcher = s.literalMatcher())
+        return literalStarts(text, query.size(), *matcher);
     std::vector<qsizetype> starts;
     forEachMatch(text, query, options, [&](TextRange r) {
         starts.push_back(r.location);
@@ -420,9 +519,8 @@ std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, con
     return starts;
 }
 
-// Writes text[from, to) with every match replaced into `out`, which has room for it; returns the end written.
-QChar* writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to, const std::vector<qsizetype>& starts,
-                     qsizetype matchLength, QStringView replacement)
+QChar* writePart(QChar* out, QStringView text, qsizetype from, qsizetype to, std::span<const qsizetype> starts,
+                 qsizetype matchLength, QStringView replacement)
 {
     qsizetype at = from;
     for (const qsizetype start : starts) {
@@ -431,6 +529,35 @@ QChar* writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to,
         at = start + matchLength;
     }
     return std::copy(text.begin() + at, text.begin() + to, out);
+}
+
+// Writes text[from, to) with every match replaced into `out`, which has room for it. The parts are cut between
+// matches, so each knows where its output starts.
+void writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to, std::span<const qsizetype> starts,
+                   qsizetype matchLength, QStringView replacement)
+{
+    struct Cut {
+        qsizetype at;
+        size_t match;  // the first match at or after `at`
+    };
+    const int parts = partsFor(to - from);
+    std::vector<Cut> cuts(static_cast<size_t>(parts) + 1);
+    cuts.front() = {from, 0};
+    cuts.back() = {to, starts.size()};
+    for (int k = 1; k < parts; ++k) {
+        qsizetype at = from + (to - from) * k / parts;
+        const size_t match = size_t(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+        if (match > 0 && starts[match - 1] + matchLength > at)
+            at = starts[match - 1] + matchLength;
+        cuts[size_t(k)] = {std::max(at, cuts[size_t(k) - 1].at), match};
+    }
+    const qsizetype growth = replacement.size() - matchLength;
+    runParts(parts, [&](int k) {
+        const Cut& cut = cuts[size_t(k)];
+        const Cut& next = cuts[size_t(k) + 1];
+        writePart(out + (cut.at - from) + qsizetype(cut.match) * growth, text, cut.at, next.at,
+                  starts.subspan(cut.match, next.match - cut.match), matchLength, replacement);
+    });
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "NotesApp/EditorViewController.h"
@@ -96,6 +98,60 @@ TEST(FindBarTest, replaceAllIsOneUndoStepAndAnnounced)
     none.bar.setQuery(QStringLiteral("z"));
     none.bar.replaceAll();
     EXPECT_EQ(none.beeps, 1);
+}
+
+// A long text is replaced off the main thread: the text is unchanged and the progress shows when the call returns,
+// the whole replacement lands as one edit that one undo takes back, and an edit made meanwhile is replaced too
+// rather than lost or overwritten by a result worked out on the text before it.
+TEST(FindBarTest, replaceAllOfALongTextIsWorkedOutOffTheWindowThreadAndAppliedOnce)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(100'000);
+    struct Case {
+        const char* name;
+        bool editedMeanwhile;
+    };
+    for (const Case c : {Case{"unchanged meanwhile", false}, Case{"edited meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(original);
+        f.bar.showReplace();
+        f.bar.setQuery(QStringLiteral("CAT"));
+        f.bar.setReplacement(QStringLiteral("dog"));
+        f.view()->setSelectedRange({5, 0});
+        QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+        auto* progress = f.bar.findChild<QProgressBar*>(QStringLiteral("notesFindReplaceAllProgress"));
+        ASSERT_NE(progress, nullptr);
+        f.bar.replaceAll();
+        EXPECT_EQ(f.view()->string(), original);
+        EXPECT_FALSE(progress->isHidden());
+        EXPECT_FALSE(progress->accessibleName().isEmpty());
+        if (c.editedMeanwhile)
+            ASSERT_TRUE(f.view()->replaceCharacters({0, 0}, QStringLiteral("a cat ")));
+        ASSERT_TRUE(finished.wait(60'000));
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(progress->isHidden());
+        const QString replaced = QStringLiteral("one dog\n").repeated(100'000);
+        EXPECT_EQ(f.view()->string(), c.editedMeanwhile ? QStringLiteral("a dog ") + replaced : replaced);
+        // The caret stays where it was, moved along by the edit made meanwhile.
+        EXPECT_EQ(f.selection(), (TextRange{c.editedMeanwhile ? 11 : 5, 0}));
+        EXPECT_EQ(f.beeps, 0);
+        f.view()->undo();
+        EXPECT_EQ(f.view()->string(), c.editedMeanwhile ? QStringLiteral("a cat ") + original : original);
+    }
+}
+
+// A text that cannot be edited is left as it is and nothing is announced as replaced.
+TEST(FindBarTest, replaceAllOfAReadOnlyTextBeepsAndAnnouncesNothing)
+{
+    FindBarFixture f(QStringLiteral("one cat, two cat"));
+    f.view()->setReadOnly(true);
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("cat"));
+    f.bar.setReplacement(QStringLiteral("dog"));
+    f.bar.replaceAll();
+    EXPECT_EQ(f.view()->string(), QStringLiteral("one cat, two cat"));
+    EXPECT_EQ(f.beeps, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.bar.countText().isEmpty(); }, 5000));
+    EXPECT_NE(f.bar.countText(), L::string(QStringLiteral("notes.find.replaced")).arg(2));
 }
 
 TEST(FindBarTest, replaceMovesToTheMatchBeforeReplacingIt)

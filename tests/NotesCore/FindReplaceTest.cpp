@@ -163,9 +163,9 @@ TEST(FindReplaceTest, CountLimitAndEnumerationStop)
 // unpaired, U+FFFD and NULs, with queries long enough to leave the vector loop and short enough to stay in it.
 TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
 {
-    const char16_t alphabet[] = {u'a',    u'A',    u'k',    u'K',    0x212A, u's',    u'S',    0x017F, 0x03C3,
-                                 0x03A3,  0x03C2,  0x00E9,  0x00C9,  0xD801, 0xDC00, 0xDC28, 0xFFFD, 0x0000,
-                                 u'\n', u' ',    0x0130,  0x0131,  u'i',    u'I',    0x1E9E, 0x00DF};
+    const char16_t alphabet[] = {u'a',   u'A',   u'k',   u'K',   0x212A, u's',   u'S',   0x017F, 0x03C3,
+                                 0x03A3, 0x03C2, 0x00E9, 0x00C9, 0xD801, 0xDC00, 0xDC28, 0xFFFD, 0x0000,
+                                 u'\n',  u' ',   0x0130, 0x0131, u'i',   u'I',   0x1E9E, 0x00DF};
     std::mt19937 rng(31);
     auto randomString = [&](qsizetype length) {
         QString s;
@@ -178,7 +178,8 @@ TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
     };
     for (int round = 0; round < 3000; ++round) {
         const QString text = randomString(rng() % 120);
-        const QString query = rng() % 2 ? randomString(1 + rng() % 4) : text.mid(rng() % (text.size() + 1), 1 + rng() % 12);
+        const QString query =
+            rng() % 2 ? randomString(1 + rng() % 4) : text.mid(rng() % (text.size() + 1), 1 + rng() % 12);
         const Qt::CaseSensitivity cs = rng() % 3 == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
         SCOPED_TRACE(QString::number(round).toStdString());
         QList<TextRange> expected;
@@ -196,8 +197,11 @@ TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
         ASSERT_EQ(FindReplace::replaceAll(text, query, u"<>", options),
                   (FindReplace::Replaced{replaced, expected.size()}));
         ASSERT_EQ(FindReplace::allMatches(text, query, options), expected)
-            << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex()))
-            << " / " << qPrintable(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(query.utf16()), query.size() * 2).toHex()));
+            << qPrintable(QString::fromLatin1(
+                   QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex()))
+            << " / "
+            << qPrintable(QString::fromLatin1(
+                   QByteArray(reinterpret_cast<const char*>(query.utf16()), query.size() * 2).toHex()));
     }
 }
 
@@ -207,9 +211,13 @@ TEST(FindReplaceTest, RandomTextsMatchQtsOwnSearch)
 TEST(FindReplaceTest, DenseMatchesAcrossBlocksEqualQtsSearch)
 {
     // Greek and accented case pairs, the Kelvin sign that folds to k, and a character of two units.
-    const QString pieces[] = {QString::fromUtf16(u"\u0394\u03B4"), QStringLiteral("ab"), QStringLiteral("AB"),
-                              QString::fromUtf16(u"\U0001F600"),    QString::fromUtf16(u"\u212A"),
-                              QStringLiteral("k"),                  QString::fromUtf16(u"\u00E9\u00C9"),
+    const QString pieces[] = {QString::fromUtf16(u"\u0394\u03B4"),
+                              QStringLiteral("ab"),
+                              QStringLiteral("AB"),
+                              QString::fromUtf16(u"\U0001F600"),
+                              QString::fromUtf16(u"\u212A"),
+                              QStringLiteral("k"),
+                              QString::fromUtf16(u"\u00E9\u00C9"),
                               QStringLiteral(" ")};
     std::mt19937 rng(7);
     for (int round = 0; round < 400; ++round) {
@@ -240,6 +248,74 @@ TEST(FindReplaceTest, DenseMatchesAcrossBlocksEqualQtsSearch)
             return seen.size() < stopAfter;
         });
         ASSERT_EQ(seen, expected.first(std::min(stopAfter, expected.size())));
+    }
+}
+
+// Texts long enough to be cut into parts that are searched and written apart, with matches that reach across
+// the cuts, a query that overlaps itself (so that a part's own matches are wrong after a match from the part
+// before), one longer than many matches and one bounded by words: the result equals one scan with Qt's own
+// search from the start, and the span starts at the first match and ends at the last.
+TEST(FindReplaceTest, LongTextsReplacedInPartsEqualOneScan)
+{
+    const qsizetype length = (qsizetype(5) << 20) + 7;
+    auto filled = [&](QStringView piece) {
+        QString text;
+        text.reserve(length + piece.size());
+        while (text.size() < length)
+            text += piece;
+        return text;
+    };
+    std::mt19937 rng(5);
+    QString letters(length, Qt::Uninitialized);
+    for (QChar& c : letters)
+        c = QChar(u"aAb \u00E9\u00C9"[rng() % 6]);
+    struct Case {
+        const char* name;
+        QString text;
+        QString query;
+        QString with;
+        FindOptions options;
+    };
+    const Case cases[] = {
+        {"self-overlapping", filled(u"a"), QStringLiteral("aaa"), QStringLiteral("b"), kPlain},
+        {"growing", filled(u"xy "), QStringLiteral("Y X"), QStringLiteral("<<>>"), kPlain},
+        {"caseless, removed", letters, QStringLiteral("A\u00E9"), QString(), kPlain},
+        {"long query", filled(u"ab"), QStringLiteral("ab").repeated(700) + u'a', QStringLiteral("-"), kPlain},
+        {"whole words", filled(u"cat concat "), QStringLiteral("cat"), QStringLiteral("dog"),
+         options(false, true, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Qt::CaseSensitivity cs = c.options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        QString expected;
+        qsizetype count = 0;
+        qsizetype first = -1;
+        qsizetype end = 0;
+        for (qsizetype at = 0;;) {
+            qsizetype found = c.text.indexOf(c.query, at, cs);
+            // Word bounds only hold in the one case with words, whose text is ASCII.
+            while (found >= 0 && c.options.wholeWord && found > 0 && c.text[found - 1].isLetter())
+                found = c.text.indexOf(c.query, found + 1, cs);
+            if (found < 0) {
+                expected += QStringView(c.text).sliced(at);
+                break;
+            }
+            expected += QStringView(c.text).sliced(at, found - at);
+            expected += c.with;
+            ++count;
+            if (first < 0)
+                first = found;
+            at = end = found + c.query.size();
+        }
+        ASSERT_GT(count, 0);
+        const auto replaced = FindReplace::replaceAll(c.text, c.query, c.with, c.options);
+        EXPECT_EQ(replaced.count, count);
+        EXPECT_TRUE(replaced.text == expected);
+        const auto span = FindReplace::replaceAllSpan(c.text, c.query, c.with, c.options);
+        ASSERT_TRUE(span);
+        EXPECT_EQ(span->range, (TextRange{first, end - first}));
+        EXPECT_EQ(span->count, count);
+        EXPECT_TRUE(span->text == QStringView(expected).sliced(first, expected.size() - first - (c.text.size() - end)));
     }
 }
 
