@@ -240,7 +240,11 @@ TEST_F(TreeWatchBench, ASecondReadThatFindsTheFolderUnreadableRevealsTheWindowsF
     QSignalSpy revealed(m_tree.get(), &TreeViewController::revealFinished);
     QSignalSpy chosen(m_tree.get(), &TreeViewController::folderSelected);
     m_tree->loadAndExpand(docs);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return !loaded.isEmpty(); }));
+    // The view reads other folders too; this read is the one of the folder.
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        return std::any_of(loaded.cbegin(), loaded.cend(),
+                           [&](const QList<QVariant>& args) { return args.first().value<TreeNode::Ptr>() == docs; });
+    }));
     EXPECT_EQ(m_tree->outline()->rowCount(m_tree->outline()->indexOf(docs.get())), 0);
     EXPECT_TRUE(qv::test::waitUntil([&] { return !revealed.isEmpty(); }));
     EXPECT_EQ(m_tree->selectedNode(), nullptr);
