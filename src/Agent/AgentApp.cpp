@@ -91,9 +91,11 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // A second agent brings the first forward and ends, having rotated no key and built nothing.
     if (SuiteBus::isRunning(PreferencesRequest::rerurBundleID)) {
         qCInfo(lcShell).noquote() << QStringLiteral("outro agente já está em execução; ele é trazido à frente");
-        SuiteBus::activate(PreferencesRequest::rerurBundleID);
-        flushBus();
-        return 0;
+        // Ending only once the first agent answered: it refuses a caller already gone from the bus. No window
+        // exists yet, so the wait holds nothing up.
+        SuiteBus::activateAndAwait(PreferencesRequest::rerurBundleID, std::chrono::seconds(10), &application,
+                                   [](bool) { QCoreApplication::exit(0); });
+        return QApplication::exec();
     }
 
     // The paint module's page checks its record against what this process can write. Probing loads every image

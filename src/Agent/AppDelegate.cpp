@@ -185,10 +185,8 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     listenForPreferencesRequests();
     // Only now can this process answer what its name promises: the key is new and requests are heard.
-    if (!claimIdentity()) {
-        Q_EMIT lostToRunningInstance();
+    if (!claimIdentity())
         return;
-    }
     startUpdates();
     refreshSystemState();
     refreshStatusItem();
@@ -335,7 +333,12 @@ bool AppDelegate::claimIdentity()
         return true;
     if (claimed.error() == ApplicationIdentity::ClaimError::alreadyRunning) {
         qCInfo(lcShell).noquote() << QStringLiteral("outro agente já está em execução; ele é trazido à frente");
-        SuiteBus::activate(m_identity->bundleIdentifier());
+        // Ending only once the other agent answered: it refuses a caller already gone from the bus.
+        SuiteBus::activateAndAwait(m_identity->bundleIdentifier(), std::chrono::seconds(10), this,
+                                   [self = QPointer(this)](bool) {
+                                       if (self)
+                                           Q_EMIT self->lostToRunningInstance();
+                                   });
         return false;
     }
     // Without the name the agent still works; other processes cannot reach it.

@@ -224,8 +224,8 @@ public:
 Q_SIGNALS:
     /// The stop sequence has run; the process may end.
     void terminated();
-    /// Another agent took the bus name first and was asked to come forward; this one must end at once,
-    /// without the stop sequence, which would undo the other agent's system settings.
+    /// Another agent took the bus name first and was asked to come forward, and answered or gave up; this one
+    /// must end at once, without the stop sequence, which would undo the other agent's system settings.
     void lostToRunningInstance();
 
 private:

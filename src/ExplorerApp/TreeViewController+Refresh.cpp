@@ -50,15 +50,20 @@ QCoro::Task<void> TreeViewController::runRefresh(QPointer<TreeViewController> se
                 self->cancelRename();
                 break;
             }
-    const TreeNode::Ptr selected = self->selectedNode();
-    for (const TreeNode::Ptr& node : reread)
-        self->reloadRow(node);
-    // The selected row went with the refresh: the window's folder is found again, unless a menu's row is lit.
-    if (selected && !self->selectedNode() && !self->m_highlightRestore && self->m_revealed)
-        self->reveal(*self->m_revealed);
+    self->reloadRowsKeepingTheWindowsFolder(reread);
     if (!reread.isEmpty())
         self->signalWatchUpdate();
     Q_EMIT self->folderRefreshed(url);
+}
+
+void TreeViewController::reloadRowsKeepingTheWindowsFolder(const QList<explorer::TreeNode::Ptr>& nodes)
+{
+    const explorer::TreeNode::Ptr selected = selectedNode();
+    for (const explorer::TreeNode::Ptr& node : nodes)
+        reloadRow(node);
+    // The selected row went: the window's folder is found again, unless a menu's row is lit.
+    if (selected && !selectedNode() && !m_highlightRestore && m_revealed)
+        reveal(*m_revealed);
 }
 
 void TreeViewController::reloadRow(const explorer::TreeNode::Ptr& node)

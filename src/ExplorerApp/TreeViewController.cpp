@@ -76,8 +76,7 @@ void TreeViewController::reloadRoots(bool rereadingLoaded)
     (void)runRootsReload(QPointer(this), ++m_rootsSerial, rereadingLoaded);
 }
 
-QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController> self, quint64 serial,
-                                                     bool rereading)
+QCoro::Task<void> TreeViewController::runRootsReload(QPointer<TreeViewController> self, quint64 serial, bool rereading)
 {
     QFuture<QList<explorer::TreeNode::Ptr>> future = self->m_model->roots();
     // Awaiting the future itself would read its result, which a load overtaken by an invalidation never gets.
@@ -296,7 +295,8 @@ QCoro::Task<void> TreeViewController::runLoad(QPointer<TreeViewController> self,
         co_return;
     if (--self->m_loading[node.get()] <= 0)
         self->m_loading.remove(node.get());
-    self->reloadRow(node);
+    // A second read of a folder, asked while the first was under way, may find it unreadable by now.
+    self->reloadRowsKeepingTheWindowsFolder({node});
     if (expand)
         self->expandProgrammatically(node);
     // The watch comes to include the folder just read.

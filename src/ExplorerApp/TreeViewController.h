@@ -244,6 +244,9 @@ private:
     void expandProgrammatically(const explorer::TreeNode::Ptr& node);
     /// Shows the node's children again, keeping its row and its open subrows open.
     void reloadRow(const explorer::TreeNode::Ptr& node);
+    /// Shows the nodes' children again; when the selected row went with them, the window's folder is found again,
+    /// whichever read took the row away.
+    void reloadRowsKeepingTheWindowsFolder(const QList<explorer::TreeNode::Ptr>& nodes);
     /// The ids of the open rows below `under` (the top level when invalid), at any depth under open rows.
     QSet<QString> openRowIds(const QModelIndex& under) const;
     /// Opens again the rows among `rows`, and below them, whose ids are in `ids`.

@@ -227,6 +227,30 @@ TEST_F(TreeWatchBench, AFolderThatCannotBeReadAnyMoreLosesItsRowsAndTriangleAndT
     }
 }
 
+// A folder read a second time, as the view asks while the first read is under way, may be found unreadable by that
+// read rather than by a refresh: the selected row goes all the same and the window's folder is revealed again.
+TEST_F(TreeWatchBench, ASecondReadThatFindsTheFolderUnreadableRevealsTheWindowsFolderAgain)
+{
+    startWatching();
+    revealAndWait(treeText("/home/u/docs/b"));
+    const TreeNode::Ptr docs = m_tree->nodesAt(treeText("/home/u/docs")).first();
+    m_fs->failEnumerate(treeText("/home/u/docs"), qv::explorer::FileSystemError::permissionDenied);
+    m_now += 10s;
+    QSignalSpy loaded(m_tree.get(), &TreeViewController::childrenLoaded);
+    QSignalSpy revealed(m_tree.get(), &TreeViewController::revealFinished);
+    QSignalSpy chosen(m_tree.get(), &TreeViewController::folderSelected);
+    m_tree->loadAndExpand(docs);
+    // The view reads other folders too; this read is the one of the folder.
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        return std::any_of(loaded.cbegin(), loaded.cend(),
+                           [&](const QList<QVariant>& args) { return args.first().value<TreeNode::Ptr>() == docs; });
+    }));
+    EXPECT_EQ(m_tree->outline()->rowCount(m_tree->outline()->indexOf(docs.get())), 0);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return !revealed.isEmpty(); }));
+    EXPECT_EQ(m_tree->selectedNode(), nullptr);
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
 }  // namespace
 
 namespace {

@@ -404,10 +404,20 @@ TEST_F(PreferencesRequestTest, StartsTheAgentAndPostsOnceItOwnsItsNameWithItsNew
     EXPECT_EQ(agentEvents(), (QStringList{QStringLiteral("ready"), QStringLiteral("pane notes")}));
     EXPECT_TRUE(failures.isEmpty());
 
-    // Running: posted at once, and the agent is brought forward.
+    // Running: posted at once, and the agent is brought forward. The request reaches the agent on its signal
+    // reader's connection and Activate on its own, so the two may be served in either order; neither undoes the
+    // other, since Activate leaves the pane as it is.
     send(QStringLiteral("paint"));
-    ASSERT_TRUE(waitForEvent(QStringLiteral("activate")));
-    EXPECT_EQ(agentEvents().mid(2), (QStringList{QStringLiteral("pane paint"), QStringLiteral("activate")}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList events = agentEvents();
+            return events.contains(QStringLiteral("pane paint")) && events.contains(QStringLiteral("activate"));
+        },
+        20'000))
+        << qPrintable(agentEvents().join(u' '));
+    QStringList later = agentEvents().mid(2);
+    later.sort();
+    EXPECT_EQ(later, (QStringList{QStringLiteral("activate"), QStringLiteral("pane paint")}));
     EXPECT_TRUE(failures.isEmpty());
 }
 

@@ -24,9 +24,13 @@ bool ApplicationBusInterface::callerAllowed(const char* method)
     const QDBusReply<uint> uid = connection().interface()->serviceUid(sender);
     if (uid.isValid() && uid.value() == ::geteuid())
         return true;
-    qCWarning(lcSecurity).noquote() << QStringLiteral("aplicação %1: chamada %2 de %3 (uid %4) recusada")
+    // A caller whose uid cannot be read (most often one already gone from the bus) is refused too; the reason
+    // the bus gave is kept.
+    qCWarning(lcSecurity).noquote() << QStringLiteral("aplicação %1: chamada %2 de %3 (uid %4) recusada%5")
                                            .arg(m_bundleIdentifier, QString::fromLatin1(method), sender,
-                                                uid.isValid() ? QString::number(uid.value()) : QStringLiteral("?"));
+                                                uid.isValid() ? QString::number(uid.value()) : QStringLiteral("?"),
+                                                uid.isValid() ? QString()
+                                                              : QStringLiteral(": ") + uid.error().message());
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is not the session's user"));
     return false;
 }

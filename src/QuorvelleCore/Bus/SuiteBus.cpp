@@ -1,14 +1,18 @@
 #include "QuorvelleCore/Bus/SuiteBus.h"
 
+#include <algorithm>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QFileInfo>
 #include <QTimer>
 
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/Log.h"
 
 #ifndef QV_AGENT_INSTALL_PATH
 #define QV_AGENT_INSTALL_PATH "/usr/local/bin/quorvelle"
@@ -68,6 +72,25 @@ bool SuiteBus::isRunning(const QString& bundleIdentifier)
 bool SuiteBus::activate(const QString& bundleIdentifier)
 {
     return QDBusConnection::sessionBus().send(applicationCall(bundleIdentifier, QStringLiteral("Activate")));
+}
+
+void SuiteBus::activateAndAwait(const QString& bundleIdentifier, std::chrono::milliseconds timeout, QObject* context,
+                                std::function<void(bool)> done)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto bound = int(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, 10 * 60 * 1000));
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(applicationCall(bundleIdentifier, QStringLiteral("Activate")), bound), context);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context, [watcher, bundleIdentifier, done = std::move(done)] {
+            watcher->deleteLater();
+            const bool answered = !watcher->isError();
+            if (!answered)
+                qCCritical(lcShell).noquote()
+                    << QStringLiteral("%1 não veio à frente: %2").arg(bundleIdentifier, watcher->error().message());
+            if (done)
+                done(answered);
+        });
 }
 
 bool SuiteBus::open(const QString& bundleIdentifier, const QStringList& paths)

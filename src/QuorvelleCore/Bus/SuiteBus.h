@@ -21,6 +21,12 @@ public:
     static bool isRunning(const QString& bundleIdentifier);
     /// Asks the running application to come forward; does not wait for an answer.
     static bool activate(const QString& bundleIdentifier);
+    /// Asks the running application to come forward and calls `done(true)` on `context`'s thread once it
+    /// answered, `done(false)` when it refused, failed or gave no answer within `timeout`. A process that ends
+    /// right after asking waits for this: the application checks who called only when it serves the call, and a
+    /// caller already gone from the bus by then cannot be told apart from a stranger and is refused.
+    static void activateAndAwait(const QString& bundleIdentifier, std::chrono::milliseconds timeout, QObject* context,
+                                 std::function<void(bool)> done);
     static bool open(const QString& bundleIdentifier, const QStringList& paths);
 
     /// Calls `done(true)` on `context`'s thread once the name has an owner, `done(false)` after `timeout`.
