@@ -148,9 +148,8 @@ std::optional<QStringList> NameMimeTypes::globsFromFiles()
     // from the same sources, so only the first case is answered here.
     if (qEnvironmentVariableIsSet("QT_NO_MIME_CACHE"))
         return std::nullopt;
-    const QStringList folders =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
-                                  QStandardPaths::LocateDirectory);
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                          QStandardPaths::LocateDirectory);
     const bool fdo = std::ranges::any_of(folders, [](const QString& folder) {
         return QFileInfo::exists(folder + QStringLiteral("/packages/freedesktop.org.xml"));
     });
