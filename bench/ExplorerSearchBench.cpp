@@ -4,7 +4,9 @@
 // as they are found, not at the end). The engine also folds every name (case and accents) and keeps a walk order
 // that does not depend on the disk, which find does not. Run:
 //   ExplorerSearchBench --benchmark_min_time=1
-// The tree is made in a temporary folder at first use and removed at exit.
+// The tree is made in a temporary folder at first use and removed at exit. FileTypeTableFirstUse times a fresh
+// process's first file type of a name, with the table's patterns read from the globs2 files as the explorer does
+// (ours) and from every type of the database as before (database_ms, x_database).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/NameMimeTypes.h"
 #include "ExplorerCore/ScanEngine.h"
 #include "Goals.h"
 #include "PeerTool.h"
@@ -149,6 +152,40 @@ void GatewayListing200k(benchmark::State& state)
 
 BENCHMARK(GatewayListing200k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The first use is once per process: each is timed in a process of its own, this program started again.
+void FileTypeTableFirstUse(benchmark::State& state)
+{
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double fromFiles = runTool({"/proc/self/exe", "--first-file-type=files"});
+        const double fromDatabase = runTool({"/proc/self/exe", "--first-file-type=database"});
+        if (fromFiles < 0 || fromDatabase < 0) {
+            state.SkipWithError("cannot start the first-use process");
+            return;
+        }
+        ours += fromFiles;
+        theirs += fromDatabase;
+        state.SetIterationTime(fromFiles);
+    }
+    state.counters["database_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_database"] = benchmark::Counter(ours / theirs);
+}
+
+BENCHMARK(FileTypeTableFirstUse)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--first-file-type=")) {
+        if (std::string_view(argv[1]).ends_with("=database"))
+            benchmark::DoNotOptimize(NameMimeTypes::globsFromDatabase());
+        return NameMimeTypes::typeOf(QStringLiteral("IMG_1.jpg")).isEmpty() ? 1 : 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,13 +1,17 @@
 #include "ExplorerCore/NameMimeTypes.h"
 
+#include <algorithm>
 #include <bitset>
 #include <fnmatch.h>
 #include <mutex>
 #include <vector>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace qv::explorer {
 
@@ -93,15 +97,15 @@ struct MimeNameTable {
     MimeNameTable()
     {
         static const QRegularExpression plain(QStringLiteral("^\\*\\.[^*?\\[\\]\\\\]+$"));
+        std::optional<QStringList> fromFiles = NameMimeTypes::globsFromFiles();
+        const QStringList patterns = fromFiles ? std::move(*fromFiles) : NameMimeTypes::globsFromDatabase();
         QSet<QString> seen;
-        for (const QMimeType& type : database.allMimeTypes()) {
-            for (const QString& pattern : type.globPatterns()) {
-                if (plain.match(pattern).hasMatch() || seen.contains(pattern))
-                    continue;
-                seen.insert(pattern);
-                const QByteArray glob = pattern.toLower().toUtf8();
-                wild.push_back(WildPattern{glob, firstOf(glob), lastOf(glob)});
-            }
+        for (const QString& pattern : patterns) {
+            if (plain.match(pattern).hasMatch() || seen.contains(pattern))
+                continue;
+            seen.insert(pattern);
+            const QByteArray glob = pattern.toLower().toUtf8();
+            wild.push_back(WildPattern{glob, firstOf(glob), lastOf(glob)});
         }
     }
 
@@ -129,6 +133,49 @@ constexpr qsizetype kRememberedSuffixes = 4096;
 
 }  // namespace
 
+QStringList NameMimeTypes::globsFromDatabase()
+{
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+        patterns += type.globPatterns();
+    return patterns;
+}
+
+std::optional<QStringList> NameMimeTypes::globsFromFiles()
+{
+    // Qt reads each folder's mime.cache (or its XML sources without one, or with QT_NO_MIME_CACHE) and its own
+    // built-in database when no folder holds the freedesktop.org package; globs2 is written beside mime.cache
+    // from the same sources, so only the first case is answered here.
+    if (qEnvironmentVariableIsSet("QT_NO_MIME_CACHE"))
+        return std::nullopt;
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                          QStandardPaths::LocateDirectory);
+    const bool fdo = std::ranges::any_of(folders, [](const QString& folder) {
+        return QFileInfo::exists(folder + QStringLiteral("/packages/freedesktop.org.xml"));
+    });
+    if (folders.isEmpty() || !fdo)
+        return std::nullopt;
+    QStringList patterns;
+    for (const QString& folder : folders) {
+        QFile globs(folder + QStringLiteral("/globs2"));
+        if (!QFileInfo::exists(folder + QStringLiteral("/mime.cache")) || !globs.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        // "weight:type:glob[:flags]"; a glob holding a colon is taken both with and without its last field.
+        for (const QByteArray& line : globs.readAll().split('\n')) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QList<QByteArray> fields = line.split(':');
+            if (fields.size() < 3)
+                return std::nullopt;
+            const QByteArray rest = line.mid(fields[0].size() + fields[1].size() + 2);
+            patterns += QString::fromUtf8(rest);
+            if (fields.size() > 3)
+                patterns += QString::fromUtf8(rest.left(rest.lastIndexOf(':')));
+        }
+    }
+    return patterns;
+}
+
 QString NameMimeTypes::typeOf(const QString& name)
 {
     MimeNameTable& table = mimeNameTable();
@@ -137,7 +184,9 @@ QString NameMimeTypes::typeOf(const QString& name)
     // Only "*.ext" patterns can match: the answer depends on the name from its first dot alone (case kept, for
     // the patterns that tell case).
     const qsizetype dot = name.indexOf(u'.');
-    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    // the patterns that tell case). "*.tar.gz" takes "a.tar.gz" but not the hidden ".tar.gz": nothing before the
+    // first dot is kept apart.
+    const QString suffix = dot < 0 ? QString() : dot == 0 ? u'/' + name : name.mid(dot);
     {
         const std::lock_guard guard(table.lock);
         if (const auto known = table.bySuffix.constFind(suffix); known != table.bySuffix.cend())

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QString>
+#include <optional>
+
+#include <QStringList>
 
 namespace qv::explorer {
 
@@ -13,6 +15,13 @@ public:
     NameMimeTypes() = delete;
 
     static QString typeOf(const QString& name);
+
+    /// Every type's glob patterns as the database gives them: it reads a file per type, a few hundred
+    /// milliseconds.
+    static QStringList globsFromDatabase();
+    /// The same patterns (or more) from the folders' globs2 files, a millisecond; none when the database may
+    /// read other sources than those folders' mime.cache.
+    static std::optional<QStringList> globsFromFiles();
 };
 
 }  // namespace qv::explorer

@@ -486,6 +486,26 @@ TEST(NameMimeTypesTest, AnswersAsTheDatabaseWhateverWasAskedBefore)
         u"x.build"_qs,
         u"caf\u00e9.png"_qs,
         u"\uFFFD.pdf"_qs,
+        u"Photo.JPG"_qs,
+        u"photo.jpg"_qs,
+        u"Photo.JpG"_qs,
+        u"archive.TAR.GZ"_qs,
+        u"archive.tar.bz2"_qs,
+        u"x.tar"_qs,
+        u".hidden"_qs,
+        u".hidden.txt"_qs,
+        u".tar.gz"_qs,
+        u"."_qs,
+        u"name."_qs,
+        qv::FileNameCodec::decode("caf\xE9.png"),
+        qv::FileNameCodec::decode("\xFF\xFE.tar.gz"),
+        qv::FileNameCodec::decode("notes.t\xE9xt"),
+        u"two\nlines.txt"_qs,
+        u"Makefile\n"_qs,
+        u"line\n.pdf"_qs,
+        u"file.zzqqunknown"_qs,
+        u"file.ZZQQUNKNOWN"_qs,
+        u"a.b.c.d"_qs,
     };
     for (int round = 0; round < 2; ++round) {
         for (const QString& name : names) {
@@ -494,6 +514,23 @@ TEST(NameMimeTypesTest, AnswersAsTheDatabaseWhateverWasAskedBefore)
                       database.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name());
         }
     }
+}
+
+// The patterns read from the folders' files hold every pattern the database gives, so no name that a literal,
+// prefix or wildcard pattern matches is answered from another name's memory.
+TEST(NameMimeTypesTest, FilePatternsHoldEveryDatabasePattern)
+{
+    const std::optional<QStringList> fromFiles = NameMimeTypes::globsFromFiles();
+    if (!fromFiles)
+        GTEST_SKIP() << "the database reads sources other than mime.cache here";
+    // The files keep a pattern that ignores case in lower case; the table matches in lower case anyway.
+    QSet<QString> files;
+    for (const QString& pattern : *fromFiles)
+        files.insert(pattern.toLower());
+    const QStringList fromDatabase = NameMimeTypes::globsFromDatabase();
+    ASSERT_FALSE(fromDatabase.isEmpty());
+    for (const QString& pattern : fromDatabase)
+        EXPECT_TRUE(files.contains(pattern.toLower())) << pattern.toStdString();
 }
 
 TEST(DiskFileSystemRulesTest, VolumesShownFromTheMountTable)
