@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/OwnSystemFolder.h"
 #include "Common/PrivateBus.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
@@ -29,16 +30,13 @@ Journey::Journey() : m_files(std::make_unique<QFileSystemWatcher>())
         fail(QStringLiteral("a journey runs inside scripts/test-session"));
         return;
     }
-    // As root (CI) the agent installs the document applications into the system's folder, /opt/quorvelle/apps:
-    // there this thread, and every program it starts, sees a folder of the journey's own as /opt, in a mount
-    // namespace of its own, so that no journey leaves an application behind for the next test or the machine.
+    // As root the agent installs the document applications into /opt: the journey's programs get an /opt of its
+    // own.
     if (::geteuid() == 0) {
         m_systemFolder = std::make_unique<QTemporaryDir>();
-        if (!m_systemFolder->isValid() || ::unshare(CLONE_NEWNS) != 0
-            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(FileNameCodec::encode(m_systemFolder->path()).constData(), "/opt", nullptr, MS_BIND, nullptr)
-                   != 0) {
-            fail(QStringLiteral("no /opt of the journey's own: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        QString problem;
+        if (!useOwnSystemFolder(*m_systemFolder, &problem)) {
+            fail(problem);
             return;
         }
     }

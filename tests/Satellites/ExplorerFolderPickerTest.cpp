@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "Common/OwnSystemFolder.h"
 #include "Common/PrivateBus.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
@@ -35,10 +37,12 @@ protected:
     void SetUp() override
     {
         QString problem;
+        // "No explorer" must not depend on whether the machine has one installed.
+        ASSERT_TRUE(test::useOwnSystemFolder(m_systemFolder, &problem)) << qPrintable(problem);
         ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << qPrintable(problem);
         ASSERT_TRUE(SessionKeychain::rotate());
         ASSERT_TRUE(QDir().mkpath(records()));
-        qputenv("QV_FAKE_SATELLITE_RECORD", QFile::encodeName(records()));
+        qputenv("QV_FAKE_SATELLITE_RECORD", FileNameCodec::encode(records()));
         m_watcher.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         m_watcher.start(QVCTL_PATH, {QStringLiteral("notify"), QStringLiteral("watch"),
                                      QString::fromLatin1(explorer::PickFolderRequest::notificationName)});
@@ -124,6 +128,7 @@ protected:
     }
 
     std::shared_ptr<windowkit::ManualDelayScheduler> m_delays = std::make_shared<windowkit::ManualDelayScheduler>();
+    QTemporaryDir m_systemFolder;
     QProcess m_watcher;
     QProcess m_explorer;
     QStringList m_lines;
