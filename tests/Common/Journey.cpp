@@ -59,6 +59,10 @@ Journey::Journey() : m_files(std::make_unique<QFileSystemWatcher>())
     QObject::connect(m_display.get(), &JourneyDisplay::event, m_files.get(), [this] { ++m_wakes; });
     QObject::connect(m_files.get(), &QFileSystemWatcher::directoryChanged, m_files.get(), [this] { ++m_wakes; });
     QObject::connect(m_files.get(), &QFileSystemWatcher::fileChanged, m_files.get(), [this] { ++m_wakes; });
+    m_busWake = std::make_unique<QTimer>();
+    m_busWake->setSingleShot(true);
+    m_busWake->setInterval(0);
+    QObject::connect(m_busWake.get(), &QTimer::timeout, m_files.get(), [this] { ++m_wakes; });
 
     m_environment = QProcessEnvironment::systemEnvironment();
     // Qt's bridge asks the session bus for the accessibility bus, which runs already, and registers whatever the
@@ -204,6 +208,11 @@ bool Journey::chooseMenuItem(const Accessible& menus, const QStringList& path)
         m_display->click(from.center());
     }
     return true;
+}
+
+bool Journey::wakeOnBusSignal(QDBusConnection bus, const QString& interface, const QString& name)
+{
+    return m_busWake && bus.connect(QString(), QString(), interface, name, m_busWake.get(), SLOT(start()));
 }
 
 bool Journey::waitForPath(const QString& path, bool exists)

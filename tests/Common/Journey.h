@@ -17,12 +17,14 @@
 #include <functional>
 #include <memory>
 
+#include <QDBusConnection>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "Common/JourneyAccessible.h"
 #include "Common/JourneyDisplay.h"
@@ -75,6 +77,9 @@ public:
     [[nodiscard]] bool chooseMenuItem(const Accessible& menus, const QStringList& path);
     /// Until the path exists (or, with `exists` false, is gone), woken by the file system.
     [[nodiscard]] bool waitForPath(const QString& path, bool exists = true);
+    /// The waits are also woken by each signal `name` of `interface` on `bus`: a fake service's word that it was
+    /// called (python-dbusmock's MethodCalled), which neither the screen nor the accessibility bus shows.
+    [[nodiscard]] bool wakeOnBusSignal(QDBusConnection bus, const QString& interface, const QString& name);
 
     /// Asks the program to end (SIGTERM) and waits until it has, bounded; kills it after the bound. Its exit code,
     /// -1 when it crashed or was killed.
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<QProcess> m_process;
     /// The folders of the paths waited for; their changes wake the waits.
     std::unique_ptr<QFileSystemWatcher> m_files;
+    /// Started by each bus signal waited on; its timeout counts as a wake (a bus signal needs a slot to reach).
+    std::unique_ptr<QTimer> m_busWake;
     /// Counts what happened (events, changes, the program's end); a wait reads its condition again after each.
     quint64 m_wakes = 0;
     Accessible m_application;

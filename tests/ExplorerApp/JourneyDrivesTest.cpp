@@ -142,8 +142,12 @@ TEST_F(ExplorerDrivesJourney, anEjectableVolumesTileOffersEjectAndEjectingTakesT
         items << item.name();
     EXPECT_EQ(items, (QStringList{L::text("explorer.menu.open"), eject, L::text("explorer.menu.properties")}));
 
+    // The tile goes with the unmount; the drive is ejected after it.
+    ASSERT_TRUE(journey.wakeOnBusSignal(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.DBus.Mock"),
+                                        QStringLiteral("MethodCalled")));
     journey.display().click(ejectItem.center());
     ASSERT_TRUE(journey.waitFor([&] { return window.find(isPenTile).isNull(); })) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return bench.calls(drive, "Eject") > 0; })) << journey.describe();
     EXPECT_FALSE(bench.isMounted(pen));
     EXPECT_EQ(bench.calls(block, "Unmount"), 1);
     EXPECT_EQ(bench.calls(drive, "Eject"), 1);
