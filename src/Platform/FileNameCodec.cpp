@@ -93,16 +93,9 @@ QByteArray encode(QStringView name)
 QString displayed(QStringView name)
 {
     QString out = name.toString();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const char16_t c = out[i].unicode();
-        if (isEscape(c) && !(i > 0 && out[i - 1].isHighSurrogate()))
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (isEscape(out[i].unicode()) && !(i > 0 && out[i - 1].isHighSurrogate()))
             out[i] = QChar::ReplacementCharacter;
-        // A line feed or another control character would break or hide part of the name: its picture shows it.
-        else if (c < 0x20)
-            out[i] = QChar(char16_t(0x2400 + c));
-        else if (c == 0x7F)
-            out[i] = QChar(char16_t(0x2421));
-    }
     return out;
 }
 

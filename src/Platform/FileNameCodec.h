@@ -13,8 +13,7 @@ namespace qv::FileNameCodec {
 QString decode(QByteArrayView bytes);
 /// The bytes of a name made by `decode`: the escapes turn back into their bytes, everything else is UTF-8.
 QByteArray encode(QStringView name);
-/// The name as shown to people: every escaped byte is U+FFFD, every control character its picture (U+240A for a
-/// line feed).
+/// The name as shown to people: every escaped byte is U+FFFD.
 QString displayed(QStringView name);
 
 }  // namespace qv::FileNameCodec

@@ -28,10 +28,6 @@ TEST(FileNameCodecTest, ValidNamesMatchQtAndInvalidBytesEscape)
         {"overlong slash", "\xC0\xAF", QString(QChar(0xDCC0)) + QChar(0xDCAF), u"\uFFFD\uFFFD"_qs},
         {"encoded surrogate", "\xED\xA0\x80", QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80),
          u"\uFFFD\uFFFD\uFFFD"_qs},
-        // A control character is shown as its picture: a line feed would break the name over two lines.
-        {"line feed", "line\nfeed", u"line\nfeed"_qs, u"line\u240Afeed"_qs},
-        {"tab and escape", "a\tb\x1B", u"a\tb\x1B"_qs, u"a\u2409b\u241B"_qs},
-        {"delete", "a\x7F", u"a\x7F"_qs, u"a\u2421"_qs},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(codec::decode(c.bytes), c.text) << c.what;
