@@ -113,7 +113,8 @@ QCoro::Task<> OperationRunner::createShortcut(QPointer<OperationRunner> self, QS
     if (!self)
         co_return;
     if (!made) {
-        co_await self->showErrorKey(messageKey(made.error()));
+        const QString key = messageKey(made.error());
+        co_await self->showErrorKey(key);
         tell(std::nullopt);
         co_return;
     }
@@ -174,7 +175,8 @@ QCoro::Task<> OperationRunner::createStep(QPointer<OperationRunner> self, explor
     if (!self)
         co_return;
     if (error) {
-        co_await self->showErrorKey(messageKey(*error));
+        const QString key = messageKey(*error);
+        co_await self->showErrorKey(key);
         tell(std::nullopt);
         co_return;
     }
@@ -224,8 +226,10 @@ QCoro::Task<> OperationRunner::rotateStep(QPointer<OperationRunner> self, QStrin
     if (!rotated.isEmpty() && self->m_services.undoStack)
         self->m_services.undoStack->push(explorer::UndoEntry{explorer::undo::RotatedImages{rotated, quarterTurns},
                                                              false, QStringLiteral("explorer.undo.rotate")});
-    if (const auto failures = report.failures(); !failures.isEmpty())
-        co_await self->showErrorKey(messageKey(*failures.first().error));
+    if (const auto failures = report.failures(); !failures.isEmpty()) {
+        const QString key = messageKey(*failures.first().error);
+        co_await self->showErrorKey(key);
+    }
     if (self)
         Q_EMIT self->finished(report);
 }
@@ -296,9 +300,11 @@ QCoro::Task<> OperationRunner::renameStep(QPointer<OperationRunner> self, QStrin
         co_return;
     if (result.error) {
         // Taken between the check and the move: the item that took it is left alone.
-        co_await self->showErrorKey(*result.error == OperationError::destinationExists
-                                        ? QStringLiteral("explorer.name.error.exists")
-                                        : messageKey(*result.error));
+        // Named first: g++ 12 destroys a temporary of a conditional inside co_await's operand twice.
+        const QString key = *result.error == OperationError::destinationExists
+                                ? QStringLiteral("explorer.name.error.exists")
+                                : messageKey(*result.error);
+        co_await self->showErrorKey(key);
         tell(std::nullopt);
         co_return;
     }
