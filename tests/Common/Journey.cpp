@@ -1,12 +1,8 @@
 #include "Common/Journey.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QCoreApplication>

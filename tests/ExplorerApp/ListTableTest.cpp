@@ -168,17 +168,29 @@ TEST(ListTableModel, CutItemsAreDimmedAndBoxesOnlyInTheNameColumn)
     EXPECT_FALSE(model.data(model.index(0, size), ListTableModel::CheckboxSlotRole).toBool());
 }
 
+// A model showing thumbnails, whose generator holds each call until released.
+struct ThumbnailTable {
+    ThumbnailTable()
+    {
+        generator->setHoldsCalls(true);
+        model.setThumbnailStore(&store);
+        ListTableModel::Presentation presentation;
+        presentation.iconStyle = qv::explorer::IconStyle::thumbnail;
+        model.setPresentation(presentation);
+    }
+    std::shared_ptr<qv::explorer::FakeThumbnailGenerator> generator =
+        std::make_shared<qv::explorer::FakeThumbnailGenerator>();
+    qv::explorer::ThumbnailStore store{generator, 500, 64 << 20, 8};
+    ListTableModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
 TEST(ListTableModel, AReusedRowNeverShowsThePreviousEntrysThumbnail)
 {
-    auto generator = std::make_shared<qv::explorer::FakeThumbnailGenerator>();
-    generator->setHoldsCalls(true);
-    qv::explorer::ThumbnailStore store(generator, 500, 64 << 20, 8);
-    ListTableModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setThumbnailStore(&store);
-    ListTableModel::Presentation presentation;
-    presentation.iconStyle = qv::explorer::IconStyle::thumbnail;
-    model.setPresentation(presentation);
+    ThumbnailTable table;
+    auto& generator = table.generator;
+    auto& store = table.store;
+    auto& model = table.model;
     const int name = model.section(ListColumn::name);
 
     const QList<FileEntry> first = tableTestEntries({"photo-a.png"});
@@ -207,15 +219,9 @@ TEST(ListTableModel, AReusedRowNeverShowsThePreviousEntrysThumbnail)
 
 TEST(ListTableModel, AThumbnailAskedBeforeAResortLandsOnTheItemsNewRow)
 {
-    auto generator = std::make_shared<qv::explorer::FakeThumbnailGenerator>();
-    generator->setHoldsCalls(true);
-    qv::explorer::ThumbnailStore store(generator, 500, 64 << 20, 8);
-    ListTableModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setThumbnailStore(&store);
-    ListTableModel::Presentation presentation;
-    presentation.iconStyle = qv::explorer::IconStyle::thumbnail;
-    model.setPresentation(presentation);
+    ThumbnailTable table;
+    auto& generator = table.generator;
+    auto& model = table.model;
     const int name = model.section(ListColumn::name);
 
     model.setListing(tableTestEntries({"photo-a.png", "photo-b.png"}), ListingRowMap::build(2, {}, GroupField::none));
