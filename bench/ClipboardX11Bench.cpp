@@ -210,12 +210,19 @@ struct OwnerLog {
     }
 };
 
-// The processes that took the selection, in the order the X server saw them take it: each XFixes owner change's window
-// is mapped at once to its client's pid (X-Resource) on a connection of its own. An owner already gone by then is
-// left out.
-class TakenOrder {
+// Each owner change as an observer of its own sees it, in the order the X server made them: the owner window, its
+// client's pid (X-Resource; none when the owner was already gone by then) and whether that window still owned the
+// selection when the observer asked the server right after the announcement came. An owner that had given the
+// selection away by then could be asked nothing by any reader: its copy was not readable.
+struct ProbedOwner {
+    xcb_window_t window = XCB_NONE;
+    pid_t pid = 0;
+    bool stillOwner = false;
+};
+
+class OwnerProbe {
 public:
-    TakenOrder()
+    OwnerProbe()
     {
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection))
@@ -228,18 +235,18 @@ public:
         auto* interned = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD"), nullptr);
         if (!interned)
             return;
-        const xcb_atom_t clipboard = interned->atom;
+        m_clipboard = interned->atom;
         std::free(interned);
         const xcb_window_t window = xcb_generate_id(m_connection);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_xfixes_select_selection_input(m_connection, window, clipboard,
+        xcb_xfixes_select_selection_input(m_connection, window, m_clipboard,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         m_thread = std::thread([this] { run(); });
     }
-    ~TakenOrder()
+    ~OwnerProbe()
     {
         m_stop = true;
         if (m_thread.joinable())
@@ -247,13 +254,12 @@ public:
         xcb_disconnect(m_connection);
     }
     bool listening() const { return m_thread.joinable(); }
-    /// Call after the thread stopped.
-    std::vector<pid_t> stop()
+    std::vector<ProbedOwner> stop()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        return m_pids;
+        return m_owners;
     }
 
 private:
@@ -267,33 +273,41 @@ private:
                 ::poll(&p, 1, 20);
                 continue;
             }
-            if ((e->response_type & 0x7F) == quint8(m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
-                const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
-                xcb_res_client_id_spec_t spec{n->owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                if (auto* ids = xcb_res_query_client_ids_reply(
-                        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)) {
-                    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem > 0;
-                         xcb_res_client_id_value_next(&it)) {
-                        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                            && xcb_res_client_id_value_value_length(it.data) >= 1)
-                            m_pids.push_back(pid_t(*xcb_res_client_id_value_value(it.data)));
-                    }
-                    std::free(ids);
-                }
-            }
+            if ((e->response_type & 0x7F) == quint8(m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
+                probe(reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e)->owner);
             std::free(e);
         }
+    }
+    // Both questions go out at once: one round trip, the least any reader needs before it can ask the owner.
+    void probe(xcb_window_t owner)
+    {
+        ProbedOwner probed{owner, 0, false};
+        const auto ownerCookie = xcb_get_selection_owner(m_connection, m_clipboard);
+        xcb_res_client_id_spec_t spec{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        const auto idsCookie = xcb_res_query_client_ids(m_connection, 1, &spec);
+        if (auto* now = xcb_get_selection_owner_reply(m_connection, ownerCookie, nullptr)) {
+            probed.stillOwner = now->owner == owner;
+            std::free(now);
+        }
+        if (auto* ids = xcb_res_query_client_ids_reply(m_connection, idsCookie, nullptr)) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(it.data) >= 1)
+                    probed.pid = pid_t(*xcb_res_client_id_value_value(it.data));
+            }
+            std::free(ids);
+        }
+        m_owners.push_back(probed);
     }
 
     xcb_connection_t* m_connection = nullptr;
     quint8 m_fixesEvent = 0;
+    xcb_atom_t m_clipboard = XCB_NONE;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::vector<pid_t> m_pids;
+    std::vector<ProbedOwner> m_owners;
 };
 
-// `xclip -quiet` stays in the foreground and ends when the next copy takes the selection; those still running at
-// the end are ended here.
 // A burst's captures by copy number: the distinct copies, those that came after a later copy, and the repeats.
 std::tuple<int, int, int> tallySeen(const QList<int>& seen)
 {
@@ -302,6 +316,61 @@ std::tuple<int, int, int> tallySeen(const QList<int>& seen)
     for (qsizetype i = 1; i < seen.size(); ++i)
         outOfOrder += seen[i] < seen[i - 1] ? 1 : 0;
     return {distinct, outOfOrder, int(seen.size()) - distinct};
+}
+
+// What an `xclip -quiet` told on stderr: that it took the selection, and each data request it served (TARGETS is
+// not counted: "request number 2" is printed once the first data was sent).
+struct XclipTold {
+    bool took = false;
+    bool servedData = false;
+};
+
+XclipTold readXclipLog(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray said = file.readAll();
+    return {said.contains("Waiting for selection requests"), said.contains("request number 2")};
+}
+
+// A burst's copies by whether they could be read: a copy whose xclip never took the selection was never made; one
+// whose owner had given the selection away before an observer, asking the server as soon as the change was
+// announced, found it still the owner could be asked nothing by any reader (unreadable). Only the readable ones
+// count as lost when they were not captured.
+struct XclipTally {
+    int taken = 0;
+    int readable = 0;
+    int lost = 0;
+    int unreadable = 0;
+    int lostServed = 0;  // its xclip sent its text, yet it was not captured
+};
+
+XclipTally tallyXclips(const std::vector<XclipTold>& told, const std::vector<pid_t>& pids,
+                       const std::vector<ProbedOwner>& probed, const QList<int>& seen)
+{
+    QSet<pid_t> askable;
+    for (const ProbedOwner& o : probed) {
+        if (o.stillOwner && o.pid > 0)
+            askable.insert(o.pid);
+    }
+    const QSet<int> got(seen.begin(), seen.end());
+    XclipTally t;
+    for (size_t i = 0; i < told.size() && i < pids.size(); ++i) {
+        if (!told[i].took && !got.contains(int(i)))
+            continue;
+        ++t.taken;
+        if (!got.contains(int(i)) && !askable.contains(pids[i])) {
+            ++t.unreadable;
+            continue;
+        }
+        ++t.readable;
+        if (!got.contains(int(i))) {
+            ++t.lost;
+            t.lostServed += told[i].servedData ? 1 : 0;
+        }
+    }
+    return t;
 }
 
 void XclipBurst(benchmark::State& state, bool announced)
@@ -316,7 +385,9 @@ void XclipBurst(benchmark::State& state, bool announced)
     const int perSecond = int(std::clamp<std::int64_t>(state.range(0), 1, 1000));
     QTemporaryDir dir;
     std::vector<std::string> files;
+    std::vector<std::string> logs;
     for (int i = 0; i < kBurstCopies; ++i) {
+        logs.push_back(dir.filePath(QStringLiteral("copy-%1.log").arg(i)).toStdString());
         const QString path = dir.filePath(QStringLiteral("copy-%1").arg(i));
         QFile file(path);
         const QByteArray text = "burst copy " + QByteArray::number(i);
@@ -336,6 +407,7 @@ void XclipBurst(benchmark::State& state, bool announced)
     double lateMs = 0;
     double rate = 0;
     int brief10 = 0;
+    XclipTally tally;
     for (auto _ : state) {
         std::shared_ptr<PasteboardReading> reading = reader;
         if (!announced)
@@ -349,8 +421,8 @@ void XclipBurst(benchmark::State& state, bool announced)
                 seen.append(text->text.mid(11).toInt());
         });
         watcher.start();
-        TakenOrder taken;
-        if (!taken.listening()) {
+        OwnerProbe probe;
+        if (!probe.listening()) {
             state.SkipWithError("no X display: run inside scripts/test-session");
             return;
         }
@@ -365,11 +437,6 @@ void XclipBurst(benchmark::State& state, bool announced)
         std::atomic<bool> spawnFailed{false};
         double late = 0;
         std::thread spawner([&] {
-            // `-quiet` talks of every request it serves.
-            posix_spawn_file_actions_t quiet;
-            posix_spawn_file_actions_init(&quiet);
-            posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
             const auto start = Clock::now();
             const auto period = std::chrono::nanoseconds(1'000'000'000 / perSecond);
             for (int i = 0; i < kBurstCopies; ++i) {
@@ -381,14 +448,21 @@ void XclipBurst(benchmark::State& state, bool announced)
                 for (auto& a : argv)
                     args.push_back(a.data());
                 args.push_back(nullptr);
+                // `-quiet` tells on stderr that it took the selection, and each data request it served.
+                posix_spawn_file_actions_t told;
+                posix_spawn_file_actions_init(&told);
+                posix_spawn_file_actions_addopen(&told, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+                posix_spawn_file_actions_addopen(&told, STDERR_FILENO, logs[size_t(i)].c_str(),
+                                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 pid_t pid = 0;
-                if (posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ) != 0) {
+                const bool started = posix_spawnp(&pid, args[0], &told, nullptr, args.data(), environ) == 0;
+                posix_spawn_file_actions_destroy(&told);
+                if (!started) {
                     spawnFailed = true;
                     break;
                 }
                 pids.push_back(pid);
             }
-            posix_spawn_file_actions_destroy(&quiet);
             spawned = true;
         });
         // The reads have a second after the last copy to catch up. The loop sleeps between events, as the
@@ -396,9 +470,23 @@ void XclipBurst(benchmark::State& state, bool announced)
         QEventLoop loop;
         QDeadlineTimer settle(QDeadlineTimer::Forever);
         QTimer check;
+        // A loaded machine starts the last xclips seconds late: the second counts from when every copy took the
+        // selection (ten seconds at most).
+        std::vector<bool> took(size_t(kBurstCopies), false);
+        QDeadlineTimer allTaken(QDeadlineTimer::Forever);
         QObject::connect(&check, &QTimer::timeout, [&] {
-            if (spawned && settle.isForever())
-                settle.setRemainingTime(1000);
+            if (spawned && allTaken.isForever())
+                allTaken.setRemainingTime(10000);
+            if (spawned && settle.isForever()) {
+                bool all = true;
+                for (int i = 0; i < kBurstCopies && all; ++i) {
+                    if (!took[size_t(i)])
+                        took[size_t(i)] = readXclipLog(logs[size_t(i)]).took;
+                    all = took[size_t(i)];
+                }
+                if (all || allTaken.hasExpired())
+                    settle.setRemainingTime(1000);
+            }
             if (seen.size() >= kBurstCopies || settle.hasExpired())
                 loop.quit();
         });
@@ -407,7 +495,12 @@ void XclipBurst(benchmark::State& state, bool announced)
         spawner.join();
         watcher.stop();
         listener.reset();
-        const std::vector<pid_t> takers = taken.stop();
+        const std::vector<ProbedOwner> probed = probe.stop();
+        std::vector<pid_t> takers;
+        for (const ProbedOwner& o : probed) {
+            if (o.pid > 0)
+                takers.push_back(o.pid);
+        }
         brief = log->briefer(std::chrono::milliseconds(1));
         brief10 = log->briefer(std::chrono::milliseconds(10));
         rate = log->perSecond();
@@ -422,6 +515,10 @@ void XclipBurst(benchmark::State& state, bool announced)
             return;
         }
         std::tie(captured, outOfOrder, repeated) = tallySeen(seen);
+        std::vector<XclipTold> told;
+        for (const std::string& path : logs)
+            told.push_back(readXclipLog(path));
+        tally = tallyXclips(told, pids, probed, seen);
         // Each copy's place in the order the selection was taken; the captures against that order.
         QHash<int, int> rank;
         for (const pid_t pid : takers) {
@@ -444,7 +541,11 @@ void XclipBurst(benchmark::State& state, bool announced)
         lateMs = late;
     }
     state.counters["captured"] = captured;
-    state.counters["lost"] = kBurstCopies - captured;
+    state.counters["taken"] = tally.taken;
+    state.counters["readable"] = tally.readable;
+    state.counters["lost"] = tally.lost;
+    state.counters["lost_served"] = tally.lostServed;
+    state.counters["unreadable"] = tally.unreadable;
     state.counters["missed"] = double(missed);
     state.counters["held_under_1ms"] = brief;
     state.counters["held_under_10ms"] = brief10;
@@ -470,7 +571,8 @@ void XclipBurstTimerOnly(benchmark::State& state)
 // (ClipboardX11BenchOwner.h): no process start stands between two copies, so that 100 a second is 100 a second. The
 // owner tells what it was asked while it held each copy, and the copies lost are told apart by it: held less than a
 // millisecond; never asked (the reads did not reach it while it held the selection); gone mid-read (asked for its
-// targets, gone before its text was asked for); read whole yet not captured.
+// targets, gone before its text was asked for); read whole yet not captured. As in the xclip burst, a copy whose owner
+// had given the selection away before the observer's ask is unreadable and not counted as lost.
 void DrivenBurst(benchmark::State& state)
 {
     qv::bench::declareGoals(state, {{"lost", 0}});
@@ -484,6 +586,8 @@ void DrivenBurst(benchmark::State& state)
     qint64 missed = 0;
     double rate = 0;
     qv::bench::OwnerReport report;
+    int readable = 0;
+    int lost = 0;
     for (auto _ : state) {
         QProcess owner;
         QByteArray said;
@@ -499,6 +603,7 @@ void DrivenBurst(benchmark::State& state)
         }
         const auto log = std::make_shared<OwnerLog>();
         auto listener = OwnerLog::listen(log);
+        OwnerProbe probe;
         PasteboardWatcher watcher(reader, PasteboardWatcher::defaultInterval,
                                   [] { return QDateTime::currentDateTimeUtc(); });
         QList<int> seen;
@@ -524,6 +629,7 @@ void DrivenBurst(benchmark::State& state)
         loop.exec();
         watcher.stop();
         listener.reset();
+        const std::vector<ProbedOwner> probed = probe.stop();
         owner.write("end\n");
         owner.closeWriteChannel();
         owner.waitForFinished(10000);
@@ -537,12 +643,23 @@ void DrivenBurst(benchmark::State& state)
         missed = watcher.missedChanges();
         rate = log ? log->perSecond() : 0;
         const QSet<int> got(seen.begin(), seen.end());
+        QSet<quint32> askable;
+        for (const ProbedOwner& o : probed) {
+            if (o.stillOwner)
+                askable.insert(o.window);
+        }
         int brief = 0, neverAsked = 0, goneMidRead = 0, readNotCaptured = 0, askedAfter = 0;
+        readable = 0;
+        lost = 0;
         for (int i = 0; i < kBurstCopies; ++i) {
             const qv::bench::OwnedCopy& o = report.copies[size_t(i)];
             askedAfter += o.askedAfter;
+            if (!got.contains(i) && !askable.contains(o.window))
+                continue;
+            ++readable;
             if (got.contains(i))
                 continue;
+            ++lost;
             if (o.heldMicroseconds >= 0 && o.heldMicroseconds < 1000)
                 ++brief;
             else if (o.servedText)
@@ -559,7 +676,9 @@ void DrivenBurst(benchmark::State& state)
         state.counters["asked_after_gone"] = askedAfter;
     }
     state.counters["captured"] = captured;
-    state.counters["lost"] = kBurstCopies - captured;
+    state.counters["readable"] = readable;
+    state.counters["lost"] = lost;
+    state.counters["unreadable"] = kBurstCopies - readable;
     state.counters["missed"] = double(missed);
     state.counters["out_of_order"] = outOfOrder;
     state.counters["repeated"] = repeated;

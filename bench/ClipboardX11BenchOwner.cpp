@@ -164,8 +164,8 @@ int driveOwner(int perSecond, int copies)
     }
     for (int i = 0; i < copies; ++i) {
         const OwnedCopy& o = log[size_t(i)];
-        std::printf("copy %d %lld %d %d %d\n", i, static_cast<long long>(o.heldMicroseconds), int(o.askedTargets),
-                    int(o.servedText), o.askedAfter);
+        std::printf("copy %d %lld %d %d %d %u\n", i, static_cast<long long>(o.heldMicroseconds), int(o.askedTargets),
+                    int(o.servedText), o.askedAfter, unsigned(windows[size_t(i)]));
     }
     std::printf("late_us %lld\n", static_cast<long long>(late * 1000));
     std::fflush(stdout);
@@ -180,7 +180,7 @@ OwnerReport parseOwnerReport(const QByteArray& output, int copies)
     int seen = 0;
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() == 6 && f[0] == "copy") {
+        if (f.size() == 7 && f[0] == "copy") {
             const int i = f[1].toInt();
             if (i < 0 || i >= copies)
                 continue;
@@ -189,6 +189,7 @@ OwnerReport parseOwnerReport(const QByteArray& output, int copies)
             o.askedTargets = f[3] == "1";
             o.servedText = f[4] == "1";
             o.askedAfter = f[5].toInt();
+            o.window = f[6].toUInt();
             ++seen;
         } else if (f.size() == 2 && f[0] == "late_us") {
             report.lateMs = double(f[1].toLongLong()) / 1000;

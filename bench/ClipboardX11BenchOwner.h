@@ -13,7 +13,7 @@ namespace qv::bench {
 
 /// Runs the owner in this process: prints "ready", waits for a line on stdin, makes `copies` copies at
 /// `perSecond`, prints "copied" after the last, serves until a second line on stdin, then prints one line a copy:
-/// "copy INDEX HELD_US ASKED_TARGETS SERVED_TEXT ASKED_AFTER" and "late_us LATE". Returns the exit code.
+/// "copy INDEX HELD_US ASKED_TARGETS SERVED_TEXT ASKED_AFTER WINDOW" and "late_us LATE". Returns the exit code.
 int driveOwner(int perSecond, int copies);
 
 /// The copy whose text is `text`, -1 for another.
@@ -25,6 +25,7 @@ struct OwnedCopy {
     bool askedTargets = false;     // while it held the selection
     bool servedText = false;       // while it held the selection
     int askedAfter = 0;            // requests that came after it lost it
+    quint32 window = 0;            // the window it took the selection with
 };
 
 struct OwnerReport {
