@@ -165,12 +165,20 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::runConversion(const Q
     xcb_delete_property(m_connection, m_window, m_property);
     m_selectionNotify.reset();
     m_awaitedTarget = targetAtom;
-    xcb_convert_selection(m_connection, m_window, m_selection, targetAtom, m_property, m_ownerTime);
-    if (!waitUntil([&] { return m_selectionNotify.has_value() || changed(); }, until(start)))
+    m_convertSequence =
+        xcb_convert_selection(m_connection, m_window, m_selection, targetAtom, m_property, m_ownerTime).sequence;
+    // The server hands a conversion to whoever owns the selection as it gets there. One that got there before the
+    // owner changed went to the session's owner, which answers it even after it lost the selection (a program
+    // answers its requests in order before it hears of the loss): its answer is waited for while the owner lives.
+    // One that got there after went to a later owner, whose answer is not this read's.
+    if (!waitUntil(
+            [&] {
+                return m_selectionNotify.has_value() || m_stopping
+                       || (changed() && (!askedOwnerBeforeChange() || !mayStillAnswer()));
+            },
+            until(start)))
         return ended(Status::timedOut);
-    // An answer that came before the change is the session's owner's, and the property it names is ours to read
-    // whoever owns the selection now; one after it may be the next owner's.
-    if (!m_selectionNotify || m_notifyCount != m_sessionCount || m_stopping)
+    if (!m_selectionNotify || !askedOwnerBeforeChange() || m_stopping)
         return ended(Status::abandoned);
     if (m_selectionNotify->property == XCB_NONE) {
         result.status = Status::refused;

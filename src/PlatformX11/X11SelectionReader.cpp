@@ -163,15 +163,24 @@ void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
             const bool set = e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
             m_ownerTime = set ? e.selection_timestamp : XCB_CURRENT_TIME;
             m_eventOwner = set ? e.owner : XCB_NONE;
+            if (!m_sessionChangeSequence)
+                m_sessionChangeSequence = event.full_sequence;
             countChange();
         }
     } else if (type == XCB_SELECTION_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
         if (e.requestor == m_window && e.selection == m_selection && e.target == m_awaitedTarget) {
             m_selectionNotify = e;
-            m_notifyCount = m_changeCount.load();
             m_newValues = 0;
         }
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (e.window == m_watchedOwner && m_watchedOwner != XCB_NONE)
+            m_watchedOwnerGone = true;
+    } else if (type == 0) {
+        // The watched window was gone before the watch began.
+        if (m_watchRequest && event.full_sequence == *m_watchRequest)
+            m_watchedOwnerGone = true;
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (e.window == m_window && e.atom == m_property && e.state == XCB_PROPERTY_NEW_VALUE)
@@ -189,6 +198,14 @@ void X11SelectionReader::Worker::beginSession(bool askPid)
     m_sessionOwner = m_ownerEvents ? m_eventOwner : m_polledOwner;
     m_sessionPid.reset();
     m_overtaken = false;
+    m_sessionChangeSequence.reset();
+    if (m_watchedOwner != XCB_NONE && !m_watchedOwnerGone) {
+        const quint32 none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_connection, m_watchedOwner, XCB_CW_EVENT_MASK, &none);
+    }
+    m_watchedOwner = XCB_NONE;
+    m_watchRequest.reset();
+    m_watchedOwnerGone = false;
     // The owner's client is asked for at once, so that the answer comes while the owner is asked for its targets.
     if (askPid && m_hasRes && m_sessionOwner != XCB_NONE) {
         xcb_res_client_id_spec_t spec{m_sessionOwner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -247,6 +264,20 @@ std::optional<quint32> X11SelectionReader::Worker::ownerStamp()
     return std::nullopt;
 }
 
+bool X11SelectionReader::Worker::mayStillAnswer()
+{
+    if (m_sessionOwner == XCB_NONE || m_stopping)
+        return false;
+    if (m_watchedOwner != m_sessionOwner) {
+        m_watchedOwner = m_sessionOwner;
+        m_watchedOwnerGone = false;
+        const quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        m_watchRequest =
+            xcb_change_window_attributes(m_connection, m_sessionOwner, XCB_CW_EVENT_MASK, &events).sequence;
+    }
+    return !m_watchedOwnerGone;
+}
+
 bool X11SelectionReader::Worker::waitUntil(const std::function<bool()>& done, Clock::time_point deadline)
 {
     const int xfd = xcb_get_file_descriptor(m_connection);
@@ -260,6 +291,14 @@ bool X11SelectionReader::Worker::waitUntil(const std::function<bool()>& done, Cl
         const int left = Deadline(deadline).remainingMilliseconds();
         if (left <= 0)
             return false;
+        // `done` may have asked the server something: sent now, and a flush reads what came meanwhile into xcb's
+        // queue, where it would not wake the poll.
+        xcb_flush(m_connection);
+        if (xcb_generic_event_t* queued = xcb_poll_for_queued_event(m_connection)) {
+            const XcbPtr<xcb_generic_event_t> owned(queued);
+            handleEvent(*owned);
+            continue;
+        }
         pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         ::poll(fds, 2, left);
     }

@@ -19,7 +19,8 @@ namespace qv::platform {
 /// caller's thread. It counts the selection's owner changes (XFixes: owner set, owner window destroyed, owner
 /// client closed; where the server lacks XFixes, by asking for the owner and its TIMESTAMP at an interval), asks for
 /// the targets an owner offers and converts them, INCR transfers included, each bounded by an inactivity and an
-/// overall time-out and by a byte cap, and abandons a read as soon as the owner changes. It keeps no policy of what
+/// overall time-out and by a byte cap, and abandons a read once the owner changes: a conversion the server had
+/// already passed on to the owner is still waited for while that owner lives, since only that owner can answer it. It keeps no policy of what
 /// to read and logs nothing of what it reads.
 class X11SelectionReader final {
 public:
@@ -126,8 +127,8 @@ public:
 
     /// Owner changes counted since the start; any thread, asks the X server nothing.
     quint64 changeCount() const;
-    /// Whether the server announces owner changes (XFixes): each is then counted as it happens and ends a conversion
-    /// not yet answered as abandoned. Otherwise they are found by asking at `ownerPollInterval`, and a read is never abandoned.
+    /// Whether the server announces owner changes (XFixes): each is then counted as it happens and ends as abandoned
+    /// a conversion not yet answered, unless the server had passed it on to the owner before the change. Otherwise they are found by asking at `ownerPollInterval`, and a read is never abandoned.
     bool hasOwnerEvents() const;
     /// Bytes received by every conversion since the start; any thread.
     qint64 receivedBytes() const;

@@ -150,6 +150,15 @@ private:
 
     /// A read begins against the owner of the change counted last, whose client is asked for when `askPid`.
     void beginSession(bool askPid = true);
+    /// Whether the server had passed the conversion under way on to the session's owner before the selection
+    /// changed hands: its answer, however late, is then that owner's, and nobody else's.
+    bool askedOwnerBeforeChange() const
+    {
+        return !m_sessionChangeSequence || *m_sessionChangeSequence >= m_convertSequence;
+    }
+    /// Past the session's owner's loss of the selection, whether its answer can still come: watches its window, so
+    /// that an owner that ends without answering ends the wait at once.
+    bool mayStillAnswer();
     Conversion run(const QByteArray& target, const Sink& sink, bool keep);
     Conversion runConversion(const QByteArray& target, const Sink& sink, bool keep);
 
@@ -205,8 +214,14 @@ private:
     // The count the `changed` job last ran at.
     quint64 m_changeJobCount = 0;
     quint64 m_sessionCount = 0;
-    // The change count when the conversion under way was answered: a change after that spoils nothing.
-    quint64 m_notifyCount = 0;
+    // The sequence of the first change counted since the session began (the server's count of our requests when it
+    // made the change), and of the conversion under way's request.
+    std::optional<unsigned int> m_sessionChangeSequence;
+    unsigned int m_convertSequence = 0;
+    // The window whose end is watched, the request that began the watch, and whether the window is gone.
+    xcb_window_t m_watchedOwner = XCB_NONE;
+    std::optional<unsigned int> m_watchRequest;
+    bool m_watchedOwnerGone = false;
     // What the conversion under way has been told.
     std::optional<xcb_selection_notify_event_t> m_selectionNotify;
     xcb_atom_t m_awaitedTarget = XCB_NONE;

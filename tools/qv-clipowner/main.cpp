@@ -24,6 +24,9 @@
 //                          after the notice), no-property (a notice naming a property never set)
 //     --no-map             leave its window unmapped
 //     --timestamp          TIMESTAMP: the server time it took CLIPBOARD at (INTEGER, format 32)
+//     --hold TARGET        holds the first request for TARGET ("holding TARGET") until a line on stdin says what
+//                          to do with it: "answer", "refuse" (a notice without a property) or "end" (exits at once,
+//                          unanswered); events that came meanwhile (the loss of CLIPBOARD among them) wait their turn
 //
 // A line "retake" on stdin takes CLIPBOARD again from the same window at a later time ("owner XID" again).
 // Prints one line per event on stdout, flushed at once:
@@ -63,6 +66,7 @@ struct Options {
     std::string misbehave;
     bool map = true;
     bool timestamp = false;
+    std::string hold;
 };
 
 xcb_connection_t* c = nullptr;
@@ -165,6 +169,21 @@ void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_a
     say("request " + name);
     if (options.hang)
         return;
+    if (!options.hold.empty() && name == options.hold) {
+        options.hold.clear();
+        say("holding " + name);
+        std::string line;
+        char ch = 0;
+        while (::read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n')
+            line += ch;
+        if (line == "end")
+            _exit(0);
+        if (line == "refuse") {
+            notify(r, XCB_NONE);
+            xcb_flush(c);
+            return;
+        }
+    }
     if (options.ignoreFirst > 0) {
         --options.ignoreFirst;
         return;
@@ -290,6 +309,8 @@ int main(int argc, char** argv)
             options.map = false;
         } else if (a == "--timestamp") {
             options.timestamp = true;
+        } else if (a == "--hold") {
+            options.hold = next();
         } else {
             fail("unknown option");
         }
@@ -383,6 +404,8 @@ int main(int argc, char** argv)
         } else if (type == XCB_SELECTION_CLEAR) {
             say("lost");
             std::free(e);
+            // The server may drop what a client that has gone left unread: the answers sent so far are read first.
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             return 0;
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);

@@ -1,0 +1,116 @@
+// A copy whose owner gives the selection to the next copy while one of our conversions is on its way to it: the order
+// of the events is driven by two owners, one holding the request until the other has taken the selection, not by
+// time.
+
+#include <QDateTime>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "Clipboard/PasteboardWatcher.h"
+#include "ClipboardX11/SystemPasteboardReader.h"
+#include "Common/SessionDisplay.h"
+#include "Common/WaitUntil.h"
+#include "QvTestPaths.h"
+
+namespace qv::clipboard {
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::waitUntil;
+
+// A qv-clipowner offering one text, told what to do by lines on its stdin.
+class TextOwner final {
+public:
+    explicit TextOwner(QStringList args)
+    {
+        m_process.start(CLIPOWNER_PATH, args);
+        m_started = saidLine("owner ");
+    }
+    ~TextOwner()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    bool saidLine(const QByteArray& prefix)
+    {
+        const QByteArray line = '\n' + prefix;
+        const auto said = [&] { return m_said.startsWith(prefix) || m_said.contains(line); };
+        return waitUntil([&] {
+                   m_said += m_process.readAllStandardOutput();
+                   return said() || m_process.state() == QProcess::NotRunning;
+               })
+               && said();
+    }
+    void tell(const QByteArray& line) { m_process.write(line + "\n"); }
+    QByteArray said()
+    {
+        m_said += m_process.readAllStandardOutput();
+        return m_said;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_said;
+    bool m_started = false;
+};
+
+// A conversion that reached the owner before the next copy took the selection is answered by that owner alone: its
+// text is the first copy's and is captured; one asked after the change would go to the next owner, so a copy whose
+// targets came after the change is not read further. An owner that refuses or ends after the change holds nothing up:
+// the next copy is read at once, far within the reader's bound for a silent owner.
+TEST(SelectionHandOverTest, AnAnswerOnItsWayWhenTheNextCopyTookTheSelectionIsTheFirstCopys)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    struct Case {
+        const char* name;
+        const char* handOverOn;
+        const char* then;
+        QStringList captured;
+        // Changes read in part only: after a refusal, the other text targets the owner offered would be asked of the
+        // next owner.
+        qint64 missed;
+    };
+    const Case cases[] = {
+        {"the text answered after the change", "UTF8_STRING", "answer", {"first copy", "second copy"}, 0},
+        {"the text refused after the change", "UTF8_STRING", "refuse", {"second copy"}, 1},
+        {"the owner ended before answering", "UTF8_STRING", "end", {"second copy"}, 1},
+        {"the targets answered after the change", "TARGETS", "answer", {"second copy"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = SystemPasteboardReader::defaultOptions();
+        // Beyond the test's own bound: a read that waited for a silent owner's bound fails the test.
+        options.inactivityTimeout = 10min;
+        options.overallTimeout = 10min;
+        options.setupTimeout = 30s;
+        auto started = SystemPasteboardReader::start({}, options);
+        ASSERT_TRUE(started.has_value());
+        const std::shared_ptr<SystemPasteboardReader> reader = *started;
+        PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+        QStringList texts;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
+            if (const auto* text = std::get_if<payload::Text>(&item.payload()))
+                texts.append(text->text);
+        });
+        watcher.start();
+        ASSERT_TRUE(watcher.isAnnounced());
+        TextOwner first({QStringLiteral("--text"), QStringLiteral("first copy"), QStringLiteral("--hold"),
+                         QString::fromLatin1(c.handOverOn)});
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.saidLine("holding "));
+        // Once it says it owns, the server has counted the change: the reader hears of it before any answer.
+        TextOwner second({QStringLiteral("--text"), QStringLiteral("second copy")});
+        ASSERT_TRUE(second.started());
+        first.tell(c.then);
+        ASSERT_TRUE(waitUntil([&] { return texts.contains(QStringLiteral("second copy")); }))
+            << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.join(u'|').toStdString(), c.captured.join(u'|').toStdString());
+        EXPECT_EQ(watcher.missedChanges(), c.missed)
+            << first.said().toStdString() << "--" << second.said().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace qv::clipboard
