@@ -12,8 +12,12 @@
 // less than 10 ms (a process just started answers two requests in that time only when it is given the processor).
 // DrivenBurst makes the same copies from one process that holds each until the next, on time. taken_out_of_order counts the copies
 // whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
-// selection was really taken in (the watcher's own order, which should be none). Run by hand on a
-// Release build: build/bench/ClipboardX11Bench.
+// selection was really taken in (the watcher's own order, which should be none). `lost`, the goal, counts only copies
+// that were readable: an observer of its own asks the server for the owner as soon as each change is announced (one
+// round trip, less than any read needs before it can ask the owner), and a copy whose owner had already given the
+// selection away by then could be asked nothing by anyone (`unreadable`, not lost); nor is an xclip that never took
+// the selection a copy (`taken` counts those that did; each xclip tells on stderr that it took it and whether it sent
+// its text, `lost_served` the lost ones that did). Run by hand on a Release build: build/bench/ClipboardX11Bench.
 
 #include <fcntl.h>
 #include <poll.h>
