@@ -6,8 +6,10 @@ namespace qv::paint {
 
 namespace {
 
-// Chunks grow from 4 KiB on the heap to 2 MiB of kept pages, so a short list costs no huge page.
+// Chunks grow from 4 KiB to 64 KiB on the heap, below the size the C library maps on its own (a first touch per
+// 4 KiB page), then take 2 MiB of kept pages each (one fault, or none once kept): a short list costs no huge page.
 constexpr size_t kFirstRectChunk = 4096;
+constexpr size_t kLargestHeapRectChunk = 65536;
 constexpr size_t kLargestRectChunk = size_t(2) << 20;
 
 }  // namespace
@@ -41,7 +43,9 @@ void PackedRects::grow()
     if (!m_chunks.empty()) {
         Chunk& last = m_chunks.back();
         last.used = size_t(m_cursor - last.bytes());
-        capacity = std::clamp(last.capacity * 2, kFirstRectChunk, kLargestRectChunk);
+        capacity = std::max(last.capacity * 4, kFirstRectChunk);
+        if (capacity > kLargestHeapRectChunk)
+            capacity = kLargestRectChunk;
     }
     Chunk chunk;
     if (capacity >= PixelPages::threshold)

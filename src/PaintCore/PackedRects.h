@@ -78,7 +78,7 @@ private:
     static constexpr std::ptrdiff_t kLongest = 40;
 
     struct Chunk {
-        // Small chunks from the heap, those of a megabyte and more from kept pages.
+        // Chunks up to 64 KiB from the heap, larger ones from kept pages.
         std::unique_ptr<std::uint8_t[]> heap;
         PixelPages pages;
         size_t capacity = 0;
