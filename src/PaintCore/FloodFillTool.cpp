@@ -104,9 +104,8 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     seeds.reserve(1024);
     // The union of the blocks.
     qint64 unionLeft = w, unionTop = h, unionRight = 0, unionBottom = 0;
-    // The blocks never overlap (a filled pixel is no longer the target colour): in an action of its own the fill
-    // saves them without the coverage check.
-    const bool ownAction = !undo.hasPendingAction();
+    // The blocks never overlap (a filled pixel is no longer the target colour) and every pixel of one holds the
+    // target colour: the undo stack keeps the rectangles and the colour, no pixels.
     const QString label = name();
 
     while (!seeds.empty()) {
@@ -150,10 +149,7 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
         if (block.isEmpty())
             continue;
 
-        if (ownAction)
-            undo.recordDisjoint(canvas, block, label);
-        else
-            undo.record(canvas, block, label);
+        undo.recordUniform(canvas, block, target, label);
         canvas.fill(block, fillColor);
         unionLeft = std::min(unionLeft, block.x);
         unionTop = std::min(unionTop, block.y);

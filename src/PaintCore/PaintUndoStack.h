@@ -11,6 +11,7 @@
 #include "PaintCore/CoverageMask.h"
 #include "PaintCore/FloatingChange.h"
 #include "PaintCore/FloatingSelection.h"
+#include "PaintCore/PackedRects.h"
 #include "PaintCore/PixelArena.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/SegmentedList.h"
@@ -81,6 +82,11 @@ public:
     /// the same columns directly above or below): saved without the coverage check that keeps overlapping records
     /// from saving a pixel twice, and committed without looking for patches to join while only such records came.
     void recordDisjoint(const Canvas& canvas, const PixelRect& rect, const QString& label);
+    /// The same for a rectangle whose pixels all hold `before` and that no earlier record of the pending action
+    /// overlaps, which the caller vouches for (a flood fill's block: a run of the one colour it replaces). While the
+    /// pending action holds only such records, of one colour and one label, it keeps the rectangles alone, a few
+    /// bytes each, and undo writes the colour back; any other record turns them into saved pixels first.
+    void recordUniform(const Canvas& canvas, const PixelRect& rect, RGBA before, const QString& label);
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.
@@ -137,6 +143,14 @@ private:
         }
         PixelRect rect() const { return {x, y, width, height}; }
     };
+    /// Rectangles that all held one colour before the action. Their pixels after it are taken at undo: one colour
+    /// when every pixel holds it (a fill's), else the pixels themselves, in the rectangles' order.
+    struct UniformBlocks {
+        RGBA before;
+        PackedRects rects;
+        std::optional<RGBA> afterColor;
+        std::vector<RGBA> afterPixels;
+    };
     struct UndoAction {
         QString label;
         SegmentedList<StoredPatch> patches;
@@ -150,6 +164,7 @@ private:
         std::optional<std::vector<std::vector<RGBA>>> after;
         std::optional<Replacement> replacement;
         std::optional<FloatingChange> floating;
+        std::optional<UniformBlocks> uniform;
 
         bool isFloating() const { return floating.has_value(); }
         qint64 estimatedBytes() const;
@@ -161,6 +176,10 @@ private:
     void trimToByteLimit();
     void capture(const Canvas& canvas, const PixelRect& run, std::uint32_t label, bool mayJoin);
     static void mergePatches(UndoAction& action);
+    /// Turns the pending action's uniform rectangles into saved pixels, so records of any kind can follow.
+    void saveUniformAsPixels();
+    static void undoUniform(UniformBlocks& blocks, Canvas& canvas);
+    static void redoUniform(UniformBlocks& blocks, Canvas& canvas);
 
     qint64 m_limit;
     qint64 m_byteLimit;

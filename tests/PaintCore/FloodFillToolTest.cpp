@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <queue>
 #include <random>
 
@@ -161,6 +162,159 @@ TEST_F(FloodFillToolTest, AFillInAnActionOthersOpenedSavesEachPixelOnce)
     EXPECT_EQ(saved, 200);
     ASSERT_TRUE(undo.undo(canvas));
     EXPECT_TRUE(canvas.snapshotEquals(before));
+}
+
+/// A canvas of random black walls on white, 38 % of its pixels.
+Canvas randomWalls(qint64 w, qint64 h, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Canvas canvas(w, h, RGBA::white);
+    for (qint64 y = 0; y < h; ++y)
+        for (qint64 x = 0; x < w; ++x)
+            if (random() % 100 < 38)
+                canvas.setPixel(x, y, RGBA::black);
+    return canvas;
+}
+
+// Undo gives back exactly the pixels from before the fill and redo exactly those after it, again and again, on
+// fixtures where a wrong colour, a block too many or too few, or a lost pixel at an edge would show: a random maze,
+// a band of one colour in a gradient whose neighbours differ from it by one step, transparent pixels that differ
+// only in their hidden colour, a region along every edge of the image, and fills that share their action with
+// other records, before and after them.
+TEST_F(FloodFillToolTest, UndoAndRedoOfAFillGiveBackExactlyTheirPixels)
+{
+    struct Case {
+        const char* name;
+        Canvas canvas;
+        PixelPoint seed;
+        RGBA color;
+        /// Runs in the fill's action, before and after it (the rectangle is recorded, then filled with black).
+        PixelRect recordedBefore = PixelRect::empty;
+        PixelRect recordedAfter = PixelRect::empty;
+        /// A second fill in the same action.
+        std::optional<PixelPoint> secondSeed = std::nullopt;
+    };
+    std::vector<Case> cases;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        Canvas walls = randomWalls(61, 47, seed);
+        walls.setPixel(30, 23, RGBA::white);
+        cases.push_back({"random maze", std::move(walls), {30, 23}, red});
+    }
+    {
+        Canvas gradient(64, 40, RGBA::clear);
+        for (qint64 x = 0; x < 64; ++x)
+            gradient.fill({x, 0, 1, 40}, {std::uint8_t(100 + x), 50, std::uint8_t(200 - x), 255});
+        // A band of column 20's colour, which takes column 21's around it: every neighbour is one step off.
+        gradient.fill({20, 5, 1, 30}, {121, 50, 179, 255});
+        gradient.fill({10, 12, 30, 3}, {120, 50, 180, 255});
+        cases.push_back({"gradient band", std::move(gradient), {20, 13}, red});
+    }
+    {
+        Canvas gradient(40, 40, RGBA::white);
+        for (qint64 y = 0; y < 40; ++y)
+            for (qint64 x = 0; x < 40; ++x)
+                gradient.setPixel(x, y, {std::uint8_t(x * 6), std::uint8_t(y * 6), std::uint8_t((x + y) % 2), 255});
+        cases.push_back({"gradient, single pixels", std::move(gradient), {17, 9}, red});
+    }
+    {
+        Canvas clear(30, 20, RGBA::clear);
+        clear.fill({10, 0, 10, 20}, {255, 255, 255, 0});
+        clear.fill({12, 5, 4, 4}, {0, 0, 0, 1});
+        cases.push_back({"transparent, filled opaque", clear.clone(), {0, 0}, red});
+        cases.push_back({"transparent, filled translucent", std::move(clear), {11, 3}, RGBA{9, 8, 7, 128}});
+    }
+    {
+        Canvas edges(33, 21, RGBA::white);
+        edges.fill({1, 1, 31, 19}, RGBA::black);
+        edges.fill({5, 5, 3, 3}, RGBA::white);
+        cases.push_back({"every edge", edges.clone(), {32, 20}, red});
+        cases.push_back({"one-pixel canvas", Canvas(1, 1, RGBA::white), {0, 0}, red});
+        cases.push_back({"one-row canvas", Canvas(57, 1, RGBA::white), {56, 0}, red});
+        cases.push_back({"records before the fill", edges.clone(), {0, 0}, red, {0, 0, 12, 9}});
+        cases.push_back({"records after the fill", edges.clone(), {0, 0}, red, PixelRect::empty, {0, 0, 12, 9}});
+        cases.push_back({"two fills of one colour",
+                         edges.clone(),
+                         {0, 0},
+                         red,
+                         PixelRect::empty,
+                         PixelRect::empty,
+                         PixelPoint{6, 6}});
+        Canvas twoColours = edges.clone();
+        twoColours.fill({5, 5, 3, 3}, RGBA{0, 200, 0, 255});
+        cases.push_back({"two fills of two colours",
+                         std::move(twoColours),
+                         {0, 0},
+                         red,
+                         PixelRect::empty,
+                         PixelRect::empty,
+                         PixelPoint{6, 6}});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas& canvas = c.canvas;
+        const Canvas before = canvas.clone();
+        PaintUndoStack u(5);
+        context.primary = c.color;
+        if (!c.recordedBefore.isEmpty()) {
+            u.record(canvas, c.recordedBefore, QStringLiteral("Pencil"));
+            canvas.fill(c.recordedBefore, RGBA::black);
+        }
+        fill.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+        if (c.secondSeed)
+            fill.handle(ToolEvent::down(c.secondSeed->x, c.secondSeed->y), canvas, u, context);
+        if (!c.recordedAfter.isEmpty()) {
+            u.record(canvas, c.recordedAfter, QStringLiteral("Pencil"));
+            canvas.fill(c.recordedAfter, RGBA::black);
+        }
+        u.commit();
+        const Canvas after = canvas.clone();
+        ASSERT_FALSE(after.snapshotEquals(before));
+        for (int round = 0; round < 2; ++round) {
+            const std::optional<PixelRect> undone = u.undoRegion(canvas);
+            ASSERT_TRUE(undone.has_value());
+            ASSERT_TRUE(canvas.snapshotEquals(before)) << "undo, round " << round;
+            const std::optional<PixelRect> redone = u.redoRegion(canvas);
+            ASSERT_TRUE(redone.has_value());
+            ASSERT_TRUE(canvas.snapshotEquals(after)) << "redo, round " << round;
+            // What changed lies inside the rectangles they report.
+            for (qint64 y = 0; y < canvas.height(); ++y)
+                for (qint64 x = 0; x < canvas.width(); ++x)
+                    if (before.pixel(x, y) != after.pixel(x, y)) {
+                        ASSERT_TRUE(undone->contains(x, y)) << x << "," << y;
+                        ASSERT_TRUE(redone->contains(x, y)) << x << "," << y;
+                    }
+        }
+    }
+}
+
+// Redo writes back what the canvas held when the fill was undone, even where that is no longer the fill's colour.
+TEST_F(FloodFillToolTest, RedoGivesBackThePixelsTheUndoFound)
+{
+    Canvas canvas(20, 10, RGBA::white);
+    canvas.fill({10, 0, 1, 10}, RGBA::black);
+    const Canvas before = canvas.clone();
+    fill.handle(ToolEvent::down(0, 0), canvas, undo, context);
+    undo.commit();
+    canvas.setPixel(3, 4, RGBA{1, 2, 3, 4});  // a change no record saw
+    const Canvas after = canvas.clone();
+    ASSERT_TRUE(undo.undo(canvas));
+    EXPECT_TRUE(canvas.snapshotEquals(before));
+    ASSERT_TRUE(undo.redo(canvas));
+    EXPECT_TRUE(canvas.snapshotEquals(after));
+}
+
+// A maze's fill changes hundreds of thousands of pixels in thousands of blocks, all of one colour before: its undo
+// step keeps the blocks, not the pixels.
+TEST_F(FloodFillToolTest, AFillsUndoStepKeepsItsBlocksNotItsPixels)
+{
+    Canvas canvas(1000, 1000, RGBA::white);
+    for (qint64 y = 3; y < 1000; y += 4)
+        for (qint64 x = (y / 4) % 3; x < 1000; x += 5)
+            canvas.fill({x, y, 3, 1}, RGBA::black);
+    fill.handle(ToolEvent::down(0, 0), canvas, undo, context);
+    EXPECT_GT(undo.pendingPatchCount(), 1000);
+    undo.commit();
+    EXPECT_LT(undo.estimatedBytes(), 16 * (undo.nextUndoPatches().size() + 100));
 }
 
 TEST(EyedropperToolTest, PicksInsideAndKeepsItsColourOutside)

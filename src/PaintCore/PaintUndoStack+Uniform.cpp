@@ -1,0 +1,112 @@
+#include "PaintCore/PaintUndoStack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "PaintCore/Canvas.h"
+
+// Undo steps of rectangles that all held one colour before: a flood fill's blocks, kept without their pixels.
+
+namespace qv::paint {
+
+namespace {
+
+/// Whether two labels are the same text; a copy of the label just used, shared, is known without comparing.
+bool sameLabel(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
+void PaintUndoStack::recordUniform(const Canvas& canvas, const PixelRect& rect, RGBA before, const QString& label)
+{
+    if (m_pending && m_pending->uniform && m_pending->uniform->before == before && sameLabel(m_pending->label, label)) {
+        const PixelRect clipped = rect.clamped(canvas.bounds());
+        if (!clipped.isEmpty())
+            m_pending->uniform->rects.push_back(clipped);
+        return;
+    }
+    if (m_pending) {
+        record(canvas, rect, label);
+        return;
+    }
+    const PixelRect clipped = rect.clamped(canvas.bounds());
+    if (clipped.isEmpty())
+        return;
+    m_pending.emplace();
+    m_pending->label = label;
+    m_pending->uniform.emplace();
+    m_pending->uniform->before = before;
+    m_pending->uniform->rects.push_back(clipped);
+}
+
+void PaintUndoStack::saveUniformAsPixels()
+{
+    if (!m_pending || !m_pending->uniform)
+        return;
+    UniformBlocks blocks = std::move(*m_pending->uniform);
+    m_pending->uniform.reset();
+    UndoAction& action = *m_pending;
+    const std::uint32_t label = action.labelIndex(action.label);
+    // Nothing says the rectangles cannot continue one another: the merge looks.
+    action.mayJoin = true;
+    blocks.rects.forEach([&](const PixelRect& r) {
+        const PixelArena::Ref ref = action.pixels.allocate(r.area());
+        std::fill_n(action.pixels.data(ref), size_t(r.area()), blocks.before);
+        action.patches.emplace_back(r, ref, label);
+    });
+}
+
+void PaintUndoStack::undoUniform(UniformBlocks& blocks, Canvas& canvas)
+{
+    // The pixels the action left: one colour when every rectangle holds only the colour of the first one's corner.
+    std::optional<std::uint32_t> word;
+    const qint64 w = canvas.width();
+    const bool uniform = canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        bool same = true;
+        blocks.rects.forEach([&](const PixelRect& r) {
+            for (qint64 y = r.y; same && y < r.maxY(); ++y) {
+                const std::uint8_t* row = bytes.data() + (y * w + r.x) * 4;
+                if (!word)
+                    std::memcpy(&word.emplace(), row, 4);
+                for (qint64 i = 0; i < r.width; ++i) {
+                    std::uint32_t v;
+                    std::memcpy(&v, row + i * 4, 4);
+                    same = same && v == *word;
+                }
+            }
+        });
+        return same && word;
+    });
+    blocks.afterColor.reset();
+    blocks.afterPixels.clear();
+    if (uniform) {
+        std::memcpy(&blocks.afterColor.emplace(), &*word, 4);
+    } else {
+        blocks.rects.forEach([&](const PixelRect& r) {
+            const std::vector<RGBA> pixels = canvas.copy(r);
+            blocks.afterPixels.insert(blocks.afterPixels.end(), pixels.begin(), pixels.end());
+        });
+    }
+    blocks.rects.forEach([&](const PixelRect& r) { canvas.fill(r, blocks.before); });
+}
+
+void PaintUndoStack::redoUniform(UniformBlocks& blocks, Canvas& canvas)
+{
+    if (blocks.afterColor) {
+        blocks.rects.forEach([&](const PixelRect& r) { canvas.fill(r, *blocks.afterColor); });
+    } else {
+        size_t at = 0;
+        blocks.rects.forEach([&](const PixelRect& r) {
+            const size_t count = size_t(r.area());
+            canvas.paste(std::span<const RGBA>(blocks.afterPixels).subspan(at, count), r);
+            at += count;
+        });
+    }
+    blocks.afterColor.reset();
+    blocks.afterPixels = {};
+}
+
+}  // namespace qv::paint
