@@ -18,11 +18,11 @@ PaintModule::~PaintModule() = default;
 
 namespace {
 
-/// What the record is checked against: until the I/O pool has answered, no stored format counts as unwritable,
-/// so that nothing is written back changed for want of an answer.
+/// What the record is checked against: until the I/O pool has answered, GIF and HEIC count as not writable, as
+/// they do for `paint::ImageEncoders` itself; the answer checks the stored record again.
 paint::ImageEncoders encodersForChecks()
 {
-    return PaintPaneModel::knownEncoders().value_or(paint::ImageEncoders{true, true});
+    return PaintPaneModel::knownEncoders().value_or(paint::ImageEncoders{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <array>
 #include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,9 @@ TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
     EXPECT_FALSE(connection->hasError());
 }
 
-// The connection serves the window's thread, which never waits over 100 ms: a caller's later deadline is cut to
-// the bound, so a server that never answers gives each kind of wait up long before that deadline.
+// The connection serves the window's thread, which never waits over 100 ms for the server: a caller's later
+// deadline is cut to the bound, so a server that never answers gives each wait for a reply up long before that
+// deadline. A wait for an event, another client's doing, keeps its caller's deadline.
 TEST(XcbConnectionTest, NoWaitOutlastsTheWindowThreadsBound)
 {
     const auto before = XcbConnection::Clock::now();
@@ -92,6 +94,8 @@ TEST(XcbConnectionTest, NoWaitOutlastsTheWindowThreadsBound)
     const auto connection = overSilentServer(server);
     ASSERT_TRUE(connection);
     for (const WaitKind& c : waitKinds()) {
+        if (std::string_view(c.name) == "event")
+            continue;
         SCOPED_TRACE(c.name);
         const Deadline far = Deadline::fromNow(std::chrono::seconds(10));
         EXPECT_FALSE(c.answered(*connection, far));
