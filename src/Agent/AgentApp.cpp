@@ -20,6 +20,7 @@
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
+#include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKitX11/ApplicationIcons.h"
@@ -83,6 +84,7 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvelle"));
+    QApplication::setApplicationVersion(BundleVersion::current().version);
     QApplication::setDesktopFileName(PreferencesRequest::rerurBundleID);
     QApplication::setWindowIcon(AgentImages::applicationIcon());
     // The agent lives in the background; its windows come and go.

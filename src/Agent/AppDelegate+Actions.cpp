@@ -60,6 +60,9 @@ SatelliteLocations AppDelegate::satelliteLocations() const
 
 void AppDelegate::showPreferences(const std::optional<PreferencesSection>& section)
 {
+    // What a page may need from the I/O pool starts before the window is built, whichever way it was asked for.
+    if (m_services.aheadOfPreferences)
+        m_services.aheadOfPreferences();
     refreshSystemState();
     if (!m_preferences)
         m_preferences = std::make_unique<PreferencesWindow>(*this);
@@ -87,8 +90,7 @@ void AppDelegate::listenForPreferencesRequests()
             PreferencesSection section;
             if (const auto pane = PreferencesRequest::pane(payload)) {
                 const auto module = self->m_registry->module(*pane);
-                // Built only to learn whether the module has a pane.
-                if (module && std::unique_ptr<QWidget>(module->makePreferencesPane(ModulePaneContext{}, nullptr)))
+                if (module && module->hasPreferencesPane())
                     section = PreferencesSection::module(*pane);
             }
             self->showPreferences(section);

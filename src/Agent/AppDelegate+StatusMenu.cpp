@@ -139,7 +139,7 @@ void AppDelegate::buildMenu(QMenu& menu)
         for (const auto& module : openable) {
             const std::weak_ptr<Module> weak = module;
             auto* open = new MenuActionItem(
-                L::string(QStringLiteral("menu.open")).arg(L::string(module->displayNameKey())), false,
+                L::string(QStringLiteral("menu.open")).arg(L::string(module->displayNameKey())),
                 [weak] {
                     if (const auto m = weak.lock())
                         if (auto* o = m->satelliteOpenable())

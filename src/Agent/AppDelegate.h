@@ -107,7 +107,7 @@ public:
         /// Runs once on the main thread after the agent is ready and before any module starts; none: nothing.
         std::function<void()> beforeModulesStart;
         /// Runs on the main thread whenever the status menu opens, whose choices may open the preferences window
-        /// next; none: nothing.
+        /// next, and whenever the window is asked for; hands its work to the I/O pool. None: nothing.
         std::function<void()> aheadOfPreferences;
         QList<BuiltInModule> builtInModules;
         /// The agent on the session bus, claimed once pane requests are heard; none: not on the bus.

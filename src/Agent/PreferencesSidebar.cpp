@@ -129,12 +129,9 @@ void PreferencesSidebar::build()
 
     for (const ModuleKind kind : allCases<ModuleKind>()) {
         QStringList ids;
-        for (const auto& module : m_app.registry().all(kind)) {
-            // The pane is built only to learn whether there is one.
-            std::unique_ptr<QWidget> pane(module->makePreferencesPane(ModulePaneContext{}, nullptr));
-            if (pane)
+        for (const auto& module : m_app.registry().all(kind))
+            if (module->hasPreferencesPane())
                 ids << module->id();
-        }
         if (ids.isEmpty())
             continue;
         auto* group = new PreferencesGroupHeader(sectionTitleKey(kind), this, this);

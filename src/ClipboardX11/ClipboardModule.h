@@ -97,6 +97,7 @@ public:
     void hotkeyFired(const HotkeyClaim& claim) override;
     void setHotkey(const HotkeyBinding& binding, const QString& actionID) override;
     QList<QAction*> menuItems(QObject* parent) override;
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     /// Made at the first request and kept for the module's life.

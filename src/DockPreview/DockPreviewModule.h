@@ -126,6 +126,7 @@ public:
     Expected<void, SuiteError> start() override;
     void stop() override;
     QList<OnboardingItem> onboardingItems() const override;
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
     bool wantsAutomaticRestart() const override { return false; }
 

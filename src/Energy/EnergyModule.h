@@ -71,6 +71,7 @@ public:
     void userDisabled() override;
     QList<QAction*> menuItems(QObject* parent) override;
     LidClosedHoldReporting* lidClosedHoldReporting() override { return this; }
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
     /// Made on the first request and kept for the module's life.
     EnergyPaneModel* paneModel();

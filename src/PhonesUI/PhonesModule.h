@@ -74,6 +74,7 @@ public:
     Expected<void, SuiteError> userEnabled() override;
     /// As `stop`, with the coordinator disabled: every phone domain removed.
     void userDisabled() override;
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     /// While running: the coordinator's extension state and the notification permission read again.

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QPointer>
@@ -105,8 +106,14 @@ void XcbConnection::flush()
     xcb_flush(m_connection);
 }
 
+XcbConnection::Deadline XcbConnection::bounded(Deadline deadline) const
+{
+    return Deadline(std::min(deadline.at(), Clock::now() + m_waitBound));
+}
+
 XcbPtr<void> XcbConnection::waitForReply(unsigned int sequence, Deadline deadline)
 {
+    deadline = bounded(deadline);
     // Polling may have read events off the socket; the notifier will not see them again.
     xcbwaits::ReplyWait wait = xcbwaits::waitForReply(m_connection, sequence, deadline, [this] { scheduleDispatch(); });
     if (wait.end == xcbwaits::ReplyEnd::broken || (wait.end == xcbwaits::ReplyEnd::answered && !wait.reply))
@@ -156,6 +163,7 @@ const xcb_query_extension_reply_t* XcbConnection::extension(xcb_extension_t* ext
 
 QList<xcb_atom_t> XcbConnection::internAtoms(std::span<const char* const> names, Deadline deadline)
 {
+    deadline = bounded(deadline);
     QList<xcb_intern_atom_cookie_t> cookies;
     cookies.reserve(qsizetype(names.size()));
     for (const char* name : names)

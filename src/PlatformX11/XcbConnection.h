@@ -41,7 +41,12 @@ struct XcbRequestError {
 /// in the suite is waited for here.
 ///
 /// Replies are never awaited without a bound: every wait takes a deadline, polls the socket until it passes and
-/// then discards the late reply. Nothing here runs a nested event loop; events read while waiting are queued and
+/// then discards the late reply. The connection serves the window's thread, which never waits over 100 ms for the
+/// server: a wait for a reply ends `replyTimeout` after it began at the latest, whatever later deadline its caller
+/// gave (a batch of pipelined waits shares one such bound); a server slower than that gives no answer. Only
+/// `waitForEvent`, which waits for another client's doing (a window manager's ConfigureNotify) that its caller
+/// needs, keeps the caller's deadline. A connection that serves no window (a test's own) may widen the bound with
+/// `setWaitBound`. Nothing here runs a nested event loop; events read while waiting are queued and
 /// handed to the event handlers from the main loop afterwards, in the order the server sent them. X errors of
 /// requests sent without a check are dropped: a window that vanished between two requests is an ordinary event.
 /// Extension data is asked of xcb only once a round trip has shown it arrived, since xcb waits for it unbounded.
@@ -55,8 +60,10 @@ class XcbConnection : public QObject {
 
 public:
     using Clock = std::chrono::steady_clock;
-    /// The bound of every reply wait.
-    static constexpr std::chrono::milliseconds replyTimeout{250};
+    /// The bound of every wait on the window's thread, and the usual deadline of a wait.
+    static constexpr std::chrono::milliseconds replyTimeout{100};
+    /// The usual deadline of a wait on a worker's own connection, which freezes no window.
+    static constexpr std::chrono::milliseconds workerReplyTimeout{250};
 
     /// The instant after which a wait, or a batch of pipelined waits, gives up.
     class Deadline {
@@ -90,6 +97,10 @@ public:
 
     void flush();
 
+    /// How long one wait lasts at most; `replyTimeout` unless set.
+    std::chrono::milliseconds waitBound() const { return m_waitBound; }
+    void setWaitBound(std::chrono::milliseconds bound) { m_waitBound = bound; }
+
     /// The reply to request `sequence`, or null after an X error, on a broken connection or when the deadline
     /// passed first (the late reply is then discarded).
     XcbPtr<void> waitForReply(unsigned int sequence, Deadline deadline);
@@ -119,8 +130,8 @@ public:
 
     /// A mark in the stream of events read from the server; `waitForEvent` looks only at events after it.
     quint64 eventMark() const { return m_eventSerial; }
-    /// Reads events until one after `mark` satisfies `matches` or the deadline passes. Every event stays queued
-    /// for the handlers.
+    /// Reads events until one after `mark` satisfies `matches` or the deadline passes, the caller's own. Every event
+    /// stays queued for the handlers.
     bool waitForEvent(quint64 mark, const std::function<bool(const xcb_generic_event_t&)>& matches, Deadline deadline);
 
     /// Called for every event (never for errors), on the main loop, until the subscription ends.
@@ -158,6 +169,8 @@ private:
         XcbPtr<xcb_generic_event_t> event;
     };
 
+    /// `deadline`, or the end of the wait bound from now when that comes first.
+    Deadline bounded(Deadline deadline) const;
     /// Moves every event the server has sent into the queue; true when any came.
     bool readEvents();
     void scheduleDispatch();
@@ -177,6 +190,7 @@ private:
     bool m_dispatching = false;
     bool m_dispatchQueued = false;
     bool m_lost = false;
+    std::chrono::milliseconds m_waitBound = replyTimeout;
 };
 
 }  // namespace qv::platform

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -28,6 +29,8 @@ template <class Delegate>
 int runDocumentApplication(QApplication& application, const QString& identifier, const QString& moduleID,
                            const std::function<void()>& reportNoBusName, QPointer<Delegate>& current)
 {
+    // The About box names the bundle's version, the suite's.
+    QApplication::setApplicationVersion(BundleVersion::current().version);
     const QStringList arguments = QApplication::arguments().mid(1);
     QStringList documentArguments = arguments;
     if constexpr (requires(const QStringList& given) {

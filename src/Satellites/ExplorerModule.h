@@ -61,6 +61,7 @@ public:
     /// Runs the folder picker while on; otherwise `onFailure` at once.
     void requestFolderPicker(std::function<void()> onFailure);
     /// The explorer page over `pane()`.
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
 protected:

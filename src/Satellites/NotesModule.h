@@ -83,6 +83,7 @@ public:
     static notes::NotesSettings clamped(notes::NotesSettings settings);
 
     /// The editor's page: a new `NotesPane` over the one pane model.
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
 protected:

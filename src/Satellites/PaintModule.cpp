@@ -1,5 +1,7 @@
 #include "Satellites/PaintModule.h"
 
+#include <QPointer>
+
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "Satellites/PaintPane.h"
 #include "Satellites/SatellitePaneModels.h"
@@ -14,9 +16,20 @@ PaintModule::PaintModule(std::shared_ptr<SatelliteInstalling> installer,
 
 PaintModule::~PaintModule() = default;
 
+namespace {
+
+/// What the record is checked against: until the I/O pool has answered, GIF and HEIC count as not writable, as
+/// they do for `paint::ImageEncoders` itself; the answer checks the stored record again.
+paint::ImageEncoders encodersForChecks()
+{
+    return PaintPaneModel::knownEncoders().value_or(paint::ImageEncoders{});
+}
+
+}  // namespace
+
 paint::PaintSettings PaintModule::currentSettings() const
 {
-    return settings().load(paint::PaintSettings::key(), paint::PaintSettings{}).validated();
+    return settings().load(paint::PaintSettings::key(), paint::PaintSettings{}).validated(encodersForChecks());
 }
 
 PaintPaneModel& PaintModule::paneModel()
@@ -28,7 +41,7 @@ PaintPaneModel& PaintModule::paneModel()
 
 bool PaintModule::persist(const paint::PaintSettings& settings)
 {
-    const auto valid = settings.validated();
+    const auto valid = settings.validated(encodersForChecks());
     const auto saved = this->settings().save(valid, paint::PaintSettings::key());
     if (m_pane) {
         m_pane->setSettings(valid);
@@ -39,7 +52,22 @@ bool PaintModule::persist(const paint::PaintSettings& settings)
 
 QWidget* PaintModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
 {
-    return new PaintPane(paneModel(), context, PaintPane::writableFormats(), parent);
+    const auto formatsOf = [](paint::ImageEncoders encoders) {
+        return PaintPaneModel::writableFormats([encoders](paint::ImageFormat f) { return encoders.canWrite(f); });
+    };
+    // The formats every system writes until the pool has said what this one writes besides.
+    const auto known = PaintPaneModel::knownEncoders();
+    auto* pane = new PaintPane(paneModel(), context, formatsOf(known.value_or(paint::ImageEncoders{})), parent);
+    if (!known) {
+        const QPointer<PaintModule> self(this);
+        PaintPaneModel::whenEncodersKnown(pane, [self, pane, formatsOf](paint::ImageEncoders encoders) {
+            // Checked again against the answer; the pane follows the model.
+            if (self)
+                self->sharedDomainChanged();
+            pane->setFormats(formatsOf(encoders));
+        });
+    }
+    return pane;
 }
 
 void PaintModule::sharedDomainChanged()

@@ -31,6 +31,7 @@ public:
     [[nodiscard]] bool persist(const paint::PaintSettings& settings);
 
     /// The paint page over `paneModel()`.
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     void makeDefaultForImages() { schedule(SatelliteAction::registerHandler); }

@@ -86,6 +86,14 @@ QList<paint::ImageFormat> PaintPane::writableFormats()
     return PaintPaneModel::writableFormats();
 }
 
+void PaintPane::setFormats(QList<paint::ImageFormat> formats)
+{
+    if (formats == m_formats)
+        return;
+    m_formats = std::move(formats);
+    redraw();
+}
+
 void PaintPane::redraw()
 {
     ++m_builds;

@@ -32,6 +32,8 @@ public:
 
     /// The model's writable formats.
     static QList<paint::ImageFormat> writableFormats();
+    /// Offers `formats` as the default ones from now on.
+    void setFormats(QList<paint::ImageFormat> formats);
 
 protected:
     QWidget* buildContent() override;

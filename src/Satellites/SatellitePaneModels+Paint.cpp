@@ -1,6 +1,10 @@
 #include "Satellites/SatellitePaneModels.h"
 
+#include <QCoreApplication>
+#include <QFuture>
+
 #include "ImageFormats/ImageFormatSupport.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "Satellites/PaintModule.h"
 
 namespace qv::satellites {
@@ -28,6 +32,52 @@ QList<paint::ImageFormat> PaintPaneModel::writableFormats(const std::function<bo
         if (canWrite(format))
             formats.append(format);
     return formats;
+}
+
+namespace {
+
+/// The pool's answer and those who wait for it; the window's thread only.
+struct EncoderAnswer {
+    std::optional<paint::ImageEncoders> known;
+    bool asked = false;
+    QList<std::pair<QPointer<QObject>, std::function<void(paint::ImageEncoders)>>> waiting;
+};
+
+EncoderAnswer& encoderAnswer()
+{
+    static EncoderAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
+std::optional<paint::ImageEncoders> PaintPaneModel::knownEncoders()
+{
+    return encoderAnswer().known;
+}
+
+void PaintPaneModel::whenEncodersKnown(QObject* context, std::function<void(paint::ImageEncoders)> then)
+{
+    EncoderAnswer& answer = encoderAnswer();
+    if (answer.known) {
+        then(*answer.known);
+        return;
+    }
+    answer.waiting.append({QPointer<QObject>(context), std::move(then)});
+    if (answer.asked)
+        return;
+    answer.asked = true;
+    // Dropping the job only asks it to stop, which the probe does not look at: it runs to its end.
+    QFuture<paint::ImageEncoders> probe =
+        runIo([](std::stop_token) { return paint::ImageEncoders::system(); }).future();
+    probe.then(QCoreApplication::instance(), [](paint::ImageEncoders encoders) {
+        EncoderAnswer& answer = encoderAnswer();
+        answer.known = encoders;
+        const auto waiting = std::exchange(answer.waiting, {});
+        for (const auto& [context, then] : waiting)
+            if (context)
+                then(encoders);
+    });
 }
 
 }  // namespace qv::satellites

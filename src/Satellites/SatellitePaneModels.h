@@ -13,6 +13,7 @@
 #include "ExplorerCore/TrashAccessStatus.h"
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/RetainedDraft.h"
+#include "PaintCore/ImageEncoders.h"
 #include "PaintCore/PaintSettings.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 
@@ -160,6 +161,12 @@ public:
     static const QList<paint::ImageFormat>& writableFormats();
     /// Every format for which `canWrite` holds, in declaration order.
     static QList<paint::ImageFormat> writableFormats(const std::function<bool(paint::ImageFormat)>& canWrite);
+    /// What this process can write (`paint::ImageEncoders::system()`), once asked on the I/O pool and answered;
+    /// none before. The probe behind it loads every image plugin and codec library: never on the window's thread.
+    static std::optional<paint::ImageEncoders> knownEncoders();
+    /// `then` on the window's thread with the answer: at once when it is known, else once the pool has answered,
+    /// and not at all when `context` is gone by then. Main thread only.
+    static void whenEncodersKnown(QObject* context, std::function<void(paint::ImageEncoders)> then);
 
 Q_SIGNALS:
     void settingsChanged();

@@ -32,6 +32,8 @@ QSpinBox* stepper(const QString& identifier, qint64 most, QWidget* parent)
     box->setRange(1, int(most));
     box->setSingleStep(1);
     box->setKeyboardTracking(false);
+    // The wheel over a box the user never clicked is no change of the grid.
+    Controls::wheelOnlyWithFocus(*box);
     return box;
 }
 
@@ -90,6 +92,7 @@ LayoutEditorView::LayoutEditorView(const EditorState& initial, const QString& na
     m_duplicate->addItem(text("snap.editor.duplicate"), QString());
     for (const Layout& builtIn : Layout::factoryCatalog())
         m_duplicate->addItem(L::string(builtIn.nameKey), builtIn.id);
+    Controls::wheelOnlyWithFocus(*m_duplicate);
     connect(m_duplicate, &QComboBox::currentIndexChanged, this,
             [this](int index) { copyFrom(m_duplicate->itemData(index).toString()); });
     controlsLayout->addWidget(m_duplicate);

@@ -122,6 +122,7 @@ public:
     /// The panel-position choice and the groups submenu, made anew at each call.
     QList<QAction*> menuItems(QObject* parent) override;
     /// A new snapping page over the one pane model, made at the first request and kept.
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 
     const SnapSettings& preferences() const { return m_preferences; }

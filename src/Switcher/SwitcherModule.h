@@ -111,6 +111,7 @@ public:
     QList<QAction*> menuItems(QObject* parent) override;
     bool wantsAutomaticRestart() const override;
 
+    bool hasPreferencesPane() const override { return true; }
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
     /// Made on first call with the record in force; lives as long as the module.
     SwitcherPaneModel* paneModelIfNeeded();

@@ -219,7 +219,8 @@ private:
     XcbPtr<T> reply(unsigned int sequence)
     {
         // Events read meanwhile stay in xcb's queue; the loop drains it before every poll.
-        auto wait = platform::xcbwaits::waitForReply(m_connection, sequence, Deadline::fromNow(), [] {});
+        auto wait = platform::xcbwaits::waitForReply(m_connection, sequence,
+                                                     Deadline::fromNow(XcbConnection::workerReplyTimeout), [] {});
         return XcbPtr<T>(static_cast<T*>(wait.reply.release()));
     }
 
@@ -297,7 +298,7 @@ private:
         if (want) {
             const auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_ANY, escape,
                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            m_escapeGrabbed = link().check(cookie, Deadline::fromNow()).has_value();
+            m_escapeGrabbed = link().check(cookie, Deadline::fromNow(XcbConnection::workerReplyTimeout)).has_value();
             // One not confirmed in time may hold all the same.
             if (!m_escapeGrabbed)
                 xcb_ungrab_key(m_connection, escape, m_root, XCB_MOD_MASK_ANY);

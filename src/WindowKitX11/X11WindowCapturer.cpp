@@ -79,7 +79,7 @@ bool X11WindowCapturer::connect()
         return false;
     auto connection = std::move(*opened);
     xcb_connection_t* c = connection->raw();
-    const Deadline deadline = Deadline::fromNow();
+    const Deadline deadline = Deadline::fromNow(platform::XcbConnection::workerReplyTimeout);
     if (!connection->extension(&xcb_composite_id, deadline))
         return false;
     // Naming a window's pixmap came with Composite 0.2.
@@ -123,7 +123,7 @@ X11WindowCapturer::Segment* X11WindowCapturer::segment(qint64 bytes)
     const xcb_shm_seg_t id = xcb_generate_id(c);
     // xcb sends the descriptor and closes it.
     const auto attached = xcb_shm_attach_fd_checked(c, id, fd, 0);
-    if (!m_connection->check(attached, Deadline::fromNow()))
+    if (!m_connection->check(attached, Deadline::fromNow(platform::XcbConnection::workerReplyTimeout)))
         return nullptr;
     segment->connection = c;
     segment->id = id;
@@ -136,7 +136,7 @@ QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal r
     if (!(ratio > 0) || !std::isfinite(ratio) || !connect())
         return {};
     xcb_connection_t* c = m_connection->raw();
-    const Deadline deadline = Deadline::fromNow();
+    const Deadline deadline = Deadline::fromNow(platform::XcbConnection::workerReplyTimeout);
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto attributesCookie = xcb_get_window_attributes(c, window);
     const auto geometry = m_connection->reply<xcb_get_geometry_reply_t>(geometryCookie, deadline);
@@ -170,7 +170,8 @@ QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal r
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     // BadMatch when the window stopped being viewable, BadWindow when it is gone.
-    if (!m_connection->check(xcb_composite_name_window_pixmap_checked(c, window, pixmap), Deadline::fromNow()))
+    if (!m_connection->check(xcb_composite_name_window_pixmap_checked(c, window, pixmap),
+                             Deadline::fromNow(platform::XcbConnection::workerReplyTimeout)))
         return {};
     QImage image = m_sharedMemory ? readShared(pixmap, int(width), int(height), *stride, opaque, target)
                                   : readPlain(pixmap, int(width), int(height), *stride, opaque, target);
@@ -193,7 +194,7 @@ QImage X11WindowCapturer::readShared(quint32 pixmap, int width, int height, qint
     const auto reply = m_connection->reply<xcb_shm_get_image_reply_t>(
         xcb_shm_get_image(c, pixmap, 0, 0, quint16(width), quint16(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shared->id,
                           0),
-        Deadline::fromNow());
+        Deadline::fromNow(platform::XcbConnection::workerReplyTimeout));
     if (!reply || qint64(reply->size) < bytes)
         return {};
     return scaledOnce(static_cast<const uchar*>(shared->memory), width, height, stride, opaque, target);
@@ -205,7 +206,7 @@ QImage X11WindowCapturer::readPlain(quint32 pixmap, int width, int height, qint6
     xcb_connection_t* c = m_connection->raw();
     const auto reply = m_connection->reply<xcb_get_image_reply_t>(
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, quint16(width), quint16(height), ~0u),
-        Deadline::fromNow());
+        Deadline::fromNow(platform::XcbConnection::workerReplyTimeout));
     if (!reply || qint64(xcb_get_image_data_length(reply.get())) < stride * height)
         return {};
     return scaledOnce(xcb_get_image_data(reply.get()), width, height, stride, opaque, target);

@@ -93,7 +93,10 @@ public:
     /// time. The wait reads events on the service's own connection and runs no event loop: what it reads reaches
     /// the event handlers (the observer's included) from the main loop after the call.
     [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
-    /// How long `setFrame` waits for the window manager; `XcbConnection::replyTimeout` unless set.
+    /// How long `setFrame` waits for the window manager unless set. Longer than the window's thread waits for a
+    /// reply: the callers need the frame the manager grants, and a busy one takes longer than the server.
+    static constexpr std::chrono::milliseconds defaultConfigureWait{250};
+    /// How long `setFrame` waits for the window manager; `defaultConfigureWait` unless set.
     std::chrono::milliseconds configureWait() const { return m_configureWait; }
     void setConfigureWait(std::chrono::milliseconds wait) { m_configureWait = wait; }
     void raise(const WindowHandle& window) override;
@@ -209,7 +212,7 @@ private:
     QHash<quint32, quint32> m_topLevelByWindow;
     StackCache m_stack;
     bool m_hasWindowManager = false;
-    std::chrono::milliseconds m_configureWait = platform::XcbConnection::replyTimeout;
+    std::chrono::milliseconds m_configureWait = defaultConfigureWait;
     X11ActionPlanRunner* m_planRunner = nullptr;
     ProcessTerminator* m_terminator = nullptr;
     qv::Subscription m_events;

@@ -174,6 +174,30 @@ TEST_F(PaneRequestTest, TwoRequestsShowOneWindow)
     EXPECT_EQ(section(), PreferencesSection::module(QStringLiteral("snap")));
 }
 
+// A request for a page builds that page once, as it shows, and no other module's page: a page can be slow to
+// build, and the window is waited for.
+TEST_F(PaneRequestTest, BuildsOnlyThePageItShows)
+{
+    ASSERT_TRUE(
+        channel.post(PreferencesRequest::notificationName, {{PreferencesRequest::paneKey, QStringLiteral("snap")}}));
+    ASSERT_TRUE(waitFor([&] { return windowShown(); }));
+    ASSERT_EQ(section(), PreferencesSection::module(QStringLiteral("snap")));
+    EXPECT_EQ(snap->paneBuilds, 1);
+    EXPECT_EQ(clipboard->paneBuilds, 0);
+    EXPECT_EQ(dock->paneBuilds, 0);
+    // The sidebar still lists the page of every enabled module that has one.
+    const auto rowOf = [&](const char* id) {
+        return window()->findChild<QWidget*>(QStringLiteral("prefs.sidebar.") + QLatin1String(id));
+    };
+    EXPECT_NE(rowOf("snap"), nullptr);
+    EXPECT_EQ(rowOf("dock"), nullptr);
+
+    f.delegate().showPreferences(PreferencesSection::general());
+    f.delegate().showPreferences(PreferencesSection::module(QStringLiteral("snap")));
+    EXPECT_EQ(snap->paneBuilds, 2);
+    EXPECT_EQ(clipboard->paneBuilds, 0);
+}
+
 // MARK: the application interface
 
 // On its bus name the agent comes forward for Activate, refuses Open with an error and ends for Quit.

@@ -64,6 +64,7 @@ private:
 
 QWidget* ActionFakeModule::makePreferencesPane(const ModulePaneContext& context, QWidget* parent)
 {
+    ++paneBuilds;
     if (!m_hasPane)
         return nullptr;
     auto* pane = new QWidget(parent);

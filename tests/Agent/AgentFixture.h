@@ -99,6 +99,7 @@ public:
         return {};
     }
     void stop() override { running = false; }
+    bool hasPreferencesPane() const override { return m_hasPane; }
     /// With a pane: its enable section built from the context's controls.
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
     SatelliteDockPinnable* dockPinnable() override { return this; }
@@ -121,6 +122,8 @@ public:
     int probeRequests = 0;
     bool processRunning = false;
     bool holdingLidClosed = false;
+    /// How many times a page of the module was built.
+    int paneBuilds = 0;
 
 private:
     QString m_id;

@@ -488,7 +488,7 @@ TEST_F(PreferencesPanesTest, AboutPaneFollowsTheLanguage)
         auto in = [&language](const char* key) { return L::string(QString::fromLatin1(key), language); };
         EXPECT_EQ(find<QLabel>(pane, QStringLiteral("prefs.about.name"))->text(), in("app.name"));
         EXPECT_EQ(find<QLabel>(pane, QStringLiteral("prefs.about.version"))->text(),
-                  in("prefs.about.version").arg(QStringLiteral("1.58.0 (dev)")));
+                  in("prefs.about.version").arg(appVersion + QStringLiteral(" (dev)")));
         EXPECT_EQ(find<QLabel>(pane, QStringLiteral("prefs.about.tagline"))->text(), in("prefs.about.tagline"));
         EXPECT_EQ(find<QLabel>(pane, QStringLiteral("prefs.about.website"))->text(), in("prefs.about.website") + u':');
     }

@@ -72,6 +72,8 @@ std::unique_ptr<JourneyDisplay> JourneyDisplay::open(QString* problem)
     if (!opened)
         return fail(QStringLiteral("no X display (xcb error %1)").arg(opened.error()));
     std::unique_ptr<XcbConnection> connection = std::move(*opened);
+    // The test's own connection serves no window: its waits may last as long as a journey's.
+    connection->setWaitBound(std::chrono::seconds(30));
     if (!connection->extension(&xcb_test_id, displayDeadline()))
         return fail(QStringLiteral("the X server has no XTest"));
     const xcb_query_extension_reply_t* damage = connection->extension(&xcb_damage_id, displayDeadline());
@@ -334,6 +336,26 @@ void JourneyDisplay::watch(quint32 window)
     xcb_damage_create(m_c->raw(), damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     m_damaged.insert(window, damage);
     m_c->flush();
+}
+
+QList<quint32> JourneyDisplay::pixels(QRect area)
+{
+    if (area.isEmpty() || qint64(area.width()) * area.height() > 1 << 20)
+        return {};
+    const auto image = m_c->reply<xcb_get_image_reply_t>(
+        xcb_get_image(m_c->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_c->root(), qint16(area.x()), qint16(area.y()),
+                      quint16(area.width()), quint16(area.height()), ~0u),
+        displayDeadline());
+    // The session's screen: 24 bits of colour in 32-bit pixels.
+    const qsizetype count = qsizetype(area.width()) * area.height();
+    if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) < count * 4)
+        return {};
+    const auto* data = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+    QList<quint32> colours;
+    colours.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        colours.append(data[i] & 0xffffffu);
+    return colours;
 }
 
 }  // namespace qv::test

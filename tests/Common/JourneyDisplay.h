@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "QuorvelleCore/Foundation/Subscription.h"
@@ -53,6 +54,9 @@ public:
     QString textProperty(quint32 window, const char* name);
     /// Changes of the window's properties and its repaints wake the waits from now on.
     void watch(quint32 window);
+    /// The colours of the screen's pixels in `area` (0xRRGGBB), row by row; empty when the server gave none. For
+    /// what only the drawing shows, such as a mark no accessibility state tells.
+    QList<quint32> pixels(QRect area);
 
 Q_SIGNALS:
     /// Any event on this connection (a property changed, a watched window repainted, the keyboard map changed).

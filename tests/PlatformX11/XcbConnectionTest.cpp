@@ -1,5 +1,6 @@
 #include <array>
 #include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,16 @@ bool inTestSession()
     return !qEnvironmentVariableIsEmpty("QV_TEST_SESSION");
 }
 
-}  // namespace
+/// One kind of wait: whether the server answered before the deadline.
+struct WaitKind {
+    const char* name;
+    std::function<bool(XcbConnection&, Deadline)> answered;
+};
 
-// Every kind of wait gives up once its deadline has passed, and not before, when the server never answers.
-TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
+std::array<WaitKind, 6> waitKinds()
 {
-    test::SilentXServer server;
-    ASSERT_GE(server.clientEnd(), 0);
-    const auto connection = overSilentServer(server);
-    ASSERT_TRUE(connection) << "a silent server is no broken connection";
-    EXPECT_EQ(connection->screen().width_in_pixels, 640);
-
-    struct Case {
-        const char* name;
-        std::function<bool(XcbConnection&, Deadline)> answered;
-    };
     static constexpr std::array<const char*, 2> names{"WM_NAME", "QV_TEST_ATOM"};
-    const std::array<Case, 6> cases{{
+    return {{
         {"reply",
          [](XcbConnection& c, Deadline d) {
              return bool(c.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(c.raw()), d));
@@ -63,11 +57,49 @@ TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
                  c.eventMark(), [](const xcb_generic_event_t&) { return true; }, d);
          }},
     }};
-    for (const Case& c : cases) {
+}
+
+}  // namespace
+
+// Every kind of wait gives up once its deadline has passed, and not before, when the server never answers.
+TEST(XcbConnectionTest, EveryWaitEndsAtItsDeadline)
+{
+    test::SilentXServer server;
+    ASSERT_GE(server.clientEnd(), 0);
+    const auto connection = overSilentServer(server);
+    ASSERT_TRUE(connection) << "a silent server is no broken connection";
+    EXPECT_EQ(connection->screen().width_in_pixels, 640);
+
+    for (const WaitKind& c : waitKinds()) {
         SCOPED_TRACE(c.name);
         const Deadline deadline = Deadline::fromNow(std::chrono::milliseconds(20));
         EXPECT_FALSE(c.answered(*connection, deadline));
         EXPECT_TRUE(deadline.hasPassed());
+    }
+    EXPECT_FALSE(connection->hasError());
+}
+
+// The connection serves the window's thread, which never waits over 100 ms for the server: a caller's later
+// deadline is cut to the bound, so a server that never answers gives each wait for a reply up long before that
+// deadline. A wait for an event, another client's doing, keeps its caller's deadline.
+TEST(XcbConnectionTest, NoWaitOutlastsTheWindowThreadsBound)
+{
+    const auto before = XcbConnection::Clock::now();
+    const Deadline usual = Deadline::fromNow();
+    EXPECT_LE(usual.at(), XcbConnection::Clock::now() + std::chrono::milliseconds(100));
+    EXPECT_GT(usual.at(), before);
+
+    test::SilentXServer server;
+    ASSERT_GE(server.clientEnd(), 0);
+    const auto connection = overSilentServer(server);
+    ASSERT_TRUE(connection);
+    for (const WaitKind& c : waitKinds()) {
+        if (std::string_view(c.name) == "event")
+            continue;
+        SCOPED_TRACE(c.name);
+        const Deadline far = Deadline::fromNow(std::chrono::seconds(10));
+        EXPECT_FALSE(c.answered(*connection, far));
+        EXPECT_FALSE(far.hasPassed()) << "the wait lasted until the caller's deadline";
     }
     EXPECT_FALSE(connection->hasError());
 }
@@ -90,6 +122,7 @@ TEST(XcbConnectionTest, CheckedRequestsReportTheServersError)
     auto opened = XcbConnection::open();
     ASSERT_TRUE(opened);
     XcbConnection& connection = **opened;
+    connection.setWaitBound(std::chrono::seconds(5));
     xcb_connection_t* c = connection.raw();
 
     const xcb_window_t window = xcb_generate_id(c);
@@ -132,6 +165,7 @@ TEST(XcbConnectionTest, ExtensionsAndAtomsComeFromTheServer)
     auto opened = XcbConnection::open();
     ASSERT_TRUE(opened);
     XcbConnection& connection = **opened;
+    connection.setWaitBound(std::chrono::seconds(5));
     const Deadline deadline = Deadline::fromNow(std::chrono::seconds(5));
     const xcb_query_extension_reply_t* bigRequests = connection.extension(&xcb_big_requests_id, deadline);
     ASSERT_TRUE(bigRequests);

@@ -29,6 +29,7 @@ public:
     void setHotkey(const HotkeyBinding& binding, const QString& actionID) override;
     bool wantsAutomaticRestart() const override { return wantsRestart; }
     QList<OnboardingItem> onboardingItems() const override { return onboarding; }
+    bool hasPreferencesPane() const override { return bool(pane); }
     /// `pane`'s widget, or none without one.
     QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent) override;
 

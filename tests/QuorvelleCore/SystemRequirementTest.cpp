@@ -105,10 +105,10 @@ TEST(BundleVersionTest, ReadsInformationAndFallsBack)
     EXPECT_EQ(BundleVersion::fromInfoDictionary(info({{"CFBundleShortVersionString", 2}})), std::nullopt);
     EXPECT_EQ(BundleVersion::fromInfoDictionary(info({{"CFBundleVersion", QStringLiteral("7")}})), std::nullopt);
 
-    const BundleVersion fallback{QStringLiteral("1.58.0"), QStringLiteral("dev"), std::nullopt};
+    const BundleVersion fallback{appVersion, QStringLiteral("dev"), std::nullopt};
     EXPECT_EQ(BundleVersion::resolve(std::nullopt), fallback);
     EXPECT_EQ(BundleVersion::resolve(info({})), fallback);
-    EXPECT_EQ(fallback.displayString(), QStringLiteral("1.58.0 (dev)"));
+    EXPECT_EQ(fallback.displayString(), appVersion + QStringLiteral(" (dev)"));
     EXPECT_EQ((BundleVersion{QStringLiteral("2.0"), QStringLiteral("7"), QStringLiteral("abc")}).displayString(),
               QStringLiteral("2.0 (7 \u00B7 abc)"));
     EXPECT_NE((BundleVersion{QStringLiteral("2.0"), QStringLiteral("7"), QStringLiteral("abc")}),

@@ -23,6 +23,18 @@ TEST(MenuActionItemTest, RunsItsHandlerAndKeepsItsMark)
     EXPECT_FALSE(off.isChecked());
 }
 
+// Made without a state, an entry is a command: no box to tick, and choosing it runs the handler each time.
+TEST(MenuActionItemTest, ACommandHasNoMark)
+{
+    int runs = 0;
+    MenuActionItem open(QStringLiteral("Open Paint"), [&] { ++runs; });
+    EXPECT_FALSE(open.isCheckable());
+    open.trigger();
+    open.trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(open.isChecked());
+}
+
 TEST(MenuChoiceTest, MarksTheCurrentOptionAndReportsOthers)
 {
     enum class Size { small, medium, large };

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -6,6 +8,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include "QuorvelleCore/Foundation/L.h"
@@ -184,6 +187,38 @@ TEST_F(PaintPaneTest, OnlyWritableFormatsAreOfferedAndAnUnwritableOneShowsAsPng)
     EXPECT_EQ(picker->currentText(), en("paint.format.png"));
     picker->setCurrentIndex(3);
     EXPECT_EQ(record().value(u"defaultFormat").toString(), QStringLiteral("tiff"));
+}
+
+// The page the module builds never asks the image libraries on the window's thread, which waits for no probe:
+// the question goes to the I/O pool, and a format it allows joins the picker once answered.
+TEST_F(PaintPaneTest, TheEncoderProbeRunsOffTheWindowsThread)
+{
+    std::atomic<int> probes{0};
+    std::atomic<bool> probedOnTheWindowsThread{false};
+    QThread* const windows = QThread::currentThread();
+    paint::ImageEncoders::setSystemProbe([&] {
+        ++probes;
+        probedOnTheWindowsThread = QThread::currentThread() == windows;
+        return paint::ImageEncoders{true, false};
+    });
+    const auto noProbe = qScopeGuard([] { paint::ImageEncoders::setSystemProbe({}); });
+
+    module = std::make_unique<PaintModule>(installer, registrar, *store);
+    const std::unique_ptr<QWidget> page(module->makePreferencesPane(ModulePaneContext{}, nullptr));
+    ASSERT_NE(page, nullptr);
+    const auto offered = [&] {
+        QStringList titles;
+        if (auto* picker = page->findChild<QComboBox*>(QStringLiteral("paint.pane.defaultFormat")))
+            for (int i = 0; i < picker->count(); ++i)
+                titles << picker->itemText(i);
+        return titles;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered().contains(en("paint.format.gif")); }, 10000))
+        << offered().join(u',').toStdString();
+    EXPECT_EQ(offered(), (QStringList{en("paint.format.png"), en("paint.format.jpeg"), en("paint.format.bmp"),
+                                      en("paint.format.tiff"), en("paint.format.gif")}));
+    EXPECT_EQ(probes, 1);
+    EXPECT_FALSE(probedOnTheWindowsThread);
 }
 
 TEST_F(PaintPaneTest, AStoredFileTabIsWrittenBackAsHome)

@@ -89,7 +89,7 @@ TEST_F(X11ManipulationTest, AWindowWithResizeIncrementsIsTakenAtTheFrameItIsGran
         EXPECT_LE(taken->height(), request.height());
         EXPECT_GT(taken->height(), request.height() - 13);
     }
-    service().setConfigureWait(platform::XcbConnection::replyTimeout);
+    service().setConfigureWait(X11WindowService::defaultConfigureWait);
 }
 
 TEST_F(X11ManipulationTest, SetFrameHandsTheEventsItReadOnFromTheMainLoop)

@@ -110,7 +110,8 @@ private:
     template <class Reply>
     XcbPtr<Reply> reply(unsigned int sequence)
     {
-        auto answer = xcbwaits::waitForReply(m_connection, sequence, Deadline::fromNow(), [this] { keepEvents(); });
+        auto answer = xcbwaits::waitForReply(
+            m_connection, sequence, Deadline::fromNow(XcbConnection::workerReplyTimeout), [this] { keepEvents(); });
         return XcbPtr<Reply>(static_cast<Reply*>(answer.reply.release()));
     }
 

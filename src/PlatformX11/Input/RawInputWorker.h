@@ -20,7 +20,7 @@ class InputEventQueue;
 /// the physical button and pushes the event, in logical pixels, into the queue. Of the keys only Escape is looked
 /// at; every other key press is dropped where it is read.
 ///
-/// Every reply is awaited until a deadline at most (`XcbConnection::replyTimeout`); an event whose pointer read
+/// Every reply is awaited until a deadline at most (`XcbConnection::workerReplyTimeout`); an event whose pointer read
 /// comes too late is dropped. Events read during a wait are kept and handled afterwards in order.
 class RawInputWorker final {
 public:

@@ -31,6 +31,11 @@ QList<OnboardingItem> Module::onboardingItems() const
     return {};
 }
 
+bool Module::hasPreferencesPane() const
+{
+    return false;
+}
+
 QWidget* Module::makePreferencesPane(const ModulePaneContext& /*context*/, QWidget* /*parent*/)
 {
     return nullptr;

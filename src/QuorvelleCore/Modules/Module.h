@@ -56,6 +56,9 @@ public:
     virtual QList<HotkeyClaim> hotkeys() const;
     /// What the module asks of the user during onboarding; nothing by default.
     virtual QList<OnboardingItem> onboardingItems() const;
+    /// Whether the module has a preferences pane, asked without building one; false by default. A module that
+    /// makes a pane says true.
+    virtual bool hasPreferencesPane() const;
     /// The module's preferences pane, made anew for each call; none by default. The pane builds its
     /// `ModuleEnableSection` from the context's controls and calls its show-General action to leave.
     virtual QWidget* makePreferencesPane(const ModulePaneContext& context, QWidget* parent);

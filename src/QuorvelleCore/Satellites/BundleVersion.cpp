@@ -4,6 +4,8 @@
 
 namespace qv {
 
+const QString appVersion = QStringLiteral(QV_SUITE_VERSION);
+
 std::optional<BundleVersion> BundleVersion::fromInfoDictionary(const QJsonObject& info)
 {
     const QJsonValue version = info.value(QLatin1String("CFBundleShortVersionString"));
