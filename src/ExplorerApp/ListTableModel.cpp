@@ -84,7 +84,9 @@ void ListTableModel::refreshAll()
 
 QString ListTableModel::displayName(const FileEntry& entry) const
 {
-    const QString name = explorer::DisplayName::text(entry, m_presentation.showsExtensions);
+    // A line feed in a name would break its row in two, the top cut off.
+    const QString name =
+        explorer::DisplayName::onOneLine(explorer::DisplayName::text(entry, m_presentation.showsExtensions));
     if (!m_presentation.isSearching)
         return name;
     const auto inner = m_presentation.searchInnerPaths.constFind(entry.id);
