@@ -320,6 +320,46 @@ TEST_F(ExplorerTreeJourney, renamingAFolderToANameItsFolderHoldsIsRefusedInTheFi
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user drags a file by its icon from the listing onto a folder's row in the tree: the file moves into that folder.
+TEST_F(ExplorerTreeJourney, draggingAFileFromTheListingOntoAFolderRowMovesItThere)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Caixa ção")));
+    {
+        QFile file(home + QStringLiteral("/notas.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    openByArrow(QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    const Accessible box = row(QStringLiteral("Caixa ção"));
+    ASSERT_FALSE(box.isNull()) << journey.describe();
+    const Accessible item = journey.waitFor(listing(), kTreeItem, QStringLiteral("notas.txt"));
+    ASSERT_FALSE(item.isNull()) << journey.describe();
+
+    // By the icon, at the left of the name cell: a press beside the name starts a marquee. Each step is answered
+    // before the next is made (the server's round trip, then a read through the bus, which the explorer answers
+    // after the motion before it): Qt merges motions that arrive together, and an item view begins a drag only at
+    // the second motion after the press.
+    const QRect cell = item.extents();
+    const QPoint from(cell.left() + 10, cell.center().y());
+    const QPoint to = box.center();
+    journey.display().moveTo(from);
+    journey.display().press();
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+        journey.display().moveTo(from + (to - from) * step / kSteps);
+        (void)window.name();
+    }
+    journey.display().release();
+    EXPECT_TRUE(journey.waitForPath(home + QStringLiteral("/Caixa ção/notas.txt"))) << journey.describe();
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/notas.txt")));
+}
+
 // A user drags the edge between the tree and the listing to the right: the tree widens by as much.
 TEST_F(ExplorerTreeJourney, draggingTheTreesEdgeWidensIt)
 {
