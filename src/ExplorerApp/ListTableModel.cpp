@@ -84,9 +84,7 @@ void ListTableModel::refreshAll()
 
 QString ListTableModel::displayName(const FileEntry& entry) const
 {
-    // A line feed in a name would break its row in two, the top cut off.
-    const QString name =
-        explorer::DisplayName::onOneLine(explorer::DisplayName::text(entry, m_presentation.showsExtensions));
+    const QString name = explorer::DisplayName::text(entry, m_presentation.showsExtensions);
     if (!m_presentation.isSearching)
         return name;
     const auto inner = m_presentation.searchInnerPaths.constFind(entry.id);
@@ -167,7 +165,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return text(*entry, *column);
+        // As drawn: a line feed in a name would break its row in two, the top cut off.
+        return explorer::DisplayName::onOneLine(text(*entry, *column));
     case Qt::ToolTipRole:
         return tooltip(*entry);
     case Qt::TextAlignmentRole:
