@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/ItemTooltip.h"
 #include "ExplorerCore/LongestName.h"
 #include "ExplorerImageIO/ThumbnailStore.h"
@@ -67,11 +68,7 @@ QFont ListGridView::labelFont() const
 
 QString ListGridView::labelOf(const explorer::FileEntry& entry) const
 {
-    QString text = m_source ? m_source->gridDisplayName(entry) : entry.name;
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
-    return text;
+    return explorer::DisplayName::onOneLine(m_source ? m_source->gridDisplayName(entry) : entry.name);
 }
 
 // Groups and selection

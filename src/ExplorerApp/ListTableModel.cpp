@@ -165,7 +165,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return text(*entry, *column);
+        // As drawn: a line feed in a name would break its row in two, the top cut off.
+        return explorer::DisplayName::onOneLine(text(*entry, *column));
     case Qt::ToolTipRole:
         return tooltip(*entry);
     case Qt::TextAlignmentRole:

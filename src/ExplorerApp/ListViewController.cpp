@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -234,6 +235,11 @@ bool ListViewController::eventFilter(QObject* watched, QEvent* event)
             setHoveredRow(m_rows.entry(row) ? row : -1);
         } else if (event->type() == QEvent::Leave) {
             setHoveredRow(-1);
+        } else if (event->type() == QEvent::Resize) {
+            // Only the width: a scroll bar coming under a column the user widens is no cue to take width back.
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                fillFreeWidth();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -470,9 +476,36 @@ void ListViewController::installColumns(const explorer::ColumnLayout& layout)
         m_header->resizeSection(
             section, int(width != widths.end() ? width->second : explorer::ColumnLayout::defaultWidthFor(column)));
     }
+    // The table may be wider than the installing minimum, and whole points cut from each width leave a sliver.
+    fillFreeWidth();
     updateSortIndicator();
     updateHeaderCheckbox();
     m_isInstallingColumns = false;
+}
+
+void ListViewController::fillFreeWidth()
+{
+    int fill = m_model->section(ListColumn::name);
+    if (fill < 0 || m_header->isSectionHidden(fill)) {
+        fill = -1;
+        for (int visual = 0; visual < m_header->count() && fill < 0; ++visual)
+            if (!m_header->isSectionHidden(m_header->logicalIndex(visual)))
+                fill = m_header->logicalIndex(visual);
+    }
+    const std::optional<ListColumn> column = fill >= 0 ? m_model->column(fill) : std::nullopt;
+    if (!column)
+        return;
+    double others = 0;
+    for (int section = 0; section < m_header->count(); ++section)
+        if (section != fill && !m_header->isSectionHidden(section))
+            others += m_header->sectionSize(section);
+    const double total = qMax(double(m_table->viewport()->width()), kListInstallMinimumWidth);
+    const int width = int(qMax(explorer::ColumnLayout::minimumWidthFor(*column), total - others));
+    if (width == m_header->sectionSize(fill))
+        return;
+    // The window's width is no choice of the user's: nothing to remember.
+    const QScopedValueRollback installing(m_isInstallingColumns, true);
+    m_header->resizeSection(fill, width);
 }
 
 explorer::ColumnLayout ListViewController::columnLayout() const

@@ -123,6 +123,9 @@ public:
     /// A kind column left at the core's default width is widened to `commonKindWidth`.
     void installColumns(const explorer::ColumnLayout& layout);
     explorer::ColumnLayout columnLayout() const;
+    /// The fill column (the name, else the leftmost shown) takes the width the others leave free in the table, down
+    /// to its minimum, as the layout installs it: the columns reach the table's right edge.
+    void fillFreeWidth();
     /// Wide enough for the kinds of common files and folders, as this listing words them, in the table's font.
     double commonKindWidth() const;
     void reveal(qsizetype entry);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -215,7 +216,8 @@ QVariant TreeOutlineModel::data(const QModelIndex& index, int role) const
         if (n->isSpacer())
             return QString();
         // Only the model's own titles are keys; a folder named like a key keeps its name.
-        return n->titleIsKey() ? L::string(n->title()) : n->title();
+        // A line feed in a folder's name would break its row in two.
+        return n->titleIsKey() ? L::string(n->title()) : explorer::DisplayName::onOneLine(n->title());
     case Qt::DecorationRole:
         if (n->isSectionHeader() || n->isSpacer() || !m_icon)
             return {};

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ExplorerApp/ExplorerOutlineView.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RenameField.h"
@@ -5,6 +7,7 @@
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
+#include "ExplorerCore/TreeModel.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
@@ -34,6 +37,8 @@ void TreeViewController::beginRename(const explorer::TreeNode::Ptr& node)
     field->setAccessibleName(L::text("explorer.tree.renameField"));
     m_renamingField = field;
     field->setBeep([this] { beep(); });
+    // A name another item of the folder holds is refused while the user types, as the listing's rename refuses it.
+    field->setNameTaken([this, node](const QString& name) { return isNameTakenBeside(node, name); });
     // Over the row's text, beside its icon.
     QRect rect = m_view->visualRect(index);
     rect.setLeft(rect.left() + m_view->iconSize().width() + 6);
@@ -85,6 +90,28 @@ void TreeViewController::commitRename(const QString& name)
         // Nothing renamed: the row shows its old name again.
         if (self && !renamed)
             self->reloadRow(node);
+    });
+}
+
+bool TreeViewController::isNameTakenBeside(const explorer::TreeNode::Ptr& node, const QString& name) const
+{
+    if (!node || !node->url() || name == treeNameOnDisk(*node->url()))
+        return false;
+    const QString path = explorer::FilePath::normalize(*node->url());
+    const std::optional<QString> folder = explorer::FilePath::parent(path);
+    if (!folder)
+        return false;
+    // The folder as the tree read it holds its files and hidden items too.
+    if (m_model)
+        if (const std::optional<QStringList> names = m_model->namesRead(*folder); names && names->contains(name))
+            return true;
+    // The rows beside it, when the row above shows the same folder.
+    const explorer::TreeNode::Ptr above = m_outline->node(m_outline->indexOf(node.get()).parent());
+    if (!above || !above->url() || explorer::FilePath::normalize(*above->url()) != *folder)
+        return false;
+    const QList<explorer::TreeNode::Ptr> siblings = above->children().value_or(QList<explorer::TreeNode::Ptr>());
+    return std::any_of(siblings.cbegin(), siblings.cend(), [&](const explorer::TreeNode::Ptr& sibling) {
+        return sibling != node && sibling->url() && treeNameOnDisk(*sibling->url()) == name;
     });
 }
 

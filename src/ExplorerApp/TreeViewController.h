@@ -258,6 +258,8 @@ private:
     void cancelRename();
     void endRename(bool cancelled);
     void commitRename(const QString& name);
+    /// Whether another item of the renamed row's folder holds `name` already.
+    bool isNameTakenBeside(const explorer::TreeNode::Ptr& node, const QString& name) const;
     void beep() const;
 
     explorer::TreeModel* m_model;

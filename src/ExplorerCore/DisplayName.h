@@ -20,6 +20,9 @@ public:
     /// Without default-ignorable code points, controls, format characters and line breaks; longer than `limit`
     /// characters (a limit above 1), the first limit - 1 characters and "…".
     static QString sanitized(const QString& text, int limit);
+    /// `text` as a view draws it on one line: a control character shows as its picture (U+240A for a line feed,
+    /// U+2421 for delete), a line or paragraph separator as the newline symbol U+2424. Same length as `text`.
+    static QString onOneLine(const QString& text);
 };
 
 }  // namespace qv::explorer

@@ -462,6 +462,21 @@ QFuture<void> TreeModel::loadChildren(const TreeNode::Ptr& node)
     return promise->future();
 }
 
+std::optional<QStringList> TreeModel::namesRead(const QString& path) const
+{
+    const QString wanted = FilePath::normalize(path);
+    for (auto it = m_listings.cbegin(); it != m_listings.cend(); ++it) {
+        if (!it->entries || FilePath::normalize(it.key()) != wanted)
+            continue;
+        QStringList names;
+        names.reserve(it->entries->size());
+        for (const FileEntry& entry : *it->entries)
+            names.append(entry.name);
+        return names;
+    }
+    return std::nullopt;
+}
+
 QList<TreeNode::Ptr> TreeModel::nodesShowing(const QString& path, bool deep) const
 {
     QList<TreeNode::Ptr> found;

@@ -78,6 +78,9 @@ public:
     QFuture<QList<TreeNode::Ptr>> reloadChildren(const QString& path, bool deep);
     /// Every loaded folder under the cached roots, once each.
     QStringList loadedFolderURLs() const;
+    /// The names of every item of the folder (files and hidden items too) as last read for its rows; none when
+    /// the tree has not read it.
+    std::optional<QStringList> namesRead(const QString& path) const;
 
     std::optional<int> indexOfFavorite(const QString& path) const;
     void addFavorite(const QString& path);

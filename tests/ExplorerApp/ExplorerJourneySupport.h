@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 
 #include "Common/Journey.h"
@@ -13,6 +15,43 @@
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp::test {
+
+/// The objects that the bus said took or left the keyboard. An item view's rename field is reached only this way:
+/// Qt's bridge lists an item view's cells, not the widgets laid over them.
+class FocusedObjects final {
+public:
+    explicit FocusedObjects(qv::test::Journey& journey) : m_journey(journey)
+    {
+        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &m_context,
+                         [this](const QString& kind, const QString& path) {
+                             if (kind.contains(QStringLiteral("focus"), Qt::CaseInsensitive) && !m_paths.contains(path))
+                                 m_paths.append(path);
+                         });
+    }
+
+    /// The object that has the keyboard now and matches, once there is one.
+    qv::test::Accessible waitFor(const std::function<bool(const qv::test::Accessible&)>& matches)
+    {
+        qv::test::Accessible found;
+        (void)m_journey.waitFor([&] {
+            for (const QString& path : std::as_const(m_paths)) {
+                const qv::test::Accessible object(m_journey.accessibility().connection(),
+                                                  m_journey.application().service(), path);
+                if (object.has(qv::test::AccessibleState::focused) && matches(object)) {
+                    found = object;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    qv::test::Journey& m_journey;
+    QObject m_context;
+    QStringList m_paths;
+};
 
 class ExplorerJourney : public ::testing::Test {
 protected:
@@ -29,8 +68,8 @@ protected:
     /// The details list's row (its name cell) of the item named `name`, once listed; null after the bound.
     qv::test::Accessible listed(const QString& name)
     {
-        const qv::test::Accessible listing =
-            journey.waitFor(window, [](const qv::test::Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
+        const qv::test::Accessible listing = journey.waitFor(
+            window, [](const qv::test::Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
         return journey.waitFor(listing, QStringLiteral("tree item"), name);
     }
 

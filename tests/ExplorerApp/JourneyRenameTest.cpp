@@ -7,6 +7,7 @@
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
+#include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -16,41 +17,7 @@ namespace {
 using qv::test::Accessible;
 using qv::test::AccessibleState;
 
-/// The objects that the bus said took or left the keyboard. An item view's rename field is reached only this way:
-/// Qt's bridge lists an item view's cells, not the widgets laid over them.
-class FocusedObjects final {
-public:
-    explicit FocusedObjects(qv::test::Journey& journey) : m_journey(journey)
-    {
-        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &m_context,
-                         [this](const QString& kind, const QString& path) {
-                             if (kind.contains(QStringLiteral("focus"), Qt::CaseInsensitive) && !m_paths.contains(path))
-                                 m_paths.append(path);
-                         });
-    }
-
-    /// The object that has the keyboard now and matches, once there is one.
-    Accessible waitFor(const std::function<bool(const Accessible&)>& matches)
-    {
-        Accessible found;
-        (void)m_journey.waitFor([&] {
-            for (const QString& path : std::as_const(m_paths)) {
-                const Accessible object(m_journey.accessibility().connection(), m_journey.application().service(), path);
-                if (object.has(AccessibleState::focused) && matches(object)) {
-                    found = object;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-
-private:
-    qv::test::Journey& m_journey;
-    QObject m_context;
-    QStringList m_paths;
-};
+using test::FocusedObjects;
 
 struct RefusedRenameCase {
     const char* language;

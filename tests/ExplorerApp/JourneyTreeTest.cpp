@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "ExplorerJourneySupport.h"
 
@@ -248,6 +250,114 @@ TEST_F(ExplorerTreeJourney, openRowsStayOpenAcrossAMoveInAndOut)
         EXPECT_TRUE(journey.waitFor([&] { return showsInOrder(move.shown) && shows(move.into); }))
             << outline().join(u'\n').toStdString();
     }
+}
+
+// A user renames a folder from its row's menu in the tree and types the name of another folder beside it, then of
+// a file beside it: each time the field stays open and says why beside it, as the listing's rename does, and nothing
+// moves. Escape keeps the old name.
+TEST_F(ExplorerTreeJourney, renamingAFolderToANameItsFolderHoldsIsRefusedInTheField)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Caixa/Fixa")));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Solta ção/Dentro")));
+    {
+        QFile file(home + QStringLiteral("/notas.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    openByArrow(QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    QStringList shown;
+    QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &journey.accessibility(),
+                     [&shown](const QString&, const QString& path) {
+                         if (!shown.contains(path))
+                             shown.append(path);
+                     });
+    test::FocusedObjects focused(journey);
+
+    const Accessible loose = row(QStringLiteral("Solta ção"));
+    ASSERT_FALSE(loose.isNull()) << journey.describe();
+    journey.display().click(loose.center(), 3);
+    // The menu shown last among the objects the bus told of.
+    Accessible rename;
+    ASSERT_TRUE(journey.waitFor([&] {
+        for (auto path = shown.crbegin(); path != shown.crend() && rename.isNull(); ++path) {
+            Accessible object(journey.accessibility().connection(), journey.application().service(), *path);
+            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
+                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing)) {
+                    rename = object.find(QStringLiteral("menu item"), L::text("explorer.menu.rename"));
+                    break;
+                }
+        }
+        return !rename.isNull();
+    })) << journey.describe();
+    journey.display().click(rename.center());
+    const Accessible field = focused.waitFor([](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == L::text("explorer.tree.renameField");
+    });
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+    EXPECT_EQ(field.text(), QStringLiteral("Solta ção"));
+
+    for (const QString& taken : {QStringLiteral("Caixa"), QStringLiteral("notas.txt")}) {
+        SCOPED_TRACE(taken.toStdString());
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(journey.display().type(taken + u'\n'));
+        const Accessible why = journey.waitFor(window, [&](const Accessible& a) {
+            return a.role() == QStringLiteral("label") && a.name() == L::text("explorer.name.error.exists")
+                   && a.has(AccessibleState::showing);
+        });
+        ASSERT_FALSE(why.isNull()) << journey.describe();
+        EXPECT_EQ(field.text(), taken);
+        EXPECT_TRUE(field.has(AccessibleState::showing));
+    }
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Escape")));
+    ASSERT_TRUE(journey.waitFor([&] { return !field.has(AccessibleState::showing); })) << journey.describe();
+    for (const char* kept : {"Solta ção/Dentro", "Caixa/Fixa", "notas.txt"})
+        EXPECT_TRUE(QFileInfo::exists(home + u'/' + QString::fromUtf8(kept))) << kept;
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user drags a file by its icon from the listing onto a folder's row in the tree: the file moves into that folder.
+TEST_F(ExplorerTreeJourney, draggingAFileFromTheListingOntoAFolderRowMovesItThere)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Caixa ção")));
+    {
+        QFile file(home + QStringLiteral("/notas.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    openByArrow(QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    const Accessible box = row(QStringLiteral("Caixa ção"));
+    ASSERT_FALSE(box.isNull()) << journey.describe();
+    const Accessible item = journey.waitFor(listing(), kTreeItem, QStringLiteral("notas.txt"));
+    ASSERT_FALSE(item.isNull()) << journey.describe();
+
+    // By the icon, at the left of the name cell: a press beside the name starts a marquee. Each step is answered
+    // before the next is made (the server's round trip, then a read through the bus, which the explorer answers
+    // after the motion before it): Qt merges motions that arrive together, and an item view begins a drag only at
+    // the second motion after the press.
+    const QRect cell = item.extents();
+    const QPoint from(cell.left() + 10, cell.center().y());
+    const QPoint to = box.center();
+    journey.display().moveTo(from);
+    journey.display().press();
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+        journey.display().moveTo(from + (to - from) * step / kSteps);
+        (void)window.name();
+    }
+    journey.display().release();
+    EXPECT_TRUE(journey.waitForPath(home + QStringLiteral("/Caixa ção/notas.txt"))) << journey.describe();
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/notas.txt")));
 }
 
 // A user drags the edge between the tree and the listing to the right: the tree widens by as much.

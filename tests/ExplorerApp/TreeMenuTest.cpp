@@ -101,9 +101,11 @@ TEST_F(TreeMenuBench, EachKindOfRowHasItsMenu)
     const TreeNode::Ptr stick = root(TreeSection::volumes)->children()->first();
     loadedFolder(stick);
     m_ejectable = {treeText("/media/u/Stick"), treeText("/media/u/Stick/a")};
-    const QStringList folder = treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "cut", "copy",
-                                      "-", "createShortcut", "delete", "rename", "-", "compress", "copyPath", "share",
-                                      "addFavorite", "-", "macOSOptions", "  quickLook", "-", "properties"});
+    const QStringList folder =
+        treeLines({"open",        "openNewTab", "openNewWindow",  "openInTerminal", "-",      "cut",
+                   "copy",        "-",          "createShortcut", "delete",         "rename", "-",
+                   "compress",    "copyPath",   "share",          "addFavorite",    "-",      "macOSOptions",
+                   "  quickLook", "-",          "properties"});
     EXPECT_EQ(menuOf(nodeAt(treeText("/home/u/docs"))), folder);
     QStringList favorite = folder;
     favorite.removeOne(QStringLiteral("rename"));
@@ -114,7 +116,7 @@ TEST_F(TreeMenuBench, EachKindOfRowHasItsMenu)
     sameUnderHome.replace(sameUnderHome.indexOf(QStringLiteral("addFavorite")), QStringLiteral("removeFavorite"));
     EXPECT_EQ(menuOf(childTitled(home(), treeText("Desktop"))), sameUnderHome) << "the folder itself is";
     EXPECT_EQ(menuOf(stick), treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "eject", "-",
-                                    "copyPath", "addFavorite", "-", "properties"}));
+                                        "copyPath", "addFavorite", "-", "properties"}));
     m_ejectable.clear();
     EXPECT_FALSE(menuOf(stick).contains(QStringLiteral("eject"))) << "not ejectable";
     m_ejectable = {treeText("/media/u/Stick/a")};
@@ -154,7 +156,8 @@ TEST_F(TreeMenuBench, MenuCommandsGoToTheWindowWithTheRowAndTheHighlightReturns)
         QAction* action = menu->findChild<QAction*>(QString::fromUtf8(name));
         ASSERT_TRUE(action) << name;
         if (QByteArray(name) == "delete")
-            EXPECT_TRUE(action->text().endsWith(u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));
+            EXPECT_TRUE(
+                action->text().endsWith(u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));
         action->trigger();
         m_tree->menuClosed();
         EXPECT_EQ(m_tree->selectedNode(), desktop) << "the selection from before the menu";
@@ -246,14 +249,41 @@ TEST_F(TreeRenameBench, ASlashBeepsAndEditingGoesOnAndEscapeRestoresTheTitle)
     EXPECT_EQ(PendingOperations::count(), 0);
 }
 
-TEST_F(TreeRenameBench, ANameThatExistsIsRefusedByTheRunnerAndTheOldNameShows)
+// Names the tree read beside the row, a folder's or a file's, and its own: only another item's is refused, in the
+// field, which stays open with the reason; nothing reaches the runner.
+TEST_F(TreeRenameBench, ANameAnotherItemOfTheFolderHoldsIsRefusedInTheField)
 {
+    m_fs->add(treeText("/home/u/notes.txt"), false);
     startWithSources();
     loadedFolder(home());
     const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
     RenameField* field = renameFromMenu(docs);
     ASSERT_TRUE(field);
-    type(field, treeText("Desktop"), Qt::Key_Return);
+    for (const char* taken : {"Desktop", "notes.txt"}) {
+        SCOPED_TRACE(taken);
+        type(field, treeText(taken), Qt::Key_Return);
+        EXPECT_TRUE(m_tree->isRenaming());
+        EXPECT_EQ(qv::rerurToolTip(field), qv::L::string(QStringLiteral("explorer.name.error.exists")));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PendingOperations::count(), 0);
+    EXPECT_TRUE(m_dialogs->asked.isEmpty());
+    // Its own name is no other item's: the rename ends, renaming nothing.
+    type(field, treeText("docs"), Qt::Key_Return);
+    EXPECT_FALSE(m_tree->isRenaming());
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));
+}
+
+// A name another program took after the tree read the folder is refused on disk by the runner.
+TEST_F(TreeRenameBench, ANameThatExistsIsRefusedByTheRunnerAndTheOldNameShows)
+{
+    startWithSources();
+    loadedFolder(home());
+    m_fs->add(treeText("/home/u/Taken"), true);
+    const TreeNode::Ptr docs = nodeAt(treeText("/home/u/docs"));
+    RenameField* field = renameFromMenu(docs);
+    ASSERT_TRUE(field);
+    type(field, treeText("Taken"), Qt::Key_Return);
     EXPECT_FALSE(m_tree->isRenaming());
     ASSERT_TRUE(qv::test::waitUntil([&] { return PendingOperations::count() == 0 && !m_dialogs->asked.isEmpty(); }));
     EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));

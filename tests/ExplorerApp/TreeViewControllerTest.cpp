@@ -224,7 +224,8 @@ TEST_F(TreeControllerBench, AFolderLoadsOnceAcrossExpandCollapseExpandAndShowsOd
     for (int row = 0; row < m_tree->outline()->rowCount(docsAt); ++row)
         shown.append(m_tree->outline()->index(row, 0, docsAt).data().toString());
     shown.sort();
-    EXPECT_EQ(shown, (QStringList{treeText("Ré\nsumé"), treeText("b"), treeText("explorer.tree.favorites")}))
+    // The line feed on its row's one line, as its picture.
+    EXPECT_EQ(shown, (QStringList{treeText("Ré\u240Asumé"), treeText("b"), treeText("explorer.tree.favorites")}))
         << "the hidden folder is filtered; a folder named like a key shows its name";
     EXPECT_TRUE(m_tree->isExpanded(docs));
     EXPECT_FALSE(m_tree->expansionPolicy().collapsed.contains(docs->id()));
@@ -336,7 +337,6 @@ TEST_F(TreeRevealBench, ANewerRevealWins)
 
 }  // namespace
 
-
 namespace {
 
 class TreeOutlineBench : public qv::test::TreeBench {
@@ -442,8 +442,8 @@ TEST_F(TreeOutlineBench, RowsShowTheirIconsAndSpacersAreInert)
     EXPECT_FALSE(icon(home()).isNull()) << "a folder";
     EXPECT_FALSE(indexOf(root(TreeSection::favorites)).data(Qt::DecorationRole).isValid()) << "a header";
 
-    auto spacer = std::make_shared<TreeNode>(std::nullopt, treeText("explorer.tree.favorites"),
-                                             TreeSection::locations, false, false, QString(), true, true);
+    auto spacer = std::make_shared<TreeNode>(std::nullopt, treeText("explorer.tree.favorites"), TreeSection::locations,
+                                             false, false, QString(), true, true);
     TreeOutlineModel rows([](const TreeNode::Ptr&) { return QList<TreeNode::Ptr>(); },
                           [](const TreeNode&) { return QString(); });
     rows.setRoots({spacer});

@@ -93,6 +93,17 @@ TEST(DisplayNameTest, ShownNamesAndCleanedTexts)
                            Clean{s("abcdefgh"), 1, s("abcdefgh")}, Clean{s("abcdefgh"), -3, s("abcdefgh")},
                            Clean{accented, 3, QString(s("e\u0301")).repeated(2) + QChar(0x2026)}})
         EXPECT_EQ(DisplayName::sanitized(c.text, c.limit), c.want) << qPrintable(c.text);
+
+    // What a view draws keeps every character in its place, on one line.
+    struct OneLine {
+        QString name;
+        QString drawn;
+    };
+    for (const OneLine& c : {OneLine{s("linha\ndois.txt"), s("linha\u240Adois.txt")},
+                             OneLine{s("a\tb\rc\x1B\x7F"), s("a\u2409b\u240Dc\u241B\u2421")},
+                             OneLine{s("x\u2028y\u2029z\u0085"), s("x\u2424y\u2424z\u2424")},
+                             OneLine{s("relat\u00F3rio \u2400 \U0001F600"), s("relat\u00F3rio \u2400 \U0001F600")}})
+        EXPECT_EQ(DisplayName::onOneLine(c.name), c.drawn) << qPrintable(c.drawn);
 }
 
 TEST(KindTextTest, WordsDescriptionsAndCapitals)

@@ -1,0 +1,159 @@
+// Journeys through how the listing shows a folder: the built explorer's details list and folder tree read through
+// the accessibility bus, names renamed and the tree's edge dragged through the X server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ExplorerJourneySupport.h"
+
+namespace qv::explorerapp {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+using test::FocusedObjects;
+
+const QString kListedRow = QStringLiteral("tree item");
+
+class ExplorerListingJourney : public test::ExplorerJourney {
+protected:
+    Accessible listing()
+    {
+        return journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.list.accessibleName"));
+    }
+};
+
+// A user lists a folder holding a file and a folder whose names hold a line feed: the list and the tree show each
+// on its one line, the line feed as its picture. Renaming the file starts from its true name, and the name the user
+// ends with keeps the line feed's byte.
+TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromItsTrueName)
+{
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/pasta\nnova")));
+    {
+        QFile file(folder + QStringLiteral("/linha\ndois.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    open(folder, QStringLiteral("Relatórios"));
+    if (HasFatalFailure())
+        return;
+    FocusedObjects focused(journey);
+
+    const Accessible list = listing();
+    ASSERT_FALSE(list.isNull()) << journey.describe();
+    const Accessible file = journey.waitFor(list, kListedRow, QStringLiteral("linha\u240Adois.txt"));
+    ASSERT_FALSE(file.isNull()) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(list, kListedRow, QStringLiteral("pasta\u240Anova")).isNull()) << journey.describe();
+
+    // The tree's row of the folder, opened by its arrow, shows the inner folder on one line too.
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const Accessible here = journey.waitFor(tree, kListedRow, QStringLiteral("Relatórios"));
+    ASSERT_FALSE(here.isNull()) << journey.describe();
+    if (!here.has(AccessibleState::expanded)) {
+        const QRect cell = here.extents();
+        journey.display().click(QPoint(cell.left() - 7, cell.center().y()));
+    }
+    EXPECT_FALSE(journey.waitFor(tree, kListedRow, QStringLiteral("pasta\u240Anova")).isNull()) << journey.describe();
+    for (const Accessible& view : {list, tree})
+        EXPECT_TRUE(
+            view.find([](const Accessible& a) { return a.role() == kListedRow && a.name().contains(u'\n'); }).isNull());
+
+    journey.display().click(file.center());
+    ASSERT_TRUE(journey.waitFor([&] { return file.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("F2")));
+    const Accessible field = focused.waitFor([](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == L::text("explorer.rename.field");
+    });
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+    EXPECT_EQ(field.text(), QStringLiteral("linha\ndois.txt"));
+    // Before the extension: " 2" typed after the line feed's name part.
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("End")));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("Left")));
+    ASSERT_TRUE(journey.display().type(QStringLiteral(" 2\n")));
+    ASSERT_TRUE(journey.waitForPath(folder + QStringLiteral("/linha\ndois 2.txt"))) << journey.describe();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/linha\ndois.txt")));
+    EXPECT_FALSE(journey.waitFor(list, kListedRow, QStringLiteral("linha\u240Adois 2.txt")).isNull())
+        << journey.describe();
+}
+
+struct HeaderCase {
+    const char* language;
+    /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
+    const char* lang;
+    const char* languageList;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out)
+{
+    *out << c.language;
+}
+
+class ExplorerListingHeaderJourney : public ::testing::TestWithParam<HeaderCase> {};
+
+// A user opens a folder in the details list, then widens the list by dragging the tree's edge to the left: each
+// time the columns reach the list's right edge, with no empty stripe in the header beyond the last one.
+TEST_P(ExplorerListingHeaderJourney, theColumnsReachTheListsRightEdge)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const HeaderCase& c = GetParam();
+    const QString language = QString::fromLatin1(c.language);
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
+    qv::test::Journey journey;
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(folder + QStringLiteral("/notas.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    journey.environment().remove(QStringLiteral("LC_ALL"));
+    journey.environment().remove(QStringLiteral("LC_MESSAGES"));
+    journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+    journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible list = journey.waitFor(window, QStringLiteral("tree"), text("explorer.list.accessibleName"));
+    ASSERT_FALSE(list.isNull()) << journey.describe();
+    const Accessible size = journey.waitFor(list, QStringLiteral("column header"), text("explorer.column.size"));
+    ASSERT_FALSE(size.isNull()) << journey.describe();
+    ASSERT_FALSE(journey.waitFor(list, kListedRow, QStringLiteral("notas.txt")).isNull()) << journey.describe();
+
+    // The list's frame, a pixel or two, is all that may stand between the last column and the list's edge.
+    const auto reachesTheEdge = [&] {
+        const QRect place = list.extents();
+        const QRect last = size.extents();
+        return last.right() <= place.right() && last.right() >= place.right() - 2;
+    };
+    const auto where = [&] {
+        return "last column ends at " + std::to_string(size.extents().right()) + ", the list at "
+               + std::to_string(list.extents().right());
+    };
+    EXPECT_TRUE(journey.waitFor(reachesTheEdge)) << where();
+
+    const QRect before = list.extents();
+    const Accessible edge = journey.waitFor(window, [&](const Accessible& object) {
+        const QRect place = object.extents();
+        return object.role() == QStringLiteral("grip") && place.height() > 0 && place.right() < before.left();
+    });
+    ASSERT_FALSE(edge.isNull()) << journey.describe();
+    journey.display().drag(edge.center(), edge.center() - QPoint(60, 0));
+    ASSERT_TRUE(journey.waitFor([&] { return list.extents().width() > before.width(); })) << journey.describe();
+    EXPECT_TRUE(journey.waitFor(reachesTheEdge)) << where();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExplorerListingHeaderJourney,
+                         ::testing::Values(HeaderCase{"en", "en_US.UTF-8", "en"},
+                                           HeaderCase{"pt-BR", "pt_BR.UTF-8", "pt_BR"}),
+                         [](const auto& info) {
+                             std::string name = info.param.language;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace qv::explorerapp
