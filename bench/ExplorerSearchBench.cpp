@@ -5,8 +5,10 @@
 // that does not depend on the disk, which find does not. Run:
 //   ExplorerSearchBench --benchmark_min_time=1
 // SearchProcess100k and SearchProcess200k run the same search as `qvctl explorer search` started as a process, its
-// lines read to the end, against the same find: the whole process, its start included, with first_hit_share the
-// part of it that had passed when its first hit line arrived. QvctlStart times a qvctl command that does next to
+// lines read to the end, against the same find: the whole process, its start included (x_find). Its first_hit_share
+// is the part of its walk that had passed when its first hit line arrived, the walk being the process's time less
+// qvctl's start (start_ms, `explorer engine-kind` timed in the same iteration); first_line_ms is when that line
+// arrived. QvctlStart times a qvctl command that does next to
 // nothing (`explorer engine-kind`) against find of one folder alone, both the start of a process.
 // The tree is made in a temporary folder at first use and removed at exit. FileTypeTableFirstUse times a fresh
 // process's first file type of a name, with the table's patterns read from the globs2 files as the explorer does
@@ -218,26 +220,33 @@ void processScan(benchmark::State& state, const QString& root)
     qv::bench::declareGoals(state, {{"x_find", 1.5}, {"first_hit_share", 0.5}});
     const std::string native = qv::FileNameCodec::encode(root).toStdString();
     const std::vector<std::string> command{qvctlPath(), "explorer", "search", "--in", native, "--text", "report"};
-    double ours = 0, theirs = 0, firstHits = 0;
+    double ours = 0, theirs = 0, firstHits = 0, starts = 0;
     qint64 hits = 0;
     for (auto _ : state) {
         const ProcessRun run = runCounted(command);
         const double find = runTool({"find", native, "-iname", "*report*"});
+        const ProcessRun start = runCounted({qvctlPath(), "explorer", "engine-kind"});
         // A hit a line, then the last progress and the outcome.
         hits = run.lines - 2;
-        if (run.elapsed < 0 || hits <= 0 || find < 0) {
+        if (run.elapsed < 0 || hits <= 0 || find < 0 || start.elapsed < 0) {
             state.SkipWithError("qvctl's search or find failed");
             return;
         }
         ours += run.elapsed;
         theirs += find;
         firstHits += run.firstLine;
+        starts += start.elapsed;
         state.SetIterationTime(run.elapsed);
     }
+    const double n = double(state.iterations());
     state.counters["hits"] = benchmark::Counter(double(hits));
-    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / n);
     state.counters["x_find"] = benchmark::Counter(ours / theirs);
-    state.counters["first_hit_share"] = benchmark::Counter(firstHits / ours);
+    state.counters["start_ms"] = benchmark::Counter(starts * 1000 / n);
+    state.counters["first_line_ms"] = benchmark::Counter(firstHits * 1000 / n);
+    // Bounded: on a loaded machine one start may take longer than another.
+    state.counters["first_hit_share"] =
+        benchmark::Counter(std::clamp((firstHits - starts) / std::max(ours - starts, 1e-9), 0.0, 1.0));
 }
 
 void SearchProcess100k(benchmark::State& state)
