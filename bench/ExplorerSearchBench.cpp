@@ -164,6 +164,9 @@ void GatewayListing200k(benchmark::State& state)
 
 BENCHMARK(GatewayListing200k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A process's time varies with the machine's load far more than a walk's: a few runs at least, whatever the time.
+constexpr int kProcessRuns = 5;
+
 // The qvctl of the same build tree.
 std::string qvctlPath()
 {
@@ -254,14 +257,14 @@ void SearchProcess100k(benchmark::State& state)
     processScan(state, fixture().path() + QStringLiteral("/half0"));
 }
 
-BENCHMARK(SearchProcess100k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchProcess100k)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 void SearchProcess200k(benchmark::State& state)
 {
     processScan(state, fixture().path());
 }
 
-BENCHMARK(SearchProcess200k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchProcess200k)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 void QvctlStart(benchmark::State& state)
 {
@@ -282,7 +285,7 @@ void QvctlStart(benchmark::State& state)
     state.counters["x_find"] = benchmark::Counter(ours / theirs);
 }
 
-BENCHMARK(QvctlStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(QvctlStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 // The first use is once per process: each is timed in a process of its own, this program started again.
 void FileTypeTableFirstUse(benchmark::State& state)

@@ -2,6 +2,7 @@
 // as qvctl-all would (the same tables, application and output); any other line it hands to qvctl-all.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
