@@ -4,13 +4,25 @@
 // as they are found, not at the end). The engine also folds every name (case and accents) and keeps a walk order
 // that does not depend on the disk, which find does not. Run:
 //   ExplorerSearchBench --benchmark_min_time=1
+// SearchProcess100k and SearchProcess200k run the same search as `qvctl explorer search` started as a process, its
+// lines read to the end, against the same find: the whole process, its start included (x_find). Its first_hit_share
+// is the part of its walk that had passed when its first hit line arrived, the walk being the process's time less
+// qvctl's start (start_ms, `explorer engine-kind` timed in the same iteration); first_line_ms is when that line
+// arrived. QvctlStart times a qvctl command that does next to
+// nothing (`explorer engine-kind`) against find of one folder alone, both the start of a process.
 // The tree is made in a temporary folder at first use and removed at exit. FileTypeTableFirstUse times a fresh
 // process's first file type of a name, with the table's patterns read from the globs2 files as the explorer does
 // (ours) and from every type of the database as before (database_ms, x_database).
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -151,6 +163,129 @@ void GatewayListing200k(benchmark::State& state)
 }
 
 BENCHMARK(GatewayListing200k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A process's time varies with the machine's load far more than a walk's: a few runs at least, whatever the time.
+constexpr int kProcessRuns = 5;
+
+// The qvctl of the same build tree.
+std::string qvctlPath()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../tools/qvctl/qvctl").string();
+}
+
+struct ProcessRun {
+    double elapsed = -1;  // negative when it could not run or failed
+    double firstLine = -1;
+    qint64 lines = 0;
+};
+
+// A program run as runTool runs it, its output read to the end and its lines counted, and when its first line
+// arrived.
+ProcessRun runCounted(std::vector<std::string> argv)
+{
+    ProcessRun run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return run;
+    }
+    static char buffer[1 << 16];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        if (run.firstLine < 0 && std::memchr(buffer, '\n', size_t(n)))
+            run.firstLine = seconds(Clock::now() - start);
+        run.lines += std::count(buffer, buffer + n, '\n');
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.elapsed = seconds(Clock::now() - start);
+    return run;
+}
+
+void processScan(benchmark::State& state, const QString& root)
+{
+    qv::bench::declareGoals(state, {{"x_find", 1.5}, {"first_hit_share", 0.5}});
+    const std::string native = qv::FileNameCodec::encode(root).toStdString();
+    const std::vector<std::string> command{qvctlPath(), "explorer", "search", "--in", native, "--text", "report"};
+    double ours = 0, theirs = 0, firstHits = 0, starts = 0;
+    qint64 hits = 0;
+    for (auto _ : state) {
+        const ProcessRun run = runCounted(command);
+        const double find = runTool({"find", native, "-iname", "*report*"});
+        const ProcessRun start = runCounted({qvctlPath(), "explorer", "engine-kind"});
+        // A hit a line, then the last progress and the outcome.
+        hits = run.lines - 2;
+        if (run.elapsed < 0 || hits <= 0 || find < 0 || start.elapsed < 0) {
+            state.SkipWithError("qvctl's search or find failed");
+            return;
+        }
+        ours += run.elapsed;
+        theirs += find;
+        firstHits += run.firstLine;
+        starts += start.elapsed;
+        state.SetIterationTime(run.elapsed);
+    }
+    const double n = double(state.iterations());
+    state.counters["hits"] = benchmark::Counter(double(hits));
+    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / n);
+    state.counters["x_find"] = benchmark::Counter(ours / theirs);
+    state.counters["start_ms"] = benchmark::Counter(starts * 1000 / n);
+    state.counters["first_line_ms"] = benchmark::Counter(firstHits * 1000 / n);
+    // Bounded: on a loaded machine one start may take longer than another.
+    state.counters["first_hit_share"] =
+        benchmark::Counter(std::clamp((firstHits - starts) / std::max(ours - starts, 1e-9), 0.0, 1.0));
+}
+
+void SearchProcess100k(benchmark::State& state)
+{
+    processScan(state, fixture().path() + QStringLiteral("/half0"));
+}
+
+BENCHMARK(SearchProcess100k)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
+
+void SearchProcess200k(benchmark::State& state)
+{
+    processScan(state, fixture().path());
+}
+
+BENCHMARK(SearchProcess200k)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
+
+void QvctlStart(benchmark::State& state)
+{
+    const std::string native = qv::FileNameCodec::encode(fixture().path()).toStdString();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const ProcessRun run = runCounted({qvctlPath(), "explorer", "engine-kind"});
+        const double find = runTool({"find", native, "-maxdepth", "0"});
+        if (run.elapsed < 0 || run.lines != 1 || find < 0) {
+            state.SkipWithError("qvctl or find failed");
+            return;
+        }
+        ours += run.elapsed;
+        theirs += find;
+        state.SetIterationTime(run.elapsed);
+    }
+    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_find"] = benchmark::Counter(ours / theirs);
+}
+
+BENCHMARK(QvctlStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 // The first use is once per process: each is timed in a process of its own, this program started again.
 void FileTypeTableFirstUse(benchmark::State& state)

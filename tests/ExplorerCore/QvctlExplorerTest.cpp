@@ -376,4 +376,76 @@ TEST(QvctlExplorerTest, ScenarioCopyMoveDeleteAndMarks)
                         uR"({"isEmpty":true,"mode":null,"urls":[]}]})"_qs);
 }
 
+// A search or a file operation starts without the widgets', the display's and OpenGL's libraries, the bulk of what a
+// start loads; what it prints and does is unchanged. The loader names what it maps (LD_DEBUG=files), one file a
+// process.
+TEST(QvctlExplorerTest, SearchAndFileOperationsStartWithoutTheDisplaysLibraries)
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/sub")));
+    for (const char* folder : {"into", "moved"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
+    for (const QString& name : {QStringLiteral("/sub/Quarterly Report.txt"), QStringLiteral("/notes.txt")}) {
+        QFile file(tree + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString firstLine;
+    };
+    const QString hit = tree + QStringLiteral("/sub/Quarterly Report.txt");
+    const std::vector<Case> cases{
+        {{u"search"_qs, u"--in"_qs, tree, u"--text"_qs, u"report"_qs},
+         0,
+         uR"({"innerPath":null,"path":")"_qs + hit + uR"("})"_qs},
+        {{u"engine-kind"_qs},
+         0,
+         uR"({"kind":"scan","reason":"spotlightUnavailable","statusKey":"explorer.search.status.scan.spotlightUnavailable"})"_qs},
+        {{u"zip-index"_qs, dir.filePath(QStringLiteral("none.zip"))}, 0, QString()},
+        {{u"op"_qs, u"copy"_qs, u"--into"_qs, dir.filePath(QStringLiteral("into")), tree + u"/notes.txt"_qs},
+         0,
+         QString()},
+        {{u"op"_qs, u"move"_qs, u"--into"_qs, dir.filePath(QStringLiteral("moved")),
+          dir.filePath(QStringLiteral("into/notes.txt"))},
+         0,
+         QString()},
+        {{u"op"_qs, u"delete"_qs, u"--permanent"_qs, dir.filePath(QStringLiteral("into"))}, 0, QString()},
+        {{u"op"_qs, u"copy"_qs}, 2, QString()},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString log = dir.filePath(QStringLiteral("loaded-%1").arg(i));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), log);
+        p.setProcessEnvironment(env);
+        p.start(QVCTL_PATH, QStringList{QStringLiteral("explorer")} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString line = c.args.join(u' ');
+        EXPECT_EQ(p.exitCode(), c.exitCode) << line.toStdString();
+        if (!c.firstLine.isEmpty()) {
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).section(u'\n', 0, 0), c.firstLine)
+                << line.toStdString();
+        }
+        QByteArray loaded;
+        const QFileInfo logInfo(log);
+        for (const QString& name :
+             QDir(logInfo.path()).entryList({logInfo.fileName() + QStringLiteral(".*")}, QDir::Files)) {
+            QFile file(logInfo.path() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            loaded += file.readAll();
+        }
+        // The loader did tell: the run loaded QtCore.
+        EXPECT_TRUE(loaded.contains("libQt6Core.so")) << line.toStdString();
+        for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libxcb.so", "libGLX.so", "libEGL.so"})
+            EXPECT_FALSE(loaded.contains(library)) << line.toStdString() << " loaded " << library;
+    }
+    EXPECT_TRUE(QFile::exists(tree + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("moved/notes.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("into"))));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "Common/Qvctl.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/TrashAccess.h"
 #include "ExplorerCore/TrashAccessStore.h"
@@ -262,11 +263,8 @@ TEST_F(TrashProcessTest, AProbeOfAnUnprivilegedUserOnAnUnreadableTrashTurnsGrant
     if (asRoot) {
         ASSERT_EQ(::chmod(native(root()).constData(), 0711), 0);
         makeFolder(base + s("/bin"));
-        program = base + s("/bin/qvctl");
-        if (::link(native(QVCTL_PATH).constData(), native(program).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(QVCTL_PATH, program));
-        }
-        ASSERT_EQ(::chmod(native(program).constData(), 0755), 0);
+        program = qv::test::qvctlIn(base + s("/bin"));
+        ASSERT_FALSE(program.isEmpty());
         prefix = {s("--reuid=65534"), s("--regid=65534"), s("--clear-groups"), program};
         program = s("setpriv");
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/Qvctl.h"
 #include "QvTestPaths.h"
 #include <QDir>
 #include <QFile>
@@ -175,15 +176,11 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
     ASSERT_TRUE(QDir(place.path()).mkdir(QStringLiteral("existing")));
     ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0555), 0);
 
-    // The program must be reachable by nobody wherever the build lies: a hard link, or a copy, in an open folder.
+    // The program must be reachable by nobody wherever the build lies: hard links, or copies, in an open folder.
     QString program = QVCTL_PATH;
     if (root) {
-        const QString exposed = place.filePath(QStringLiteral("qvctl"));
-        if (::link(QFile::encodeName(program).constData(), QFile::encodeName(exposed).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(program, exposed));
-            ASSERT_EQ(::chmod(QFile::encodeName(exposed).constData(), 0755), 0);
-        }
-        program = exposed;
+        program = qv::test::qvctlIn(place.path());
+        ASSERT_FALSE(program.isEmpty());
     }
     ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), root ? 0755 : 0555), 0);
 

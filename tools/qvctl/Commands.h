@@ -75,8 +75,10 @@ std::optional<qv::clipboard::ClipboardItem> clipboardItemArgument(const QString&
 std::optional<QList<qv::clipboard::ClipboardItem>> clipboardItemsArgument(const QString& json);
 Subcommand powerSubcommand();
 Subcommand energySubcommand();
-/// `qvctl explorer`: its verbs come from one table per file, listed in ExplorerCommands.cpp.
+/// `qvctl explorer`: its verbs come from one table per file, listed in ExplorerCommands.cpp; qvctl-core runs a few
+/// of them (CoreMain.cpp).
 Subcommand explorerSubcommand();
+inline constexpr const char* kExplorerSummary = "the explorer's rules and models, its file operations over the disk";
 VerbTable explorerCoreVerbs();
 VerbTable explorerFsVerbs();
 VerbTable explorerDiskVerbs();

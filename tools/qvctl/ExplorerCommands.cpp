@@ -300,23 +300,19 @@ VerbTable explorerCoreVerbs()
 
 // Every table of `qvctl explorer`, one per file; a file adds its verbs by adding its table here.
 constexpr VerbTable (*kExplorerTables[])() = {
-    explorerCoreVerbs,      explorerFsVerbs,        explorerDiskVerbs,       explorerWatchVerbs,
-    explorerArchiveVerbs,   explorerTrashVerbs,     explorerDescribeVerbs,   explorerListingVerbs,
-    explorerViewVerbs,      explorerSettingsVerbs,  explorerNavigationVerbs, explorerInputVerbs,
-    explorerThumbnailVerbs, explorerOperationVerbs, explorerTreeVerbs,       explorerSearchVerbs,
-    explorerTemplateVerbs,  explorerCatalogVerbs,   explorerAppVerbs,  explorerItemVerbs,        explorerListViewVerbs,
-    explorerListCommandsVerbs,
-    explorerIconVerbs,      explorerCommandMenuVerbs,
-    explorerDrivesVerbs,
-    explorerPreviewVerbs,
-    explorerPropertiesVerbs,
-    explorerSearchBarVerbs,
+    explorerCoreVerbs,      explorerFsVerbs,           explorerDiskVerbs,       explorerWatchVerbs,
+    explorerArchiveVerbs,   explorerTrashVerbs,        explorerDescribeVerbs,   explorerListingVerbs,
+    explorerViewVerbs,      explorerSettingsVerbs,     explorerNavigationVerbs, explorerInputVerbs,
+    explorerThumbnailVerbs, explorerOperationVerbs,    explorerTreeVerbs,       explorerSearchVerbs,
+    explorerTemplateVerbs,  explorerCatalogVerbs,      explorerAppVerbs,        explorerItemVerbs,
+    explorerListViewVerbs,  explorerListCommandsVerbs, explorerIconVerbs,       explorerCommandMenuVerbs,
+    explorerDrivesVerbs,    explorerPreviewVerbs,      explorerPropertiesVerbs, explorerSearchBarVerbs,
     explorerGridVerbs,
 };
 
 Subcommand explorerSubcommand()
 {
-    Subcommand sub{"explorer", "the explorer's rules and models, its file operations over the disk", {}};
+    Subcommand sub{"explorer", kExplorerSummary, {}};
     for (const auto table : kExplorerTables)
         sub.tables.push_back(table());
     sub.moreHelp = explorerSearchBarHelp;

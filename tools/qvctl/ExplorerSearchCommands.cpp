@@ -24,6 +24,7 @@
 #include "Commands.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/NameMimeTypes.h"
 #include "ExplorerCore/ScanEngine.h"
 #include "ExplorerCore/SearchStatus.h"
 #include "ExplorerCore/ZipIndex.h"
@@ -68,6 +69,9 @@ int search(QStringList args)
     query.text = *text;
     query.scope = folder ? SearchScope::folder(FilePath::standardized(*folder)) : SearchScope::wholeMac();
 
+    // A hit's record names its file type: the table of types, read once per process, is read while the walk lists
+    // the first folders instead of when the first hit is found.
+    auto types = qv::runIo([](std::stop_token) { (void)NameMimeTypes::typeOf(QStringLiteral("a.txt")); });
     auto fs = std::make_shared<const DiskFileSystem>(DiskFileSystem::Environment::system());
     auto progress = std::make_shared<std::pair<std::mutex, SearchProgress>>();
     auto job = qv::runIo([fs, query, progress](std::stop_token stop) {
@@ -89,6 +93,7 @@ int search(QStringList args)
         return std::holds_alternative<Cancelled>(ran.error()) ? QStringLiteral("cancelled") : QStringLiteral("failed");
     });
     const QString outcome = waitFor(job.future());
+    QFuture<void>(types.future()).waitForFinished();
     {
         std::lock_guard lock(progress->first);
         const SearchProgress& p = progress->second;
