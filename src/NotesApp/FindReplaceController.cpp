@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,6 +49,14 @@ QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget*
 // Up to this many bytes a replace-all is worked out on the main thread: the result shows at once and the wait
 // stays far below a frame.
 constexpr qsizetype kSynchronousReplaceAllLimit = 262144;
+
+// Threads that work out replace-alls only, at a lower priority than the window's; the application's, so that closing
+// a window never waits for one.
+QThreadPool* replaceAllPool()
+{
+    static QThreadPool* const pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
 
 }  // namespace
 
@@ -403,8 +415,11 @@ bool FindReplaceController::startReplaceAll()
         view, this,
         [this, state = m_state, caret, pieceUnits = replaceAllPieceUnits](QByteArray bytes, quint64 revision) {
             using Prepared = std::optional<PreparedReplaceAll>;
-            const QFuture<Prepared> future =
-                QtConcurrent::run([bytes = std::move(bytes), state, caret, pieceUnits](QPromise<Prepared>& promise) {
+            const QFuture<Prepared> future = QtConcurrent::run(
+                replaceAllPool(), [bytes = std::move(bytes), state, caret, pieceUnits](QPromise<Prepared>& promise) {
+                    // The work yields to the window's thread on a busy machine; its threads are this job's alone
+                    // and those it starts take the same priority.
+                    (void)setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
                     promise.setProgressRange(0, kReplaceAllSteps);
                     promise.addResult(prepareReplaceAll(bytes, state, caret, pieceUnits,
                                                         [&promise](int step) { promise.setProgressValue(step); }));
