@@ -1,5 +1,10 @@
 #include "NotesApp/FindReplaceController.h"
 
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +22,7 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/ReplaceAllJob.h"
+#include "NotesApp/SurfaceSlices.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
@@ -42,6 +49,14 @@ QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget*
 // Up to this many bytes a replace-all is worked out on the main thread: the result shows at once and the wait
 // stays far below a frame.
 constexpr qsizetype kSynchronousReplaceAllLimit = 262144;
+
+// Threads that work out replace-alls only, at a lower priority than the window's; the application's, so that closing
+// a window never waits for one.
+QThreadPool* replaceAllPool()
+{
+    static QThreadPool* const pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
 
 }  // namespace
 
@@ -231,11 +246,10 @@ void FindReplaceController::adoptSelectionAsQuery()
     if (!m_editor)
         return;
     NotesTextView* view = m_editor->textView();
-    const QString whole = view->string();
     const notes::TextRange selection = view->selectedRange();
-    if (selection.length < 1 || selection.length > 200 || selection.end() > whole.size())
+    if (selection.length < 1 || selection.length > 200)
         return;
-    const QString selected = whole.mid(selection.location, selection.length);
+    const QString selected = view->text(selection);
     if (selected.contains(u'\n') || selected.contains(u'\r'))
         return;
     m_state.query = selected;
@@ -381,60 +395,91 @@ bool FindReplaceController::startReplaceAll()
         refreshStatusNow();
         return false;
     }
-    // The bytes are copied as the surface holds them; decoding, searching and encoding the new text are the
-    // worker's for a long text, and the result is applied as one edit if the text is still the one read.
-    const QByteArray bytes = view->utf8();
-    const quint64 revision = view->revision();
     const qsizetype caret = view->selectedRange().location;
-    if (bytes.size() <= kSynchronousReplaceAllLimit) {
-        finishReplaceAll(revision, prepareReplaceAll(bytes, m_state, caret, [](int) {}));
+    if (view->utf8Length() <= kSynchronousReplaceAllLimit) {
+        const QByteArray bytes = view->utf8();
+        finishReplaceAll(view->revision(), prepareReplaceAll(bytes, m_state, caret, bytes.size() + 1, [](int) {}));
         return true;
     }
+    // A long text is copied a slice per turn, worked out by a worker and made a slice per turn: the window's
+    // thread never waits on the whole text. The result is made only on the text it was worked out on.
     m_replacingAll = true;
+    // The text is about to change whole: laying it out meanwhile would take the window's turns from the work.
+    if (!std::exchange(m_wrapSuspended, true))
+        view->suspendWrapping();
     m_replaceAllButton->setEnabled(false);
+    m_replaceAllProgress->setRange(0, kReplaceAllSteps);
     m_replaceAllProgress->setValue(0);
     m_replaceAllProgress->show();
-    const notes::FindPanelState state = m_state;
-    using Prepared = std::optional<PreparedReplaceAll>;
-    const QFuture<Prepared> future = QtConcurrent::run([bytes, state, caret](QPromise<Prepared>& promise) {
-        promise.setProgressRange(0, kReplaceAllSteps);
-        promise.addResult(
-            prepareReplaceAll(bytes, state, caret, [&promise](int step) { promise.setProgressValue(step); }));
-    });
-    auto* steps = new QFutureWatcher<Prepared>(this);
-    connect(steps, &QFutureWatcherBase::progressValueChanged, m_replaceAllProgress, &QProgressBar::setValue);
-    connect(steps, &QFutureWatcherBase::finished, steps, &QObject::deleteLater);
-    steps->setFuture(future);
-    whenFinished(future, this, [this, revision](std::optional<std::optional<PreparedReplaceAll>> prepared) {
-        m_replacingAll = false;
-        m_replaceAllProgress->hide();
-        finishReplaceAll(revision, prepared ? std::move(*prepared) : std::nullopt);
-    });
+    SurfaceSlices::read(
+        view, this,
+        [this, state = m_state, caret, pieceUnits = replaceAllPieceUnits](QByteArray bytes, quint64 revision) {
+            using Prepared = std::optional<PreparedReplaceAll>;
+            const QFuture<Prepared> future = QtConcurrent::run(
+                replaceAllPool(), [bytes = std::move(bytes), state, caret, pieceUnits](QPromise<Prepared>& promise) {
+                    // The work yields to the window's thread on a busy machine; its threads are this job's alone
+                    // and those it starts take the same priority.
+                    (void)setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
+                    promise.setProgressRange(0, kReplaceAllSteps);
+                    promise.addResult(prepareReplaceAll(bytes, state, caret, pieceUnits,
+                                                        [&promise](int step) { promise.setProgressValue(step); }));
+                });
+            auto* steps = new QFutureWatcher<Prepared>(this);
+            connect(steps, &QFutureWatcherBase::progressValueChanged, m_replaceAllProgress, &QProgressBar::setValue);
+            connect(steps, &QFutureWatcherBase::finished, steps, &QObject::deleteLater);
+            steps->setFuture(future);
+            whenFinished(future, this, [this, revision](std::optional<Prepared> prepared) {
+                finishReplaceAll(revision, prepared ? std::move(*prepared) : std::nullopt);
+            });
+        });
     return true;
 }
 
 void FindReplaceController::finishReplaceAll(quint64 revision, std::optional<PreparedReplaceAll> prepared)
 {
     NotesTextView* view = m_editor ? m_editor->textView() : nullptr;
-    if (!view) {
-        Q_EMIT replaceAllFinished();
-        return;
-    }
+    if (!view)
+        return endReplaceAll();
     // Edited meanwhile: the matches are those of a text that is gone, so the work starts again on this one.
     if (view->revision() != revision) {
+        m_replacingAll = false;
         if (!startReplaceAll())
-            Q_EMIT replaceAllFinished();
+            endReplaceAll();
         return;
     }
-    if (!prepared || !view->replaceCharactersWithUtf8(prepared->range, prepared->replacement)) {
+    auto* replacement =
+        prepared ? new SlicedReplacement(view, std::move(prepared->pieces), replaceAllSlice, this) : nullptr;
+    const bool atOnce = !m_replacingAll;
+    if (replacement) {
+        connect(replacement, &SlicedReplacement::progressed, m_replaceAllProgress, &QProgressBar::setValue);
+        connect(
+            replacement, &SlicedReplacement::finished, this,
+            [this, replacement, view = QPointer(view), count = prepared->count, caret = prepared->caret](bool applied) {
+                replacement->deleteLater();
+                if (applied && view) {
+                    view->setSelectedRange({caret, 0});
+                    view->scrollRangeToVisible({caret, 0});
+                    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(count);
+                }
+                endReplaceAll();
+            });
+        m_replaceAllProgress->setRange(0,
+                                       int(std::min<qsizetype>(replacement->total(), std::numeric_limits<int>::max())));
+        m_replaceAllProgress->setValue(0);
+    }
+    if (!replacement || !(atOnce ? replacement->makeAll() : replacement->start())) {
+        delete replacement;
         beep();
-        refreshStatusNow();
-        Q_EMIT replaceAllFinished();
-        return;
+        endReplaceAll();
     }
-    view->setSelectedRange({prepared->caret, 0});
-    view->scrollRangeToVisible({prepared->caret, 0});
-    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(prepared->count);
+}
+
+void FindReplaceController::endReplaceAll()
+{
+    m_replacingAll = false;
+    if (std::exchange(m_wrapSuspended, false) && m_editor)
+        m_editor->textView()->resumeWrapping();
+    m_replaceAllProgress->hide();
     refreshStatusNow();
     Q_EMIT replaceAllFinished();
 }
@@ -454,16 +499,20 @@ void FindReplaceController::refreshStatusNow()
     NotesTextView* view = m_editor->textView();
     const notes::TextRange selection = view->selectedRange();
     const quint64 generation = ++m_statusGeneration;
-    // Copied as bytes here and decoded by the worker: decoding a long text would hold the window.
-    const QByteArray bytes = view->utf8();
-    const notes::FindPanelState state = m_state;
-    whenFinished(QtConcurrent::run([state, bytes, selection] {
-                     return state.status(QString::fromUtf8(bytes), selection.location, selection.length);
-                 }),
-                 this, [this, generation](const std::optional<notes::FindPanelStatus>& status) {
-                     if (status && m_statusGeneration == generation)
-                         apply(*status);
-                 });
+    // Copied as bytes a slice per turn and decoded by the worker: copying or decoding a long text at once would
+    // hold the window.
+    SurfaceSlices::read(view, this, [this, generation, selection](QByteArray bytes, quint64) {
+        if (m_statusGeneration != generation)
+            return;
+        const notes::FindPanelState state = m_state;
+        whenFinished(QtConcurrent::run([state, bytes = std::move(bytes), selection] {
+                         return state.status(QString::fromUtf8(bytes), selection.location, selection.length);
+                     }),
+                     this, [this, generation](const std::optional<notes::FindPanelStatus>& status) {
+                         if (status && m_statusGeneration == generation)
+                             apply(*status);
+                     });
+    });
 }
 
 void FindReplaceController::scheduleStatusRefresh()

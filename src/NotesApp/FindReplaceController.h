@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QPointer>
@@ -36,6 +37,10 @@ public:
     std::optional<QString> announcement() const { return m_announcement; }
     QString countText() const;
     int statusDebounceMilliseconds = 150;
+    /// A long text's replace-all is made in pieces of at most this many units of the text, as many per turn of the
+    /// event loop as the slice allows.
+    qsizetype replaceAllPieceUnits = 32768;
+    std::chrono::milliseconds replaceAllSlice{8};
 
     void showFind();
     void showReplace();
@@ -82,6 +87,7 @@ private:
     /// False when nothing was started: no query, or a text that cannot be edited.
     bool startReplaceAll();
     void finishReplaceAll(quint64 revision, std::optional<PreparedReplaceAll> prepared);
+    void endReplaceAll();
     void optionChanged();
 
     QPointer<EditorViewController> m_editor;
@@ -91,6 +97,7 @@ private:
     std::optional<QString> m_announcement;
     std::optional<notes::FindPanelStatus> m_shownStatus;
     bool m_replacingAll = false;
+    bool m_wrapSuspended = false;
 
     QWidget* m_findRow = nullptr;
     QWidget* m_replaceRow = nullptr;

@@ -11,16 +11,17 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
+#include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/TabAccessoryStack.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleUI/SymbolImages.h"
 
 namespace qv::notesapp {
@@ -70,16 +71,20 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
     m_wordCountTimer.setSingleShot(true);
     connect(&m_wordCountTimer, &QTimer::timeout, this, [this] {
         const quint64 generation = ++m_wordCountGeneration;
-        // The bytes are copied as the surface holds them; decoding the whole text is the worker's.
-        const QByteArray bytes = m_editor->textView()->utf8();
-        whenFinished(QtConcurrent::run([bytes] { return notes::WordCount::count(QString::fromUtf8(bytes)); }), this,
-                     [this, generation](const std::optional<qsizetype>& words) {
-                         if (!words || m_wordCountGeneration != generation)
-                             return;
-                         m_wordCount = *words;
-                         refreshStatusBar();
-                         Q_EMIT wordCountUpdated();
-                     });
+        // The bytes are copied as the surface holds them, a slice per turn; decoding the whole text is the worker's.
+        SurfaceSlices::read(m_editor->textView(), this, [this, generation](QByteArray bytes, quint64) {
+            if (m_wordCountGeneration != generation)
+                return;
+            whenFinished(QtConcurrent::run(
+                             [bytes = std::move(bytes)] { return notes::WordCount::count(QString::fromUtf8(bytes)); }),
+                         this, [this, generation](const std::optional<qsizetype>& words) {
+                             if (!words || m_wordCountGeneration != generation)
+                                 return;
+                             m_wordCount = *words;
+                             refreshStatusBar();
+                             Q_EMIT wordCountUpdated();
+                         });
+        });
     });
 
     wire();
@@ -337,6 +342,9 @@ void NoteWindowController::apply(const notes::FindOptions& findOptions)
 
 void NoteWindowController::flushAutosaveIfDue(SteadyClock::time_point now)
 {
+    // A replacement being made over several turns is saved once it is whole.
+    if (m_editor->isViewLoaded() && m_editor->textView()->isHeld())
+        return;
     m_scheduler->flushIfDue(now);
 }
 

@@ -125,20 +125,35 @@ NotesTextView::~NotesTextView() = default;
 
 QByteArray NotesTextView::utf8() const
 {
-    const auto length = qsizetype(call(this, SCI_GETLENGTH));
-    // Read on either side of the surface's gap, which stays where the typing is: moving it to the end would move
-    // the bytes after the caret here and back at the next key.
-    const qsizetype gap = std::clamp<qsizetype>(call(this, SCI_GETGAPPOSITION), 0, length);
-    QByteArray bytes(length, Qt::Uninitialized);
-    for (const auto& [from, size] : {std::pair(qsizetype(0), gap), std::pair(gap, length - gap)}) {
-        if (size == 0)
-            continue;
-        const auto* piece = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, from, size));
-        if (!piece)
-            return {};
-        std::copy_n(piece, size, bytes.data() + from);
-    }
+    QByteArray bytes(utf8Length(), Qt::Uninitialized);
+    if (!copyUtf8(0, bytes.size(), bytes.data()))
+        return {};
     return bytes;
+}
+
+qsizetype NotesTextView::utf8Length() const
+{
+    return qsizetype(call(this, SCI_GETLENGTH));
+}
+
+bool NotesTextView::copyUtf8(qsizetype from, qsizetype size, char* out) const
+{
+    const qsizetype length = utf8Length();
+    if (from < 0 || size < 0 || size > length - from)
+        return false;
+    // Read on either side of the surface's gap, which stays where the typing is: moving it would move the bytes
+    // after the caret here and back at the next key.
+    const qsizetype gap = std::clamp<qsizetype>(call(this, SCI_GETGAPPOSITION), 0, length);
+    const qsizetype to = from + size;
+    for (const auto& [lo, hi] : {std::pair(from, std::min(to, gap)), std::pair(std::max(from, gap), to)}) {
+        if (hi <= lo)
+            continue;
+        const auto* piece = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, lo, hi - lo));
+        if (!piece)
+            return false;
+        std::copy_n(piece, hi - lo, out + (lo - from));
+    }
+    return true;
 }
 
 QString NotesTextView::string() const
@@ -193,6 +208,8 @@ void NotesTextView::setString(const QString& text)
 void NotesTextView::setUtf8Text(const QByteArray& bytes)
 {
     m_settingString = true;
+    // A held edit ends with the text it was making.
+    release();
     const bool readOnly = isReadOnly();
     setReadOnly(false);
     // Wrapped, the surface would lay out every line of the new text before returning; unwrapped it takes the
@@ -262,6 +279,57 @@ bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByt
     if (wrap != SC_WRAP_NONE)
         call(this, SCI_SETWRAPMODE, wrap);
     return true;
+}
+
+bool NotesTextView::hold()
+{
+    if (m_held || isReadOnly())
+        return false;
+    m_held = true;
+    // Wrapped, every replacement would lay out its lines again before returning, and the lines out of view would be
+    // laid out between the turns: the text is wrapped once, afterwards, the lines in view first.
+    suspendWrapping();
+    SendScintilla(SCI_BEGINUNDOACTION);
+    // Undone or redone, the step is as long as it was made: the wrapping is held over it the same way, from the
+    // first of its actions undone or redone to the last (each of these marks is one of the two).
+    registerUndo([this] { resumeWrapping(); }, [this] { suspendWrapping(); });
+    setReadOnly(true);
+    return true;
+}
+
+bool NotesTextView::replaceWhileHeld(notes::TextRange range, const QByteArray& bytes)
+{
+    if (!m_held)
+        return false;
+    SendScintilla(SCI_SETREADONLY, 0L);
+    const bool replaced = replaceCharactersWithUtf8(range, bytes);
+    SendScintilla(SCI_SETREADONLY, 1L);
+    return replaced;
+}
+
+void NotesTextView::release()
+{
+    if (!std::exchange(m_held, false))
+        return;
+    registerUndo([this] { suspendWrapping(); }, [this] { resumeWrapping(); });
+    SendScintilla(SCI_ENDUNDOACTION);
+    resumeWrapping();
+    setReadOnly(false);
+}
+
+void NotesTextView::suspendWrapping()
+{
+    if (m_wrapSuspensions++ > 0)
+        return;
+    m_suspendedWrap = call(this, SCI_GETWRAPMODE);
+    call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
+}
+
+void NotesTextView::resumeWrapping()
+{
+    if (m_wrapSuspensions == 0 || --m_wrapSuspensions > 0)
+        return;
+    call(this, SCI_SETWRAPMODE, m_suspendedWrap);
 }
 
 void NotesTextView::registerUndo(std::function<void()> undo, std::function<void()> redo)
@@ -386,6 +454,11 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
 void NotesTextView::setWrapMode(WrapMode mode)
 {
     QsciScintilla::setWrapMode(mode);
+    // Chosen while the wrapping is held: it takes effect when the hold ends.
+    if (m_wrapSuspensions > 0) {
+        m_suspendedWrap = call(this, SCI_GETWRAPMODE);
+        call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
+    }
     // The base class keeps the layout of every line it has laid out when it wraps: memory for each line of a large
     // text once the background wrapping has passed it, and a walk over all of them at every edit. The page in
     // view is what painting and the caret reuse.

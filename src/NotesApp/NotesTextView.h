@@ -36,6 +36,10 @@ public:
     /// The whole text, every byte kept.
     QString string() const;
     QByteArray utf8() const;
+    /// The surface's bytes [from, from + size) into `out`, which has room for them; false when they are not all in
+    /// the text. Never moves the text inside the surface.
+    bool copyUtf8(qsizetype from, qsizetype size, char* out) const;
+    qsizetype utf8Length() const;
     qsizetype utf16Length() const;
     /// The units of `range`, clamped to the text; an end inside a surrogate pair moves to the pair's start.
     QString text(notes::TextRange range) const;
@@ -51,6 +55,19 @@ public:
     bool replaceCharacters(notes::TextRange range, const QString& text);
     /// The same with the new text already in UTF-8, as work done off the main thread hands it over.
     bool replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& bytes);
+    /// Holds the text for one edit made over several turns of the event loop: until `release`, only
+    /// `replaceWhileHeld` edits it (typing, pasting, undo and redo are refused, as in a read-only view, and the view
+    /// reads as read-only), and all it replaces is one undo step. False when the view is read-only or held already.
+    bool hold();
+    bool isHeld() const { return m_held; }
+    /// One replacement of the held edit, reported like typing; false when the text is not held.
+    bool replaceWhileHeld(notes::TextRange range, const QByteArray& bytes);
+    /// Ends the held edit: the undo step closes and the text can be edited again.
+    void release();
+    /// Lines unwrapped until as many resumes as suspends, then wrapped as chosen (the lines in view at once, the
+    /// others when idle): a text about to change whole is not laid out meanwhile.
+    void suspendWrapping();
+    void resumeWrapping();
     /// Changes with every change of the text, set whole or edited: a copy read at one revision is still the text
     /// while the revision is the same.
     quint64 revision() const { return m_revision; }
@@ -119,6 +136,9 @@ private:
     int m_nextUndoToken = 1;
     int m_undoDepth = 0;
     bool m_settingString = false;
+    bool m_held = false;
+    long m_suspendedWrap = 0;
+    int m_wrapSuspensions = 0;
     quint64 m_revision = 0;
     bool m_editEndPending = false;
     std::optional<std::pair<long, long>> m_selectionAfterEdit;

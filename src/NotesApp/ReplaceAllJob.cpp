@@ -30,28 +30,43 @@ qsizetype characterStart(const QString& text, qsizetype offset)
 }  // namespace
 
 std::optional<PreparedReplaceAll> prepareReplaceAll(const QByteArray& utf8, const notes::FindPanelState& state,
-                                                    qsizetype caret, const std::function<void(int)>& stepDone)
+                                                    qsizetype caret, qsizetype pieceUnits,
+                                                    const std::function<void(int)>& stepDone)
 {
     const QString whole = QString::fromUtf8(utf8);
     stepDone(1);
-    auto span = notes::FindReplace::replaceAllSpan(whole, state.query, state.replacement, state.options);
+    const QList<notes::FindReplace::ReplacedSpan> pieces =
+        notes::FindReplace::replaceAllPieces(whole, state.query, state.replacement, state.options, pieceUnits);
     stepDone(2);
-    if (!span)
+    if (pieces.isEmpty())
         return std::nullopt;
-    PreparedReplaceAll prepared{span->range, span->text.toUtf8(), span->count, 0};
+    PreparedReplaceAll prepared;
+    prepared.pieces.reserve(pieces.size());
+    for (const notes::FindReplace::ReplacedSpan& piece : pieces) {
+        prepared.pieces.append({piece.range, piece.text.toUtf8()});
+        prepared.count += piece.count;
+    }
     stepDone(3);
 
-    // The new text is the text before the first match, the span, and the text after the last match: only the
-    // part around the caret is put together.
-    const QStringView before = QStringView(whole).first(span->range.location);
-    const QStringView after = QStringView(whole).sliced(span->range.end());
-    const qsizetype length = before.size() + span->text.size() + after.size();
+    // The new text is the text between the pieces and the pieces' new text in turn: only the part around the
+    // caret is put together.
+    QList<QStringView> parts;
+    qsizetype kept = 0;
+    for (const notes::FindReplace::ReplacedSpan& piece : pieces) {
+        parts.append(QStringView(whole).sliced(kept, piece.range.location - kept));
+        parts.append(QStringView(piece.text));
+        kept = piece.range.end();
+    }
+    parts.append(QStringView(whole).sliced(kept));
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
     const qsizetype at = std::clamp<qsizetype>(caret, 0, length);
     const qsizetype from = std::max<qsizetype>(0, at - kCaretContext);
     const qsizetype to = std::min(length, at + kCaretContext);
     QString around;
     qsizetype offset = 0;
-    for (const QStringView part : {before, QStringView(span->text), after}) {
+    for (const QStringView part : parts) {
         const qsizetype lo = std::clamp(from - offset, qsizetype(0), part.size());
         const qsizetype hi = std::clamp(to - offset, qsizetype(0), part.size());
         around += part.sliced(lo, hi - lo);

@@ -578,6 +578,41 @@ std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, 
     return ReplacedSpan{range, std::move(span), count};
 }
 
+QList<ReplacedSpan> replaceAllPieces(QStringView text, QStringView query, QStringView replacement,
+                                     const FindOptions& options, qsizetype pieceUnits)
+{
+    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
+    const qsizetype m = query.size();
+    QList<ReplacedSpan> pieces;
+    std::vector<size_t> firstMatch;  // of each piece, and the end
+    for (size_t i = 0; i < starts.size();) {
+        size_t j = i + 1;
+        while (j < starts.size() && starts[j] + m - starts[i] <= pieceUnits)
+            ++j;
+        const qsizetype count = qsizetype(j - i);
+        const TextRange range{starts[i], starts[j - 1] + m - starts[i]};
+        pieces.append(
+            ReplacedSpan{range, QString(range.length + count * (replacement.size() - m), Qt::Uninitialized), count});
+        firstMatch.push_back(i);
+        i = j;
+    }
+    firstMatch.push_back(starts.size());
+    // Each thread writes whole pieces, as many as the others.
+    const int parts = int(std::clamp<qsizetype>(pieces.size(), 1, partsFor(text.size())));
+    ReplacedSpan* const written = pieces.data();
+    runParts(parts, [&](int k) {
+        const qsizetype from = pieces.size() * k / parts;
+        const qsizetype to = pieces.size() * (k + 1) / parts;
+        for (qsizetype p = from; p < to; ++p) {
+            ReplacedSpan& piece = written[p];
+            const size_t first = firstMatch[size_t(p)];
+            writePart(piece.text.data(), text, piece.range.location, piece.range.end(),
+                      std::span(starts).subspan(first, firstMatch[size_t(p) + 1] - first), m, replacement);
+        }
+    });
+    return pieces;
+}
+
 Replaced replaceAll(QStringView text, QStringView query, QStringView replacement, const FindOptions& options)
 {
     const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);

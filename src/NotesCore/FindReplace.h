@@ -51,5 +51,10 @@ struct ReplacedSpan {
 Replaced replaceAll(QStringView text, QStringView query, QStringView replacement, const FindOptions& options);
 std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
                                            const FindOptions& options);
+/// The edit of `replaceAllSpan` cut between matches into pieces of at most `pieceUnits` units of the text each (a
+/// match longer than that is a piece alone), in order: each runs from a match's start to a match's end, and made
+/// from the last to the first they give the text `replaceAll` gives. Empty when nothing matches.
+QList<ReplacedSpan> replaceAllPieces(QStringView text, QStringView query, QStringView replacement,
+                                     const FindOptions& options, qsizetype pieceUnits);
 
 }  // namespace qv::notes::FindReplace

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/FindReplaceController.h"
 #include "NotesApp/NotesTextView.h"
+#include "NotesCore/FindReplace.h"
+#include "NotesCore/LineIndex.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
@@ -137,6 +140,44 @@ TEST(FindBarTest, replaceAllOfALongTextIsWorkedOutOffTheWindowThreadAndAppliedOn
         f.view()->undo();
         EXPECT_EQ(f.view()->string(), c.editedMeanwhile ? QStringLiteral("a cat ") + original : original);
     }
+}
+
+// A long text's replace-all is made a few pieces per turn of the event loop, each piece's edit reported as it is
+// made: between turns the text takes no other edit and no undo; once made, the text is the whole replacement
+// (characters of one to four bytes, matches at every piece's ends, a longer new text), the line index is that of
+// the text, and one undo gives back the text as it was and one redo the replacement, exactly.
+TEST(FindBarTest, replaceAllOfALongTextIsMadeInSlicesAsOneExactUndoStep)
+{
+    const QString original = QStringLiteral("n\u00E9e cat \u20AC\U0001F600 cAtcat\n").repeated(12'000);
+    FindBarFixture f(original);
+    f.bar.replaceAllPieceUnits = 1000;
+    f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("CAT"));
+    f.bar.setReplacement(QStringLiteral("lynx\U0001F408"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    QSignalSpy edits(f.view(), &NotesTextView::charactersEdited);
+    f.bar.replaceAll();
+    ASSERT_TRUE(edits.wait(60'000));
+    ASSERT_TRUE(finished.isEmpty());
+    const QString midway = f.view()->string();
+    EXPECT_NE(midway, original);
+    EXPECT_FALSE(f.view()->replaceCharacters({0, 0}, QStringLiteral("typed")));
+    f.view()->undo();
+    EXPECT_EQ(f.view()->string(), midway);
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_GT(edits.size(), 2);
+
+    const auto expected = notes::FindReplace::replaceAll(original, u"CAT", u"lynx\U0001F408", {false, false, true});
+    ASSERT_EQ(expected.count, 36'000);
+    EXPECT_TRUE(f.view()->string() == expected.text);
+    EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
+    EXPECT_FALSE(f.view()->isReadOnly());
+    EXPECT_EQ(f.beeps, 0);
+    f.view()->undo();
+    EXPECT_TRUE(f.view()->string() == original);
+    f.view()->redo();
+    EXPECT_TRUE(f.view()->string() == expected.text);
 }
 
 // A text that cannot be edited is left as it is and nothing is announced as replaced.

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/SpellChecker.h"
 #include "NotesApp/SurfaceIdleGate.h"
+#include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
@@ -244,6 +246,105 @@ TEST(NotesTextViewTest, readsAnyRangeOfTheText)
     }
     EXPECT_TRUE(view.text({-3, 2}).isEmpty());
     EXPECT_EQ(view.text({kAwkward.size() - 1, 10}), kAwkward.right(1));
+}
+
+// A long text is copied a slice per turn, each slice read on either side of the surface's gap (put in the middle
+// by an edit): whatever the slice, the copy is the text's bytes and the revision the text's; readers share a copy;
+// an edit between two slices starts the copy again, so it never mixes two texts; a reader that goes gets nothing.
+TEST(NotesTextViewTest, readsTheTextInSlicesAcrossTheGapAndAgainAfterAnEdit)
+{
+    NotesTextView view;
+    view.setString(kAwkward.repeated(40));
+    ASSERT_TRUE(view.replaceCharacters({view.utf16Length() / 2 + 1, 0}, QStringLiteral("\u00E9")));
+    QCoreApplication::processEvents();
+    for (const qsizetype slice : {qsizetype(13), qsizetype(100), qsizetype(1) << 20}) {
+        SCOPED_TRACE(slice);
+        std::optional<std::pair<QByteArray, quint64>> read;
+        SurfaceSlices::read(
+            &view, &view, [&](QByteArray bytes, quint64 revision) { read.emplace(std::move(bytes), revision); }, slice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 5000));
+        EXPECT_EQ(read->first, view.utf8());
+        EXPECT_EQ(read->second, view.revision());
+    }
+
+    // The text as read already is handed over at once, the same bytes.
+    std::optional<std::pair<QByteArray, quint64>> again;
+    SurfaceSlices::read(&view, &view, [&](QByteArray bytes, quint64 revision) { again.emplace(bytes, revision); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->first, view.utf8());
+
+    // Two readers asking while one copy goes on share it; an edit between its slices starts it again.
+    ASSERT_TRUE(view.replaceCharacters({0, 1}, QStringLiteral("A")));
+    std::optional<std::pair<QByteArray, quint64>> read;
+    std::optional<std::pair<QByteArray, quint64>> sharing;
+    SurfaceSlices::read(
+        &view, &view, [&](QByteArray bytes, quint64 revision) { read.emplace(std::move(bytes), revision); }, 97);
+    SurfaceSlices::read(
+        &view, &view, [&](QByteArray bytes, quint64 revision) { sharing.emplace(std::move(bytes), revision); }, 97);
+    ASSERT_FALSE(read);
+    ASSERT_TRUE(view.replaceCharacters({3, 4}, QStringLiteral("\U0001F600")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value() && sharing.has_value(); }, 5000));
+    EXPECT_EQ(read->first, view.utf8());
+    EXPECT_EQ(read->second, view.revision());
+    EXPECT_EQ(sharing->first.constData(), read->first.constData());
+
+    bool handedOver = false;
+    ASSERT_TRUE(view.replaceCharacters({0, 1}, QStringLiteral("B")));
+    {
+        QObject receiver;
+        SurfaceSlices::read(
+            &view, &receiver, [&](QByteArray, quint64) { handedOver = true; }, 7);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOver);
+}
+
+// While held, the text takes only the held edit's replacements: typing, a replacement and undo change nothing, and
+// the view reads as read-only. Released, the replacements are one undo step and one redo step. A text set whole
+// ends the hold; a read-only view cannot be held.
+TEST(NotesTextViewTest, aHeldTextTakesOnlyItsOwnReplacementsAsOneUndoStep)
+{
+    NotesTextView view;
+    view.setString(QStringLiteral("one two three"));
+    ASSERT_TRUE(view.replaceCharacters({0, 0}, QStringLiteral(">")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.hold());
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_FALSE(view.hold());
+    EXPECT_FALSE(view.replaceCharacters({0, 0}, QStringLiteral("x")));
+    view.setFocus();
+    QTest::keyClicks(&view, QStringLiteral("y"));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral(">one two three"));
+    EXPECT_TRUE(view.replaceWhileHeld({9, 5}, QByteArrayLiteral("3")));
+    QCoreApplication::processEvents();
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral(">one two 3"));
+    EXPECT_TRUE(view.replaceWhileHeld({1, 3}, QByteArrayLiteral("\xC3\xA9")));
+    view.release();
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(view.string(), QStringLiteral(">\u00E9 two 3"));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral(">one two three"));
+    view.redo();
+    EXPECT_EQ(view.string(), QStringLiteral(">\u00E9 two 3"));
+    view.undo();
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("one two three"));
+
+    ASSERT_TRUE(view.hold());
+    view.setString(QStringLiteral("new"));
+    EXPECT_FALSE(view.isHeld());
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_FALSE(view.replaceWhileHeld({0, 1}, QByteArrayLiteral("N")));
+    EXPECT_TRUE(view.replaceCharacters({0, 1}, QStringLiteral("N")));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("new"));
+
+    view.setReadOnly(true);
+    EXPECT_FALSE(view.hold());
+    EXPECT_FALSE(view.isHeld());
 }
 
 // Edits of every kind keep the line index, the length and the caret's place equal to what the whole text gives,

@@ -316,7 +316,29 @@ TEST(FindReplaceTest, LongTextsReplacedInPartsEqualOneScan)
         EXPECT_EQ(span->range, (TextRange{first, end - first}));
         EXPECT_EQ(span->count, count);
         EXPECT_TRUE(span->text == QStringView(expected).sliced(first, expected.size() - first - (c.text.size() - end)));
+
+        // Cut into pieces, whose ends fall on matches that meet and near the parts' cuts: in order and apart, each no
+        // longer than asked unless one match is, and with the text between them kept they give the same result.
+        for (const qsizetype pieceUnits : {qsizetype(4093), qsizetype(65521), qsizetype(1) << 20}) {
+            SCOPED_TRACE(pieceUnits);
+            const auto pieces = FindReplace::replaceAllPieces(c.text, c.query, c.with, c.options, pieceUnits);
+            QString joined;
+            qsizetype at = 0;
+            qsizetype matches = 0;
+            for (const FindReplace::ReplacedSpan& piece : pieces) {
+                ASSERT_GE(piece.range.location, at);
+                ASSERT_TRUE(piece.range.length <= pieceUnits || piece.count == 1);
+                joined += QStringView(c.text).sliced(at, piece.range.location - at);
+                joined += piece.text;
+                at = piece.range.end();
+                matches += piece.count;
+            }
+            joined += QStringView(c.text).sliced(at);
+            EXPECT_EQ(matches, count);
+            EXPECT_TRUE(joined == expected);
+        }
     }
+    EXPECT_TRUE(FindReplace::replaceAllPieces(u"none", u"x", u"y", kPlain, 10).isEmpty());
 }
 
 TEST(FindPanelStateTest, ModeMoves)
