@@ -286,7 +286,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     m_groups = std::move(built.groups);
     m_entries = std::move(built.entries);
     m_distinctItemCount = m_groupField == explorer::GroupField::tags ? distinctPathCount(m_entries) : m_entries.size();
-    rebuildRows();
+    m_rows = std::move(built.rows);
     refreshSurfaces();
     syncSelection();
     if (m_hasLoaded) {
