@@ -49,8 +49,9 @@ int ExplorerApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvelle Explorer"));
     QApplication::setDesktopFileName(identifier);
     QApplication::setQuitOnLastWindowClosed(false);
-    // The explorer writes new images: it saves only in the formats this system can encode.
-    paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
+    // The explorer writes new images: it saves only in the formats this system can encode. Asked at the first
+    // question, or on the I/O pool once the first windows stand (`afterLaunch`), not before the first frame.
+    paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
     // A termination signal quits as the bus's Quit() does.
     platform::TerminationSignals::routeToTerminate([] {
         if (g_delegate)

@@ -14,10 +14,13 @@
 
 #include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerApp/ExternalApps.h"
+#include "ExplorerApp/LaunchListing.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
+#include "PaintCore/ImageEncoders.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
@@ -29,6 +32,7 @@
 #include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/InstanceHandOver.h"
 #include "QuorvelleCoreUI/QuietLaunch.h"
 #include "QuorvelleCoreUI/SuitePreferencesOpener.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -48,16 +52,28 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
     environment.standardDefaults = UserDefaults::open(bundleIdentifier);
     environment.unsavedWorkStore = KeyValueStore::rerur();
     environment.window.fs = std::make_shared<explorer::DiskFileSystem>();
+    // The first folder asked for is read while the window is built: the listing takes the read instead of starting
+    // its own once the window stands.
+    const QStringList documents =
+        InstanceHandOver::documentPaths(withoutOwnOptions(QCoreApplication::arguments().mid(1)), QDir::currentPath());
+    if (!documents.isEmpty())
+        LaunchListing::begin(environment.window.fs, documents.front());
+    environment.window.launchListing = &LaunchListing::take;
+    environment.afterLaunch = [] {
+        // A read begun for a launch that opened no such window is given up.
+        (void)LaunchListing::take(QString());
+        // Probing loads every image plugin and codec library: on the I/O pool, after the first frame's work, so
+        // that the answer is there before anything asks (a question meanwhile waits for it).
+        (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); });
+    };
     environment.window.dialogs = ExplorerDialogs::windowModal();
     environment.window.clipboardReader = PasteboardMirror::sharedReader();
     environment.window.openPreferences =
         [opener = SuitePreferencesOpener({QStringLiteral("explorer.alert.rerurMissing.title"),
                                           QStringLiteral("explorer.alert.rerurMissing.message"),
                                           QStringLiteral("explorer.alert.rerurMoved.message"),
-                                          QStringLiteral("explorer.dialog.ok")})](const QString& pane,
-                                                                                  QPointer<QWidget> window) {
-            opener.open(pane, window);
-        };
+                                          QStringLiteral("explorer.dialog.ok")})](
+            const QString& pane, QPointer<QWidget> window) { opener.open(pane, window); };
     environment.pickChannel = SignedChannel::rerur();
     environment.exit = [] {
         // Steps still pending were stopped or never begun (a copy is built under a temporary name, which its stop
@@ -163,6 +179,8 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> 
     m_launching = false;
     observePreferences();
     Q_EMIT launchFinished();
+    if (m_environment.afterLaunch)
+        m_environment.afterLaunch();
     if (m_recents)
         (void)m_recents->prune(m_environment.window.fs);
 }
@@ -322,9 +340,8 @@ void ExplorerAppDelegate::terminate()
         currentSession().save(*m_environment.standardDefaults);
         for (TabbedWindow* window : TabbedWindow::orderedWindows()) {
             const auto controllers = windowControllers();
-            const auto found = std::find_if(controllers.begin(), controllers.end(), [window](auto* controller) {
-                return controller->window() == window;
-            });
+            const auto found = std::find_if(controllers.begin(), controllers.end(),
+                                            [window](auto* controller) { return controller->window() == window; });
             if (found == controllers.end() || (*found)->mode() != ExplorerWindowMode::browse)
                 continue;
             if (window->tabGroup() && window->tabGroup()->isVisible())

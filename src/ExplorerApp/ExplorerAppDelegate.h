@@ -17,10 +17,10 @@ class QMenu;
 #include "ExplorerApp/ExplorerWindowController.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/PickFolderRequest.h"
+#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/CoalescedLoad.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
-#include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -68,6 +68,8 @@ public:
         /// Where the agent is and how it is asked for the explorer's preferences pane; none is the installed agent.
         /// Used when `window.openPreferences` is not given.
         std::optional<PreferencesRequest::Environment> preferencesRequest;
+        /// Runs once the first windows are shown (work the first frame does not need); none runs nothing.
+        std::function<void()> afterLaunch;
     };
     static Environment defaultEnvironment();
 

@@ -1,9 +1,9 @@
 #include "ExplorerApp/ExplorerWindowController.h"
 
-#include <QDir>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QSplitter>
 
 #include <unistd.h>
@@ -77,10 +77,11 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
         },
         m_trashURL, home);
     m_undoStack = std::make_unique<explorer::UndoStack>(20, m_services.fs);
-    m_runner = new OperationRunner(
-        OperationRunner::Services{.fs = m_services.fs, .undoStack = m_undoStack.get(), .dialogs = m_services.dialogs,
-                                  .preferences = m_services.preferences},
-        this);
+    m_runner = new OperationRunner(OperationRunner::Services{.fs = m_services.fs,
+                                                             .undoStack = m_undoStack.get(),
+                                                             .dialogs = m_services.dialogs,
+                                                             .preferences = m_services.preferences},
+                                   this);
     m_pasteboard = new PasteboardMirror(m_services.clipboardReader, this);
 
     // The tree, listing, drives page and preview.
@@ -89,6 +90,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     m_tree->setAllowsComputerLocation(mode == ExplorerWindowMode::browse);
     ListViewController::Services listServices;
     listServices.fs = m_services.fs;
+    listServices.launchListing = m_services.launchListing;
     m_list = new ListViewController(std::move(listServices));
     m_list->setObjectName(QStringLiteral("explorerListing"));
     m_drives = new DrivesViewController(this);
@@ -117,8 +119,7 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     m_window = new TabbedWindow(frameName);
     m_window->setObjectName(QStringLiteral("explorerWindow"));
     m_window->setAccessibleName(L::string(QStringLiteral("explorer.window.accessibility")));
-    m_window->setTabbingMode(m_wantsTab ? TabbedWindow::TabbingMode::preferred
-                                        : TabbedWindow::TabbingMode::disallowed);
+    m_window->setTabbingMode(m_wantsTab ? TabbedWindow::TabbingMode::preferred : TabbedWindow::TabbingMode::disallowed);
     m_window->setDelegate(this);
     buildSplitView();
     buildContent();

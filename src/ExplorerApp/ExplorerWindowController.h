@@ -6,47 +6,47 @@
 #include <optional>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QCoro/QCoroTask>
-#include <QFuture>
-#include <QLocale>
-#include <QStringList>
-#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include "ExplorerApp/EjectableVolumeCache.h"
+#include "ExplorerApp/LaunchListing.h"
+#include "ExplorerApp/VolumeEjectCommand.h"
 #include "ExplorerCore/ClipboardState.h"
-#include "ExplorerCore/CommandID.h"
-#include "ExplorerCore/DriveCapacity.h"
 #include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/CommandContext.h"
+#include "ExplorerCore/CommandID.h"
 #include "ExplorerCore/ContentClass.h"
-#include "ExplorerCore/ResolvedFolderTemplate.h"
-#include "ExplorerCore/SelectionKind.h"
-#include "ExplorerCore/SpaceSwitchShortcuts.h"
-#include "ExplorerApp/EjectableVolumeCache.h"
-#include "ExplorerApp/VolumeEjectCommand.h"
+#include "ExplorerCore/DriveCapacity.h"
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/FileEntry.h"
+#include "ExplorerCore/FileSystemError.h"
 #include "ExplorerCore/FolderTemplate.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/OpenTarget.h"
 #include "ExplorerCore/PathBar.h"
+#include "ExplorerCore/ResolvedFolderTemplate.h"
 #include "ExplorerCore/SearchEngineKind.h"
-#include "QuorvelleCore/Keys/ShortcutPolicy.h"
-#include "QuorvelleCore/Foundation/Subscription.h"
-#include "QuorvelleCore/System/ConnectedPhone.h"
-#include "QuorvelleCore/Foundation/IoPool.h"
-#include "ExplorerCore/FileSystemError.h"
+#include "ExplorerCore/SelectionKind.h"
+#include "ExplorerCore/SpaceSwitchShortcuts.h"
 #include "QuorvelleCore/Foundation/Expected.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
-#include <vector>
+#include "QuorvelleCore/Keys/ShortcutPolicy.h"
+#include "QuorvelleCore/System/ConnectedPhone.h"
+#include "QuorvelleCoreUI/ResponderChain.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/TabbedWindowDelegate.h"
-#include "QuorvelleCoreUI/ResponderChain.h"
+#include <vector>
 
 class QLabel;
 class QAction;
@@ -131,6 +131,8 @@ public:
     /// The window's questions and outside effects; tests pass doubles.
     struct Services {
         std::shared_ptr<const explorer::FileSystemService> fs;
+        /// The read of the folder begun at launch, for the listing (`LaunchListing::take`); none reads it anew.
+        std::function<std::unique_ptr<LaunchListing>(const QString& folder)> launchListing;
         /// The shared suite domain; none reads and writes nothing.
         std::shared_ptr<PreferencesProviding> preferences;
         /// Recent items shared by every window; none records nothing.

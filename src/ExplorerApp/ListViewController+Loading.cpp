@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -92,6 +93,26 @@ QCoro::Task<> ListViewController::load(QPointer<ListViewController> self, QStrin
     const std::shared_ptr<const explorer::FileSystemService> fs = self->m_services.fs;
     const QStringList extra = self->m_additionalFolders ? self->m_additionalFolders(folder) : QStringList();
     const std::stop_token stop = self->m_loadStop.get_token();
+    std::unique_ptr<LaunchListing> early =
+        self->m_services.launchListing ? self->m_services.launchListing(folder) : nullptr;
+    if (early && extra.isEmpty()) {
+        // A read of its own comes back on a later turn of the event loop, after what follows show() (the window's
+        // sort and columns): one done already waits for that turn too, so the listing is presented once, as then.
+        if (early->future().isFinished())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || self->m_loadSerial != serial || self->m_currentFolder != folder)
+            co_return;
+        LaunchListing::Result read = co_await early->future();
+        if (!self || self->m_loadSerial != serial || self->m_currentFolder != folder)
+            co_return;
+        // The folder's own watch is in place by now and follows what comes later; a change since the read began
+        // makes it stale, and the folder is read again below.
+        if (read && early->unchanged()) {
+            self->apply(std::move(*read));
+            co_return;
+        }
+    }
+    early.reset();
     IoJob<Expected<QList<FileEntry>, ReadFailure>> job =
         runIo([fs, folder, extra, stop](std::stop_token) -> Expected<QList<FileEntry>, ReadFailure> {
             if (!extra.isEmpty())
@@ -265,7 +286,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     m_groups = std::move(built.groups);
     m_entries = std::move(built.entries);
     m_distinctItemCount = m_groupField == explorer::GroupField::tags ? distinctPathCount(m_entries) : m_entries.size();
-    rebuildRows();
+    m_rows = std::move(built.rows);
     refreshSurfaces();
     syncSelection();
     if (m_hasLoaded) {

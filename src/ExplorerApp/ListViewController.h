@@ -13,34 +13,35 @@
 #include <QString>
 #include <QWidget>
 
+#include "ExplorerApp/DragOperations.h"
+#include "ExplorerApp/LaunchListing.h"
 #include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListingPresentation.h"
 #include "ExplorerApp/RenameField.h"
-#include "ExplorerApp/DragOperations.h"
 #include "ExplorerCore/CheckboxState.h"
+#include "ExplorerCore/ClipboardState.h"
+#include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/CommandID.h"
 #include "ExplorerCore/ContentClass.h"
 #include "ExplorerCore/ExplorerAction.h"
-#include "ExplorerCore/MenuTarget.h"
-#include "ExplorerCore/OpenTarget.h"
-#include "ExplorerCore/OperationError.h"
-#include "ExplorerCore/SelectionKind.h"
-#include "ExplorerCore/ClipboardState.h"
-#include "ExplorerCore/ColumnLayout.h"
 #include "ExplorerCore/ExplorerSettings.h"
-#include "QuorvelleCore/Foundation/Expected.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/FileSystemError.h"
 #include "ExplorerCore/GroupField.h"
 #include "ExplorerCore/IconStyle.h"
 #include "ExplorerCore/ItemGroup.h"
 #include "ExplorerCore/ListingSortOrder.h"
+#include "ExplorerCore/MenuTarget.h"
 #include "ExplorerCore/NewItemKind.h"
+#include "ExplorerCore/OpenTarget.h"
+#include "ExplorerCore/OperationError.h"
 #include "ExplorerCore/SearchHit.h"
+#include "ExplorerCore/SelectionKind.h"
 #include "ExplorerCore/SelectionModel.h"
 #include "ExplorerCore/ViewMode.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Keys/ShortcutPolicy.h"
 
 class QDropEvent;
@@ -96,6 +97,8 @@ public:
         explorer::ThumbnailStore* thumbnails = nullptr;
         ListTableModel::IconFunction icon;
         ListTableModel::KindFunction kind;
+        /// The read of a folder begun at launch (`LaunchListing::take`); none reads every folder itself.
+        std::function<std::unique_ptr<LaunchListing>(const QString& folder)> launchListing;
     };
     enum class FilterFlag { showsHidden, showsSystem };
 

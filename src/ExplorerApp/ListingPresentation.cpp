@@ -14,6 +14,7 @@ BuiltListing presentListing(const PresentationInput& input)
     if (input.groupField == explorer::GroupField::none) {
         built.groups.append(explorer::ItemGroup{QString(), QString(), sorted});
         built.entries = std::move(sorted);
+        built.rows = ListingRowMap::build(built.entries.size(), built.groups, input.groupField);
         return built;
     }
     built.groups =
@@ -21,6 +22,7 @@ BuiltListing presentListing(const PresentationInput& input)
                                   explorer::Grouping::Calendar{QCalendar(), QTimeZone::systemTimeZone()}, true);
     for (const explorer::ItemGroup& group : std::as_const(built.groups))
         built.entries.append(group.entries);
+    built.rows = ListingRowMap::build(built.entries.size(), built.groups, input.groupField);
     return built;
 }
 

@@ -20,11 +20,29 @@
 
 namespace qv::explorerapp {
 
+/// The table's rows over a presented listing: a grouped listing puts one header row before each group.
+struct ListingRowMap {
+    std::vector<qsizetype> rowForEntry;
+    /// None for a group header row.
+    std::vector<std::optional<qsizetype>> entryForRow;
+    QHash<qsizetype, QString> headerTitles;
+
+    /// Grouped only when the field is not `none` and there are groups; otherwise row i is entry i.
+    static ListingRowMap build(qsizetype entryCount, const QList<explorer::ItemGroup>& groups,
+                               explorer::GroupField field);
+    /// The entry of a table row; none for a header row or a row outside the map.
+    std::optional<qsizetype> entry(qsizetype row) const;
+    /// The row of an entry; the index itself when the map is shorter.
+    qsizetype row(qsizetype entry) const;
+};
+
 /// A presented listing: the entries in display order and the groups they were cut into (one untitled group when
 /// the listing is not grouped), so that the groups concatenated are the entries.
 struct BuiltListing {
     QList<explorer::FileEntry> entries;
     QList<explorer::ItemGroup> groups;
+    /// Made with the listing, off the window's thread: a big folder's map is one of the costs of adopting it.
+    ListingRowMap rows;
 };
 
 /// Everything the presentation of a raw listing reads, copied so that it can run on any thread.
@@ -44,22 +62,6 @@ BuiltListing presentListing(const PresentationInput& input);
 
 /// Raw listings of this many entries or more are presented off the window's thread.
 inline constexpr qsizetype kBackgroundPresentationThreshold = 1000;
-
-/// The table's rows over a presented listing: a grouped listing puts one header row before each group.
-struct ListingRowMap {
-    std::vector<qsizetype> rowForEntry;
-    /// None for a group header row.
-    std::vector<std::optional<qsizetype>> entryForRow;
-    QHash<qsizetype, QString> headerTitles;
-
-    /// Grouped only when the field is not `none` and there are groups; otherwise row i is entry i.
-    static ListingRowMap build(qsizetype entryCount, const QList<explorer::ItemGroup>& groups,
-                               explorer::GroupField field);
-    /// The entry of a table row; none for a header row or a row outside the map.
-    std::optional<qsizetype> entry(qsizetype row) const;
-    /// The row of an entry; the index itself when the map is shorter.
-    qsizetype row(qsizetype entry) const;
-};
 
 /// Old entry index to new one by path, paths listed twice (an item in two tag groups) paired in order of
 /// appearance; an old entry whose path is gone has no image.

@@ -1,8 +1,11 @@
 #include "ExplorerCore/DirectoryListing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include <QCollator>
 #include <QSet>
@@ -53,6 +56,10 @@ const QSet<QString>& metadataNames()
     return names;
 }
 
+// Listings this big are keyed and sorted by several threads at once.
+constexpr size_t kParallelItems = 4096;
+constexpr size_t kPresentationThreads = 4;
+
 QCollator& collator()
 {
     return nameCollator();
@@ -66,7 +73,8 @@ bool isFolder(const FileEntry& e)
 // A listed entry with its collation keys, made once per sort.
 struct Item {
     const FileEntry* entry;
-    QCollatorSortKey name;
+    // Always made before the sort; optional only since a key cannot be made empty.
+    std::optional<QCollatorSortKey> name;
     std::optional<QCollatorSortKey> kind;
 };
 
@@ -146,22 +154,23 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
 {
     QCollator& c = collator();
     std::vector<Item> items;
+    // The kind texts are asked for here, on the calling thread: the function need not be safe to call from others.
+    std::vector<std::optional<QString>> kinds;
     items.reserve(size_t(entries.size()));
     for (const FileEntry& e : entries) {
         if (e.isHidden && !filter.showsHidden)
             continue;
         if (!filter.showsSystem && (scope == SystemFilterScope::path ? isSystemPath(e.id) : isSystemEntry(e.id)))
             continue;
-        std::optional<QCollatorSortKey> kindKey;
-        if (sort.field == SortField::kind) {
-            if (kind)
-                kindKey = c.sortKey(kind(e));
-            else if (e.contentType)
-                kindKey = c.sortKey(*e.contentType);
-        }
-        items.push_back(Item{&e, c.sortKey(e.displayName), std::move(kindKey)});
+        items.push_back(Item{&e, {}, {}});
+        if (sort.field == SortField::kind)
+            kinds.push_back(kind ? std::optional<QString>(kind(e)) : e.contentType);
     }
-    const auto before = [&](const Item& l, const Item& r) {
+    // Positions into the items are sorted, not the items: a key is shared data, and moving one costs two atomic
+    // counts each time the sort moves it.
+    const auto before = [&](std::uint32_t left, std::uint32_t right) {
+        const Item& l = items[left];
+        const Item& r = items[right];
         const FileEntry& a = *l.entry;
         const FileEntry& b = *r.entry;
         if (isFolder(a) != isFolder(b))
@@ -169,7 +178,7 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
         std::optional<bool> decided;
         switch (sort.field) {
         case SortField::name:
-            decided = byKey(l.name.compare(r.name), sort.ascending);
+            decided = byKey(l.name->compare(*r.name), sort.ascending);
             break;
         case SortField::modified:
             decided = byDirection(a.modified, b.modified, sort.ascending);
@@ -191,15 +200,60 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
         }
         if (decided)
             return *decided;
-        if (const int order = l.name.compare(r.name); order != 0)
+        if (const int order = l.name->compare(*r.name); order != 0)
             return order < 0;
         return a.id < b.id;
     };
-    std::stable_sort(items.begin(), items.end(), before);
+    // The collation keys and the sort of a big listing are cut into runs, one per thread, each keyed by a collator
+    // of its own made like the caller's (one may not serve two threads); the sorted runs are then merged, left run
+    // first, which keeps the sort stable.
+    const size_t count = items.size();
+    const size_t threads = count < kParallelItems ? 1 : kPresentationThreads;
+    const size_t run = (count + threads - 1) / threads;
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
     QList<FileEntry> kept;
-    kept.reserve(qsizetype(items.size()));
-    for (const Item& item : items)
-        kept.append(*item.entry);
+    kept.resize(qsizetype(count));
+    FileEntry* const out = kept.data();
+    const auto inParallel = [&](const auto& work) {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            const size_t from = std::min(count, t * run);
+            const size_t to = std::min(count, (t + 1) * run);
+            try {
+                helpers.emplace_back(work, from, to, true);
+            } catch (const std::system_error&) {
+                // No thread to be had: this one does the run too.
+                work(from, to, false);
+            }
+        }
+        work(0, std::min(count, run), false);
+    };
+    inParallel([&](size_t from, size_t to, bool ownThread) {
+        std::optional<QCollator> own;
+        if (ownThread) {
+            own.emplace(c.locale());
+            own->setNumericMode(c.numericMode());
+            own->setCaseSensitivity(c.caseSensitivity());
+            own->setIgnorePunctuation(c.ignorePunctuation());
+        }
+        QCollator& keys = own ? *own : c;
+        for (size_t i = from; i < to; ++i) {
+            items[i].name = keys.sortKey(items[i].entry->displayName);
+            if (sort.field == SortField::kind && kinds[i])
+                items[i].kind = keys.sortKey(*kinds[i]);
+        }
+        std::stable_sort(order.begin() + qsizetype(from), order.begin() + qsizetype(to), before);
+    });
+    for (size_t width = run; width < count; width *= 2) {
+        for (size_t from = 0; from + width < count; from += 2 * width)
+            std::inplace_merge(order.begin() + qsizetype(from), order.begin() + qsizetype(from + width),
+                               order.begin() + qsizetype(std::min(count, from + 2 * width)), before);
+    }
+    inParallel([&](size_t from, size_t to, bool) {
+        for (size_t i = from; i < to; ++i)
+            out[i] = *items[order[i]].entry;
+    });
     return kept;
 }
 

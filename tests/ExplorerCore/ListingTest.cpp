@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,44 @@ TEST(DirectoryListingTest, EntryOrder)
     EXPECT_EQ(names(DirectoryListing::folders(all)), (QStringList{s("a"), s("B")}));
     EXPECT_TRUE(DirectoryListing::apply({}, {}, {}, Scope::entry).isEmpty());
     EXPECT_TRUE(DirectoryListing::folders({}).isEmpty());
+}
+
+TEST(DirectoryListingTest, BigListingsSortedInRunsMergeIntoOneOrder)
+{
+    // Big enough to be keyed and sorted in runs on several threads: every neighbour pair must still follow the
+    // order, equal names (one per run boundary and more) must keep their path order, and nothing may be lost.
+    const auto at = [](double seconds) { return qv::fromReferenceSeconds(seconds); };
+    constexpr int count = 20'000;
+    QList<FileEntry> all;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;
+        FileEntry e =
+            item(QStringLiteral("/big/%1/File %2.txt").arg(i, 5, 10, QLatin1Char('0')).arg(n % 5000), i % 97 == 0);
+        e.size = n % 13;
+        e.modified = at(n % 31);
+        e.contentType = i % 3 == 0 ? std::optional<QString>(s("text/plain")) : std::nullopt;
+        all.append(e);
+    }
+    const QHash<QString, QString> kinds{{s("text/plain"), s("Text")}};
+    for (const ListingSortOrder sort :
+         {ListingSortOrder{SortField::name, true}, ListingSortOrder{SortField::name, false},
+          ListingSortOrder{SortField::size, true}, ListingSortOrder{SortField::modified, false},
+          ListingSortOrder{SortField::kind, true}}) {
+        const QList<FileEntry> sorted = DirectoryListing::apply(all, {}, sort, Scope::entry, kinds);
+        ASSERT_EQ(sorted.size(), all.size());
+        QSet<QString> seen;
+        for (const FileEntry& e : sorted)
+            seen.insert(e.id);
+        EXPECT_EQ(seen.size(), count);
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const FileEntry& a = sorted[i - 1];
+            const FileEntry& b = sorted[i];
+            // Each pair alone is sorted the same way: two entries in the right order stay in it.
+            const QList<FileEntry> pair = DirectoryListing::apply({b, a}, {}, sort, Scope::entry, kinds);
+            ASSERT_EQ(pair.front().id, a.id)
+                << int(sort.field) << " at " << i << ": " << a.id.toStdString() << " before " << b.id.toStdString();
+        }
+    }
 }
 
 TEST(DirectoryListingTest, KindKeysAndMetadataNames)
