@@ -20,6 +20,7 @@
 #include <QVarLengthArray>
 
 #include "NotesCore/EncodingScan.h"
+#include "NotesCore/FindReplaceParts.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
 #include "QuorvelleCore/Foundation/HugePages.h"
 
@@ -421,49 +422,8 @@ qsizetype enumerateMatches(QStringView text, QStringView query, const FindOption
 
 namespace {
 
-// A replace-all over a long text is split over threads, each finding and then writing its own part: one thread
-// alone is held up by memory and by the first touches of the new text's pages far more than by the search.
-constexpr qsizetype kPartMinimum = qsizetype(1) << 20;
-constexpr qsizetype kThreadedMinimum = 4 * kPartMinimum;
-
-// The same parts on every machine, so that how a text is cut never depends on where it runs.
-int partsFor(qsizetype units)
-{
-    if (units < kThreadedMinimum)
-        return 1;
-    return int(std::min<qsizetype>(units / kPartMinimum, 8));
-}
-
-// Runs work(0) ... work(parts - 1), each but the first on a thread of its own while threads can be had; what
-// one of them throws is thrown here once all have ended.
-template <class Work>
-void runParts(int parts, Work&& work)
-{
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
-    const auto guarded = [&](int k) {
-        try {
-            work(k);
-        } catch (...) {
-            failures[size_t(k)] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(size_t(parts));
-        for (int k = 1; k < parts; ++k) {
-            try {
-                threads.emplace_back(guarded, k);
-            } catch (const std::system_error&) {
-                guarded(k);
-            }
-        }
-        guarded(0);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-}
+using detail::partsFor;
+using detail::runParts;
 
 // The literal matches in order, each part of the text scanned on its own from its start. Where the last match
 // so far reaches into the next part, that part is scanned again from the match's end until it meets one of its
@@ -505,8 +465,9 @@ std::vector<qsizetype> literalStarts(QStringView text, qsizetype m, const Litera
     return starts;
 }
 
-// Every match a replace-all takes, in order; none when the first is missing.
-std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
+}  // namespace
+
+std::vector<qsizetype> detail::replaceAllStarts(QStringView text, QStringView query, const FindOptions& options)
 {
     Searcher s(text, query, options);
     if (const LiteralMatcher* matcher = s.literalMatcher())
@@ -517,113 +478,6 @@ std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, con
         return true;
     });
     return starts;
-}
-
-QChar* writePart(QChar* out, QStringView text, qsizetype from, qsizetype to, std::span<const qsizetype> starts,
-                 qsizetype matchLength, QStringView replacement)
-{
-    qsizetype at = from;
-    for (const qsizetype start : starts) {
-        out = std::copy(text.begin() + at, text.begin() + start, out);
-        out = std::copy(replacement.begin(), replacement.end(), out);
-        at = start + matchLength;
-    }
-    return std::copy(text.begin() + at, text.begin() + to, out);
-}
-
-// Writes text[from, to) with every match replaced into `out`, which has room for it. The parts are cut between
-// matches, so each knows where its output starts.
-void writeReplaced(QChar* out, QStringView text, qsizetype from, qsizetype to, std::span<const qsizetype> starts,
-                   qsizetype matchLength, QStringView replacement)
-{
-    struct Cut {
-        qsizetype at;
-        size_t match;  // the first match at or after `at`
-    };
-    const int parts = partsFor(to - from);
-    std::vector<Cut> cuts(static_cast<size_t>(parts) + 1);
-    cuts.front() = {from, 0};
-    cuts.back() = {to, starts.size()};
-    for (int k = 1; k < parts; ++k) {
-        qsizetype at = from + (to - from) * k / parts;
-        const size_t match = size_t(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
-        if (match > 0 && starts[match - 1] + matchLength > at)
-            at = starts[match - 1] + matchLength;
-        cuts[size_t(k)] = {std::max(at, cuts[size_t(k) - 1].at), match};
-    }
-    const qsizetype growth = replacement.size() - matchLength;
-    runParts(parts, [&](int k) {
-        const Cut& cut = cuts[size_t(k)];
-        const Cut& next = cuts[size_t(k) + 1];
-        writePart(out + (cut.at - from) + qsizetype(cut.match) * growth, text, cut.at, next.at,
-                  starts.subspan(cut.match, next.match - cut.match), matchLength, replacement);
-    });
-}
-
-}  // namespace
-
-// The matches are found first, so that the new text is allocated once at its final size.
-std::optional<ReplacedSpan> replaceAllSpan(QStringView text, QStringView query, QStringView replacement,
-                                           const FindOptions& options)
-{
-    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
-    if (starts.empty())
-        return std::nullopt;
-    const qsizetype m = query.size();
-    const qsizetype count = qsizetype(starts.size());
-    const TextRange range{starts.front(), starts.back() + m - starts.front()};
-    QString span(range.length - count * m + count * replacement.size(), Qt::Uninitialized);
-    qv::adviseHugePages(span.data(), size_t(span.size()) * 2, kTextHugePagesMinimum);
-    writeReplaced(span.data(), text, range.location, range.end(), starts, m, replacement);
-    return ReplacedSpan{range, std::move(span), count};
-}
-
-QList<ReplacedSpan> replaceAllPieces(QStringView text, QStringView query, QStringView replacement,
-                                     const FindOptions& options, qsizetype pieceUnits)
-{
-    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
-    const qsizetype m = query.size();
-    QList<ReplacedSpan> pieces;
-    std::vector<size_t> firstMatch;  // of each piece, and the end
-    for (size_t i = 0; i < starts.size();) {
-        size_t j = i + 1;
-        while (j < starts.size() && starts[j] + m - starts[i] <= pieceUnits)
-            ++j;
-        const qsizetype count = qsizetype(j - i);
-        const TextRange range{starts[i], starts[j - 1] + m - starts[i]};
-        pieces.append(
-            ReplacedSpan{range, QString(range.length + count * (replacement.size() - m), Qt::Uninitialized), count});
-        firstMatch.push_back(i);
-        i = j;
-    }
-    firstMatch.push_back(starts.size());
-    // Each thread writes whole pieces, as many as the others.
-    const int parts = int(std::clamp<qsizetype>(pieces.size(), 1, partsFor(text.size())));
-    ReplacedSpan* const written = pieces.data();
-    runParts(parts, [&](int k) {
-        const qsizetype from = pieces.size() * k / parts;
-        const qsizetype to = pieces.size() * (k + 1) / parts;
-        for (qsizetype p = from; p < to; ++p) {
-            ReplacedSpan& piece = written[p];
-            const size_t first = firstMatch[size_t(p)];
-            writePart(piece.text.data(), text, piece.range.location, piece.range.end(),
-                      std::span(starts).subspan(first, firstMatch[size_t(p) + 1] - first), m, replacement);
-        }
-    });
-    return pieces;
-}
-
-Replaced replaceAll(QStringView text, QStringView query, QStringView replacement, const FindOptions& options)
-{
-    const std::vector<qsizetype> starts = replaceAllStarts(text, query, options);
-    if (starts.empty())
-        return {text.toString(), 0};
-    const qsizetype m = query.size();
-    const qsizetype count = qsizetype(starts.size());
-    QString result(text.size() - count * m + count * replacement.size(), Qt::Uninitialized);
-    qv::adviseHugePages(result.data(), size_t(result.size()) * 2, kTextHugePagesMinimum);
-    writeReplaced(result.data(), text, 0, text.size(), starts, m, replacement);
-    return {std::move(result), count};
 }
 
 }  // namespace qv::notes::FindReplace
