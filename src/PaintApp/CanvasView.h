@@ -62,7 +62,14 @@ public:
     /// Takes a new device pixel ratio and keeps the canvas point at the centre of the visible area in place.
     void adoptBackingScale(double scale);
     /// The scroll area that shows this view, whose visible centre a new backing scale keeps.
-    void setScrollArea(QScrollArea* area) { m_scrollArea = area; }
+    /// Also stops the background fill the scroll area turned on: the viewport behind paints the same colour, and
+    /// only where it shows, while the view's own fill would cover the whole canvas size for every frame drawn
+    /// off screen.
+    void setScrollArea(QScrollArea* area)
+    {
+        m_scrollArea = area;
+        setAutoFillBackground(false);
+    }
     paint::CanvasScale scale() const { return {m_zoom, m_backingScale}; }
 
     bool showsGridLines() const { return m_showsGridLines; }
