@@ -19,7 +19,6 @@
 #include "PaintCore/CornerStyle.h"
 #include "PaintCore/DisplayScale.h"
 #include "PaintCore/SelectionHandle.h"
-#include "QuorvelleCore/Foundation/HugePages.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -296,92 +295,24 @@ std::optional<QImage> CanvasView::floatingImage(const std::vector<RGBA>& pixels,
     return result;
 }
 
-namespace {
-
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a canvas pixel read as a word is 0xAABBGGRR");
-
-// Canvas pixels (straight R, G, B, A bytes) as premultiplied ARGB words: a swap of red and blue the compiler does
-// many pixels at a time, then the rare pixels that are not opaque premultiplied.
-void premultipliedRow(const std::uint8_t* from, QRgb* to, qint64 width)
-{
-    std::uint32_t allAlpha = 0xff000000u;
-    for (qint64 x = 0; x < width; ++x) {
-        std::uint32_t v;
-        std::memcpy(&v, from + x * 4, 4);
-        allAlpha &= v;
-        to[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-    }
-    if ((allAlpha >> 24) == 0xffu)
-        return;
-    for (qint64 x = 0; x < width; ++x)
-        if (qAlpha(to[x]) != 0xff)
-            to[x] = qPremultiply(to[x]);
-}
-
-}  // namespace
-
-QImage CanvasView::composite(const Canvas& canvas)
+QImage CanvasView::canvasImage(const Canvas& canvas)
 {
     if (canvas.width() < 1 || canvas.height() < 1 || canvas.width() > PixelSize::maxArea
         || canvas.height() > PixelSize::maxArea)
         return {};
-    QImage result(int(canvas.width()), int(canvas.height()), QImage::Format_ARGB32_Premultiplied);
-    if (result.isNull())
-        return {};
-    // Its pages are first touched here, a row at a time: huge ones cost a fault per 2 MiB, not per 4 KiB.
-    qv::adviseHugePages(result.bits(), size_t(result.sizeInBytes()), 2);
-    const qint64 width = canvas.width();
-    canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-        for (qint64 y = 0; y < canvas.height(); ++y)
-            premultipliedRow(bytes.data() + y * width * 4, reinterpret_cast<QRgb*>(result.scanLine(int(y))), width);
+    return canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        // Read-only: a stray write would detach into a copy rather than change the document.
+        return QImage(bytes.data(), int(canvas.width()), int(canvas.height()), qsizetype(canvas.width() * 4),
+                      QImage::Format_RGBA8888);
     });
-    return result;
-}
-
-void CanvasView::adoptComposite(QImage composite)
-{
-    const Canvas& canvas = m_document->canvas();
-    if (composite.isNull() || !m_ledger.needsRebuild() || !m_ledger.pending().empty()
-        || composite.width() != canvas.width() || composite.height() != canvas.height()
-        || composite.format() != QImage::Format_ARGB32_Premultiplied)
-        return;
-    m_composite = std::move(composite);
-    m_ledger.compositeSupplied();
-}
-
-QImage CanvasView::takeComposite()
-{
-    m_ledger.canvasReplaced(m_document->canvas().width(), m_document->canvas().height());
-    return std::exchange(m_composite, QImage());
 }
 
 void CanvasView::applyFrameWork()
 {
-    const Canvas& canvas = m_document->canvas();
-    const CompositeLedger::FrameWork work = m_ledger.beginFrame();
-    const bool rebuild = std::holds_alternative<CompositeLedger::FrameWork::Rebuild>(work.value);
-    if (!rebuild && !m_composite.isNull()) {
-        if (const auto* patch = std::get_if<CompositeLedger::FrameWork::Patch>(&work.value)) {
-            QPainter p(&m_composite);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-                for (const PixelRect& r : patch->rects) {
-                    const PixelRect clipped = r.intersected(canvas.bounds());
-                    if (clipped.isEmpty())
-                        continue;
-                    // Rows of the rectangle straight from the canvas buffer: no intermediate copy.
-                    const std::uint8_t* first = bytes.data() + (clipped.y * canvas.width() + clipped.x) * 4;
-                    const QImage rows(first, int(clipped.width), int(clipped.height), qsizetype(canvas.width() * 4),
-                                      QImage::Format_RGBA8888);
-                    p.drawImage(QPoint(int(clipped.x), int(clipped.y)), rows);
-                }
-            });
-        }
-        return;
-    }
-    m_composite = composite(canvas);
-    if (m_composite.isNull())
-        m_ledger.canvasReplaced(canvas.width(), canvas.height());  // retried at the next frame
+    // The ledger still says what changed; nothing is copied: every frame reads the canvas's own bytes, which
+    // already hold each change, wrapped afresh in case the canvas's buffer moved.
+    (void)m_ledger.beginFrame();
+    m_composite = canvasImage(m_document->canvas());
 }
 
 void CanvasView::paintEvent(QPaintEvent* event)

@@ -40,8 +40,9 @@ class TextBoxFrameView;
 /// key events into document calls. Qt logical pixels are points; the device pixel ratio is the backing scale, so
 /// one canvas pixel is zoom ÷ 1000 ÷ backing scale points wide and the canvas's top-left pixel lies at (0, 0).
 ///
-/// The canvas is kept as a premultiplied composite image that a frame patches only in the rectangles the
-/// document reported as damage; overlay changes repaint from the unchanged composite. The view only reads the
+/// Frames draw straight from the canvas's bytes (no display copy of the picture: a large one would double the
+/// memory and the time to open it) and repaint only the rectangles the document reported as damage; overlay
+/// changes repaint the same way. The view only reads the
 /// document; its reports arrive as signals. Main thread only.
 class CanvasView final : public QWidget {
     Q_OBJECT
@@ -61,7 +62,14 @@ public:
     /// Takes a new device pixel ratio and keeps the canvas point at the centre of the visible area in place.
     void adoptBackingScale(double scale);
     /// The scroll area that shows this view, whose visible centre a new backing scale keeps.
-    void setScrollArea(QScrollArea* area) { m_scrollArea = area; }
+    /// Also stops the background fill the scroll area turned on: the viewport behind paints the same colour, and
+    /// only where it shows, while the view's own fill would cover the whole canvas size for every frame drawn
+    /// off screen.
+    void setScrollArea(QScrollArea* area)
+    {
+        m_scrollArea = area;
+        setAutoFillBackground(false);
+    }
     paint::CanvasScale scale() const { return {m_zoom, m_backingScale}; }
 
     bool showsGridLines() const { return m_showsGridLines; }
@@ -81,14 +89,12 @@ public:
     /// How many times the floating selection's image was built.
     qint64 floatingImageBuilds() const { return m_floatingCache.builds(); }
 
-    /// The premultiplied image of the whole canvas the view draws from; made on any thread. Null when it cannot be
-    /// had.
-    static QImage composite(const paint::Canvas& canvas);
-    /// Takes `composite` (made by `composite()` of the document's present canvas) as the one to draw from instead
-    /// of building it at the next frame; ignored when the view needs no rebuild or the size differs.
-    void adoptComposite(QImage composite);
-    /// Hands the composite over, for a view about to go whose pixels are freed elsewhere; the next frame rebuilds.
-    QImage takeComposite();
+    /// The canvas's own bytes seen as an image (straight RGBA), no copy, valid while the canvas keeps its buffer;
+    /// Qt premultiplies what a frame draws of it. Null when the canvas is too large to be an image.
+    static QImage canvasImage(const paint::Canvas& canvas);
+    /// What the last frame drew from: the canvas's bytes themselves; null before the first frame and after the
+    /// canvas was replaced.
+    const QImage& drawnImage() const { return m_composite; }
 
     /// An image of straight-alpha RGBA bytes, rows top-down; none for a size below 1 or too few bytes.
     static std::optional<QImage> image(const std::uint8_t* data, qint64 byteCount, qint64 width, qint64 height);
@@ -293,7 +299,7 @@ private:
     QPlainTextEdit* m_textEditor = nullptr;
     TextBoxFrameView* m_textFrameView = nullptr;
 
-    /// Null until the first frame and after a canvas replacement.
+    /// The canvas's bytes as the last frame drew them; null until the first frame and after a canvas replacement.
     QImage m_composite;
     paint::CompositeLedger m_ledger;
     paint::FloatingImageCache<QImage> m_floatingCache;

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "PaintApp/OpeningReadAhead.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
@@ -108,6 +109,8 @@ QCoro::Task<> PaintAppDelegate::launch(std::optional<SatelliteWindowSession> ses
         co_await makeWindowController(true);
         if (!self)
             co_return;
+        if (m_controller)
+            m_controller->takeReadAhead(std::exchange(m_readAhead, nullptr));
         m_isReady = true;
         const QList<QUrl> queued = m_queuedUrls;
         for (const QUrl& url : queued) {
@@ -120,6 +123,8 @@ QCoro::Task<> PaintAppDelegate::launch(std::optional<SatelliteWindowSession> ses
         }
         if (!self)
             co_return;
+        if (m_controller)
+            m_controller->takeReadAhead(nullptr);
         m_queuedUrls.clear();
     } else {
         m_isReady = true;
@@ -372,6 +377,14 @@ void PaintAppDelegate::open(const QStringList& paths)
     for (const QString& path : paths)
         urls.append(QUrl::fromLocalFile(path));
     if (!m_isReady) {
+        // The first file named before the window exists is read and decoded while the program starts.
+        if (m_queuedUrls.isEmpty() && !urls.isEmpty()) {
+            OpenedFile::Reader reader = m_environment.readDocument;
+            if (!reader)
+                reader = [](const QString& path) { return image::PaintFile::readDocument(path); };
+            m_readAhead = std::make_shared<OpeningReadAhead>(urls.front().toLocalFile(), std::move(reader));
+            m_readAhead->start();
+        }
         m_queuedUrls += urls;
         return;
     }

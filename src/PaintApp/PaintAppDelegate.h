@@ -159,6 +159,8 @@ private:
     CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
     bool m_hasLoadedPreferences = false;
     QList<QUrl> m_queuedUrls;
+    /// The first queued file, read while the window is made.
+    std::shared_ptr<OpeningReadAhead> m_readAhead;
     bool m_isReady = false;
     bool m_terminating = false;
     /// The window's view settings that could not be written over an unreadable record.

@@ -10,6 +10,7 @@
 #include "ImageIO/PaintOpenFailure.h"
 #include "PaintApp/BusyTask.h"
 #include "PaintApp/CanvasView.h"
+#include "PaintApp/OpeningReadAhead.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintMenuItem.h"
@@ -120,31 +121,17 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
     const std::optional<ImageFormat> format = image::ImageFormatSupport::fromPath(path);
     m_isOpeningImage = true;
     showProgress(false);
-    struct Loaded {
-        std::optional<PaintFileError> error;
-        std::optional<Canvas> canvas;
-        std::optional<image::ImageMetadata> metadata;
-        QImage composite;
-        std::optional<FileStamp> stamp;
-    };
     // Not stopped with the operation: a cancelled wait drops the result instead. The picture travels by pointer
-    // (an awaited future hands out a copy of its value), as the canvas it becomes and its first composite, both
-    // made here rather than on the window's thread.
-    auto job = runIo([path, read = m_documentReader](std::stop_token) {
-        auto loaded = std::make_shared<Loaded>();
-        loaded->stamp = FileStamp::read(path);
-        Expected<PaintFile::Document, PaintFileError> document = read(path);
-        if (!document) {
-            loaded->stamp.reset();
-            loaded->error = std::move(document.error());
-            return loaded;
-        }
-        loaded->metadata = std::move(document->metadata);
-        loaded->canvas.emplace(std::move(document->image).takeCanvas());
-        loaded->composite = CanvasView::composite(*loaded->canvas);
-        return loaded;
+    // (an awaited future hands out a copy of its value), as the canvas it becomes, made here rather than on the
+    // window's thread; the view draws from that very canvas. A file read ahead at launch is taken as it is.
+    std::shared_ptr<OpeningReadAhead> ahead = std::exchange(m_readAhead, nullptr);
+    if (ahead && ahead->path() != path)
+        ahead.reset();
+    auto job = runIo([path, read = m_documentReader, ahead = std::move(ahead)](std::stop_token) {
+        std::shared_ptr<OpenedFile> opened = ahead ? ahead->take() : nullptr;
+        return opened ? opened : OpenedFile::read(path, read);
     });
-    const std::shared_ptr<Loaded> loaded = co_await job.future();
+    const std::shared_ptr<OpenedFile> loaded = co_await job.future();
     if (!self)
         co_return;
     self->hideProgress();
@@ -163,7 +150,6 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
     document->setSourceMetadata(std::move(loaded->metadata));
     document->clearDirty();
     self->adopt(std::move(document));
-    self->m_canvasView->adoptComposite(std::move(loaded->composite));
     self->m_diskStamp = loaded->stamp;
     self->recordRecent(path);
     self->m_isOpeningImage = false;

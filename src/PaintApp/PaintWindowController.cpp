@@ -372,16 +372,12 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
     canvas->setGridSpacing(oldCanvas->gridSpacing());
     canvas->setInputFrozen(oldCanvas->isInputFrozen());
 
-    // The old view points at the old document: both go together, the view first. Their pixels (hundreds of
+    // The old view points at the old document: both go together, the view first. Its pixels (hundreds of
     // megabytes for a large picture) are freed on the I/O pool: giving the pages back takes the kernel a while.
     std::shared_ptr<const Canvas> oldPixels = old->sharedCanvas();
-    QImage oldComposite = oldCanvas->takeComposite();
     delete m_scrollView->takeWidget();
     old.reset();
-    (void)runIo([pixels = std::move(oldPixels), composite = std::move(oldComposite)](std::stop_token) mutable {
-        pixels.reset();
-        composite = QImage();
-    });
+    (void)runIo([pixels = std::move(oldPixels)](std::stop_token) mutable { pixels.reset(); });
     m_scrollView->setWidget(canvas);
     canvas->setScrollArea(m_scrollView);
     m_canvasView = canvas;

@@ -51,6 +51,7 @@ class Canvas;
 namespace qv::paintapp {
 
 class BusyTask;
+class OpeningReadAhead;
 class PaintDocument;
 class PaintDocumentWindow;
 class PaintPasteboard;
@@ -204,6 +205,9 @@ public:
     void openWithPanel();
     /// Opens `url` after the unsaved-changes question; a request while busy is dropped.
     QCoro::Task<> open(QUrl url);
+    /// The next open takes this read of its file instead of reading it again, when it opens that file; any open
+    /// drops it.
+    void takeReadAhead(std::shared_ptr<OpeningReadAhead> ahead) { m_readAhead = std::move(ahead); }
     /// Reads and decodes off the GUI thread, for pasting; the document is left alone.
     QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> readImage(QString path);
     QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> decodeImage(QByteArray bytes);
@@ -411,6 +415,7 @@ private:
     bool m_progressHeld = false;
     std::optional<std::chrono::milliseconds> m_promiseDeadline = FilePromiseReceiving::defaultDeadline;
     DocumentReader m_documentReader;
+    std::shared_ptr<OpeningReadAhead> m_readAhead;
     bool m_isBusy = false;
     std::shared_ptr<BusyTask> m_busyTask;
     qint64 m_failedSaveCount = 0;

@@ -588,9 +588,10 @@ TEST_F(CanvasViewTest, ImagesOfBytesRefuseShortDataAndEmptySizes)
 
 }  // namespace
 
-// The composite drawn from is Qt's own premultiplied conversion of the canvas, for every alpha and every colour
-// channel, rows of any length (the opaque run and the tail past a multiple of the vector width included).
-TEST(CanvasViewComposite, EqualsQtsPremultipliedConversionOfTheCanvas)
+// Frames draw the canvas's own bytes, no copy of them, as Qt's premultiplied conversion of each pixel: every alpha,
+// every colour channel, rows of any length. A view that kept a display copy or took the bytes as opaque or as
+// premultiplied would fail here.
+TEST(CanvasViewFrames, ShowTheCanvasBytesThemselvesPremultiplied)
 {
     const std::vector<std::vector<RGBA>> rows = {
         {{10, 20, 30, 255}},
@@ -614,17 +615,34 @@ TEST(CanvasViewComposite, EqualsQtsPremultipliedConversionOfTheCanvas)
          {12, 12, 12, 255},
          {13, 13, 13, 200}},
     };
+    const qv::painttext::QtTextRenderer renderer;
     for (const auto& row : rows) {
         const qint64 width = qint64(row.size());
         std::vector<RGBA> colors;
         for (int y = 0; y < 3; ++y)
             colors.insert(colors.end(), row.begin(), row.end());
-        const Canvas canvas = pixels(width, 3, colors).makeCanvas();
-        const QImage made = CanvasView::composite(canvas);
-        const std::vector<std::uint8_t> bytes = canvas.pixelBytes();
+        PaintDocument document(pixels(width, 3, colors).makeCanvas(), 5, renderer);
+        CanvasView view(&document);
+        view.setZoom(ZoomLevel{8000});
+        view.resize(view.sizeHint());
+        const double dpr = view.devicePixelRatioF();
+        QImage frame(QSize(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(dpr);
+        frame.fill(Qt::transparent);
+        // Without the window's background: the frame holds exactly what the view draws.
+        view.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        document.canvas().withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+            EXPECT_EQ(view.drawnImage().constBits(), bytes.data()) << "row of " << width;
+        });
+        const std::vector<std::uint8_t> bytes = document.canvas().pixelBytes();
         const QImage expected = QImage(bytes.data(), int(width), 3, int(width * 4), QImage::Format_RGBA8888)
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(made.format(), QImage::Format_ARGB32_Premultiplied);
-        EXPECT_EQ(made, expected) << "row of " << width;
+        // The centres of the top row's pixels, clear of the canvas handles at the right and bottom edges.
+        const double s = view.scale().pointsPerPixel() * dpr;
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(frame.pixel(int((x + 0.5) * s), int(0.5 * s)), expected.pixel(x, 0))
+                << "row of " << width << ", pixel " << x;
     }
 }

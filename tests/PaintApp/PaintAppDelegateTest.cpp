@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
+#include "ImageIO/PaintFile.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
@@ -103,6 +105,7 @@ protected:
         environment.now = [this] { return now; };
         windowQuestions->reset();  // each delegate starts with no answer of the test's
         environment.questions = windowQuestions;
+        environment.readDocument = readDocument;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
     }
@@ -146,9 +149,35 @@ protected:
     WallClock::time_point now = WallClock::time_point(std::chrono::hours(24 * 365 * 20));
     std::unique_ptr<PaintAppDelegate> delegate;
     QStringList opened;
+    /// The files' reader the delegate hands its window; none: the files themselves.
+    paintapp::PaintWindowController::DocumentReader readDocument;
 };
 
 }  // namespace
+
+// The file named at launch is read and decoded while the program starts, before the window exists, and the window
+// opens that read instead of reading the file again.
+TEST_F(PaintAppDelegateTest, TheFileNamedAtLaunchIsReadWhileTheWindowIsMade)
+{
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    readDocument = [reads](const QString&) -> Expected<image::PaintFile::Document, image::PaintFileError> {
+        ++*reads;
+        std::vector<std::uint8_t> bytes(size_t(17 * 9 * 4), 200);
+        return image::PaintFile::Document{*image::PixelImage::make(17, 9, std::move(bytes)), std::nullopt};
+    };
+    make();
+    QSignalSpy finished(delegate.get(), &PaintAppDelegate::launchFinished);
+    delegate->open({QStringLiteral("/pictures/ahead.png")});
+    EXPECT_TRUE(waitUntil([&] { return reads->load() == 1; }));
+    EXPECT_EQ(delegate->controller(), nullptr);
+
+    delegate->applicationDidFinishLaunching({});
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    ASSERT_NE(delegate->controller(), nullptr);
+    EXPECT_EQ(delegate->controller()->document().canvas().width(), 17);
+    EXPECT_EQ(delegate->controller()->document().fileUrl(), QUrl::fromLocalFile(QStringLiteral("/pictures/ahead.png")));
+    EXPECT_EQ(reads->load(), 1);
+}
 
 // A launch makes a fresh window of the settings' new-image size unless it restores a fresh enough session; files
 // handed over at start win over a session and open in order.

@@ -283,9 +283,12 @@ TEST_F(PaintWindowFilesTest, OpeningFiles)
     EXPECT_TRUE(controller->diskStamp().has_value());
     EXPECT_EQ(controller->recentFiles().paths().value(0), picture);
     EXPECT_FALSE(controller->isBusy());
-    // The first composite was made with the canvas on the I/O pool: the view draws without building it here.
-    EXPECT_FALSE(controller->canvasView()->ledger().needsRebuild());
-    EXPECT_EQ(controller->canvasView()->ledger().rebuilds(), 0);
+    // The view draws from the document's canvas itself: opening makes no second buffer of the picture.
+    QImage frame(controller->canvasView()->size(), QImage::Format_ARGB32_Premultiplied);
+    controller->canvasView()->render(&frame);
+    doc().canvas().withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        EXPECT_EQ(controller->canvasView()->drawnImage().constBits(), bytes.data());
+    });
 
     const QString noExtension = png(QStringLiteral("picture.data"), 9, 4);
     openAndWait(noExtension);

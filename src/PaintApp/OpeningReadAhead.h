@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QString>
+
+#include "ImageIO/ImageMetadata.h"
+#include "ImageIO/PaintFile.h"
+#include "PaintCore/Canvas.h"
+#include "QuorvelleCore/Documents/FileStamp.h"
+
+namespace qv::paintapp {
+
+/// A picture file read for opening: its stamp (taken before its bytes), its canvas and metadata, or why it could
+/// not be read.
+struct OpenedFile {
+    using Reader = std::function<Expected<image::PaintFile::Document, image::PaintFileError>(const QString&)>;
+
+    std::optional<image::PaintFileError> error;
+    std::optional<paint::Canvas> canvas;
+    std::optional<image::ImageMetadata> metadata;
+    std::optional<FileStamp> stamp;
+
+    /// Reads and decodes the file; blocking, for the I/O pool.
+    static std::shared_ptr<OpenedFile> read(const QString& path, const Reader& reader);
+};
+
+/// The file named at launch read while the program starts, so that decoding overlaps making the window instead
+/// of following it. `start` puts the read on the I/O pool; `take`, on another pool thread, hands over its result,
+/// waiting for a read under way or reading itself when the pool has not begun it yet, so neither order of the two
+/// jobs can deadlock. One taker.
+class OpeningReadAhead final : public std::enable_shared_from_this<OpeningReadAhead> {
+public:
+    OpeningReadAhead(QString path, OpenedFile::Reader reader);
+
+    const QString& path() const { return m_path; }
+    void start();
+    std::shared_ptr<OpenedFile> take();
+
+private:
+    enum class State { waiting, reading, read };
+
+    const QString m_path;
+    const OpenedFile::Reader m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    State m_state = State::waiting;
+    std::shared_ptr<OpenedFile> m_result;
+};
+
+}  // namespace qv::paintapp
