@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Common/Qvctl.h"
 #include "PrivateSessionBus.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
@@ -265,7 +266,7 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
         ASSERT_TRUE(defaults->set(QByteArray(R"({"v":0})"), QStringLiteral("snap")));
     }
     auto chmodPath = [](const QString& path, mode_t mode) {
-        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+        return ::chmod(qv::FileNameCodec::encode(path).constData(), mode) == 0;
     };
     QStringList domainFiles{folders.rerurFile()};
     for (const char* suffix : {"-wal", "-shm"})
@@ -274,7 +275,7 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
     // The domain is the subject's own (as root, handed to nobody, who runs the subject), only not writable: a
     // domain of another user is refused outright and would test something else.
     auto chownPath = [](const QString& path) {
-        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+        return ::chown(qv::FileNameCodec::encode(path).constData(), 65534, 65534) == 0;
     };
     for (const QString& file : std::as_const(domainFiles)) {
         if (root) {
@@ -291,9 +292,9 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
         for (const QString& file : std::as_const(domainFiles))
             chmodPath(file, 0600);
         if (root) {
-            ::chown(QFile::encodeName(folders.settingsFolder()).constData(), 0, 0);
+            ::chown(qv::FileNameCodec::encode(folders.settingsFolder()).constData(), 0, 0);
             for (const QString& file : std::as_const(domainFiles))
-                ::chown(QFile::encodeName(file).constData(), 0, 0);
+                ::chown(qv::FileNameCodec::encode(file).constData(), 0, 0);
         }
     };
     const auto writable = qScopeGuard(restore);
@@ -308,14 +309,11 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
         const QString bin = folders.root() + QStringLiteral("/bin");
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_TRUE(chmodPath(bin, 0755));
-        program = bin + QStringLiteral("/qvctl");
-        if (::link(QFile::encodeName(kQvctl).constData(), QFile::encodeName(program).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(kQvctl, program));
-        }
-        ASSERT_TRUE(chmodPath(program, 0755));
+        program = qv::test::qvctlIn(bin);
+        ASSERT_FALSE(program.isEmpty());
         const QString runtime = folders.root() + QStringLiteral("/nobody");
         ASSERT_TRUE(QDir().mkpath(runtime));
-        ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(qv::FileNameCodec::encode(runtime).constData(), 65534, 65534), 0);
         ASSERT_TRUE(chmodPath(runtime, 0700));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("HOME"), runtime);
@@ -357,7 +355,7 @@ protected:
     {
         SettingsBusTest::SetUp();
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
-        qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(agentLog()));
+        qputenv("QV_STUB_AGENT_LOG", qv::FileNameCodec::encode(agentLog()));
         environment.agentBundleID = agentName;
         environment.agentPath = QV_STUB_AGENT_PATH;
     }
