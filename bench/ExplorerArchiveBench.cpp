@@ -18,6 +18,7 @@
 #include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/ZipArchiver.h"
 #include "PeerTool.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const QTemporaryDir& mixedFixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path()) + "/mixed";
+        const QByteArray base = qv::FileNameCodec::encode(d.path()) + "/mixed";
         ::mkdir(base.constData(), 0755);
         std::vector<char> noise(8 << 20);
         std::mt19937 random(7);
@@ -70,7 +71,7 @@ void ZipAgainstZipR(benchmark::State& state)
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const QString ourArchive = base + u"/ours.zip";
-        const std::string theirArchive = QFile::encodeName(base + u"/theirs.zip").toStdString();
+        const std::string theirArchive = qv::FileNameCodec::encode(QString(base + u"/theirs.zip")).toStdString();
         const auto start = Clock::now();
         const auto zipped = archiver.zip({source}, ourArchive, {});
         const double elapsed = seconds(Clock::now() - start);
@@ -78,7 +79,7 @@ void ZipAgainstZipR(benchmark::State& state)
             state.SkipWithError("the archive failed");
             return;
         }
-        const double peer = runTool({"zip", "-q", "-r", theirArchive, QFile::encodeName(source).toStdString()});
+        const double peer = runTool({"zip", "-q", "-r", theirArchive, qv::FileNameCodec::encode(source).toStdString()});
         if (peer < 0) {
             state.SkipWithError("zip failed");
             return;
@@ -86,7 +87,7 @@ void ZipAgainstZipR(benchmark::State& state)
         state.SetIterationTime(elapsed);
         ours += elapsed;
         theirs += peer;
-        ::unlink(QFile::encodeName(ourArchive).constData());
+        ::unlink(qv::FileNameCodec::encode(ourArchive).constData());
         ::unlink(theirArchive.c_str());
     }
     const double n = double(state.iterations());
@@ -102,7 +103,7 @@ const QTemporaryDir& tallyFixture()
 {
     static const QTemporaryDir dir = [] {
         QTemporaryDir d;
-        const QByteArray base = QFile::encodeName(d.path());
+        const QByteArray base = qv::FileNameCodec::encode(d.path());
         std::vector<char> bytes(64, 'x');
         for (int folder = 0; folder < 200; ++folder) {
             const QByteArray sub = base + "/d" + QByteArray::number(folder);
@@ -128,7 +129,7 @@ void TallyAgainstDu(benchmark::State& state)
             state.SkipWithError("the tally failed");
             return;
         }
-        const double peer = runTool({"du", "-s", "--apparent-size", QFile::encodeName(root).toStdString()});
+        const double peer = runTool({"du", "-s", "--apparent-size", qv::FileNameCodec::encode(root).toStdString()});
         if (peer < 0) {
             state.SkipWithError("du failed");
             return;

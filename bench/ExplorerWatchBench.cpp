@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ExplorerCore/DirectoryWatching.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ double cpuSeconds()
 // Creates the files, then sleeps in the event loop until two windows pass without a notice.
 double burst(const QString& folder, QTimer& quiet, QEventLoop& loop)
 {
-    const QByteArray base = QFile::encodeName(folder);
+    const QByteArray base = qv::FileNameCodec::encode(folder);
     const double start = cpuSeconds();
     for (int i = 0; i < kFiles; ++i) {
         const int fd =

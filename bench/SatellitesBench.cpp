@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/ApplicationLibrary.h"
+#include "Platform/FileNameCodec.h"
 #include "SideBySide.h"
 
 namespace {
@@ -49,10 +50,10 @@ struct Folders {
         write(config + QStringLiteral("/mimeapps.list"), "[Added Associations]\nimage/png=org.example.App1.desktop;\n");
         QDir().mkpath(data + QStringLiteral("/applications"));
         QFile::link(QStringLiteral("/usr/share/mime"), systemData + QStringLiteral("/mime"));
-        ::setenv("XDG_CONFIG_HOME", QFile::encodeName(config).constData(), 1);
-        ::setenv("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig).constData(), 1);
-        ::setenv("XDG_DATA_HOME", QFile::encodeName(data).constData(), 1);
-        ::setenv("XDG_DATA_DIRS", QFile::encodeName(systemData).constData(), 1);
+        ::setenv("XDG_CONFIG_HOME", qv::FileNameCodec::encode(config).constData(), 1);
+        ::setenv("XDG_CONFIG_DIRS", qv::FileNameCodec::encode(systemConfig).constData(), 1);
+        ::setenv("XDG_DATA_HOME", qv::FileNameCodec::encode(data).constData(), 1);
+        ::setenv("XDG_DATA_DIRS", qv::FileNameCodec::encode(systemData).constData(), 1);
         ::unsetenv("XDG_CURRENT_DESKTOP");
     }
 

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Goals.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -72,7 +73,7 @@ class RawSqlite {
 public:
     explicit RawSqlite(const QString& path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+        sqlite3_open_v2(qv::FileNameCodec::encode(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr);
         sqlite3_busy_timeout(m_db, 10'000);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -233,9 +234,9 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("config"));
     QDir(root.path()).mkpath(QStringLiteral("runtime"));
-    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("runtime"))).constData(), 0700);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+    ::chmod(qv::FileNameCodec::encode(root.filePath(QStringLiteral("runtime"))).constData(), 0700);
+    qputenv("XDG_CONFIG_HOME", qv::FileNameCodec::encode(root.filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(root.filePath(QStringLiteral("runtime"))));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

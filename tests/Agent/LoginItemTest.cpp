@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "Agent/LoginItem.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 
 namespace qv::agent {
@@ -48,8 +49,8 @@ class FifoRecord {
 public:
     explicit FifoRecord(const QString& path)
     {
-        if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
-            m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (::mkfifo(qv::FileNameCodec::encode(path).constData(), 0600) == 0)
+            m_fd = ::open(qv::FileNameCodec::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ~FifoRecord()
     {
@@ -105,10 +106,10 @@ TEST(LoginItemTest, OnStatusOff)
     EXPECT_EQ(qvctl(config.path(), loginItem(QStringLiteral("status"), QStringLiteral("/usr/bin/other"))).out,
               QStringLiteral("disabled"));
     struct stat st {};
-    ASSERT_EQ(
-        ::stat(QFile::encodeName(config.filePath(QStringLiteral("autostart/app.quorvelle.rerur.desktop"))).constData(),
-               &st),
-        0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(config.filePath(QStringLiteral("autostart/app.quorvelle.rerur.desktop")))
+                         .constData(),
+                     &st),
+              0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 

@@ -30,6 +30,7 @@
 #include "AgentFixture.h"
 #include "AgentWaits.h"
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/BundleFixture.h"
 #include "QuorvelleCore/FakeModule.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -37,12 +38,12 @@
 #include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 #include "QuorvelleCore/Modules/OnboardingState.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/BundleIcon.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
-#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "Satellites/ExplorerModule.h"
 #include "Satellites/FakeDefaultHandlerRegistrar.h"
 #include "Satellites/PaintModule.h"
@@ -407,12 +408,13 @@ TEST_F(PreferencesPanesTest, ModulePaneFramesTheModulesPane)
 TEST_F(PreferencesPanesTest, ModulePaneShowsASatellitesFailureUntilItIsSwitchedOnAgain)
 {
     auto installer = std::make_shared<FakeSatelliteInstaller>();
-    installer->installError = SatelliteInstallError{SatelliteInstallError::Kind::installFailed,
-                                                    QStringLiteral("Quorvelle Paint")};
+    installer->installError =
+        SatelliteInstallError{SatelliteInstallError::Kind::installFailed, QStringLiteral("Quorvelle Paint")};
     std::shared_ptr<satellites::PaintModule> paint;
     factories.append({QStringLiteral("paint"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
                           paint = std::make_shared<satellites::PaintModule>(
-                              installer, std::make_shared<satellites::FakeDefaultHandlerRegistrar>(), services.settings);
+                              installer, std::make_shared<satellites::FakeDefaultHandlerRegistrar>(),
+                              services.settings);
                           return paint;
                       }});
     add(QStringLiteral("snap"));
@@ -511,7 +513,7 @@ TEST_F(PreferencesPanesTest, AboutLinkOpensThroughAChildThatBlocksNoSignal)
     script.close();
     ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    qputenv("PATH", qv::FileNameCodec::encode(bin.path()) + ':' + path);
     sigset_t blocked;
     sigset_t previous;
     sigemptyset(&blocked);

@@ -16,6 +16,7 @@
 #include "Agent/SatelliteRelauncher.h"
 #include "AgentFixture.h"
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/BundleFixture.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -55,7 +56,7 @@ protected:
         for (const SatelliteDescriptor* d : {&SatelliteDescriptor::notes(), &SatelliteDescriptor::paint()})
             copyTestBundle(d->embeddedName, locations.userPath(*d), d->bundleID, QStringLiteral("1.0"));
         ASSERT_TRUE(QDir().mkpath(records()));
-        qputenv("QV_FAKE_SATELLITE_RECORD", QFile::encodeName(records()));
+        qputenv("QV_FAKE_SATELLITE_RECORD", qv::FileNameCodec::encode(records()));
     }
 
     void TearDown() override

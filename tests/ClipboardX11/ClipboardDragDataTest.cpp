@@ -16,6 +16,7 @@
 #include "ClipboardX11/ClipboardDragData.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "SessionTools.h"
 
@@ -133,7 +134,7 @@ TEST_F(ClipboardDragDataTest, anImageOffersItsBytesAndWritesItsFileOnlyWhenAsked
         EXPECT_EQ(data->urls(), urls) << "written once";
         if (::geteuid() == 0) {
             // An unprivileged user reads neither through the folders nor, were they open, the file itself.
-            ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(qv::FileNameCodec::encode(runtime.path()).constData(), 0755), 0);
             const auto readable = [&] {
                 return QProcess::execute(QStringLiteral("setpriv"),
                                          {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -143,9 +144,9 @@ TEST_F(ClipboardDragDataTest, anImageOffersItsBytesAndWritesItsFileOnlyWhenAsked
             EXPECT_FALSE(readable());
             for (const QString& dir : {runtime.filePath(QStringLiteral("quorvelle")),
                                        runtime.filePath(QStringLiteral("quorvelle/drag")), QFileInfo(path).path()})
-                ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+                ASSERT_EQ(::chmod(qv::FileNameCodec::encode(dir).constData(), 0755), 0);
             EXPECT_FALSE(readable());
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path).constData(), 0644), 0);
             EXPECT_TRUE(readable()) << "the same read succeeds once the file is open";
         }
         folder->remove();

@@ -23,6 +23,7 @@
 #include "Clipboard/ClipboardItem.h"
 #include "Common/SessionDisplay.h"
 #include "Common/WaitUntil.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 #include "SessionTools.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -437,11 +438,11 @@ TEST_F(ClipboardPanelSessionTest, RowsDragIntoAnotherApplication)
         // Opened up to the drag folder, the private folder still keeps the user out, and so does the file itself.
         for (const QString& dir : {m_runtime.path(), m_runtime.filePath(QStringLiteral("quorvelle")),
                                    m_runtime.filePath(QStringLiteral("quorvelle/drag"))})
-            ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(qv::FileNameCodec::encode(dir).constData(), 0755), 0);
         EXPECT_FALSE(readableByNobody(path));
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folder).constData(), 0755), 0);
         EXPECT_FALSE(readableByNobody(path));
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path).constData(), 0644), 0);
         EXPECT_TRUE(readableByNobody(path)) << "the same read succeeds once the file is open";
     }
 

@@ -21,6 +21,7 @@
 
 #include "Clipboard/ClipboardItem.h"
 #include "Common/WaitUntil.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::clipboard::test {
 
@@ -28,7 +29,7 @@ namespace qv::clipboard::test {
 inline int modeOf(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    return ::lstat(qv::FileNameCodec::encode(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 /// A tool's output, "ok" when it succeeded silently; empty when it failed. Blocks without serving events.

@@ -1,4 +1,5 @@
 #include "Common/PrivateBus.h"
+#include "Platform/FileNameCodec.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -58,7 +59,7 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
     if (!bus.folder->isValid())
         return fail(QStringLiteral("no temporary folder"));
     // Other uids reach the socket only through a folder they may traverse.
-    ::chmod(QFile::encodeName(bus.folder->path()).constData(), 0755);
+    ::chmod(qv::FileNameCodec::encode(bus.folder->path()).constData(), 0755);
     const QString config = bus.folder->filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
@@ -86,7 +87,7 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return fail(QStringLiteral("pipe failed"));
-    const QByteArray configArg = "--config-file=" + QFile::encodeName(config);
+    const QByteArray configArg = "--config-file=" + qv::FileNameCodec::encode(config);
     const QByteArray printArg = "--print-address=" + QByteArray::number(pipeFds[1]);
     // The environment the daemon, and what it starts, see; made before the fork.
     QList<QByteArray> variables;
@@ -105,7 +106,7 @@ bool startBus(Bus& bus, const char* type, const char* variable, QString* problem
         // A test killed by its time limit runs no exit handler: the daemon ends with it all the same.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The daemon's own chatter goes to a file beside its socket, not into the test's output.
-        const int log = ::open(QFile::encodeName(bus.folder->filePath(QStringLiteral("bus.log"))).constData(),
+        const int log = ::open(qv::FileNameCodec::encode(bus.folder->filePath(QStringLiteral("bus.log"))).constData(),
                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (log >= 0)
             ::dup2(log, STDERR_FILENO);

@@ -1,4 +1,5 @@
 #include "Common/PrivateFolders.h"
+#include "Platform/FileNameCodec.h"
 
 #include <sys/stat.h>
 
@@ -14,12 +15,12 @@ PrivateFolders::PrivateFolders()
     QDir(root()).mkpath(QStringLiteral("config"));
     QDir(root()).mkpath(QStringLiteral("runtime"));
     QDir(root()).mkpath(QStringLiteral("home"));
-    ::chmod(QFile::encodeName(runtime()).constData(), 0700);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root() + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache()));
-    qputenv("HOME", QFile::encodeName(root() + QStringLiteral("/home")));
+    ::chmod(qv::FileNameCodec::encode(runtime()).constData(), 0700);
+    qputenv("XDG_CONFIG_HOME", qv::FileNameCodec::encode(config()));
+    qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(runtime()));
+    qputenv("XDG_DATA_HOME", qv::FileNameCodec::encode(QString(root() + QStringLiteral("/data"))));
+    qputenv("XDG_CACHE_HOME", qv::FileNameCodec::encode(cache()));
+    qputenv("HOME", qv::FileNameCodec::encode(QString(root() + QStringLiteral("/home"))));
 }
 
 ProcessResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& environment)

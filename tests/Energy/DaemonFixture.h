@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "Common/DbusMock.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 
 namespace qv::energy::test {
@@ -41,7 +42,7 @@ public:
             write(battery + QStringLiteral("/capacity"), "80\n");
         }
         QDir().mkpath(socketFolder());
-        const QByteArray folder = QFile::encodeName(socketFolder());
+        const QByteArray folder = qv::FileNameCodec::encode(socketFolder());
         m_ok = !m_root.isEmpty() && ::chown(folder.constData(), owner, owner) == 0
                && ::chmod(folder.constData(), 0755) == 0;
     }

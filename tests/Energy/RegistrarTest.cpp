@@ -14,6 +14,7 @@
 #include "Common/DbusMock.h"
 #include "Common/SystemBusTest.h"
 #include "Energy/SystemdPowerHelperRegistrar.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 
 namespace qv::energy {
@@ -167,7 +168,7 @@ TEST_F(RegistrarTest, registeringWritesOnlyThisUsersMark)
         answered(registrar);
         ASSERT_TRUE(registrar.registerHelper());
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(registrar.markPath()).constData(), &st), 0);
+        ASSERT_EQ(::stat(qv::FileNameCodec::encode(registrar.markPath()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(registrar.status(), c.after);
 
@@ -216,7 +217,7 @@ TEST_F(RegistrarTest, aMarkFolderThatCannotBeWrittenFailsTheRegistration)
 {
     setState(QStringLiteral("enabled"));
     // The data folder is root's: an unprivileged user cannot make the mark's folder in it.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(dir.path()).constData(), 0755), 0);
     QProcess qvctl;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());

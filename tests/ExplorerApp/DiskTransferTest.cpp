@@ -19,6 +19,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ManualRevealScheduler.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -43,10 +44,11 @@ protected:
         ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         for (const char* folder : {"one/src", "one/dest", "two", "readonly"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(QString::fromLatin1(folder)));
-        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(path("two")).constData(), "tmpfs", 0, "size=8m,mode=0755"), 0);
-        ASSERT_EQ(
-            ::mount("tmpfs", QFile::encodeName(path("readonly")).constData(), "tmpfs", MS_RDONLY, "size=1m,mode=0777"),
-            0);
+        ASSERT_EQ(::mount("tmpfs", qv::FileNameCodec::encode(path("two")).constData(), "tmpfs", 0, "size=8m,mode=0755"),
+                  0);
+        ASSERT_EQ(::mount("tmpfs", qv::FileNameCodec::encode(path("readonly")).constData(), "tmpfs", MS_RDONLY,
+                          "size=1m,mode=0777"),
+                  0);
         m_mounted = true;
         m_runner = std::make_unique<OperationRunner>(OperationRunner::Services{
             m_fs, m_undo, m_dialogs, m_manual.clock.function(), m_manual.scheduler(), [this] { ++m_beeps; }, {}});
@@ -57,8 +59,8 @@ protected:
     {
         m_runner.reset();
         if (m_mounted) {
-            ::umount2(QFile::encodeName(path("two")).constData(), MNT_DETACH);
-            ::umount2(QFile::encodeName(path("readonly")).constData(), MNT_DETACH);
+            ::umount2(qv::FileNameCodec::encode(path("two")).constData(), MNT_DETACH);
+            ::umount2(qv::FileNameCodec::encode(path("readonly")).constData(), MNT_DETACH);
         }
     }
 

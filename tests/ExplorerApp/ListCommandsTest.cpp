@@ -12,6 +12,7 @@
 #include "ExplorerCore/ExplorerSettings.h"
 #include "ExplorerCore/TextContent.h"
 #include "ListCommandTestSupport.h"
+#include "Platform/FileNameCodec.h"
 #include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
@@ -26,8 +27,8 @@ using qv::explorer::MenuTarget;
 using qv::explorer::OpenTarget;
 using qv::explorer::SelectionKind;
 using qv::explorerapp::ListViewController;
-using qv::test::listCommandEntry;
 using qv::test::ListCommandBench;
+using qv::test::listCommandEntry;
 
 TEST(ListCommands, TagGroupDuplicatesAreCountedListedAndOperatedOnOnce)
 {
@@ -60,8 +61,7 @@ TEST(ListCommands, SelectionKindsOfFoldersVolumesPackagesAndMixes)
     FileEntry package = listCommandEntry(QStringLiteral("/f/App.app"), true);
     package.isPackage = true;
     const Case cases[] = {
-        {"a folder in a mount parent", {listCommandEntry(QStringLiteral("/mnt/stick"), true)},
-         SelectionKind::Volume{}},
+        {"a folder in a mount parent", {listCommandEntry(QStringLiteral("/mnt/stick"), true)}, SelectionKind::Volume{}},
         {"the same folder elsewhere", {listCommandEntry(QStringLiteral("/f/stick"), true)}, SelectionKind::Folder{}},
         {"the root", {listCommandEntry(QStringLiteral("/"), true)}, SelectionKind::Volume{}},
         {"a package is a file", {package}, SelectionKind::Files{1}},
@@ -81,8 +81,7 @@ TEST(ListCommands, SelectionKindsOfFoldersVolumesPackagesAndMixes)
 TEST(ListCommands, ContentClassesOfTheSelection)
 {
     ListCommandBench bench;
-    bench.showEntries({listCommandEntry(QStringLiteral("/f/dir"), true),
-                       listCommandEntry(QStringLiteral("/f/nothing")),
+    bench.showEntries({listCommandEntry(QStringLiteral("/f/dir"), true), listCommandEntry(QStringLiteral("/f/nothing")),
                        listCommandEntry(QStringLiteral("/f/p.png"), false, QStringLiteral("image/png")),
                        listCommandEntry(QStringLiteral("/f/m.mp4"), false, QStringLiteral("video/mp4"))});
     bench.selectNames({QStringLiteral("dir"), QStringLiteral("nothing")});
@@ -244,8 +243,8 @@ TEST(ListCommands, AFailedCopyContentsLeavesTheClipboardAndSaysWhy)
     bench.list->perform(CommandID::copyContents);
     ASSERT_TRUE(qv::test::waitUntil([&] { return bench.dialogs->asked.size() == 2; }));
     EXPECT_EQ(bench.dialogs->asked[1],
-              QStringLiteral("error: ") + qv::L::string(QStringLiteral("explorer.copyContents.vanished"))
-                                              .arg(QStringLiteral("gone.txt")));
+              QStringLiteral("error: ")
+                  + qv::L::string(QStringLiteral("explorer.copyContents.vanished")).arg(QStringLiteral("gone.txt")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
     bench.selectNames({QStringLiteral("ok.txt")});
@@ -307,20 +306,21 @@ TEST(ListCommands, TheDesktopPictureGoesToBothBackgroundKeys)
     ListViewController::CommandServices commandServices;
     commandServices.dialogs = recorder.dialogs;
     list.setCommandServices(commandServices);
-    QList<qv::explorer::SearchHit> hits{{listCommandEntry(QStringLiteral("/pictures/sea view.png"), false,
-                                                          QStringLiteral("image/png")),
-                                         std::nullopt}};
+    QList<qv::explorer::SearchHit> hits{
+        {listCommandEntry(QStringLiteral("/pictures/sea view.png"), false, QStringLiteral("image/png")), std::nullopt}};
     list.beginSearch();
     list.showSearchResults(hits);
     list.selectEverything();
     list.perform(CommandID::setAsWallpaper);
     EXPECT_TRUE(recorder.dialogs->asked.isEmpty());
-    EXPECT_EQ(world.gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                               QStringLiteral("picture-uri")})
+    EXPECT_EQ(world
+                  .gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                              QStringLiteral("picture-uri")})
                   .out,
               QStringLiteral("'file:///pictures/sea%20view.png'"));
-    EXPECT_EQ(world.gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                               QStringLiteral("picture-uri-dark")})
+    EXPECT_EQ(world
+                  .gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                              QStringLiteral("picture-uri-dark")})
                   .out,
               QStringLiteral("'file:///pictures/sea%20view.png'"));
 }
@@ -332,13 +332,14 @@ TEST(ListCommands, ShareMailsEachFileAsOneArgument)
     const QString record = bin.filePath(QStringLiteral("args"));
     QFile script(bin.filePath(QStringLiteral("xdg-email")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    qputenv("PATH", qv::FileNameCodec::encode(bin.path()) + ':' + oldPath);
     const QStringList files{QStringLiteral("/home/u/a file.txt"), QStringLiteral("/home/u/ç\nline.txt")};
     ASSERT_TRUE(qv::explorerapp::SharePicker::canMail(files));
     EXPECT_FALSE(qv::explorerapp::SharePicker::canMail({qv::FileNameCodec::decode(QByteArray("/home/u/\xff"))}));
@@ -347,7 +348,8 @@ TEST(ListCommands, ShareMailsEachFileAsOneArgument)
     QFile got(record);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     const QList<QByteArray> args = got.readAll().split('\0');
-    EXPECT_EQ(args, (QList<QByteArray>{"--attach", "/home/u/a file.txt", "--attach", "/home/u/\xc3\xa7\nline.txt", ""}));
+    EXPECT_EQ(args,
+              (QList<QByteArray>{"--attach", "/home/u/a file.txt", "--attach", "/home/u/\xc3\xa7\nline.txt", ""}));
     qputenv("PATH", oldPath);
 }
 

@@ -13,6 +13,7 @@
 #include "ExplorerApp/QuickActionRunner.h"
 #include "ExplorerApp/RecordingExplorerDialogs.h"
 #include "ExplorerCore/QuickActions.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -110,9 +111,9 @@ TEST(QuickActionRunnerTest, FailuresShowOneAlertAndSuccessNone)
 TEST(QuickActionRunnerTest, EachFileIsOneArgumentUnderItsExactBytes)
 {
     QTemporaryDir root;
-    const QByteArray dump = QFile::encodeName(root.filePath("dump"));
-    const QList<QByteArray> names{QFile::encodeName(root.path()) + "/foto\nnova.png",
-                                  QFile::encodeName(root.path()) + "/caf\xe9 \xff.png"};
+    const QByteArray dump = qv::FileNameCodec::encode(root.filePath("dump"));
+    const QList<QByteArray> names{qv::FileNameCodec::encode(root.path()) + "/foto\nnova.png",
+                                  qv::FileNameCodec::encode(root.path()) + "/caf\xe9 \xff.png"};
     const auto cleanup = qScopeGuard([&] {
         for (const QByteArray& name : names)
             ::unlink(name.constData());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Qvctl.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(QvctlExplorerIcon, IconFolderIconAndMetadataVerbs)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("text\n");
     }
-    const QByteArray nativeRoot = QFile::encodeName(root);
+    const QByteArray nativeRoot = qv::FileNameCodec::encode(root);
     ASSERT_EQ(::symlink("notes.txt", QByteArray(nativeRoot + "/link").constData()), 0);
     ASSERT_EQ(::symlink("gone", QByteArray(nativeRoot + "/dangling").constData()), 0);
     ASSERT_EQ(::mkdir(QByteArray(nativeRoot + "/marked").constData(), 0755), 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -77,7 +78,7 @@ TEST(QvctlExplorerItem, OpenWithOpenAndTerminal)
         writeItemFixture(root.filePath(QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(id))), app);
     writeItemFixture(root.filePath("config/mimeapps.list"),
                      "[Default Applications]\ntext/plain=org.example.Two.desktop\n");
-    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray rootBytes = qv::FileNameCodec::encode(root.path());
     const QByteArray odd = rootBytes + "/n\xe3o utf-8 \xff.txt";
     const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
@@ -120,7 +121,7 @@ TEST(QvctlExplorerItem, RenameAsTheRunnerDoes)
     QTemporaryDir root;
     ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                        | QFile::ReadOther | QFile::ExeOther));
-    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray rootBytes = qv::FileNameCodec::encode(root.path());
     writeItemFixture(root.filePath("a.txt"), "a");
     writeItemFixture(root.filePath("b.txt"), "b");
     const QByteArray odd = rootBytes + "/x\xff\nz";
@@ -204,7 +205,7 @@ TEST(QvctlExplorerItem, RunQuickAction)
     const QString action = root.filePath("Contar.desktop");
     writeItemFixture(action, "[Desktop Entry]\nType=Application\nName=Contar\nMimeType=text/plain;\nExec="
                                  + script.toUtf8() + " %F\n");
-    const QByteArray rootBytes = QFile::encodeName(root.path());
+    const QByteArray rootBytes = qv::FileNameCodec::encode(root.path());
     struct Case {
         QList<QByteArray> files;
         int exitCode;
@@ -218,12 +219,12 @@ TEST(QvctlExplorerItem, RunQuickAction)
              + qv::L::string("explorer.quickAction.failedWithOutput").arg("Contar", "got 1 files").toUtf8() + "\n"},
     };
     for (const Case& c : cases) {
-        const auto result =
-            qvctlItems(root, QList<QByteArray>{"explorer", "run-quick-action", QFile::encodeName(action)} + c.files);
+        const auto result = qvctlItems(
+            root, QList<QByteArray>{"explorer", "run-quick-action", qv::FileNameCodec::encode(action)} + c.files);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.out, c.out);
     }
-    EXPECT_EQ(qvctlItems(root, {"explorer", "run-quick-action", QFile::encodeName(action)}).exitCode, 2);
+    EXPECT_EQ(qvctlItems(root, {"explorer", "run-quick-action", qv::FileNameCodec::encode(action)}).exitCode, 2);
 }
 
 // The sheet's judgement from outside: the target, or the key of its error.
@@ -231,7 +232,7 @@ TEST(QvctlExplorerItem, ShortcutTarget)
 {
     QTemporaryDir root;
     QDir().mkpath(root.filePath("pasta/Documentos"));
-    const QByteArray folder = QFile::encodeName(root.filePath("pasta"));
+    const QByteArray folder = qv::FileNameCodec::encode(root.filePath("pasta"));
     struct Case {
         QByteArray text;
         int exitCode;

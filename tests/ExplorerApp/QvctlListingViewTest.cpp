@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QvTestPaths.h"
 
@@ -37,7 +38,7 @@ ListingViewRun runListingView(const QStringList& args, bool asNobody = false)
 
 void touchListingViewFile(const QString& folder, const QByteArray& name)
 {
-    QFile file(QString::fromUtf8(QFile::encodeName(folder)) + u'/' + qv::FileNameCodec::decode(name));
+    QFile file(QString::fromUtf8(qv::FileNameCodec::encode(folder)) + u'/' + qv::FileNameCodec::decode(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
 }
 

@@ -111,7 +111,7 @@ TEST(VolumeEjectorTest, theHolderScanPassesOverProcessesThatAreGone)
     EXPECT_EQ(VolumeEjector::holders(mount, owners, proc.filePath(u"missing"_qs)), QStringList());
     if (::geteuid() == 0) {
         // Another user's process is never read.
-        ASSERT_EQ(::chown(QFile::encodeName(proc.filePath(u"100"_qs)).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(qv::FileNameCodec::encode(proc.filePath(u"100"_qs)).constData(), 65534, 65534), 0);
         EXPECT_EQ(VolumeEjector::holders(mount, owners, proc.path()), (QStringList{u"Editor"_qs, u"Fotos"_qs}));
     }
 }

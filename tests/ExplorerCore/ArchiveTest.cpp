@@ -25,6 +25,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/PathClipboard.h"
 #include "ExplorerCore/ZipArchiver.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "RawTree.h"
 
@@ -180,7 +181,7 @@ std::optional<QMap<QByteArray, ReadEntry>> readZip(const QString& path)
 {
     archive* a = archive_read_new();
     archive_read_support_format_zip(a);
-    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK) {
+    if (archive_read_open_filename(a, qv::FileNameCodec::encode(path).constData(), 65536) != ARCHIVE_OK) {
         archive_read_free(a);
         return std::nullopt;
     }
@@ -235,9 +236,10 @@ TEST_F(ZipArchiverTest, oneFolderStandsAtTheTopWithItsContents)
 {
     file(u"src/Fotos/a.txt"_qs, "alpha", 0640, 1700000000);
     file(u"src/Fotos/sub/ção.txt"_qs, QByteArray(300 * 1024, 'x'), 0755, 1600000000);
-    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(path(u"src/Fotos/link"_qs)).constData()), 0);
+    ASSERT_EQ(::symlink("a.txt", qv::FileNameCodec::encode(path(u"src/Fotos/link"_qs)).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(path(u"out"_qs)));
-    ASSERT_EQ(::setxattr(QFile::encodeName(path(u"src/Fotos/a.txt"_qs)).constData(), "user.note", "x", 1, 0) == 0
+    ASSERT_EQ(::setxattr(qv::FileNameCodec::encode(path(u"src/Fotos/a.txt"_qs)).constData(), "user.note", "x", 1, 0)
+                      == 0
                   || errno == ENOTSUP,
               true);
 
@@ -450,7 +452,7 @@ public:
     OnTemporaryFile(const QString& folder, std::function<void()> act)
     {
         m_fd = ::inotify_init1(IN_CLOEXEC);
-        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE);
+        ::inotify_add_watch(m_fd, qv::FileNameCodec::encode(folder).constData(), IN_CREATE);
         m_thread = std::thread([this, act = std::move(act)] {
             char buffer[4096];
             if (::read(m_fd, buffer, sizeof buffer) > 0)

@@ -10,6 +10,7 @@
 
 #include "ExplorerCore/Coalescer.h"
 #include "ExplorerCore/DirectoryWatching.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv::explorer;
 
@@ -164,7 +165,7 @@ TEST_F(WatcherTest, AChangeInsideIsToldOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(vanished, 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(path("watched")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path("watched")).constData(), 0700), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 2; }, 10000)) << "the folder's own attributes";
 }
 

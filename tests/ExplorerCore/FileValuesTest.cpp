@@ -13,6 +13,7 @@
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerTestSupport.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv::explorer;
 
@@ -95,11 +96,12 @@ TEST(FilePathTest, SameItemOnDiskAsksTheDiskOnlyForOneFolderAndCaseOnlyNames)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     // A hard link whose name differs only in case stands for a case-insensitive volume's second spelling.
-    ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(lower).constData()), 0);
-    ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::link(qv::FileNameCodec::encode(notes).constData(), qv::FileNameCodec::encode(lower).constData()), 0);
+    ASSERT_EQ(::link(qv::FileNameCodec::encode(notes).constData(), qv::FileNameCodec::encode(other).constData()), 0);
     QTemporaryDir second;
     const QString elsewhere = second.filePath(QStringLiteral("Notes.txt"));
-    ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(elsewhere).constData()), 0);
+    ASSERT_EQ(::link(qv::FileNameCodec::encode(notes).constData(), qv::FileNameCodec::encode(elsewhere).constData()),
+              0);
 
     struct Case {
         const char* what;

@@ -26,6 +26,7 @@
 #include "ExplorerCore/FolderIconCatalog.h"
 #include "ExplorerCore/FolderTemplateAttributes.h"
 #include "ExplorerCore/FolderTemplateStore.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 
@@ -341,15 +342,16 @@ protected:
         ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
         ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         ASSERT_TRUE(QDir().mkpath(path("outer/mnt")));
-        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(path("outer/mnt")).constData(), "tmpfs", 0, "size=8m,mode=0755"),
-                  0);
+        ASSERT_EQ(
+            ::mount("tmpfs", qv::FileNameCodec::encode(path("outer/mnt")).constData(), "tmpfs", 0, "size=8m,mode=0755"),
+            0);
         m_mounted = true;
         ASSERT_TRUE(QDir().mkpath(path("outer/mnt/sub")));
     }
     void TearDown() override
     {
         if (m_mounted)
-            ::umount2(QFile::encodeName(path("outer/mnt")).constData(), MNT_DETACH);
+            ::umount2(qv::FileNameCodec::encode(path("outer/mnt")).constData(), MNT_DETACH);
     }
     QString path(const QString& relative) const { return m_dir.path() + u'/' + relative; }
 
@@ -376,9 +378,9 @@ TEST_F(MountedTemplateTest, AReadOnlyVolumeFallsBack)
     FolderTemplateStore store(attributes, nullptr);
     ASSERT_TRUE(store.set(FolderTemplate::documents, path(u"outer/mnt/sub"_qs)).has_value());
     EXPECT_TRUE(*attributes->read(path(u"outer/mnt/sub"_qs))) << "a writable tmpfs holds the attribute";
-    ASSERT_EQ(
-        ::mount(nullptr, QFile::encodeName(path("outer/mnt")).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
-        0);
+    ASSERT_EQ(::mount(nullptr, qv::FileNameCodec::encode(path("outer/mnt")).constData(), nullptr,
+                      MS_REMOUNT | MS_RDONLY, nullptr),
+              0);
     ASSERT_TRUE(store.set(FolderTemplate::pictures, path(u"outer/mnt"_qs)).has_value());
     EXPECT_FALSE(*attributes->read(path(u"outer/mnt"_qs)));
     EXPECT_EQ(store.templateAt(path(u"outer/mnt"_qs)), FolderTemplate::pictures) << "from the fallback list";
@@ -394,8 +396,8 @@ TEST(FolderTemplateTest, AnUnprivilegedUserFallsBackOnPermission)
     ASSERT_TRUE(dir.isValid());
     const QString locked = dir.path() + u"/locked"_qs;
     ASSERT_TRUE(QDir().mkpath(locked));
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(locked).constData(), 0555), 0);
     auto attributes = std::make_shared<XattrFolderTemplateAttributes>();
     FolderTemplateStore store(attributes, nullptr, mounts({u"/"_qs}));
     // The child changes user for good, so it runs apart; the store is synchronous and needs no thread there.
@@ -476,8 +478,8 @@ TEST(FolderTemplateTest, ApplyingDoesNotFollowSymbolicLinks)
     const QString root = dir.path();
     ASSERT_TRUE(QDir().mkpath(root + u"/top/real/deeper"_qs));
     ASSERT_TRUE(QDir().mkpath(root + u"/elsewhere/inside"_qs));
-    ASSERT_EQ(::symlink(QFile::encodeName(root + u"/elsewhere"_qs).constData(),
-                        QFile::encodeName(root + u"/top/link"_qs).constData()),
+    ASSERT_EQ(::symlink(qv::FileNameCodec::encode(QString(root + u"/elsewhere"_qs)).constData(),
+                        qv::FileNameCodec::encode(QString(root + u"/top/link"_qs)).constData()),
               0);
     auto attributes = std::make_shared<MemoryAttributes>();
     FolderTemplateStore store(attributes, nullptr, mounts({u"/"_qs}));

@@ -13,6 +13,7 @@
 
 #include "ExplorerCore/QuickActions.h"
 #include "Platform/DesktopEntry.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
 
 using namespace qv::explorer;
@@ -127,7 +128,7 @@ TEST(QuickActionsTest, EveryFileReachesTheActionAsOneArgument)
     // Writes each argument NUL-terminated, and whatever arrives on standard input.
     writeFile(recorder,
               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\ncat > \"$0.stdin\"\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(recorder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(recorder).constData(), 0755), 0);
     writeFile(d + u"/record.desktop"_qs, "[Desktop Entry]\nType=Application\nName=Record\nMimeType=text/plain;\nExec="
                                              + qv::SatelliteDesktopEntry::execArgument(recorder).toUtf8() + " %F\n");
     const QStringList files{d + u"/one.txt"_qs, d + u"/two\ninjected.txt"_qs, d + u"/three"_qs};

@@ -13,6 +13,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "ExplorerTestSupport.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/RerurSettings.h"
@@ -159,10 +160,10 @@ protected:
             ASSERT_TRUE(QDir(m_root.path()).mkpath(s(folder)));
         ASSERT_TRUE(QFile::setPermissions(m_root.path() + s("/runtime"),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.path() + s("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.path() + s("/data")));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_root.path() + s("/runtime")));
-        qputenv("HOME", QFile::encodeName(m_root.path() + s("/home")));
+        qputenv("XDG_CONFIG_HOME", qv::FileNameCodec::encode(QString(m_root.path() + s("/config"))));
+        qputenv("XDG_DATA_HOME", qv::FileNameCodec::encode(QString(m_root.path() + s("/data"))));
+        qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(QString(m_root.path() + s("/runtime"))));
+        qputenv("HOME", qv::FileNameCodec::encode(QString(m_root.path() + s("/home"))));
         ASSERT_TRUE(qv::SessionKeychain::rotate());
     }
 

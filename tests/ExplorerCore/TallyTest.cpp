@@ -17,6 +17,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/TransferDestinations.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 #include "RawTree.h"
 
@@ -220,21 +221,23 @@ TEST(FolderSizeDiskTest, linksAreFilesAndOtherFileSystemsAreNotEntered)
     };
     ASSERT_TRUE(write(root + u"/a"_qs, 10));
     ASSERT_TRUE(write(root + u"/sub/b"_qs, 20));
-    ASSERT_EQ(::symlink("sub", QFile::encodeName(root + u"/toSub"_qs).constData()), 0);
+    ASSERT_EQ(::symlink("sub", qv::FileNameCodec::encode(QString(root + u"/toSub"_qs)).constData()), 0);
     const qint64 linkSize = QByteArray("sub").size();
 
     std::optional<FolderTally> result;
     std::thread([&] {
         // Only this thread and those it starts see the mount.
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(root + u"/mnt"_qs).constData(), "tmpfs", 0, "size=8m") != 0)
+            || ::mount("tmpfs", qv::FileNameCodec::encode(QString(root + u"/mnt"_qs)).constData(), "tmpfs", 0,
+                       "size=8m")
+                   != 0)
             return;
         (void)write(root + u"/mnt/huge"_qs, 4096);
         std::thread([&] {
             const DiskFileSystem disk;
             result = FolderSize::tally(root, disk, FolderSize::defaultProgressInterval, [] { return Time{}; }, {}, {});
         }).join();
-        ::umount2(QFile::encodeName(root + u"/mnt"_qs).constData(), MNT_DETACH);
+        ::umount2(qv::FileNameCodec::encode(QString(root + u"/mnt"_qs)).constData(), MNT_DETACH);
     }).join();
     ASSERT_TRUE(result) << "the tmpfs could not be mounted, or the walk failed";
     EXPECT_EQ(*result, (FolderTally{10 + 20 + linkSize, 3, 2}));
@@ -246,7 +249,7 @@ TEST(FolderSizeDiskTest, aTreeDeeperThanAnyPathIsExactOrMarkedIncomplete)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray top = QFile::encodeName(dir.path());
+    const QByteArray top = qv::FileNameCodec::encode(dir.path());
     constexpr int levels = 30;  // 30 names of 200 bytes: about 6,000 bytes of path below the root
     const QByteArray name(200, 'd');
     {

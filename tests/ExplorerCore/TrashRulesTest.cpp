@@ -19,6 +19,7 @@
 #include "ExplorerCore/TrashListing.h"
 #include "ExplorerCore/TrashOrigins.h"
 #include "ExplorerTestSupport.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
 
 using namespace qv::explorer;
@@ -429,7 +430,7 @@ TEST(TrashAccessTest, ContentIsAnythingButDesktopServicesLeftovers)
         QFile f(root + u'/' + s(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_EQ(::symlink("plain", QFile::encodeName(root + s("/linked")).constData()), 0);
+    ASSERT_EQ(::symlink("plain", qv::FileNameCodec::encode(QString(root + s("/linked"))).constData()), 0);
     struct Case {
         const char* folder;
         bool content;

@@ -14,6 +14,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/ZipIndex.h"
 #include "ExplorerTestSupport.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv::explorer;
 
@@ -35,7 +36,7 @@ bool writeZip(const QString& path, const QList<Member>& members,
     bool ok = true;
     for (const auto& [key, value] : options)
         ok = ok && archive_write_set_format_option(a, "zip", key, value) == ARCHIVE_OK;
-    ok = ok && archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    ok = ok && archive_write_open_filename(a, qv::FileNameCodec::encode(path).constData()) == ARCHIVE_OK;
     for (const Member& m : members) {
         archive_entry* e = archive_entry_new();
         const bool folder = m.name.endsWith('/');

@@ -27,6 +27,7 @@
 #include "ImageFormats/ImageFormatSupport.h"
 #include "ImageIO/HeifCodec.h"
 #include "ImageIO/PaintImageIO.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
@@ -325,7 +326,7 @@ TEST_F(ImageRotationTest, TheFileKeepsWhatItHad)
         SCOPED_TRACE(qPrintable(name));
         const QString file = path(name);
         write(file, bytes);
-        const QByteArray native = QFile::encodeName(file);
+        const QByteArray native = qv::FileNameCodec::encode(file);
         ASSERT_EQ(::chmod(native.constData(), 0600), 0);
         const bool tagged = ::setxattr(native.constData(), "user.xdg.tags", "Family", 6, 0) == 0;
         ASSERT_TRUE(ImageRotation::rotate(file, 1));

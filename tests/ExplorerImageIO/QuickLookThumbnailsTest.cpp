@@ -21,6 +21,7 @@
 #include "ExplorerImageIO/ThumbnailInk.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PixelImage.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
 
@@ -78,7 +79,7 @@ protected:
     void share(const QString& path, const QImage& image, const char* folder, std::optional<qint64> mtime = {})
     {
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        ASSERT_EQ(::stat(qv::FileNameCodec::encode(path).constData(), &st), 0);
         const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
         QImage tagged = image;
         tagged.setText("Thumb::URI", QString::fromUtf8(uri));
@@ -146,7 +147,7 @@ TEST_F(QuickLookThumbnailsTest, DamagedOrOversizedImagesGiveNone)
         EXPECT_TRUE(thumbnail(put(name, bytes), 64).isNull());
     }
     const QString fifo = dir.filePath("pipe.png");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qv::FileNameCodec::encode(fifo).constData(), 0600), 0);
     EXPECT_TRUE(thumbnail(fifo, 64).isNull());
     EXPECT_TRUE(thumbnail(dir.filePath("missing.png"), 64).isNull());
 }
@@ -214,8 +215,8 @@ TEST_F(QuickLookThumbnailsTest, NeverOpensFilesInsideAPhone)
     const QString outside = put("elsewhere/a.png", png);
     qv::UniqueFd fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     ASSERT_GE(fd.get(), 0);
-    ASSERT_GE(::inotify_add_watch(fd.get(), QFile::encodeName(inside).constData(), IN_OPEN | IN_ACCESS), 0);
-    ASSERT_GE(::inotify_add_watch(fd.get(), QFile::encodeName(outside).constData(), IN_OPEN | IN_ACCESS), 0);
+    ASSERT_GE(::inotify_add_watch(fd.get(), qv::FileNameCodec::encode(inside).constData(), IN_OPEN | IN_ACCESS), 0);
+    ASSERT_GE(::inotify_add_watch(fd.get(), qv::FileNameCodec::encode(outside).constData(), IN_OPEN | IN_ACCESS), 0);
     const auto opened = [&] {
         char buffer[4096];
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

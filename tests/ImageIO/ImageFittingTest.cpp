@@ -13,6 +13,7 @@
 #include "ImageFixtures.h"
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PaintImageIO.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::image {
 namespace {
@@ -198,7 +199,7 @@ TEST(ImageFittingTest, ReadsRegularFilesOnly)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath("pipe.png");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qv::FileNameCodec::encode(fifo).constData(), 0600), 0);
     const auto fromFifo = PaintFile::readFitting(fifo, {64, 64});
     ASSERT_FALSE(fromFifo.has_value());
     ASSERT_TRUE(std::holds_alternative<SuiteError>(fromFifo.error()));

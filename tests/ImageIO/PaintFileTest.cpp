@@ -17,6 +17,7 @@
 #include "ImageIO/PaintFile.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintCore/Canvas.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::image {
@@ -102,7 +103,7 @@ TEST_F(PaintFileTest, FailedEncodingWritesNothing)
 TEST_F(PaintFileTest, ReadingWhatIsNoImageFile)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qv::FileNameCodec::encode(path("pipe")).constData(), 0600), 0);
     QFile text(path("notes.png"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
@@ -164,7 +165,7 @@ TEST_F(PaintFileTest, DocumentKeepsItsMetadata)
 TEST_F(PaintFileTest, RefusesAFileLargerThanAnyImageBeforeReadingIt)
 {
     put("huge.png", test::pngHeader(100, 100));
-    ASSERT_EQ(::truncate(QFile::encodeName(path("huge.png")).constData(), qint64(3) << 30), 0);
+    ASSERT_EQ(::truncate(qv::FileNameCodec::encode(path("huge.png")).constData(), qint64(3) << 30), 0);
     const long before = peakResidentKiB();
     const auto read = PaintFile::readDocument(path("huge.png"));
     ASSERT_FALSE(read.has_value());

@@ -22,11 +22,12 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabAccessoryStack.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStoreError.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 namespace {
@@ -173,13 +174,13 @@ TEST(DropTest, droppedDataIsReceivedInAPrivateFolderAlsoWithoutARuntimeFolder)
         SCOPED_TRACE(c.name);
         const QString root = place.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(QDir().mkpath(root));
-        qputenv("HOME", QFile::encodeName(root));
+        qputenv("HOME", qv::FileNameCodec::encode(root));
         if (c.hasRuntime)
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+            qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(QString(root + QStringLiteral("/runtime"))));
         else
             qunsetenv("XDG_RUNTIME_DIR");
         // The cache folder is the suite's one rule (`SatelliteLocations::cacheHome`): $XDG_CACHE_HOME here.
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+        qputenv("XDG_CACHE_HOME", qv::FileNameCodec::encode(QString(root + QStringLiteral("/cache"))));
         const QString expected = (c.hasRuntime ? root + QStringLiteral("/runtime") : root + QStringLiteral("/cache"))
                                  + QStringLiteral("/quorvelle");
         ASSERT_TRUE(expected.startsWith(root)) << expected.toStdString();

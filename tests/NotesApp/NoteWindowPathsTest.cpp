@@ -26,10 +26,11 @@
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/ResponderChain.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 namespace {
@@ -412,9 +413,9 @@ TEST(SavingPathsTest, saveIntoAReadOnlyFolderFailsVisiblyAndKeepsTheTabDirty)
     ASSERT_TRUE(Editor::type(tab, QStringLiteral("unsaved words")));
     const QString locked = e.folder.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(e.folder.path()).constData(), 0711), 0);
-    const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(locked).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(e.folder.path()).constData(), 0711), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(qv::FileNameCodec::encode(locked).constData(), 0755); });
     const QString path = locked + QStringLiteral("/note.txt");
     e.questions->saveChoice = NoteQuestions::SaveChoice{path, std::nullopt};
     std::optional<bool> saved;

@@ -22,11 +22,10 @@
 #include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/InMemoryDraftStorage.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
@@ -39,6 +38,8 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/SuitePreferencesOpener.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QvTestPaths.h"
 
 namespace qv::notesapp {
@@ -93,7 +94,7 @@ struct SharedDomain {
             {"HOME", root.filePath(QStringLiteral("home"))},
         }};
         for (const auto& [name, value] : variables) {
-            qputenv(name, QFile::encodeName(value));
+            qputenv(name, qv::FileNameCodec::encode(value));
             environment.insert(QString::fromLatin1(name), value);
         }
         ApplicationIdentity::setProcessBundleIdentifier(QStringLiteral("app.quorvelle.notes"));

@@ -20,6 +20,7 @@
 #include "NotesApp/Utf16Offsets.h"
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/LineIndex.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 
 namespace qv::notesapp {
@@ -527,7 +528,7 @@ TEST(SpellCheckerTest, underlinesWordsTheFixtureDictionaryLacks)
         const QString file = QStringLiteral("hunspell/") + QLatin1String(name);
         ASSERT_TRUE(QFile::copy(QV_TEST_DATA_DIR + u'/' + file, config.filePath(file)));
     }
-    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(config.path()));
+    qputenv("ENCHANT_CONFIG_DIR", qv::FileNameCodec::encode(config.path()));
     SpellChecker checker(QStringLiteral("qv_QV"));
     ASSERT_TRUE(checker.isAvailable());
     const QString text = QStringLiteral("hello wrold, quick brwn fox 42abc");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "NotesCore/FileDraftStorage.h"
+#include "Platform/FileNameCodec.h"
 
 using namespace qv;
 using namespace qv::notes;
@@ -27,7 +28,7 @@ DraftRecord draft(const QString& text, qint64 tabOrder = 0)
 mode_t modeOf(const QString& path)
 {
     struct stat st {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    EXPECT_EQ(::stat(qv::FileNameCodec::encode(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 07777;
 }
 
@@ -150,7 +151,7 @@ TEST_F(FileDraftStorageTest, RecreatesAFolderRemovedWhileRunning)
 TEST_F(FileDraftStorageTest, TightensAnExistingFolder)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folder()).constData(), 0755), 0);
     FileDraftStorage storage(folder());
     ASSERT_TRUE(storage.write(draft(QStringLiteral("x"))));
     storage.drain();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Qvctl.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 #include <QDir>
 #include <QFile>
@@ -123,9 +124,9 @@ TEST_F(QvctlNotesTest, DraftSave)
     const QStringList drafts = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(drafts.size(), 1);
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + drafts.first()).constData(), &st), 0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(QString(folder + u'/' + drafts.first())).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
@@ -174,7 +175,7 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
     ASSERT_TRUE(place.isValid());
     const QString existing = place.filePath(QStringLiteral("existing"));
     ASSERT_TRUE(QDir(place.path()).mkdir(QStringLiteral("existing")));
-    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(existing).constData(), 0555), 0);
 
     // The program must be reachable by nobody wherever the build lies: hard links, or copies, in an open folder.
     QString program = QVCTL_PATH;
@@ -182,7 +183,7 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
         program = qv::test::qvctlIn(place.path());
         ASSERT_FALSE(program.isEmpty());
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), root ? 0755 : 0555), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(place.path()).constData(), root ? 0755 : 0555), 0);
 
     const QString cases[] = {existing, place.filePath(QStringLiteral("missing/Notes"))};
     for (const QString& folder : cases) {
@@ -201,6 +202,6 @@ TEST_F(QvctlNotesTest, ReadOnlyDraftsFolderGivesExactlyOneError)
         EXPECT_TRUE(lines.first().contains(QStringLiteral("Permission denied"))) << r.err.toStdString();
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    ::chmod(QFile::encodeName(place.path()).constData(), 0700);
-    ::chmod(QFile::encodeName(existing).constData(), 0700);
+    ::chmod(qv::FileNameCodec::encode(place.path()).constData(), 0700);
+    ::chmod(qv::FileNameCodec::encode(existing).constData(), 0700);
 }

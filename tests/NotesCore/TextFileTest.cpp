@@ -16,6 +16,7 @@
 #include "NotesCore/NotesRecentFiles.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileTypes.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Windows1252.h"
 
 using namespace qv;
@@ -111,9 +112,9 @@ DetectionResult plainFinish(QString text, QByteArrayView body, TextEncoding enco
         }
     }
     const LineEnding ending = (crlf == 0 && lf == 0 && cr == 0) ? LineEnding::lf
-                              : (crlf >= lf && crlf >= cr)     ? LineEnding::crlf
-                              : cr > lf                        ? LineEnding::cr
-                                                               : LineEnding::lf;
+                              : (crlf >= lf && crlf >= cr)      ? LineEnding::crlf
+                              : cr > lf                         ? LineEnding::cr
+                                                                : LineEnding::lf;
     return {normalized, encoding, ending, mark};
 }
 
@@ -122,13 +123,14 @@ DetectionResult plainDetect(const QByteArray& b)
     const struct {
         const char* mark;
         TextEncoding encoding;
-    } marks[] = {{"\xEF\xBB\xBF", TextEncoding::utf8}, {"\xFF\xFE", TextEncoding::utf16LE}, {"\xFE\xFF", TextEncoding::utf16BE}};
+    } marks[] = {
+        {"\xEF\xBB\xBF", TextEncoding::utf8}, {"\xFF\xFE", TextEncoding::utf16LE}, {"\xFE\xFF", TextEncoding::utf16BE}};
     for (const auto& m : marks) {
         if (!b.startsWith(m.mark))
             continue;
         const QByteArrayView body = QByteArrayView(b).sliced(qstrlen(m.mark));
-        const auto text = m.encoding == TextEncoding::utf8 ? plainUtf8(body)
-                                                            : plainUtf16(body, m.encoding == TextEncoding::utf16BE);
+        const auto text =
+            m.encoding == TextEncoding::utf8 ? plainUtf8(body) : plainUtf16(body, m.encoding == TextEncoding::utf16BE);
         if (text)
             return plainFinish(*text, body, m.encoding, true);
         break;
@@ -160,9 +162,24 @@ DetectionResult plainDetect(const QByteArray& b)
 // Runs long enough for the vector paths, breaks of every kind, valid and invalid sequences, C1 and NUL.
 QByteArray randomBytes(std::mt19937& rng)
 {
-    const QByteArray pieces[] = {"\r", "\n", "\r\n", QByteArray(1, '\0'), "\xC3\xA9", "\xE2\x82\xAC",
-                                 "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xC2\x85", "\xC2\x81", "\x0B\x0C",
-                                 "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\x93", "\x9D", "\x1B\x07"};
+    const QByteArray pieces[] = {"\r",
+                                 "\n",
+                                 "\r\n",
+                                 QByteArray(1, '\0'),
+                                 "\xC3\xA9",
+                                 "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xE2\x80\xA8",
+                                 "\xC2\x85",
+                                 "\xC2\x81",
+                                 "\x0B\x0C",
+                                 "\xC3",
+                                 "\xED\xA0\x80",
+                                 "\xC0\xAF",
+                                 "\xF4\x90\x80\x80",
+                                 "\x93",
+                                 "\x9D",
+                                 "\x1B\x07"};
     QByteArray out;
     switch (rng() % 6) {
     case 0:
@@ -209,8 +226,8 @@ TEST_F(TextFileTest, FusedReadingEqualsThePlainRules)
             continue;
         const auto read = TextFile::readIndexed(write(QStringLiteral("random"), input), QUuid());
         ASSERT_TRUE(read);
-        ASSERT_EQ(DetectionResult({read->document.text, read->document.encoding, read->document.lineEnding,
-                                   read->document.hadBOM}),
+        ASSERT_EQ(DetectionResult(
+                      {read->document.text, read->document.encoding, read->document.lineEnding, read->document.hadBOM}),
                   expected);
         ASSERT_EQ(read->lines, LineIndex(expected.text));
     }
@@ -253,7 +270,7 @@ TEST_F(TextFileTest, LinksFoldersAndMissingFiles)
 
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     ASSERT_TRUE(QFile::link(path("folder"), path("folder-link")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(qv::FileNameCodec::encode(path("fifo")).constData(), 0600), 0);
     for (const QString& name : {QStringLiteral("folder"), QStringLiteral("folder-link"), QStringLiteral("fifo")}) {
         SCOPED_TRACE(name.toStdString());
         const auto refused = TextFile::read(path(name), QUuid::createUuid());
@@ -358,7 +375,7 @@ TEST_F(TextFileTest, DecodesWithTheScanOnlyWhatTheWholeFileConfirms)
 TEST_F(TextFileTest, Writing)
 {
     const QString target = write(QStringLiteral("out.txt"), "old");
-    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(target).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(target, path("via-link.txt")));
     TextDocument doc(QStringLiteral("a\nb"), path("via-link.txt"), TextEncoding::utf16LE, LineEnding::crlf, true, true,
                      false, QUuid::createUuid());
@@ -370,7 +387,7 @@ TEST_F(TextFileTest, Writing)
                                             10));
     EXPECT_TRUE(QFileInfo(path("via-link.txt")).isSymLink());  // the link stays; its target was replaced
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // Save as: another file, the document's own left alone.
@@ -403,7 +420,7 @@ TEST_F(TextFileTest, Writing)
 TEST_F(TextFileTest, RefusesFilesAboveTheLimit)
 {
     const QString big = path("big.bin");
-    const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0600);
+    const int fd = ::open(qv::FileNameCodec::encode(big).constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, TextFile::maximumBytes + 1), 0);
     ::close(fd);

@@ -15,6 +15,7 @@
 
 #include "Common/WaitUntil.h"
 #include "PaintApp/PaintAppDelegate.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -42,9 +43,9 @@ protected:
         QDir(root.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+        qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(root.filePath(QStringLiteral("runtime"))));
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
-        qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(root.filePath(QStringLiteral("agent.log"))));
+        qputenv("QV_STUB_AGENT_LOG", qv::FileNameCodec::encode(root.filePath(QStringLiteral("agent.log"))));
         QString problem;
         ASSERT_TRUE(qv::test::startPrivateSessionBus(&problem)) << problem.toStdString();
     }

@@ -35,6 +35,7 @@
 #include "PaintApp/TransparencyScan.h"
 #include "PaintText/QtTextRenderer.h"
 #include "PaintWindowFixture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
@@ -61,11 +62,11 @@ using qv::test::waitUntil;
 void touch(const QString& path, int seconds)
 {
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(path).constData(), &st), 0);
     struct utimbuf times {
         st.st_atime, st.st_mtime + seconds
     };
-    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    ASSERT_EQ(::utime(qv::FileNameCodec::encode(path).constData(), &times), 0);
 }
 
 /// One shown paint window on a 40 × 30 white image, its questions scripted, files in a folder of its own.
@@ -327,9 +328,9 @@ TEST_F(PaintWindowSaveTest, FailedWriteIntoAFolderTheUserCannotWrite)
         ASSERT_EQ(file.write(oldBytes), oldBytes.size());
     }
     // Readable and searchable by everyone, writable by no one but root.
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(locked).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(old).constData(), 0644), 0);
 
     const bool root = ::geteuid() == 0;
     // Every thread of the process changes its effective user, the I/O pool's writer included.
@@ -349,7 +350,7 @@ TEST_F(PaintWindowSaveTest, FailedWriteIntoAFolderTheUserCannotWrite)
     EXPECT_EQ(read(old), oldBytes);
     EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("picture.png")});
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(locked).constData(), 0755), 0);
 }
 
 // The panel's first name, the formats it offers, and the name fitted to the chosen format with its replace
@@ -536,7 +537,7 @@ TEST_F(PaintWindowSaveTest, DiskChanges)
     questions->reset();
     {
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        ASSERT_EQ(::stat(qv::FileNameCodec::encode(file).constData(), &st), 0);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("x");
@@ -544,7 +545,7 @@ TEST_F(PaintWindowSaveTest, DiskChanges)
         struct utimbuf times {
             st.st_atime, st.st_mtime
         };
-        ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+        ASSERT_EQ(::utime(qv::FileNameCodec::encode(file).constData(), &times), 0);
     }
     questions->onDiskChange = [] { return DiskChangeAnswer::cancel; };
     check();

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "BackendRig.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::phones {
@@ -50,8 +51,8 @@ QList<std::tuple<quint16, quint64, quint32>> partialReads(const BackendRig& rig)
         if (c.operation == Ops::getPartialObject)
             reads.append({c.operation, c.params.value(1), c.params.value(2)});
         else if (c.operation == Ops::getPartialObject64)
-            reads.append({c.operation, quint64(c.params.value(1)) | quint64(c.params.value(2)) << 32,
-                          c.params.value(3)});
+            reads.append(
+                {c.operation, quint64(c.params.value(1)) | quint64(c.params.value(2)) << 32, c.params.value(3)});
     }
     return reads;
 }
@@ -135,9 +136,9 @@ TEST(ImageCaptureBackendDownload, MTPFilesAreReadInChunksOfEightMiB)
     CardFile card(contents);
     ASSERT_TRUE(card.rig.backend->download(card.path, card.destination, card.rig.none).has_value());
     EXPECT_EQ(contentsOf(card.destination), contents);
-    EXPECT_EQ(partialReads(card.rig), (QList<std::tuple<quint16, quint64, quint32>>{
-                                          {Ops::getPartialObject, 0, 8 * kMiB},
-                                          {Ops::getPartialObject, 8 * kMiB, 2 * kMiB}}));
+    EXPECT_EQ(partialReads(card.rig),
+              (QList<std::tuple<quint16, quint64, quint32>>{{Ops::getPartialObject, 0, 8 * kMiB},
+                                                            {Ops::getPartialObject, 8 * kMiB, 2 * kMiB}}));
 }
 
 TEST(ImageCaptureBackendDownload, AShortAnswerContinuesWhereItStopped)
@@ -156,9 +157,9 @@ TEST(ImageCaptureBackendDownload, AShortAnswerContinuesWhereItStopped)
     });
     ASSERT_TRUE(card.rig.backend->download(card.path, card.destination, card.rig.none).has_value());
     EXPECT_EQ(contentsOf(card.destination), contents);
-    EXPECT_EQ(partialReads(card.rig), (QList<std::tuple<quint16, quint64, quint32>>{
-                                          {Ops::getPartialObject, 0, 8 * kMiB},
-                                          {Ops::getPartialObject, 5 * kMiB, 5 * kMiB}}));
+    EXPECT_EQ(partialReads(card.rig),
+              (QList<std::tuple<quint16, quint64, quint32>>{{Ops::getPartialObject, 0, 8 * kMiB},
+                                                            {Ops::getPartialObject, 5 * kMiB, 5 * kMiB}}));
 }
 
 struct BadAnswerCase {
@@ -346,7 +347,7 @@ TEST(ImageCaptureBackendDownload, ADestinationOfNonUTF8BytesIsWritten)
 {
     BackendRig rig(BackendRig::seed({{{u"a.jpg"_qs}, "bytes"}}));
     rig.open();
-    const QByteArray native = QFile::encodeName(rig.folder.path()) + "/caf\xE9\n.jpg";
+    const QByteArray native = qv::FileNameCodec::encode(rig.folder.path()) + "/caf\xE9\n.jpg";
     const QString to = FileNameCodec::decode(native);
     ASSERT_TRUE(rig.backend->download(PhonePath({u"Interno"_qs, u"a.jpg"_qs}), to, rig.none).has_value());
     EXPECT_EQ(::access(native.constData(), F_OK), 0);
@@ -379,7 +380,7 @@ TEST(ImageCaptureBackendDownload, TheExactReadWantsEveryByte)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0123456789");
     file.close();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(qv::FileNameCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(*ImageCaptureBackendProbe::read(fd, 4), QByteArray("0123"));
     EXPECT_EQ(*ImageCaptureBackendProbe::read(fd, 6), QByteArray("456789"));

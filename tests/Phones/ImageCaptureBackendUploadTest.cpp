@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "BackendRig.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::phones {
 namespace {
@@ -41,7 +42,7 @@ QString localFile(const BackendRig& rig, const QString& name, const QByteArray& 
 QString sparseFile(const BackendRig& rig, const QString& name, qint64 size)
 {
     const QString path = rig.folder.filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(qv::FileNameCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
     ::close(fd);
@@ -81,7 +82,8 @@ TEST(ImageCaptureBackendUpload, AnEmptyFileGoesWhole)
     EXPECT_EQ(object->size, 0);
     EXPECT_EQ(object->path, kUpDcim.appending(u"vazio.txt"_qs));
     const QList<Call> calls = ptpCalls(rig);
-    const auto send = std::find_if(calls.cbegin(), calls.cend(), [](const Call& c) { return c.operation == Ops::sendObject; });
+    const auto send =
+        std::find_if(calls.cbegin(), calls.cend(), [](const Call& c) { return c.operation == Ops::sendObject; });
     ASSERT_NE(send, calls.cend());
     EXPECT_EQ(send->outSize, 0);
     EXPECT_EQ(rig.fake->size({u"DCIM"_qs, u"vazio.txt"_qs}), 0);
@@ -113,8 +115,8 @@ TEST(ImageCaptureBackendUpload, TheLimitDecidesWholeOrPieces)
     ASSERT_FALSE(pieces);
     EXPECT_EQ(pieces.error(), PhoneError::fileTooLarge);
     const QList<Call> calls = ptpCalls(rig);
-    const auto first = std::find_if(calls.cbegin(), calls.cend(),
-                                    [](const Call& c) { return c.operation == Ops::sendObject; });
+    const auto first =
+        std::find_if(calls.cbegin(), calls.cend(), [](const Call& c) { return c.operation == Ops::sendObject; });
     ASSERT_NE(first, calls.cend());
     EXPECT_EQ(first->outSize, piece);
     EXPECT_EQ(std::next(first)->operation, Ops::beginEditObject);
@@ -180,8 +182,8 @@ TEST(ImageCaptureBackendUpload, WithoutTheCapabilityNothingIsSent)
 {
     BackendRig rig(BackendRig::seed({}, {{u"DCIM"_qs}}), PhoneKind::iPhone);
     rig.open();
-    const auto r = rig.backend->upload(localFile(rig, u"a"_qs, "a"), PhonePath({test::kDefaultStorage}), u"a"_qs,
-                                       rig.none);
+    const auto r =
+        rig.backend->upload(localFile(rig, u"a"_qs, "a"), PhonePath({test::kDefaultStorage}), u"a"_qs, rig.none);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), PhoneError::unsupported);
     EXPECT_TRUE(rig.sent().isEmpty());
@@ -214,8 +216,8 @@ TEST(ImageCaptureBackendUpload, AnObjectStoredWholeIsAdoptedAfterALostResponse)
     EXPECT_TRUE(rig.capture.messages().contains(u"envio adotado: o aparelho tem o objeto inteiro"_qs));
     // The last 64 KiB were read back and compared before the object was adopted.
     const QList<Call> calls = ptpCalls(rig);
-    const auto read = std::find_if(calls.cbegin(), calls.cend(),
-                                   [](const Call& c) { return c.operation == Ops::getPartialObject; });
+    const auto read =
+        std::find_if(calls.cbegin(), calls.cend(), [](const Call& c) { return c.operation == Ops::getPartialObject; });
     ASSERT_NE(read, calls.cend());
     EXPECT_EQ(read->params.value(1), quint32(contents.size() - 65536));
     EXPECT_EQ(read->params.value(2), 65536u);
@@ -291,12 +293,12 @@ TEST(ImageCaptureBackendUpload, APieceIsSentAgainOnceAndASecondFailureEndsTheEdi
     }
     BackendRig rig = dcimRig(BackendRig::seed({}, {{u"DCIM"_qs}}), small);
     rig.open();
-    rig.driver->setPTPHook([](const Call& call, const QByteArray&, const std::optional<QByteArray>&,
-                              CameraDriver&) -> Answer {
-        if (call.operation == Ops::sendPartialObject && call.params.value(1) == 8)
-            return PTPReply{QByteArray(), kGeneralError};
-        return std::nullopt;
-    });
+    rig.driver->setPTPHook(
+        [](const Call& call, const QByteArray&, const std::optional<QByteArray>&, CameraDriver&) -> Answer {
+            if (call.operation == Ops::sendPartialObject && call.params.value(1) == 8)
+                return PTPReply{QByteArray(), kGeneralError};
+            return std::nullopt;
+        });
     rig.clear();
     const auto r = rig.backend->upload(localFile(rig, u"a"_qs, contents), kUpDcim, u"a.bin"_qs, rig.none);
     ASSERT_FALSE(r);
@@ -336,8 +338,8 @@ TEST(ImageCaptureBackendUpload, AWrongFinalSizeDeletesTheObject)
     BackendRig rig = dcimRig(BackendRig::seed({}, {{u"DCIM"_qs}}), UploadLimits{10, 4});
     rig.open();
     const quint32 expected = rig.fake->nextHandle();
-    rig.driver->setPTPHook([expected](const Call& call, const QByteArray& command,
-                                      const std::optional<QByteArray>& out, CameraDriver& inner) -> Answer {
+    rig.driver->setPTPHook([expected](const Call& call, const QByteArray& command, const std::optional<QByteArray>& out,
+                                      CameraDriver& inner) -> Answer {
         if (call.operation != Ops::getObjectInfo || call.params.value(0) != expected)
             return std::nullopt;
         auto reply = inner.sendPTP(command, out, {});
@@ -371,7 +373,8 @@ TEST(ImageCaptureBackendUpload, SpaceIsReadAgainAfterAnUpload)
     QList<QList<DeviceCatalog::Storage>> told;
     rig.backend->onSpaceChanged([&told](const QList<DeviceCatalog::Storage>& s) { told.append(s); });
     rig.open();
-    ASSERT_TRUE(rig.backend->upload(localFile(rig, u"a"_qs, upPattern(100)), kUpDcim, u"a.bin"_qs, rig.none).has_value());
+    ASSERT_TRUE(
+        rig.backend->upload(localFile(rig, u"a"_qs, upPattern(100)), kUpDcim, u"a.bin"_qs, rig.none).has_value());
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told.last().first().free, 900u);
 }

@@ -17,6 +17,7 @@
 
 #include "Common/LogCapture.h"
 #include "PhonesXPC/ContractFixture.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::phonesxpc {
 namespace {
@@ -85,7 +86,7 @@ int badConnectRaw(const QString& path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = qv::FileNameCodec::encode(path);
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
@@ -359,13 +360,13 @@ TEST(PhonesContractBadInputTest, aPeerOfAnotherUidIsRefusedAtBothEnds)
     qv::test::LogCapture capture;
     ASSERT_TRUE(agent.listen(path));
     // Opened up for this test only, so that the other user can reach the socket.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folder).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path).constData(), 0666), 0);
     const QByteArray frame =
         badFrame(XpcEnvelope::Kind::request, 1, PXI::selector(PXI::Op::item),
                  {{QStringLiteral("domain"), kContractDomain}, {QStringLiteral("item"), QStringLiteral("o1")}});
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = qv::FileNameCodec::encode(path);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -391,10 +392,10 @@ TEST(PhonesContractBadInputTest, aPeerOfAnotherUidIsRefusedAtBothEnds)
 
     // The connecting end refuses a listener of another user.
     const QString theirs = dir.filePath(QStringLiteral("theirs"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kContractNobody, kContractNobody), 0);
+    ASSERT_EQ(::mkdir(qv::FileNameCodec::encode(theirs).constData(), 0700), 0);
+    ASSERT_EQ(::chown(qv::FileNameCodec::encode(theirs).constData(), kContractNobody, kContractNobody), 0);
     const QString theirPath = theirs + QStringLiteral("/agent.sock");
-    const QByteArray theirNative = QFile::encodeName(theirPath);
+    const QByteArray theirNative = qv::FileNameCodec::encode(theirPath);
     int ready[2] = {-1, -1};
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     const pid_t listenerChild = ::fork();
@@ -432,24 +433,25 @@ TEST(PhonesContractBadInputTest, listeningNeedsAPrivateFolderOfThisUser)
 {
     QTemporaryDir dir;
     const QString open = dir.filePath(QStringLiteral("open"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(qv::FileNameCodec::encode(open).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(open).constData(), 0755), 0);
     EXPECT_FALSE(PXI::listen(open + QStringLiteral("/agent.sock")).has_value());
     const QString made = dir.filePath(QStringLiteral("made"));
     {
         auto listener = PXI::listen(made + QStringLiteral("/agent.sock"));
         ASSERT_TRUE(listener) << listener.error().toStdString();
         struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        ASSERT_EQ(::lstat(qv::FileNameCodec::encode(made).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        ASSERT_EQ(::lstat(QFile::encodeName(made + QStringLiteral("/agent.sock")).constData(), &st), 0);
+        ASSERT_EQ(::lstat(qv::FileNameCodec::encode(QString(made + QStringLiteral("/agent.sock"))).constData(), &st),
+                  0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     if (::geteuid() != 0)
         return;  // only root can give a folder to another user
     const QString theirs = dir.filePath(QStringLiteral("theirs"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(theirs).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kContractNobody, kContractNobody), 0);
+    ASSERT_EQ(::mkdir(qv::FileNameCodec::encode(theirs).constData(), 0700), 0);
+    ASSERT_EQ(::chown(qv::FileNameCodec::encode(theirs).constData(), kContractNobody, kContractNobody), 0);
     EXPECT_FALSE(PXI::listen(theirs + QStringLiteral("/agent.sock")).has_value());
 }
 

@@ -18,6 +18,7 @@
 #include "Platform/ApplicationLauncher.h"
 #include "Platform/ApplicationLibrary.h"
 #include "Platform/DesktopEntry.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::platform {
 
@@ -299,7 +300,7 @@ TEST(ApplicationLibraryTest, StartedProgramsReceiveExactBytes)
     writeLibraryFixture(program, "#!/bin/sh\n{ pwd; printf '%s\\0' \"$@\"; } > \"" + dump.toUtf8() + ".tmp\" && mv \""
                                      + dump.toUtf8() + ".tmp\" \"" + dump.toUtf8() + "\"\n");
     QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray folder = QFile::encodeName(root.path()) + "/caf\xe9\n\xff";
+    const QByteArray folder = qv::FileNameCodec::encode(root.path()) + "/caf\xe9\n\xff";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
     const auto cleanup = qScopeGuard([&] { removeByteTree(folder); });
     const QList<QByteArray> names{folder + "/a name with spaces 'and' \"quotes\"", folder + "/$(touch pwned) `x`",

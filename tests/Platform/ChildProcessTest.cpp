@@ -14,6 +14,7 @@
 
 #include "Platform/ChildProcess.h"
 #include "Platform/DesktopOpener.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::platform {
 namespace {
@@ -192,7 +193,7 @@ TEST(ChildProcessTest, attachedStartsGetTheDefaultSignalsBack)
 TEST(ChildProcessTest, attachedRunsReportTheirEndTheirBoundedErrorsAndWhatCannotStart)
 {
     QTemporaryDir folder;
-    const QByteArray odd = QFile::encodeName(folder.path()) + "/n\xe3o \xff\n-x";
+    const QByteArray odd = qv::FileNameCodec::encode(folder.path()) + "/n\xe3o \xff\n-x";
     struct Case {
         const char* what;
         QList<QByteArray> arguments;
@@ -220,7 +221,7 @@ TEST(ChildProcessTest, attachedRunsReportTheirEndTheirBoundedErrorsAndWhatCannot
     const auto missing = ChildProcess::runAttachedBytes("qv-no-such-program");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ENOENT);
-    const auto notStarted = ChildProcess::runAttachedBytes(QFile::encodeName(folder.path()));
+    const auto notStarted = ChildProcess::runAttachedBytes(qv::FileNameCodec::encode(folder.path()));
     ASSERT_FALSE(notStarted);
     EXPECT_EQ(notStarted.error().code, EACCES);
 }
@@ -244,7 +245,7 @@ TEST(DesktopOpenerTest, OpensWithTheDefaultSignalsAndRefusesWhatCouldBeAnOption)
     opener.close();
     ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
     const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(folder.path()) + ':' + savedPath);
+    qputenv("PATH", qv::FileNameCodec::encode(folder.path()) + ':' + savedPath);
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);

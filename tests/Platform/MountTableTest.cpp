@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "Platform/MountTable.h"
 
 using qv::platform::MountEntry;
@@ -89,7 +90,7 @@ TEST(MountTableTest, TheWatcherWakesOnMountAndUnmount)
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
     ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
     QTemporaryDir dir;
-    const QByteArray target = QFile::encodeName(dir.path());
+    const QByteArray target = qv::FileNameCodec::encode(dir.path());
     qv::platform::MountTableWatcher watcher;
     ASSERT_TRUE(watcher.isWatching());
     QSignalSpy spy(&watcher, &qv::platform::MountTableWatcher::changed);

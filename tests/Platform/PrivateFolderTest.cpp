@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "Platform/PrivateFolder.h"
 
 namespace qv::platform {
@@ -37,7 +38,7 @@ TEST(PrivateFolderTest, TellsAPrivateFolderFromTheRest)
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     temporary.setAutoRemove(false);
-    const QByteArray root = QFile::encodeName(temporary.path());
+    const QByteArray root = qv::FileNameCodec::encode(temporary.path());
     const PrivateTreeRemover remover{root};
     const QByteArray mine = root + "/minha\n\xff";
     const QByteArray open = root + "/aberta\xfe";
@@ -90,7 +91,7 @@ TEST(PrivateFolderTest, EnsureMakesAMissingFolderPrivateAndChangesNoOther)
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     temporary.setAutoRemove(false);
-    const QByteArray root = QFile::encodeName(temporary.path());
+    const QByteArray root = qv::FileNameCodec::encode(temporary.path());
     const PrivateTreeRemover remover{root};
     const QByteArray made = root + "/nova\n\x80";
     EXPECT_EQ(PrivateFolder::ensure(made), std::nullopt);

@@ -670,7 +670,7 @@ TEST(XpcChannelTest, bigFrameFitsAnEmptyQueueExactlyAtTheBound)
 // The folder is chmod-ed by the test so that nobody may reach a public socket in it.
 QString publicFolder(QTemporaryDir& dir)
 {
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(qv::FileNameCodec::encode(dir.path()).constData(), 0755);
     return dir.filePath(QStringLiteral("run"));
 }
 
@@ -700,7 +700,7 @@ TEST(XpcChannelTest, peerPredicateSeesAChildAndARefusedPeerSendsNothing)
     (*listener)->resume();
 
     const uid_t childUid = ::geteuid() == 0 ? kNobody : ::geteuid();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = qv::FileNameCodec::encode(path);
     const QByteArray frame = frameOf(requestEnvelope(1, QStringLiteral("hello")));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -794,9 +794,9 @@ TEST(XpcChannelTest, listenerFolderAndSocketModes)
         auto listener = XpcListener::listen(made, privateOptions);
         ASSERT_TRUE(listener) << listener.error().toStdString();
         struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath(QStringLiteral("made"))).constData(), &st), 0);
+        ASSERT_EQ(::lstat(qv::FileNameCodec::encode(dir.filePath(QStringLiteral("made"))).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        ASSERT_EQ(::lstat(qv::FileNameCodec::encode(made).constData(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         // A second listener on a live socket is refused.
@@ -806,8 +806,8 @@ TEST(XpcChannelTest, listenerFolderAndSocketModes)
 
     // Private refuses a folder open to others.
     const QString open = dir.filePath(QStringLiteral("open"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(qv::FileNameCodec::encode(open).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(open).constData(), 0755), 0);
     EXPECT_FALSE(XpcListener::listen(open + QStringLiteral("/s.sock"), privateOptions).has_value());
 
     // Public: without a predicate it does not start; with one the socket is 0666.
@@ -820,11 +820,11 @@ TEST(XpcChannelTest, listenerFolderAndSocketModes)
         auto listener = XpcListener::listen(open + QStringLiteral("/p.sock"), publicOptions);
         ASSERT_TRUE(listener) << listener.error().toStdString();
         struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(open + QStringLiteral("/p.sock")).constData(), &st), 0);
+        ASSERT_EQ(::lstat(qv::FileNameCodec::encode(QString(open + QStringLiteral("/p.sock"))).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666u);
     }
     // Public refuses a folder others may write.
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(open).constData(), 0775), 0);
     EXPECT_FALSE(XpcListener::listen(open + QStringLiteral("/p.sock"), publicOptions).has_value());
 
     // A stale socket file (nobody listening) is replaced; a file that is no socket is not.
@@ -833,7 +833,7 @@ TEST(XpcChannelTest, listenerFolderAndSocketModes)
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(stale);
+        const QByteArray native = qv::FileNameCodec::encode(stale);
         std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         ::close(fd);
@@ -853,8 +853,8 @@ TEST(XpcChannelTest, aPrivateListenerRefusesAFolderOfAnotherUser)
         GTEST_SKIP() << "needs root to give a folder to another user";
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("theirs"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+    ASSERT_EQ(::mkdir(qv::FileNameCodec::encode(folder).constData(), 0700), 0);
+    ASSERT_EQ(::chown(qv::FileNameCodec::encode(folder).constData(), kNobody, kNobody), 0);
     XpcListener::Options options;
     options.limits = limits();
     const auto listener = XpcListener::listen(folder + QStringLiteral("/s.sock"), options);
@@ -870,7 +870,7 @@ TEST(XpcChannelTest, anInheritedListeningSocketServesLikeABoundPath)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = qv::FileNameCodec::encode(path);
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::listen(fd, 4), 0);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
@@ -27,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // Others may look into the folder: only the files' own modes protect them.
-        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(m_dir.path()).constData(), 0755), 0);
     }
 
     QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
@@ -38,13 +39,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path).constData(), mode), 0);
     }
 
     static mode_t modeOf(const QString& path)
     {
         struct stat st {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(::stat(qv::FileNameCodec::encode(path).constData(), &st), 0);
         return st.st_mode & 07777;
     }
 
@@ -144,7 +145,7 @@ TEST_F(DocumentFileWriterTest, FailuresLeaveNoFileAndKeepTheOldOne)
 
 TEST_F(DocumentFileWriterTest, NameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
 {
-    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray folder = qv::FileNameCodec::encode(m_dir.path());
     const QByteArray native = folder + "/caf\xE9.txt";
     const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
@@ -175,7 +176,7 @@ TEST_F(DocumentFileWriterTest, NameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
 TEST_F(DocumentFileWriterTest, KeepsTagsOwnerAndMode)
 {
     create(path("tagged.txt"), "old", 0640);
-    const QByteArray native = QFile::encodeName(path("tagged.txt"));
+    const QByteArray native = qv::FileNameCodec::encode(path("tagged.txt"));
     const QByteArray tags = "Red\nWork";
     if (::setxattr(native.constData(), "user.xdg.tags", tags.constData(), size_t(tags.size()), 0) != 0)
         GTEST_SKIP() << "this file system keeps no user attributes";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
@@ -123,7 +124,7 @@ TEST_F(KeyValueStoreTest, NamesThatAreNoPlainFileNameStayInMemory)
 TEST_F(KeyValueStoreTest, CorruptFileIsMovedAsideWithItsCompanionsNeverDeleted)
 {
     QDir().mkpath(folders.settingsFolder());
-    ::chmod(QFile::encodeName(folders.settingsFolder()).constData(), 0700);
+    ::chmod(qv::FileNameCodec::encode(folders.settingsFolder()).constData(), 0700);
     const QByteArray garbage(4096, 'x');
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QFile f(folders.rerurFile() + suffix);
@@ -169,16 +170,16 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsLeftInPlaceAndReported)
     QStringList command;
     if (::geteuid() == 0) {
         constexpr uid_t nobody = 65534;
-        ::chmod(QFile::encodeName(folders.root()).constData(), 0711);
-        ::chmod(QFile::encodeName(folders.config()).constData(), 0711);
+        ::chmod(qv::FileNameCodec::encode(folders.root()).constData(), 0711);
+        ::chmod(qv::FileNameCodec::encode(folders.config()).constData(), 0711);
         for (const QString& path : {folders.settingsFolder(), folders.rerurFile()})
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+            ASSERT_EQ(::chown(qv::FileNameCodec::encode(path).constData(), nobody, nobody), 0);
         command = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                    QVCTL_PATH};
     } else {
         command = {QVCTL_PATH};
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(folders.rerurFile()).constData(), 0), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folders.rerurFile()).constData(), 0), 0);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -194,7 +195,7 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsLeftInPlaceAndReported)
             .arg(folders.rerurFile())))
         << qPrintable(result.err);
     EXPECT_TRUE(asideFiles(folders.settingsFolder()).isEmpty());
-    ASSERT_EQ(::chmod(QFile::encodeName(folders.rerurFile()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folders.rerurFile()).constData(), 0600), 0);
     QFile after(folders.rerurFile());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), contents);

@@ -9,6 +9,7 @@
 
 #include "BundleFixture.h"
 #include "Platform/DesktopEntryIndex.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Satellites/FolderSwap.h"
 #include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
 #include "QuorvelleCore/Satellites/SatelliteDesktopEntry.h"
@@ -312,8 +313,9 @@ TEST_F(SatelliteInstallPlanTest, FallsBackToUserLocationWhenSystemIsReadOnly)
             if (method == Method::unprivilegedUser) {
                 for (const QString& dir : {m_l.userRoot, m_l.applicationsFolder}) {
                     ASSERT_TRUE(QDir().mkpath(dir));
-                    ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-                    ASSERT_EQ(::chown(QFile::encodeName(QFileInfo(dir).absolutePath()).constData(), 65534, 65534), 0);
+                    ASSERT_EQ(::chown(qv::FileNameCodec::encode(dir).constData(), 65534, 65534), 0);
+                    ASSERT_EQ(
+                        ::chown(qv::FileNameCodec::encode(QFileInfo(dir).absolutePath()).constData(), 65534, 65534), 0);
                 }
             }
             if (method == Method::plainPermissions)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SessionTokenSource.h"
 #include "SettingsTestSupport.h"
@@ -27,7 +28,7 @@ void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
     f.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    ASSERT_EQ(::chmod(qv::FileNameCodec::encode(path).constData(), mode), 0);
 }
 
 TEST(SessionTokenTest, HoldsExactlyThirtyTwoBytes)
@@ -68,9 +69,9 @@ TEST_F(SessionKeychainTest, RotationWritesAPrivateKeyFileThatReadsBack)
     const auto first = SessionKeychain::rotate();
     ASSERT_TRUE(first);
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
+    ASSERT_EQ(::stat(qv::FileNameCodec::encode(folder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::lstat(QFile::encodeName(keyFile()).constData(), &st), 0);
+    ASSERT_EQ(::lstat(qv::FileNameCodec::encode(keyFile()).constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 32);
@@ -98,7 +99,9 @@ TEST_F(SessionKeychainTest, RefusesKeyFilesThatAreNotPrivateOrNotAKey)
         {"symbolic link",
          [&](const QString& file) {
              writeFile(other, QByteArray(32, 'k'), 0600);
-             ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+             ASSERT_EQ(
+                 ::symlink(qv::FileNameCodec::encode(other).constData(), qv::FileNameCodec::encode(file).constData()),
+                 0);
          },
          refused.arg(QStringLiteral("40: Too many levels of symbolic links"))},
         {"open to others", [](const QString& file) { writeFile(file, QByteArray(32, 'k'), 0644); },
@@ -114,7 +117,7 @@ TEST_F(SessionKeychainTest, RefusesKeyFilesThatAreNotPrivateOrNotAKey)
         cases.push_back({"another user's",
                          [](const QString& file) {
                              writeFile(file, QByteArray(32, 'k'), 0600);
-                             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+                             ASSERT_EQ(::chown(qv::FileNameCodec::encode(file).constData(), 65534, 65534), 0);
                          },
                          refused.arg(QStringLiteral("13: de outro dono (uid 65534)"))});
     }
@@ -123,7 +126,7 @@ TEST_F(SessionKeychainTest, RefusesKeyFilesThatAreNotPrivateOrNotAKey)
         QDir(folder()).removeRecursively();
         QFile::remove(other);
         QDir().mkpath(folder());
-        ::chmod(QFile::encodeName(folder()).constData(), 0700);
+        ::chmod(qv::FileNameCodec::encode(folder()).constData(), 0700);
         c.prepare(keyFile());
         capture.clear();
         EXPECT_EQ(SessionKeychain::read(), Reading::refused());
@@ -141,18 +144,20 @@ TEST_F(SessionKeychainTest, RefusesAKeyInAFolderThatIsNotPrivate)
     };
     const QString elsewhere = folders.root() + QStringLiteral("/elsewhere");
     std::vector<Case> cases{
-        {"open to others", [&] { ::chmod(QFile::encodeName(folder()).constData(), 0755); },
+        {"open to others", [&] { ::chmod(qv::FileNameCodec::encode(folder()).constData(), 0755); },
          QStringLiteral("13: permissões 0755 abertas demais")},
         {"a symbolic link to a private folder",
          [&] {
              ASSERT_TRUE(QDir().rename(folder(), elsewhere));
-             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder()).constData()), 0);
+             ASSERT_EQ(::symlink(qv::FileNameCodec::encode(elsewhere).constData(),
+                                 qv::FileNameCodec::encode(folder()).constData()),
+                       0);
          },
          QStringLiteral("20: Not a directory")},
     };
     if (::geteuid() == 0) {
         cases.push_back({"another user's",
-                         [&] { ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), 65534, 65534), 0); },
+                         [&] { ASSERT_EQ(::chown(qv::FileNameCodec::encode(folder()).constData(), 65534, 65534), 0); },
                          QStringLiteral("13: de outro dono (uid 65534)")});
     }
     for (const auto& c : cases) {
@@ -175,7 +180,7 @@ TEST_F(SessionKeychainTest, RefusesAKeyInAFolderThatIsNotPrivate)
 TEST_F(SessionKeychainTest, RotationRefusesAFolderThatIsNotPrivate)
 {
     QDir().mkpath(folder());
-    ::chmod(QFile::encodeName(folder()).constData(), 0755);
+    ::chmod(qv::FileNameCodec::encode(folder()).constData(), 0755);
     EXPECT_EQ(SessionKeychain::rotate(), std::nullopt);
     EXPECT_EQ(
         capture.messages(kSecurity),
@@ -184,10 +189,11 @@ TEST_F(SessionKeychainTest, RotationRefusesAFolderThatIsNotPrivate)
     EXPECT_FALSE(QFile::exists(keyFile()));
 
     // Replacing an existing key is an update, and a link in the key's place is replaced, never followed.
-    ::chmod(QFile::encodeName(folder()).constData(), 0700);
+    ::chmod(qv::FileNameCodec::encode(folder()).constData(), 0700);
     const QString target = folders.root() + QStringLiteral("/target");
     writeFile(target, "untouched", 0600);
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(keyFile()).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(qv::FileNameCodec::encode(target).constData(), qv::FileNameCodec::encode(keyFile()).constData()), 0);
     capture.clear();
     const auto token = SessionKeychain::rotate();
     ASSERT_TRUE(token);

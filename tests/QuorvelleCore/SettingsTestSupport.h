@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "Common/PrivateFolders.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
@@ -79,7 +80,7 @@ inline SessionToken tokenOf(char fill)
 inline mode_t modeOf(const QString& path)
 {
     struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
+    ::stat(qv::FileNameCodec::encode(path).constData(), &st);
     return st.st_mode & 07777;
 }
 

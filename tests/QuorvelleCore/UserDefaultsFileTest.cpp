@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "SettingsTestSupport.h"
 
@@ -29,7 +30,7 @@ constexpr uid_t kNobody = 65534;
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return qv::FileNameCodec::encode(path);
 }
 
 using qv::test::modeOf;

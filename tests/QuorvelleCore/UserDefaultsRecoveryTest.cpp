@@ -13,6 +13,7 @@
 
 #include "Common/LogCapture.h"
 #include "Common/WaitUntil.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QvTestPaths.h"
 #include "SettingsTestSupport.h"
@@ -38,7 +39,7 @@ std::optional<QByteArray> rawRecoveryRead(const QString& path, const QString& ke
 {
     sqlite3* db = nullptr;
     std::optional<QByteArray> value;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(qv::FileNameCodec::encode(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT value FROM defaults WHERE key = ?1", -1, &statement, nullptr) == SQLITE_OK) {
             const QByteArray utf8 = key.toUtf8();

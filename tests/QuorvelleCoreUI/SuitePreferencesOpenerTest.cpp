@@ -15,6 +15,7 @@
 #include "Common/PrivateBus.h"
 #include "Common/WaitUntil.h"
 #include "FakeFileManager.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/BusNotificationCenter.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -53,11 +54,11 @@ protected:
             QDir(root.path()).mkpath(QString::fromLatin1(folder));
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+        qputenv("XDG_CONFIG_HOME", qv::FileNameCodec::encode(root.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", qv::FileNameCodec::encode(root.filePath(QStringLiteral("data"))));
+        qputenv("XDG_RUNTIME_DIR", qv::FileNameCodec::encode(root.filePath(QStringLiteral("runtime"))));
         qputenv("QV_STUB_AGENT_NAME", agentName.toUtf8());
-        qputenv("QV_STUB_AGENT_LOG", QFile::encodeName(root.filePath(QStringLiteral("agent.log"))));
+        qputenv("QV_STUB_AGENT_LOG", qv::FileNameCodec::encode(root.filePath(QStringLiteral("agent.log"))));
         QString problem;
         ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << qPrintable(problem);
         // The desktop's opener stands in as a script that records its argument.
@@ -68,8 +69,8 @@ protected:
         opener.close();
         ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
         savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(root.filePath(QStringLiteral("bin"))) + ':' + savedPath);
-        qputenv("QV_TEST_OPENED_LOG", QFile::encodeName(openedLog()));
+        qputenv("PATH", qv::FileNameCodec::encode(root.filePath(QStringLiteral("bin"))) + ':' + savedPath);
+        qputenv("QV_TEST_OPENED_LOG", qv::FileNameCodec::encode(openedLog()));
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 
 #include "Common/HotkeyListener.h"
 #include "Common/LogCapture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCoreUI/X11HotkeyService.h"
 #include "QvTestPaths.h"
@@ -93,7 +94,8 @@ QSet<int> openSockets()
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[64] = {};
-        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target - 1);
+        const ssize_t n =
+            ::readlink(qv::FileNameCodec::encode(fds.filePath(name)).constData(), target, sizeof target - 1);
         if (n > 0 && QByteArray(target, n).startsWith("socket:"))
             sockets.insert(name.toInt());
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/PrivateBus.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QvTestPaths.h"
 #include "SatelliteFixture.h"
@@ -93,13 +94,13 @@ TEST_F(HandlersCommandTest, AReadOnlyConfigFolderIsRefused)
     const QByteArray own = "[Default Applications]\ntext/html=org.example.Writer.desktop\n";
     test::writeFile(userList(), own);
     for (const QString& folder : {folders.root(), folders.config(), folders.runtime()})
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folder).constData(), 0755), 0);
     QStringList asUser;
     if (::geteuid() == 0)
         asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                   QStringLiteral("--clear-groups")};
     else
-        ASSERT_EQ(::chmod(QFile::encodeName(folders.config()).constData(), 0555), 0);
+        ASSERT_EQ(::chmod(qv::FileNameCodec::encode(folders.config()).constData(), 0555), 0);
 
     const QvctlRun made =
         qvctl({QStringLiteral("handlers"), QStringLiteral("make-default"), QStringLiteral("notes")}, asUser);
@@ -107,7 +108,7 @@ TEST_F(HandlersCommandTest, AReadOnlyConfigFolderIsRefused)
     EXPECT_EQ(made.out, QStringLiteral("refused Quorvelle Notes"));
     EXPECT_EQ(read(userList()), own);
     EXPECT_FALSE(QFile::exists(folders.config() + QLatin1String("/quorvelle")));
-    ::chmod(QFile::encodeName(folders.config()).constData(), 0755);
+    ::chmod(qv::FileNameCodec::encode(folders.config()).constData(), 0755);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@
 
 #include <xcb/xcb.h>
 
+#include "Platform/FileNameCodec.h"
+
 namespace {
 
 void say(const QByteArray& line)
@@ -139,7 +141,7 @@ private:
             const QString path = url.toLocalFile();
             struct stat st {};
             QFile file(path);
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !file.open(QIODevice::ReadOnly)) {
+            if (::lstat(qv::FileNameCodec::encode(path).constData(), &st) != 0 || !file.open(QIODevice::ReadOnly)) {
                 say("file " + quoted(path) + " missing");
                 continue;
             }
