@@ -3,6 +3,7 @@
 #include <optional>
 #include <queue>
 #include <random>
+#include <string>
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/EyedropperTool.h"
@@ -284,6 +285,122 @@ TEST_F(FloodFillToolTest, UndoAndRedoOfAFillGiveBackExactlyTheirPixels)
                         ASSERT_TRUE(redone->contains(x, y)) << x << "," << y;
                     }
         }
+    }
+}
+
+/// The pixels a fill from `seed` must change: a plain breadth-first search over 4-neighbours of the seed's colour.
+std::vector<bool> reachedFrom(const Canvas& canvas, PixelPoint seed)
+{
+    const qint64 w = canvas.width(), h = canvas.height();
+    const RGBA target = canvas.pixel(seed.x, seed.y);
+    std::vector<bool> reached(size_t(w * h));
+    std::queue<PixelPoint> queue;
+    queue.push(seed);
+    reached[size_t(seed.y * w + seed.x)] = true;
+    while (!queue.empty()) {
+        const PixelPoint p = queue.front();
+        queue.pop();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            const qint64 nx = p.x + dx, ny = p.y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || reached[size_t(ny * w + nx)]
+                || canvas.pixel(nx, ny) != target)
+                continue;
+            reached[size_t(ny * w + nx)] = true;
+            queue.push({nx, ny});
+        }
+    }
+    return reached;
+}
+
+// The fill changes exactly the pixels a plain search reaches, on shapes where a wrong connectivity shows: regions
+// that meet only through a row far below or above, one-pixel corridors winding both ways, pixels touching only at
+// corners, regions along the edges, and speckle too fine for the fill's row scan to keep track of.
+TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
+{
+    struct Case {
+        std::string name;
+        Canvas canvas;
+        PixelPoint seed;
+    };
+    std::vector<Case> cases;
+    for (const unsigned density : {10u, 38u, 52u})
+        for (const PixelPoint seed : {PixelPoint{48, 35}, PixelPoint{0, 0}, PixelPoint{96, 70}, PixelPoint{0, 70}}) {
+            Canvas walls(97, 71, RGBA::white);
+            std::mt19937 random(density);
+            for (qint64 y = 0; y < 71; ++y)
+                for (qint64 x = 0; x < 97; ++x)
+                    if (random() % 100 < density)
+                        walls.setPixel(x, y, RGBA::black);
+            walls.setPixel(seed.x, seed.y, RGBA::white);
+            cases.push_back({"random walls " + std::to_string(density) + "% from " + std::to_string(seed.x) + ","
+                                 + std::to_string(seed.y),
+                             std::move(walls), seed});
+        }
+    {
+        // A square spiral of one-pixel walls, its corridor one pixel wide, entered from its centre.
+        Canvas spiral(41, 41, RGBA::white);
+        for (qint64 i = 0; i < 20; i += 2) {
+            spiral.fill({i, i, 41 - 2 * i, 1}, RGBA::black);
+            spiral.fill({41 - 1 - i, i, 1, 41 - 2 * i}, RGBA::black);
+            spiral.fill({i, 41 - 1 - i, 41 - 2 * i, 1}, RGBA::black);
+            spiral.fill({i, i + 2, 1, 41 - 2 * i - 2}, RGBA::black);
+            if (i + 2 < 20)
+                spiral.fill({i, i + 2, 3, 1}, RGBA::black);
+        }
+        cases.push_back({"spiral", spiral.clone(), {20, 20}});
+        cases.push_back({"spiral, from outside", std::move(spiral), {1, 0}});
+    }
+    {
+        // A serpentine corridor one pixel wide: rows joined at alternate ends, so each joins the next below.
+        Canvas snake(30, 31, RGBA::black);
+        for (qint64 y = 0; y < 31; y += 2) {
+            snake.fill({0, y, 30, 1}, RGBA::white);
+            if (y + 2 < 31)
+                snake.setPixel((y / 2) % 2 ? 0 : 29, y + 1, RGBA::white);
+        }
+        cases.push_back({"serpentine, from the top", snake.clone(), {0, 0}});
+        cases.push_back({"serpentine, from the bottom", std::move(snake), {5, 30}});
+    }
+    {
+        // Prongs that meet only at the bottom row and at the top row, each a separate region until then.
+        Canvas comb(40, 20, RGBA::white);
+        for (qint64 x = 1; x < 40; x += 2)
+            comb.fill({x, x % 4 == 1 ? 0 : 1, 1, 19}, RGBA::black);
+        cases.push_back({"comb, from the right prong", comb.clone(), {39, 10}});
+        cases.push_back({"comb, from the top", std::move(comb), {0, 0}});
+    }
+    {
+        Canvas ring(25, 17, RGBA::black);
+        ring.fill({0, 0, 25, 1}, RGBA::white);
+        ring.fill({0, 16, 25, 1}, RGBA::white);
+        ring.fill({0, 0, 1, 17}, RGBA::white);
+        ring.fill({24, 0, 1, 17}, RGBA::white);
+        ring.fill({8, 6, 3, 3}, RGBA::white);
+        cases.push_back({"ring along the edges", std::move(ring), {24, 9}});
+    }
+    for (const qint64 side : {20, 130}) {
+        // Pixels of the colour touch only at their corners: each is a region of its own.
+        Canvas checks(side, side, RGBA::white);
+        for (qint64 y = 0; y < side; ++y)
+            for (qint64 x = (y % 2); x < side; x += 2)
+                checks.setPixel(x, y, RGBA::black);
+        checks.fill({side / 2, 0, 1, side}, RGBA::white);
+        cases.push_back({"checkerboard " + std::to_string(side), std::move(checks), {side / 2, 0}});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas& canvas = c.canvas;
+        const std::vector<bool> reached = reachedFrom(canvas, c.seed);
+        const Canvas before = canvas.clone();
+        PaintUndoStack u(1);
+        fill.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+        for (qint64 y = 0; y < canvas.height(); ++y)
+            for (qint64 x = 0; x < canvas.width(); ++x)
+                ASSERT_EQ(canvas.pixel(x, y), reached[size_t(y * canvas.width() + x)] ? red : before.pixel(x, y))
+                    << x << "," << y;
+        u.commit();
+        ASSERT_TRUE(u.undo(canvas));
+        EXPECT_TRUE(canvas.snapshotEquals(before));
     }
 }
 
