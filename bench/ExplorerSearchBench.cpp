@@ -180,41 +180,18 @@ struct ProcessRun {
 };
 
 // A program run as runTool runs it, its output read to the end and its lines counted, and when its first line
-// arrived.
+// arrived; it counts only when it exits with 0.
 ProcessRun runCounted(std::vector<std::string> argv)
 {
     ProcessRun run;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return run;
-    }
-    static char buffer[1 << 16];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-        if (run.firstLine < 0 && std::memchr(buffer, '\n', size_t(n)))
-            run.firstLine = seconds(Clock::now() - start);
-        run.lines += std::count(buffer, buffer + n, '\n');
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        run.elapsed = seconds(Clock::now() - start);
+    run.elapsed = qv::bench::runToolReading(
+        std::move(argv),
+        [&run](std::string_view piece, double at) {
+            if (run.firstLine < 0 && piece.find('\n') != std::string_view::npos)
+                run.firstLine = at;
+            run.lines += std::ranges::count(piece, '\n');
+        },
+        0);
     return run;
 }
 

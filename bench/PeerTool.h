@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,9 +25,11 @@ inline double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-/// Runs a program, no shell, with its output into a pipe read to the end here; its wall time, or a negative value
-/// when it could not run or failed (grep -c exits 1 when nothing matches, which counts as success).
-inline double runTool(std::vector<std::string> argv)
+/// Runs a program, no shell, with its output into a pipe read to the end here, each piece handed to
+/// `onOutput(piece, seconds since the start)` as it arrives; its wall time, or a negative value when it could not run
+/// or exited above `worstStatus`.
+template <class OnOutput>
+double runToolReading(std::vector<std::string> argv, OnOutput&& onOutput, int worstStatus)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -47,15 +50,23 @@ inline double runTool(std::vector<std::string> argv)
         ::close(fds[0]);
         return -1;
     }
-    static char sink[1 << 16];
-    while (::read(fds[0], sink, sizeof sink) > 0) {
-    }
+    static char buffer[1 << 16];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        onOutput(std::string_view(buffer, size_t(n)), seconds(Clock::now() - start));
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     const double elapsed = seconds(Clock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? elapsed : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= worstStatus ? elapsed : -1;
+}
+
+/// Runs a program, no shell, its output read to the end and dropped; its wall time, or a negative value when it
+/// could not run or failed (grep -c exits 1 when nothing matches, which counts as success).
+inline double runTool(std::vector<std::string> argv)
+{
+    return runToolReading(
+        std::move(argv), [](std::string_view, double) {}, 1);
 }
 
 /// The small-file tree the copy benchmarks share: `folder` made and filled with f0 .. f<count-1>, file i holding

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include <QFile>
 
@@ -15,6 +16,25 @@
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp::test {
+
+/// A journey run in one of the explorer's two languages.
+struct LanguageCase {
+    const char* language;
+    /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
+    const char* lang;
+    const char* languageList;
+};
+
+inline void PrintTo(const LanguageCase& c, std::ostream* out)
+{
+    *out << c.language;
+}
+
+/// Both languages, for INSTANTIATE_TEST_SUITE_P.
+inline auto bothLanguages()
+{
+    return ::testing::Values(LanguageCase{"en", "en_US.UTF-8", "en"}, LanguageCase{"pt-BR", "pt_BR.UTF-8", "pt_BR"});
+}
 
 /// The objects that the bus said took or left the keyboard. An item view's rename field is reached only this way:
 /// Qt's bridge lists an item view's cells, not the widgets laid over them.

@@ -12,7 +12,9 @@ namespace {
 
 using qv::test::Accessible;
 using qv::test::AccessibleState;
+using test::bothLanguages;
 using test::FocusedObjects;
+using test::LanguageCase;
 
 const QString kListedRow = QStringLiteral("tree item");
 
@@ -80,26 +82,14 @@ TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromIts
         << journey.describe();
 }
 
-struct HeaderCase {
-    const char* language;
-    /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
-    const char* lang;
-    const char* languageList;
-};
-
-void PrintTo(const HeaderCase& c, std::ostream* out)
-{
-    *out << c.language;
-}
-
-class ExplorerListingHeaderJourney : public ::testing::TestWithParam<HeaderCase> {};
+class ExplorerListingHeaderJourney : public ::testing::TestWithParam<LanguageCase> {};
 
 // A user opens a folder in the details list, then widens the list by dragging the tree's edge to the left: each
 // time the columns reach the list's right edge, with no empty stripe in the header beyond the last one.
 TEST_P(ExplorerListingHeaderJourney, theColumnsReachTheListsRightEdge)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    const HeaderCase& c = GetParam();
+    const LanguageCase& c = GetParam();
     const QString language = QString::fromLatin1(c.language);
     const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
     qv::test::Journey journey;
@@ -146,14 +136,11 @@ TEST_P(ExplorerListingHeaderJourney, theColumnsReachTheListsRightEdge)
     EXPECT_TRUE(journey.waitFor(reachesTheEdge)) << where();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ExplorerListingHeaderJourney,
-                         ::testing::Values(HeaderCase{"en", "en_US.UTF-8", "en"},
-                                           HeaderCase{"pt-BR", "pt_BR.UTF-8", "pt_BR"}),
-                         [](const auto& info) {
-                             std::string name = info.param.language;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, ExplorerListingHeaderJourney, bothLanguages(), [](const auto& info) {
+    std::string name = info.param.language;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace
 }  // namespace qv::explorerapp

@@ -17,21 +17,11 @@ namespace {
 using qv::test::Accessible;
 using qv::test::AccessibleState;
 
+using test::bothLanguages;
 using test::FocusedObjects;
+using test::LanguageCase;
 
-struct RefusedRenameCase {
-    const char* language;
-    /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
-    const char* lang;
-    const char* languageList;
-};
-
-void PrintTo(const RefusedRenameCase& c, std::ostream* out)
-{
-    *out << c.language;
-}
-
-class ExplorerRenameJourney : public ::testing::TestWithParam<RefusedRenameCase> {};
+class ExplorerRenameJourney : public ::testing::TestWithParam<LanguageCase> {};
 
 // A user renames a file in place, types a name with a slash, then the name of another item of the folder: each time
 // the field stays open and says why beside it, in the explorer's language. Escape keeps the old name; the next
@@ -39,7 +29,7 @@ class ExplorerRenameJourney : public ::testing::TestWithParam<RefusedRenameCase>
 TEST_P(ExplorerRenameJourney, aRefusedNameKeepsTheFieldOpenAndSaysWhyBesideIt)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    const RefusedRenameCase& c = GetParam();
+    const LanguageCase& c = GetParam();
     const QString language = QString::fromLatin1(c.language);
     const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
     qv::test::Journey journey;
@@ -111,14 +101,11 @@ TEST_P(ExplorerRenameJourney, aRefusedNameKeepsTheFieldOpenAndSaysWhyBesideIt)
     EXPECT_TRUE(journey.isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ExplorerRenameJourney,
-                         ::testing::Values(RefusedRenameCase{"en", "en_US.UTF-8", "en"},
-                                           RefusedRenameCase{"pt-BR", "pt_BR.UTF-8", "pt_BR"}),
-                         [](const auto& info) {
-                             std::string name = info.param.language;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, ExplorerRenameJourney, bothLanguages(), [](const auto& info) {
+    std::string name = info.param.language;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace
 }  // namespace qv::explorerapp
