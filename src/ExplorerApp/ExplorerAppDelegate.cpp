@@ -116,6 +116,8 @@ ExplorerAppDelegate::~ExplorerAppDelegate()
 {
     for (const QPointer<ExplorerWindowController>& controller : std::as_const(m_windows))
         delete controller.data();
+    for (const QPointer<ExplorerWindowController>& controller : std::as_const(m_closedWindows))
+        delete controller.data();
 }
 
 QList<ExplorerWindowController*> ExplorerAppDelegate::windowControllers() const
@@ -196,6 +198,8 @@ ExplorerWindowController* ExplorerAppDelegate::makeController(const QString& fol
     m_windows.append(controller);
     connect(controller, &ExplorerWindowController::closed, this, [this](ExplorerWindowController* closed) {
         m_windows.removeAll(closed);
+        m_closedWindows.removeAll(nullptr);
+        m_closedWindows.append(closed);
         closed->deleteLater();
     });
     connect(controller, &ExplorerWindowController::settingsCommitted, this, &ExplorerAppDelegate::storeSettings);

@@ -166,6 +166,9 @@ private:
     RerurPreferences m_rerur;
     explorer::ExplorerSettings m_settings;
     QList<QPointer<ExplorerWindowController>> m_windows;
+    // Closed windows whose deletion still waits for the event loop: they work over the records below, so they go
+    // with the application at the latest.
+    QList<QPointer<ExplorerWindowController>> m_closedWindows;
     QStringList m_pendingFolders;
     bool m_isReady = false;
     bool m_terminating = false;

@@ -281,5 +281,35 @@ TEST_F(ExplorerPickerTest, selectStoresTheChosenFolderAndTheCloseButtonStoresNot
     }
 }
 
+// A window closed just before the application goes, its own deletion still waiting for the event loop, goes with
+// the application: it works over the application's recents and writer, which go too, and a later turn of the loop
+// (the next launch's) must find nothing of it.
+TEST_F(ExplorerPickerTest, aWindowClosedJustBeforeTheApplicationGoesGoesWithIt)
+{
+    for (const bool byCloseButton : {false, true}) {
+        SCOPED_TRACE(byCloseButton);
+        auto delegate = make();
+        launch(*delegate, PickFolderRequest::launchArguments(PickFolderRequest::Target::startFolder));
+        const QPointer<ExplorerWindowController> picker = pickers(*delegate).value(0);
+        ASSERT_TRUE(picker);
+        QSignalSpy closed(picker.data(), &ExplorerWindowController::closed);
+        if (byCloseButton)
+            picker->window()->performClose(TabbedWindow::CloseGesture::window);
+        else
+            picker->pickFolderBar()->selectButton()->click();
+        // Only the queued close notice: the deletion it asks for stays waiting, as when the loop gave up its turn.
+        QCoreApplication::sendPostedEvents(picker.data(), QEvent::MetaCall);
+        ASSERT_EQ(closed.count(), 1);
+        ASSERT_TRUE(pickers(*delegate).isEmpty());
+        ASSERT_TRUE(picker);
+        delegate->terminate();
+        delegate.reset();
+        EXPECT_FALSE(picker);
+        // What is left of the window (its deletion, the reads it began) runs now, over nothing that went.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace
 }  // namespace qv::explorerapp::test
