@@ -89,8 +89,10 @@ void DockPreviewModule::present(const windowkit::DockIcon& icon, const windowkit
     if (!m_positionedIcon || !isSameDockItem(*m_positionedIcon, icon))
         m_panel->scrollToTop();
     m_positionedIcon = icon;
-    m_panel->showCells(cellList, frame);
+    // Escape is watched from before the panel can be seen: the listener selects the keys on its own thread, and
+    // asked first, that selection is on its way while the panel maps, not after.
     installPanelMonitors();
+    m_panel->showCells(cellList, frame);
     Q_EMIT presented(icon, frame, cellList);
     captureThumbnails(windows, true);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
@@ -43,6 +45,8 @@ struct Installation {
     quint64 mask;
     std::function<void(const InputEvent&)> handler;
     bool cancelled = false;
+    /// Whether the panel could be seen when the monitor was installed.
+    bool panelVisible = false;
 };
 
 const QRectF kScreen(0, 0, 1440, 900);
@@ -93,7 +97,7 @@ protected:
             if (scope == MonitorScope::tap && !m_grantTap)
                 return std::nullopt;
             const qsizetype index = m_installed.size();
-            m_installed.append({scope, mask, std::move(handler)});
+            m_installed.append({scope, mask, std::move(handler), false, m_panel && m_panel->isPanelVisible()});
             return Canceller([this, index] { m_installed[index].cancelled = true; });
         };
         c.scheduler = [this](double delay, std::function<void()> action) {
@@ -406,6 +410,28 @@ TEST_F(DockPreviewModuleTest, EscapeAndClicksOutsideClose)
     ASSERT_TRUE(m_panel->isPanelVisible());
     panelPress(QPointF(10, 800));
     EXPECT_FALSE(m_panel->isPanelVisible());
+}
+
+// Escape pressed as soon as the panel shows closes it: the watch is asked for before the panel is shown, at the
+// first opening and at later ones.
+TEST_F(DockPreviewModuleTest, EscapeIsWatchedFromBeforeThePanelShows)
+{
+    makeModule();
+    openOnEditor();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const QList<Installation> watches = active(MonitorScope::global);
+        ASSERT_TRUE(std::any_of(watches.cbegin(), watches.cend(),
+                                [](const Installation& i) { return i.mask & EventMask::keyDown; }));
+        for (const Installation& watch : watches)
+            EXPECT_FALSE(watch.panelVisible) << watch.mask;
+        key(kEscapeKeyCode);
+        ASSERT_FALSE(m_panel->isPanelVisible());
+        moveTo(QPointF(700, 500));
+        moveTo(centre(browser()));
+        advance(0.3);
+        ASSERT_TRUE(m_panel->isPanelVisible());
+    }
 }
 
 TEST_F(DockPreviewModuleTest, ADoubleClickOnTheFrontApplicationMinimisesItsWindows)
