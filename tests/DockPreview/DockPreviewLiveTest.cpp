@@ -103,11 +103,15 @@ std::optional<std::pair<quint32, quint32>> xResources(qint32 pid)
     if (!opened)
         return std::nullopt;
     platform::XcbConnection& c = **opened;
-    if (!c.extension(&xcb_res_id, platform::XcbConnection::Deadline::fromNow()))
+    // Patient as the other waits on the display: a loaded machine answers late now and then.
+    c.setWaitBound(std::chrono::milliseconds(kLiveWaitMs));
+    const auto deadline = [] {
+        return platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kLiveWaitMs));
+    };
+    if (!c.extension(&xcb_res_id, deadline()))
         return std::nullopt;
     xcb_res_client_id_spec_t all{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto ids = c.reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c.raw(), 1, &all),
-                                                         platform::XcbConnection::Deadline::fromNow());
+    auto ids = c.reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c.raw(), 1, &all), deadline());
     if (!ids)
         return std::nullopt;
     QList<quint32> bases;
@@ -118,12 +122,11 @@ std::optional<std::pair<quint32, quint32>> xResources(qint32 pid)
     }
     if (bases.isEmpty())
         return std::nullopt;
-    const auto atoms =
-        c.internAtoms(std::array<const char*, 2>{"WINDOW", "PIXMAP"}, platform::XcbConnection::Deadline::fromNow());
+    const auto atoms = c.internAtoms(std::array<const char*, 2>{"WINDOW", "PIXMAP"}, deadline());
     std::pair<quint32, quint32> counts{0, 0};
     for (quint32 base : bases) {
-        auto resources = c.reply<xcb_res_query_client_resources_reply_t>(xcb_res_query_client_resources(c.raw(), base),
-                                                                         platform::XcbConnection::Deadline::fromNow());
+        auto resources =
+            c.reply<xcb_res_query_client_resources_reply_t>(xcb_res_query_client_resources(c.raw(), base), deadline());
         if (!resources)
             return std::nullopt;
         for (auto it = xcb_res_query_client_resources_types_iterator(resources.get()); it.rem; xcb_res_type_next(&it)) {
@@ -172,6 +175,9 @@ public:
         if (!opened)
             return false;
         m_c = std::move(*opened);
+        // A connection gives up on a reply after a tenth of a second, the window thread's bound: on a loaded machine
+        // a round trip takes longer now and then, and a missed reply would read as a failed move or a gone window.
+        m_c->setWaitBound(std::chrono::milliseconds(kLiveWaitMs));
         return m_c->extension(&xcb_test_id, deadline()) != nullptr;
     }
 
@@ -238,6 +244,12 @@ public:
                && m_err.contains("running");
     }
     QByteArray err() const { return m_err; }
+    /// Whether the module's listener selects raw key presses, as it last reported: Escape is heard only then.
+    bool keysSelected()
+    {
+        m_err += m_process.readAllStandardError();
+        return m_err.lastIndexOf("keys on\n") > m_err.lastIndexOf("keys off\n");
+    }
     /// Where the next wait starts looking.
     qsizetype mark()
     {
@@ -419,9 +431,12 @@ protected:
         quint32 window = 0;
     };
 
-    /// Rests on `icon` from away and waits for the presentation and its mapped window.
+    /// Rests on `icon` from away and waits for the presentation, its mapped window and the watch for Escape. The
+    /// watch of an earlier panel is gone first, so that the selection seen is this panel's.
     std::optional<Shown> open(const QRect& icon)
     {
+        if (!QTest::qWaitFor([&] { return !live->keysSelected(); }, kLiveWaitMs))
+            return std::nullopt;
         const qsizetype from = live->mark();
         if (!display.pointTo(onRoot(icon)))
             return std::nullopt;
@@ -438,6 +453,10 @@ protected:
         if (!window)
             return std::nullopt;
         shown.window = *window;
+        // The listener selects the keys on its own thread: an Escape pressed before the server holds that selection
+        // reaches no one, and xdotool presses faster than anybody could.
+        if (!QTest::qWaitFor([&] { return live->keysSelected(); }, kLiveWaitMs))
+            return std::nullopt;
         return shown;
     }
 

@@ -13,8 +13,9 @@
 //       ICON?} (none is left out), {"presented": {"icon": ICON, "frame": RECT, "rootFrame": [x, y, width,
 //       height], "titles": [T...]}}, {"refused": ICON}, "gaveUp", {"redrawn": {"titles": [T...], "moved": B}},
 //       "closed", {"action": {"action": NAME, "window": N}}, {"clicked": N} and {"minimizedAll": {"bundleID": ID,
-//       "windows": [N...]}}. "running" goes to stderr once the module runs; a module that cannot start prints
-//       {"startFailed": MESSAGE} (exit 1).
+//       "windows": [N...]}}. "running" goes to stderr once the module runs, and "keys on" and "keys off" as the
+//       global listener's selection of raw key presses changes (Escape closes the panel only while it is on); a
+//       module that cannot start prints {"startFailed": MESSAGE} (exit 1).
 //
 // RECT is {"x", "y", "width", "height"} in the bottom-up space; root frames are in root pixels.
 
@@ -32,6 +33,7 @@
 #include "DockPreview/FakeDockPreviewPanel.h"
 #include "ModuleHost.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
+#include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -297,6 +299,12 @@ int live(const QStringList& args)
         printJson(QJsonObject{{QStringLiteral("startFailed"), started.error().message}});
         return 1;
     }
+    // The panel's Escape watch selects the keys on the listener's thread, a moment after the panel shows: a caller
+    // that presses Escape waits for this.
+    if (qv::platform::GlobalInputListener& listener = qv::platform::GlobalInputListener::shared();
+        listener.isAvailable())
+        QObject::connect(&listener, &qv::platform::GlobalInputListener::rawKeySelectionChanged, &listener,
+                         [](bool on) { err(on ? QStringLiteral("keys on") : QStringLiteral("keys off")); });
     err(QStringLiteral("running"));
     const int status = QCoreApplication::exec();
     module->stop();
