@@ -43,8 +43,8 @@ SnapEngine::SnapEngine(windowkit::WindowService& windows, const SnapSettings& se
                        SnapPreviewPresenting* preview, MissionControlSensing& missionControl, TitleBarProbing& titleBar,
                        const DragConfig& config, QObject* parent)
     : QObject(parent), m_windows(windows), m_ownMoves(std::make_unique<ServiceFrameMoves>(windows)),
-      m_moves(m_ownMoves.get()), m_panel(panel), m_settings(settings), m_baseConfig(config),
-      m_titleBar(titleBar), m_preview(preview), m_missionControl(missionControl)
+      m_moves(m_ownMoves.get()), m_panel(panel), m_settings(settings), m_baseConfig(config), m_titleBar(titleBar),
+      m_preview(preview), m_missionControl(missionControl)
 {
     // The panel may report after the engine went (a queued click); the guard makes that a no-op.
     m_panel.setZoneClickHandler([self = QPointer(this)](qsizetype layout, qsizetype zone) {
@@ -533,22 +533,22 @@ void SnapEngine::showThumbnail(const QPointF& point)
         m_preSnapFrames.insert(window, *current);
         m_thumbnailSeededPreSnapFrame = true;
     }
-    m_moves->move(*thumbnail, window,
-                  [self = QPointer(this), window, seeded, smaller,
-                   drag = m_dragSerial](const std::optional<QRectF>& applied) {
-                      if (!self || self->m_dragSerial != drag || self->m_candidate != window)
-                          return;
-                      if (applied && smaller(*applied)) {
-                          self->m_machine.thumbnailDidShow(true);
-                          return;
-                      }
-                      // The window refused to shrink.
-                      self->m_thumbnailRestoreFrame.reset();
-                      if (seeded && self->m_thumbnailSeededPreSnapFrame)
-                          self->m_preSnapFrames.remove(window);
-                      self->m_thumbnailSeededPreSnapFrame = false;
-                      self->m_machine.thumbnailDidShow(false);
-                  });
+    m_moves->move(
+        *thumbnail, window,
+        [self = QPointer(this), window, seeded, smaller, drag = m_dragSerial](const std::optional<QRectF>& applied) {
+            if (!self || self->m_dragSerial != drag || self->m_candidate != window)
+                return;
+            if (applied && smaller(*applied)) {
+                self->m_machine.thumbnailDidShow(true);
+                return;
+            }
+            // The window refused to shrink.
+            self->m_thumbnailRestoreFrame.reset();
+            if (seeded && self->m_thumbnailSeededPreSnapFrame)
+                self->m_preSnapFrames.remove(window);
+            self->m_thumbnailSeededPreSnapFrame = false;
+            self->m_machine.thumbnailDidShow(false);
+        });
 }
 
 void SnapEngine::restoreFromThumbnail()

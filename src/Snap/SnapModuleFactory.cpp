@@ -67,7 +67,9 @@ std::shared_ptr<SnapModule> makeSnapModule(const agent::ModuleServices& services
     factories.clock = systemSteadyNow();
     // Snaps end when the window manager confirms them, without holding the window's thread meanwhile.
     if (auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&services.windows))
-        factories.frameMoves = [x11]() -> std::unique_ptr<FrameMoving> { return std::make_unique<X11FrameMoves>(*x11); };
+        factories.frameMoves = [x11]() -> std::unique_ptr<FrameMoving> {
+            return std::make_unique<X11FrameMoves>(*x11);
+        };
     return std::make_shared<SnapModule>(
         SnapModule::Services{services.settings, services.windows, services.windowEvents, services.windowRegistry,
                              services.thumbnails, services.cache, services.systemSettings, &services.groupProviders},

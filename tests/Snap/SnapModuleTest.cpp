@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "LateFrameMoves.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
@@ -14,7 +15,6 @@
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/SettingsStore.h"
 #include "QuorvelleCore/System/FakeSystemSettingController.h"
-#include "LateFrameMoves.h"
 #include "ReentrantWindowService.h"
 #include "Snap/AssistPresenting.h"
 #include "Snap/GroupManager.h"
