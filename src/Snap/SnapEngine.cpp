@@ -374,6 +374,13 @@ void SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF
                   });
 }
 
+std::optional<QRectF> SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen)
+{
+    auto taken = std::make_shared<std::optional<QRectF>>();
+    snap(window, zone, screen, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
+    return *taken;
+}
+
 void SnapEngine::reportSnap(const WindowHandle& window, const Zone& zone, const Layout& layout, const QRectF& screen)
 {
     snap(window, zone, screen,
@@ -580,8 +587,9 @@ std::optional<QRectF> SnapEngine::restore(const WindowHandle& window)
         return std::nullopt;
     const QRectF frame = *it;
     m_preSnapFrames.erase(it);
-    m_moves->move(frame, window, {});
-    return frame;
+    auto taken = std::make_shared<std::optional<QRectF>>();
+    m_moves->move(frame, window, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
+    return *taken;
 }
 
 void SnapEngine::forget(const WindowHandle& window)

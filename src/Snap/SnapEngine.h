@@ -70,9 +70,14 @@ public:
     /// Puts the window into the zone of `screen`; `taken` gets the frame it took, or none when it is gone, once the
     /// move ended (never when a later move of the window superseded it). Reports nothing.
     void snap(const windowkit::WindowHandle& window, const Zone& zone, const QRectF& screen, FrameMoving::Taken taken);
+    /// The same, for a mover that answers before it returns: the frame taken when the move ended during the call;
+    /// none when it is gone, and while the move is under way.
+    [[nodiscard]] std::optional<QRectF> snap(const windowkit::WindowHandle& window, const Zone& zone,
+                                             const QRectF& screen);
     /// Snaps to an edge target and reports it as `edgeSnapped`.
     void snapToEdge(const windowkit::WindowHandle& window, EdgeTarget target, const QRectF& screen, bool isResizable);
-    /// Moves the window back to the frame from before its first snap: that frame, or none without a record.
+    /// Moves the window back to the frame from before its first snap. The frame it took when the move ended during
+    /// the call; none without a record, when nothing was applied, and while the move is under way.
     std::optional<QRectF> restore(const windowkit::WindowHandle& window);
     void forget(const windowkit::WindowHandle& window);
     void forget(qint32 ownerPID);
