@@ -191,7 +191,6 @@ bool XcbConnection::readEvents()
 bool XcbConnection::waitForEvent(quint64 mark, const std::function<bool(const xcb_generic_event_t&)>& matches,
                                  Deadline deadline)
 {
-    deadline = bounded(deadline);
     xcb_flush(m_connection);
     std::size_t scanned = 0;
     for (;;) {

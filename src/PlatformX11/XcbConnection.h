@@ -42,11 +42,12 @@ struct XcbRequestError {
 ///
 /// Replies are never awaited without a bound: every wait takes a deadline, polls the socket until it passes and
 /// then discards the late reply. The connection serves the window's thread, which never waits over 100 ms for the
-/// server: a wait for a reply or an event ends `replyTimeout` after it began at the latest, whatever later deadline
-/// its caller gave (a batch of pipelined waits shares one such bound); a server slower than that gives no answer.
-/// What waits on another client's doing (a window manager's move) longer than that does not wait on the thread at
-/// all but follows the events from the main loop. A connection that serves no window (a test's own) may widen the
-/// bound with `setWaitBound`. Nothing here runs a nested event loop; events read while waiting are queued and
+/// server: a wait for a reply ends `replyTimeout` after it began at the latest, whatever later deadline its caller
+/// gave (a batch of pipelined waits shares one such bound); a server slower than that gives no answer. Only
+/// `waitForEvent`, which waits for another client's doing (a window manager's ConfigureNotify) that its caller
+/// needs, keeps the caller's deadline: it serves callers that freeze no window (a command-line tool's move), while
+/// the agent's window thread follows such events from the main loop instead. A connection that serves no window
+/// (a test's own) may widen the bound with `setWaitBound`. Nothing here runs a nested event loop; events read while waiting are queued and
 /// handed to the event handlers from the main loop afterwards, in the order the server sent them. X errors of
 /// requests sent without a check are dropped: a window that vanished between two requests is an ordinary event.
 /// Extension data is asked of xcb only once a round trip has shown it arrived, since xcb waits for it unbounded.
@@ -130,8 +131,8 @@ public:
 
     /// A mark in the stream of events read from the server; `waitForEvent` looks only at events after it.
     quint64 eventMark() const { return m_eventSerial; }
-    /// Reads events until one after `mark` satisfies `matches` or the deadline passes, bounded as a reply's wait.
-    /// Every event stays queued for the handlers.
+    /// Reads events until one after `mark` satisfies `matches` or the deadline passes, the caller's own. Every event
+    /// stays queued for the handlers.
     bool waitForEvent(quint64 mark, const std::function<bool(const xcb_generic_event_t&)>& matches, Deadline deadline);
 
     /// Called for every event (never for errors), on the main loop, until the subscription ends.

@@ -95,12 +95,13 @@ public:
     /// ones to X11's limits. Waits, at most `configureWait`, for the window manager's ConfigureNotify before
     /// reading back; absent without an element, for a window that is gone, and when the read-back did not come in
     /// time. The wait reads events on the service's own connection and runs no event loop: what it reads reaches
-    /// the event handlers (the observer's included) from the main loop after the call. A window manager slower
-    /// than the wait leaves the frame from before: a caller that needs the granted frame asks `requestFrame`.
+    /// the event handlers (the observer's included) from the main loop after the call. A window's thread asks
+    /// `requestFrame` instead, which holds it for no window manager.
     [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
-    /// How long `setFrame` waits for the window manager unless set: no longer than the window's thread waits for
-    /// a reply.
-    static constexpr std::chrono::milliseconds defaultConfigureWait = platform::XcbConnection::replyTimeout;
+    /// How long `setFrame` waits for the window manager unless set: longer than a window's thread may wait, so
+    /// it serves callers that freeze no window (command-line tools, benchmarks); the agent moves windows with
+    /// `requestFrame`.
+    static constexpr std::chrono::milliseconds defaultConfigureWait{250};
     /// How long `setFrame` waits for the window manager; `defaultConfigureWait` unless set.
     std::chrono::milliseconds configureWait() const { return m_configureWait; }
     void setConfigureWait(std::chrono::milliseconds wait) { m_configureWait = wait; }

@@ -397,7 +397,7 @@ TEST_F(SnapModuleTest, ASnapEndsWhenTheWindowManagerConfirmsItAndTheGroupFormsTh
 }
 
 // What ends a move unconfirmed at its deadline: the frame the window has then, which is not the zone's, so no group
-// forms, and a confirmation after it changes nothing; a later move of the window supersedes an earlier one.
+// forms, and a confirmation after it changes nothing. A later move of the window supersedes an earlier one.
 TEST_F(SnapModuleTest, AMoveNeverConfirmedEndsAtItsDeadlineAndALaterMoveSupersedesAnEarlierOne)
 {
     m_lateMoves = true;
@@ -405,22 +405,27 @@ TEST_F(SnapModuleTest, AMoveNeverConfirmedEndsAtItsDeadlineAndALaterMoveSupersed
     m_env.focus(m_desktop.browser);
     fire(QStringLiteral("direct.left"));
     ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
-    m_env.focus(m_desktop.editorNotes);
-    // Right, then left before the window manager answered: only the left half counts, and left beside left forms
-    // nothing.
+    // It stands in the left half: a move to the right that never happens leaves it there.
+    const QRectF documentBefore = *m_env.service().frame(m_desktop.editorDocument);
+    m_env.focus(m_desktop.editorDocument);
     fire(QStringLiteral("direct.right"));
-    fire(QStringLiteral("direct.left"));
-    EXPECT_EQ(m_moves->pendingCount(), 1);
-    m_moveClock.advance(std::chrono::milliseconds(250));
+    m_moveClock.advance(std::chrono::milliseconds(249));
+    EXPECT_TRUE(m_moves->isPending(m_desktop.editorDocument));
+    m_moveClock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(m_moves->pendingCount(), 0);
-    EXPECT_FALSE(m_moves->confirm(m_desktop.editorNotes)) << "too late: the move is over";
+    EXPECT_FALSE(m_moves->confirm(m_desktop.editorDocument)) << "too late: the move is over";
+    EXPECT_EQ(m_env.service().frame(m_desktop.editorDocument), documentBefore);
     EXPECT_TRUE(groups().isEmpty());
     ASSERT_TRUE(module().forming());
     EXPECT_EQ(module().forming()->members.size(), 1) << "an edge snap that did not hold its place leaves the group";
 
+    // The whole screen, then the right half before the window manager answered: only the right half counts.
+    fire(QStringLiteral("direct.up"));
     fire(QStringLiteral("direct.right"));
-    m_moveClock.advance(std::chrono::milliseconds(250));
-    EXPECT_TRUE(groups().isEmpty()) << "the frame from before is not the zone's";
+    EXPECT_EQ(m_moves->pendingCount(), 1);
+    ASSERT_TRUE(m_moves->confirm(m_desktop.editorDocument));
+    using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
+    EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorDocument}}}));
 }
 
 // Closed by its user while its move is under way: the window manager's late answer takes nothing, and neither the

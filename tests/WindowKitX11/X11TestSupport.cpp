@@ -211,10 +211,6 @@ void X11Test::SetUp()
         ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
     } while (!m_service->isTrusted() && !deadline.hasExpired());
     ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
-    // A test's service freezes no window: its moves wait for a window manager slowed by the suites beside it, yet
-    // not long for a frame the manager never grants.
-    m_service->connection().setWaitBound(std::chrono::seconds(1));
-    m_service->setConfigureWait(std::chrono::seconds(1));
 }
 
 void X11Test::TearDown()
