@@ -78,6 +78,8 @@ TEST_F(X11RequestedMoveTest, AMoveUnconfirmedAtItsDeadlineEndsWithTheFrameReadBa
     const QRectF asked(140, 160, 360, 240);
     Ends ends;
     service().requestFrame(asked, handle, recordInto(ends));
+    EXPECT_TRUE(ends.isEmpty()) << "the call returned before the window manager answered";
+    EXPECT_EQ(service().pendingMoveCount(), 1);
     // The deadline passes before the main loop has read any answer.
     m_deadlines.advance(X11WindowService::defaultMoveDeadline);
     EXPECT_EQ(service().pendingMoveCount(), 0);
