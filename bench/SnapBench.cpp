@@ -6,8 +6,10 @@
 // BM_EngineDrag replays a recorded drag of 1,000 events with the layout strip up (strip hit tests, highlights, the
 // preview and the thumbnail over in-memory windows, with a strip and a preview that only keep what they are told)
 // through SnapEngine::handle; its floor, BM_MachineDrag, steps the
-// drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the ConfigureNotify of
-// the snapped frame (the window service's setFrame returns once it has seen it) for a qv-testwin window; its peer,
+// drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the edge snap's report,
+// which follows the ConfigureNotify of the snapped frame, for a qv-testwin window, with the engine waiting in the
+// service's setFrame (requested:0, up to 0.25 s, as it did) or requesting the move (requested:1); wait_p99_ms and
+// wait_max_ms say how long the release itself held the window's thread. Its peer,
 // BM_WmctrlSnap, runs `wmctrl -i -r ID -e` to the same frame and reads the frame back until it is there. Both report
 // p50 and p99 in milliseconds. BM_DirectSnapKey times a Ctrl+Alt+Left press through XTest to the ConfigureNotify of
 // the left half for the focused qv-testwin window, through the snap module and the X11 hot-key service (its peer is
@@ -60,6 +62,7 @@
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapModule.h"
 #include "Snap/SnapPreviewPresenting.h"
+#include "Snap/X11FrameMoves.h"
 #include "TestwinPath.h"
 #include "WindowKit/FakeWindowService.h"
 #include "WindowKit/Geometry.h"
@@ -68,6 +71,7 @@
 #include "WindowKitThumbnails/FakeThumbnails.h"
 #include "WindowKitThumbnails/ThumbnailCache.h"
 #include "WindowKitX11/ScreenFrames.h"
+#include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -359,15 +363,25 @@ bool tookRequest(const QRectF& frame, const QRectF& asked)
 void BM_ReleaseSnap(benchmark::State& state)
 {
     qv::bench::declare(state, "BM_WmctrlSnap");
+    const bool requested = state.range(0) != 0;
     Session s;
     if (!s.open(state))
         return;
+    // The wait the window's thread used to make for the window manager; the drag's own moves below keep it.
+    s.service->connection().setWaitBound(std::chrono::milliseconds(250));
+    s.service->setConfigureWait(std::chrono::milliseconds(250));
     QStringList calls;
     RecordingPanel panel(calls);
     MissionControlDetector missionControl;
     ScriptedTitleBar titleBar(calls);
     SnapEngine engine(*s.service, SnapSettings(), panel, nullptr, missionControl, titleBar);
+    X11FrameMoves moves(*s.service);
+    if (requested)
+        engine.setFrameMoving(moves);
+    int snaps = 0;
+    QObject::connect(&engine, &SnapEngine::edgeSnapped, [&snaps] { ++snaps; });
     std::vector<double> samples;
+    std::vector<double> waits;
     double t = 1;
     for (auto _ : state) {
         // The drag as the window manager would carry the window, untimed.
@@ -384,19 +398,34 @@ void BM_ReleaseSnap(benchmark::State& state)
             engine.handle(pointerevent::Drag{p, t, false}, s.screen);
         }
         t += 0.01;
+        const int before = snaps;
         const auto start = qv::bench::Clock::now();
         engine.handle(pointerevent::MouseUp{{2, 310}, t}, s.screen);
+        waits.push_back(qv::bench::seconds(qv::bench::Clock::now() - start));
+        const QDeadlineTimer deadline(5000);
+        while (snaps == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         state.SetIterationTime(elapsed);
         samples.push_back(elapsed);
-        if (!engine.lastSnappedFrame()) {
+        if (snaps == before || !engine.lastSnappedFrame()) {
             state.SkipWithError("the release did not snap");
             return;
         }
     }
     report(state, samples);
+    // How long the release held the window's thread.
+    state.counters["wait_p99_ms"] = percentile(waits, 0.99) * 1000;
+    state.counters["wait_max_ms"] = *std::max_element(waits.begin(), waits.end()) * 1000;
 }
-BENCHMARK(BM_ReleaseSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+// 0: the engine waits in the service's setFrame, as it did; 1: it requests the move and the loop runs on.
+BENCHMARK(BM_ReleaseSnap)
+    ->ArgName("requested")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WmctrlSnap(benchmark::State& state)
 {
@@ -496,6 +525,10 @@ void BM_DirectSnapKey(benchmark::State& state)
     SnapModule::Factories factories;
     factories.panel = [&calls] { return std::make_unique<RecordingPanel>(calls); };
     factories.screensProvider = [&s] { return qv::windowkit::ScreenFrames::usable(*s.service); };
+    // As the agent moves windows: the key returns at once, and the loop below runs until the frame is there.
+    factories.frameMoves = [&s]() -> std::unique_ptr<FrameMoving> {
+        return std::make_unique<X11FrameMoves>(*s.service);
+    };
     SnapModule module({settings, *s.service, hub, registry, thumbnails, cache, system, nullptr}, std::move(factories));
     qv::X11HotkeyService hotkeys;
     if (!module.start() || !hotkeys.registerClaims(module.hotkeys(), [&module](const qv::HotkeyClaim& claim) {

@@ -128,8 +128,8 @@ void XcbConnection::discardReply(unsigned int sequence)
 
 Expected<void, XcbRequestError> XcbConnection::check(xcb_void_cookie_t cookie, Deadline deadline)
 {
-    return xcbwaits::checkedResult(
-        m_connection, cookie, xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
+    return xcbwaits::checkedResult(m_connection, cookie,
+                                   xcbwaits::answeredAfter(m_syncedSequence, cookie.sequence) || sync(deadline));
 }
 
 bool XcbConnection::sync(Deadline deadline)

@@ -45,8 +45,9 @@ struct XcbRequestError {
 /// server: a wait for a reply ends `replyTimeout` after it began at the latest, whatever later deadline its caller
 /// gave (a batch of pipelined waits shares one such bound); a server slower than that gives no answer. Only
 /// `waitForEvent`, which waits for another client's doing (a window manager's ConfigureNotify) that its caller
-/// needs, keeps the caller's deadline. A connection that serves no window (a test's own) may widen the bound with
-/// `setWaitBound`. Nothing here runs a nested event loop; events read while waiting are queued and
+/// needs, keeps the caller's deadline: it serves callers that freeze no window (a command-line tool's move), while
+/// the agent's window thread follows such events from the main loop instead. A connection that serves no window
+/// (a test's own) may widen the bound with `setWaitBound`. Nothing here runs a nested event loop; events read while waiting are queued and
 /// handed to the event handlers from the main loop afterwards, in the order the server sent them. X errors of
 /// requests sent without a check are dropped: a window that vanished between two requests is an ordinary event.
 /// Extension data is asked of xcb only once a round trip has shown it arrived, since xcb waits for it unbounded.

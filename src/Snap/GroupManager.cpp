@@ -50,7 +50,8 @@ bool frameMatches(const QRectF& a, const QRectF& b, qreal tolerance)
 
 GroupManager::GroupManager(windowkit::WindowService& windows, int maxGroups, QList<Layout> customLayouts,
                            double zoneMargin, SteadyNow now, double graceInterval)
-    : m_windows(windows), m_maxGroups(maxGroups), m_customLayouts(std::move(customLayouts)), m_zoneMargin(zoneMargin),
+    : m_windows(windows), m_ownMoves(std::make_unique<ServiceFrameMoves>(windows)), m_moves(m_ownMoves.get()),
+      m_maxGroups(maxGroups), m_customLayouts(std::move(customLayouts)), m_zoneMargin(zoneMargin),
       m_now(std::move(now)), m_graceInterval(graceInterval)
 {
 }
@@ -222,6 +223,8 @@ bool GroupManager::isSelfCaused(const WindowHandle& window)
         m_expectedFrames.erase(it);
         return false;
     }
+    if (it->underWay)
+        return true;
     const auto current = m_windows.frame(window);
     if (!current || !frameMatches(*current, it->rect, kSelfCausedTolerance)) {
         m_expectedFrames.remove(window);
@@ -327,19 +330,36 @@ void GroupManager::restore(int id)
     g->isMinimized = false;
 }
 
-std::vector<GroupManager::FrameApplication> GroupManager::updateZones(int groupID, const std::vector<Zone>& zones)
+std::vector<GroupManager::FrameApplication>
+GroupManager::updateZones(int groupID, const std::vector<Zone>& zones,
+                          std::function<void(const std::vector<FrameApplication>&)> ended)
 {
     SnapGroup* g = groupWithID(groupID);
     if (!g || zones.size() != g->members.size())
         return {};
     g->updateZones(zones);
-    std::vector<FrameApplication> result;
-    Suppressed s(m_suppression);
-    for (const SnapMember& m : g->members) {
-        const QRectF requested = m.zone.rect(g->screen, m_zoneMargin);
-        result.push_back({m.window, requested, applyFrame(requested, m.window)});
+    struct Progress {
+        std::vector<FrameApplication> applications;
+        size_t open = 0;
+        std::function<void(const std::vector<FrameApplication>&)> ended;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->ended = std::move(ended);
+    for (const SnapMember& m : g->members)
+        progress->applications.push_back({m.window, m.zone.rect(g->screen, m_zoneMargin), QRectF()});
+    progress->open = progress->applications.size();
+    {
+        Suppressed s(m_suppression);
+        for (size_t i = 0; i < progress->applications.size(); ++i) {
+            const FrameApplication& a = progress->applications[i];
+            applyFrame(a.requested, a.window, [progress, i](const std::optional<QRectF>& applied) {
+                progress->applications[i].applied = applied.value_or(QRectF());
+                if (--progress->open == 0 && progress->ended)
+                    progress->ended(progress->applications);
+            });
+        }
     }
-    return result;
+    return progress->applications;
 }
 
 void GroupManager::noteAppliedFrame(const QRectF& frame, const WindowHandle& window)
@@ -387,13 +407,22 @@ std::optional<size_t> GroupManager::indexOfGroup(const WindowHandle& window) con
 }
 
 // A refused frame change leaves no expectation: the window's next move is then the user's.
-QRectF GroupManager::applyFrame(const QRectF& frame, const WindowHandle& window)
+void GroupManager::applyFrame(const QRectF& frame, const WindowHandle& window,
+                              std::function<void(const std::optional<QRectF>&)> ended)
 {
-    const auto applied = m_windows.setFrame(frame, window);
-    if (!applied)
-        return {};
-    m_expectedFrames.insert(window, {*applied, m_now()});
-    return *applied;
+    m_expectedFrames.insert(window, {frame, m_now(), true});
+    m_moves->move(frame, window,
+                  [this, alive = std::weak_ptr<bool>(m_alive), window,
+                   ended = std::move(ended)](const std::optional<QRectF>& applied) {
+                      if (!alive.lock())
+                          return;
+                      if (applied)
+                          m_expectedFrames.insert(window, {*applied, m_now()});
+                      else
+                          m_expectedFrames.remove(window);
+                      if (ended)
+                          ended(applied);
+                  });
 }
 
 }  // namespace qv::snap

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include "QuorvelleCore/Foundation/Time.h"
+#include "Snap/FrameMoving.h"
 #include "Snap/Layout.h"
 #include "Snap/SnapGroup.h"
 #include "WindowKit/EventSuppression.h"
@@ -79,7 +82,9 @@ using Any = std::variant<MinimizeAll, RestoreAll, Dissolve, None>;
 bool frameMatches(const QRectF& a, const QRectF& b, qreal tolerance);
 
 /// Owns the standing snap groups: forms and reshapes them, turns window events into effects and carries those out
-/// through the window service, with its own frame changes told apart from the user's. Main thread only.
+/// through the window service, with its own frame changes told apart from the user's. Its moves go through a
+/// `FrameMoving` (the service's own `setFrame` unless set) and may end later: a window whose move is still under way
+/// moves by the manager's doing until the grace interval passes. Main thread only.
 class GroupManager final : public windowkit::WindowGroupProviding {
 public:
     struct FrameApplication {
@@ -91,6 +96,9 @@ public:
 
     GroupManager(windowkit::WindowService& windows, int maxGroups, QList<Layout> customLayouts, double zoneMargin,
                  SteadyNow now, double graceInterval);
+
+    /// Where the manager's moves go from now on; the owner's, outliving the manager.
+    void setFrameMoving(FrameMoving& moves) { m_moves = &moves; }
 
     const std::vector<SnapGroup>& groups() const { return m_groups; }
     const windowkit::EventSuppression& suppression() const { return m_suppression; }
@@ -105,7 +113,11 @@ public:
     GroupEffect::Any apply(const GroupEvent::Any& event, bool chained);
     void perform(const GroupEffect::Any& effect);
     void restore(int id);
-    std::vector<FrameApplication> updateZones(int groupID, const std::vector<Zone>& zones);
+    /// Moves the members to their new zones. Returns the moves asked for, each with the frame it applied when its
+    /// move has ended by then (an empty rectangle otherwise); `ended` gets them all once every move has ended, never
+    /// when one was superseded.
+    std::vector<FrameApplication> updateZones(int groupID, const std::vector<Zone>& zones,
+                                              std::function<void(const std::vector<FrameApplication>&)> ended = {});
     void noteAppliedFrame(const QRectF& frame, const windowkit::WindowHandle& window);
 
     QList<windowkit::WindowGroupSnapshot> groupSnapshots() const override;
@@ -115,6 +127,8 @@ private:
     struct Expected {
         QRectF rect;
         SteadyClock::time_point at;
+        /// The move has not ended yet: any frame of the window is the manager's doing.
+        bool underWay = false;
     };
 
     QList<Zone> zonesOf(const QString& layout) const;
@@ -125,9 +139,15 @@ private:
     void noteRequestedState(const windowkit::WindowHandle& window, bool minimized);
     GroupEffect::Any userMove(const windowkit::WindowHandle& window);
     GroupEffect::Any screensChanged(const QList<QRectF>& available);
-    QRectF applyFrame(const QRectF& frame, const windowkit::WindowHandle& window);
+    /// Moves a window; `ended` gets the frame it took (none when nothing was applied) once the move ended.
+    void applyFrame(const QRectF& frame, const windowkit::WindowHandle& window,
+                    std::function<void(const std::optional<QRectF>&)> ended = {});
 
     windowkit::WindowService& m_windows;
+    std::unique_ptr<FrameMoving> m_ownMoves;
+    FrameMoving* m_moves = nullptr;
+    /// Gone with the manager: a move that ends later finds it gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_maxGroups;
     QList<Layout> m_customLayouts;
     double m_zoneMargin;

@@ -42,8 +42,9 @@ bool isTopTarget(EdgeTarget t)
 SnapEngine::SnapEngine(windowkit::WindowService& windows, const SnapSettings& settings, PanelPresenting& panel,
                        SnapPreviewPresenting* preview, MissionControlSensing& missionControl, TitleBarProbing& titleBar,
                        const DragConfig& config, QObject* parent)
-    : QObject(parent), m_windows(windows), m_panel(panel), m_settings(settings), m_baseConfig(config),
-      m_titleBar(titleBar), m_preview(preview), m_missionControl(missionControl)
+    : QObject(parent), m_windows(windows), m_ownMoves(std::make_unique<ServiceFrameMoves>(windows)),
+      m_moves(m_ownMoves.get()), m_panel(panel), m_settings(settings), m_baseConfig(config), m_titleBar(titleBar),
+      m_preview(preview), m_missionControl(missionControl)
 {
     // The panel may report after the engine went (a queued click); the guard makes that a no-op.
     m_panel.setZoneClickHandler([self = QPointer(this)](qsizetype layout, qsizetype zone) {
@@ -257,7 +258,7 @@ void SnapEngine::apply(const DragOutput& output, const QRectF& screen)
                 m_dragLayouts.clear();
                 m_activeLayoutIndex.reset();
             },
-            [&](const dragoutput::ShowThumbnail&) { m_machine.thumbnailDidShow(showThumbnail(m_lastDragPoint)); },
+            [&](const dragoutput::ShowThumbnail&) { showThumbnail(m_lastDragPoint); },
             [](const dragoutput::NoAction&) {},
         },
         output);
@@ -342,7 +343,7 @@ void SnapEngine::applyEdgeSnap(const QPointF& point, const DragState& releasedFr
         snapToEdge(*m_candidate, *target, screen, m_candidateIsResizable);
 }
 
-std::optional<QRectF> SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen)
+void SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen, FrameMoving::Taken taken)
 {
     bool seeded = false;
     if (!m_preSnapFrames.contains(window)) {
@@ -352,33 +353,58 @@ std::optional<QRectF> SnapEngine::snap(const WindowHandle& window, const Zone& z
         }
     }
     const QRectF requested = zone.rect(screen, m_settings.zoneMargin);
-    const auto applied = m_windows.setFrame(requested, window);
-    // A window that went before or during the move took no frame, whatever the service answered.
-    if (!applied || !m_windows.frame(window)) {
-        if (seeded)
-            m_preSnapFrames.remove(window);
-        return std::nullopt;
-    }
-    if (frameDiffers(requested, *applied, 1.0))
-        qCInfo(SnapLog::log).noquote() << SnapLog::frameMismatch(window.ownerPID, window.id, requested, *applied);
-    return applied;
+    m_moves->move(requested, window,
+                  [self = QPointer(this), window, requested, seeded,
+                   taken = std::move(taken)](const std::optional<QRectF>& applied) {
+                      if (!self)
+                          return;
+                      // A window that went before or during the move took no frame, whatever the service answered.
+                      if (!applied || !self->m_windows.frame(window)) {
+                          if (seeded)
+                              self->m_preSnapFrames.remove(window);
+                          if (taken)
+                              taken(std::nullopt);
+                          return;
+                      }
+                      if (frameDiffers(requested, *applied, 1.0))
+                          qCInfo(SnapLog::log).noquote()
+                              << SnapLog::frameMismatch(window.ownerPID, window.id, requested, *applied);
+                      if (taken)
+                          taken(applied);
+                  });
+}
+
+std::optional<QRectF> SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen)
+{
+    auto taken = std::make_shared<std::optional<QRectF>>();
+    snap(window, zone, screen, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
+    return *taken;
 }
 
 void SnapEngine::reportSnap(const WindowHandle& window, const Zone& zone, const Layout& layout, const QRectF& screen)
 {
-    m_lastSnappedFrame = snap(window, zone, screen);
-    if (m_lastSnappedFrame)
-        Q_EMIT snapped(window, zone, layout, screen);
+    snap(window, zone, screen,
+         [self = QPointer(this), window, zone, layout, screen](const std::optional<QRectF>& applied) {
+             if (!self)
+                 return;
+             self->m_lastSnappedFrame = applied;
+             if (applied)
+                 Q_EMIT self->snapped(window, zone, layout, screen);
+         });
 }
 
 void SnapEngine::snapToEdge(const WindowHandle& window, EdgeTarget target, const QRectF& screen, bool isResizable)
 {
     const Zone z = zone(target);
-    m_lastSnappedFrame = snap(window, z, screen);
-    if (!m_lastSnappedFrame)
-        return;
     const QRectF expected = z.rect(screen, m_settings.zoneMargin);
-    Q_EMIT edgeSnapped(window, target, screen, isResizable && holdsPlace(expected, *m_lastSnappedFrame));
+    snap(window, z, screen,
+         [self = QPointer(this), window, target, screen, isResizable, expected](const std::optional<QRectF>& applied) {
+             if (!self)
+                 return;
+             self->m_lastSnappedFrame = applied;
+             if (applied)
+                 Q_EMIT self->edgeSnapped(window, target, screen, isResizable && holdsPlace(expected, *applied));
+         });
 }
 
 void SnapEngine::openPanel(const WindowHandle& window, const QRectF& screen)
@@ -492,28 +518,44 @@ void SnapEngine::hidePreview()
         m_preview->hidePreview();
 }
 
-bool SnapEngine::showThumbnail(const QPointF& point)
+void SnapEngine::showThumbnail(const QPointF& point)
 {
     if (!m_candidate || !m_candidateIsResizable)
-        return false;
+        return;
     const auto current = m_windows.frame(*m_candidate);
     if (!current || current->width() <= 0 || current->height() <= 0)
-        return false;
+        return;
     const auto thumbnail = DragThumbnail::rect(*current, point);
-    const auto smaller = [&current](const QRectF& r) {
-        return r.width() < current->width() || r.height() < current->height();
+    const auto smaller = [size = current->size()](const QRectF& r) {
+        return r.width() < size.width() || r.height() < size.height();
     };
     if (!thumbnail || !smaller(*thumbnail))
-        return false;
-    const auto applied = m_windows.setFrame(*thumbnail, *m_candidate);
-    if (!applied || !smaller(*applied))
-        return false;  // the window refused to shrink
+        return;
+    // Kept from the request on: leaving the strip before the move ended grows the window back all the same, and
+    // that move supersedes this one.
+    const WindowHandle window = *m_candidate;
     m_thumbnailRestoreFrame = *current;
-    if (!m_preSnapFrames.contains(*m_candidate)) {
-        m_preSnapFrames.insert(*m_candidate, *current);
+    const bool seeded = !m_preSnapFrames.contains(window);
+    if (seeded) {
+        m_preSnapFrames.insert(window, *current);
         m_thumbnailSeededPreSnapFrame = true;
     }
-    return true;
+    m_moves->move(
+        *thumbnail, window,
+        [self = QPointer(this), window, seeded, smaller, drag = m_dragSerial](const std::optional<QRectF>& applied) {
+            if (!self || self->m_dragSerial != drag || self->m_candidate != window)
+                return;
+            if (applied && smaller(*applied)) {
+                self->m_machine.thumbnailDidShow(true);
+                return;
+            }
+            // The window refused to shrink.
+            self->m_thumbnailRestoreFrame.reset();
+            if (seeded && self->m_thumbnailSeededPreSnapFrame)
+                self->m_preSnapFrames.remove(window);
+            self->m_thumbnailSeededPreSnapFrame = false;
+            self->m_machine.thumbnailDidShow(false);
+        });
 }
 
 void SnapEngine::restoreFromThumbnail()
@@ -526,7 +568,7 @@ void SnapEngine::restoreFromThumbnail()
             if (m_thumbnailSeededPreSnapFrame)
                 m_preSnapFrames.remove(*m_candidate);
             // Best effort: a window that will not grow back stays as it is.
-            (void)m_windows.setFrame(DragThumbnail::restored(size, *current, m_lastDragPoint), *m_candidate);
+            m_moves->move(DragThumbnail::restored(size, *current, m_lastDragPoint), *m_candidate, {});
         }
     }
     m_thumbnailSeededPreSnapFrame = false;
@@ -545,7 +587,9 @@ std::optional<QRectF> SnapEngine::restore(const WindowHandle& window)
         return std::nullopt;
     const QRectF frame = *it;
     m_preSnapFrames.erase(it);
-    return m_windows.setFrame(frame, window);
+    auto taken = std::make_shared<std::optional<QRectF>>();
+    m_moves->move(frame, window, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
+    return *taken;
 }
 
 void SnapEngine::forget(const WindowHandle& window)
@@ -567,6 +611,7 @@ void SnapEngine::reset()
 void SnapEngine::resetDrag()
 {
     restoreFromThumbnail();
+    ++m_dragSerial;
     m_suppressedDuringDrag = false;
     m_downPoint.reset();
     m_releasePoint.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QHash>
@@ -11,6 +13,7 @@
 #include "Snap/DragConfig.h"
 #include "Snap/DragMachine.h"
 #include "Snap/EdgeTarget.h"
+#include "Snap/FrameMoving.h"
 #include "Snap/Layout.h"
 #include "Snap/PanelPresenting.h"
 #include "Snap/PointerEvent.h"
@@ -35,9 +38,12 @@ class TitleBarProbing;
 /// had before their first snap.
 ///
 /// All geometry is top-left global (Qt logical pixels). The collaborators are the owner's and outlive the engine.
-/// The reports are signals; connect them directly: they are emitted inside the step, after `lastSnappedFrame` was
-/// set. A snap is reported only when the window still exists afterwards: a window that went during the drag is not
-/// counted as snapped. Main thread.
+/// Windows move through a `FrameMoving`, the window service's own `setFrame` unless set: a move may end after the
+/// step that asked for it, and what depends on the frame taken (the report, the thumbnail's bookkeeping) waits
+/// for its end, never the step. The reports are signals; connect them directly: they are emitted when the snap's
+/// move ended, after `lastSnappedFrame` was set. A snap is reported only when the window still exists afterwards: a
+/// window that went during the drag or the move is not counted as snapped, and a snap superseded by a later move
+/// of its window is never reported. Main thread.
 class SnapEngine final : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +51,9 @@ public:
                SnapPreviewPresenting* preview, MissionControlSensing& missionControl, TitleBarProbing& titleBar,
                const DragConfig& config = DragConfig::moduleBase(), QObject* parent = nullptr);
     ~SnapEngine() override;
+
+    /// Where the engine's moves go from now on; the owner's, outliving the engine.
+    void setFrameMoving(FrameMoving& moves) { m_moves = &moves; }
 
     const SnapSettings& settings() const { return m_settings; }
     void setSettings(const SnapSettings& settings) { m_settings = settings; }
@@ -58,13 +67,18 @@ public:
     void handle(const PointerEvent& event, const QRectF& screen);
     /// Shows the strip for clicking, for `window` on `screen` (panel shortcut, zoom-button hover).
     void openPanel(const windowkit::WindowHandle& window, const QRectF& screen);
-    /// Puts the window into the zone of `screen`; the frame it took, or none when it is gone. Reports nothing.
+    /// Puts the window into the zone of `screen`; `taken` gets the frame it took, or none when it is gone, once the
+    /// move ended (never when a later move of the window superseded it). Reports nothing.
+    void snap(const windowkit::WindowHandle& window, const Zone& zone, const QRectF& screen, FrameMoving::Taken taken);
+    /// The same, for a mover that answers before it returns: the frame taken when the move ended during the call;
+    /// none when it is gone, and while the move is under way.
     [[nodiscard]] std::optional<QRectF> snap(const windowkit::WindowHandle& window, const Zone& zone,
                                              const QRectF& screen);
     /// Snaps to an edge target and reports it as `edgeSnapped`.
     void snapToEdge(const windowkit::WindowHandle& window, EdgeTarget target, const QRectF& screen, bool isResizable);
-    /// Back to the frame from before the first snap; none without a record or when nothing was applied.
-    [[nodiscard]] std::optional<QRectF> restore(const windowkit::WindowHandle& window);
+    /// Moves the window back to the frame from before its first snap. The frame it took when the move ended during
+    /// the call; none without a record, when nothing was applied, and while the move is under way.
+    std::optional<QRectF> restore(const windowkit::WindowHandle& window);
     void forget(const windowkit::WindowHandle& window);
     void forget(qint32 ownerPID);
     /// Ends the current drag and starts the machine afresh; the owner hides the strip itself.
@@ -111,7 +125,8 @@ private:
     std::optional<Pair> resolve(const std::optional<PanelPresenting::ZoneHit>& hit) const;
     void switchLayoutIfHovered(const QPointF& point);
     void showDragPanel(const QList<Layout>& layouts, const QRectF& screen);
-    bool showThumbnail(const QPointF& point);
+    /// Shrinks the candidate to a thumbnail; the machine hears of it once the window took it.
+    void showThumbnail(const QPointF& point);
     void restoreFromThumbnail();
     void dropThumbnailBookkeeping();
     void zoneClicked(qsizetype layout, qsizetype zone);
@@ -122,6 +137,8 @@ private:
                     const QRectF& screen);
 
     windowkit::WindowService& m_windows;
+    std::unique_ptr<FrameMoving> m_ownMoves;
+    FrameMoving* m_moves = nullptr;
     PanelPresenting& m_panel;
     SnapSettings m_settings;
     std::optional<QRectF> m_lastSnappedFrame;
@@ -146,6 +163,8 @@ private:
     SnapPreviewPresenting* m_preview;
     std::optional<QRectF> m_thumbnailRestoreFrame;
     bool m_thumbnailSeededPreSnapFrame = false;
+    /// Counts drags, so that a thumbnail's move ending after its drag changes nothing.
+    quint64 m_dragSerial = 0;
     std::optional<QRectF> m_previewedRect;
     MissionControlSensing& m_missionControl;
     bool m_lastMissionControlOpen = false;

@@ -5,6 +5,7 @@
 
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "Snap/AssistPresenting.h"
+#include "Snap/FrameMoving.h"
 #include "Snap/GroupManager.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/ResizeOverlay.h"
@@ -168,10 +169,12 @@ void SnapModule::moveDivider(const Divider& divider, double position, int groupI
     for (const SnapMember& member : group->members)
         zones.push_back(member.zone);
     const std::vector<Zone> moved = GroupResizer::move(divider, position, zones, 0.1);
-    const auto applications = m_groupManager->updateZones(groupID, moved);
-    qCInfo(SnapLog::log).noquote() << QStringLiteral("fronteira %1 → %2 grupo=%3: %4")
-                                          .arg(SnapLog::describe(divider), QString::asprintf("%.3f", position),
-                                               QString::number(groupID), SnapLog::describe(applications));
+    (void)m_groupManager->updateZones(
+        groupID, moved, [divider, position, groupID](const std::vector<GroupManager::FrameApplication>& applications) {
+            qCInfo(SnapLog::log).noquote() << QStringLiteral("fronteira %1 → %2 grupo=%3: %4")
+                                                  .arg(SnapLog::describe(divider), QString::asprintf("%.3f", position),
+                                                       QString::number(groupID), SnapLog::describe(applications));
+        });
     syncResizeOverlays();
 }
 
@@ -257,12 +260,21 @@ void SnapModule::assistPicked(qsizetype zone, const windowkit::WindowHandle& win
     const QRectF screen = m_assistScreen;
     qCInfo(SnapLog::log).noquote()
         << QStringLiteral("assistente escolheu zona=%1 %2").arg(zone).arg(SnapLog::describe(window));
-    const std::optional<QRectF> applied = m_engine->snap(window, picked, screen);
+    m_engine->snap(window, picked, screen,
+                   [self = QPointer(this), window, picked, layout, screen](const std::optional<QRectF>& applied) {
+                       if (self)
+                           self->assistSnapEnded(window, picked, layout, screen, applied);
+                   });
+}
+
+void SnapModule::assistSnapEnded(const windowkit::WindowHandle& window, const Zone& zone, const Layout& layout,
+                                 const QRectF& screen, const std::optional<QRectF>& applied)
+{
     if (applied && m_groupManager)
         m_groupManager->noteAppliedFrame(*applied, window);
     if (m_forming)
         noteGroupsChange([&] {
-            m_forming->update(m_groupManager.get(), m_preferences.groupActionsEnabled, window, picked, layout, screen,
+            m_forming->update(m_groupManager.get(), m_preferences.groupActionsEnabled, window, zone, layout, screen,
                               applied, false);
         });
     syncResizeOverlays();

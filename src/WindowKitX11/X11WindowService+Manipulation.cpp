@@ -49,53 +49,17 @@ std::optional<QRectF> X11WindowService::frame(const WindowHandle& window)
 
 std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect& target)
 {
-    const WindowDetails d = WindowDetailsReader::read(*m_connection, {window},
-                                                      WindowDetailsReader::Geometry | WindowDetailsReader::Description)
-                                .first();
-    const auto current = d.outerFrame();
-    if (!d.exists || !current)
+    // A move of its own supersedes a requested one, which would otherwise end on this move's events.
+    if (const auto pending = m_pendingMoves.find(window); pending != m_pendingMoves.end())
+        m_pendingMoves.erase(pending);
+    auto sent = sendRootFrame(window, target);
+    if (std::holds_alternative<std::monostate>(sent))
         return std::nullopt;
-    const QMargins extents = d.frameExtents;
-    const QSize client(std::max(1, target.width() - extents.left() - extents.right()),
-                       std::max(1, target.height() - extents.top() - extents.bottom()));
-    // What the window manager will make of it: the size hints bound the client area and step it (a terminal's
-    // cells). Waiting for the frame asked for instead would wait out the whole bound on every change.
-    const QSize expected = d.grantedClientSize(client);
-    const QRect expectedClient(target.topLeft() + QPoint(extents.left(), extents.top()), expected);
-    const QRect expectedOuter = expectedClient.marginsAdded(extents);
-    if (*current == expectedOuter)
-        return *current;
-
-    watch(window);
-    const auto topLevel = topLevelOf(window);
-    const bool framed = topLevel && *topLevel != window;
-    // The frame and the client area are configured one after the other; the read-back waits for both, or it could
-    // see the new frame around the old client area. A pure move leaves the client area's size alone.
-    bool frameDone = !framed;
-    bool clientDone = framed && expected == d.clientGeometry->size();
-    const quint64 mark = m_connection->eventMark();
-    // Its events come from the main loop later; a hit test before then must not answer the old frame.
-    m_stack.stale.insert(window);
-    EwmhRequests::moveResize(*m_connection, window, target.topLeft(), client);
+    if (const auto* already = std::get_if<QRect>(&sent))
+        return *already;
+    auto& watch = std::get<MoveWatch>(sent);
     m_connection->waitForEvent(
-        mark,
-        [&](const xcb_generic_event_t& event) {
-            if ((event.response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-                return false;
-            const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-            const QRect geometry(configure.x, configure.y, configure.width, configure.height);
-            const bool synthetic = (event.response_type & 0x80) != 0;
-            if (framed && configure.window == *topLevel && geometry == expectedOuter)
-                frameDone = true;
-            if (configure.window == window) {
-                // A synthetic notice carries root coordinates (ICCCM); so does a real one of an unframed window.
-                if ((synthetic || !framed) && geometry == expectedClient)
-                    clientDone = true;
-                else if (framed && !synthetic && geometry.size() == expected)
-                    clientDone = true;
-            }
-            return frameDone && clientDone;
-        },
+        watch.mark, [&](const xcb_generic_event_t& event) { return watch.note(event); },
         X11WindowConnection::Deadline::fromNow(m_configureWait));
     return rootFrame(window);
 }

@@ -61,6 +61,7 @@ X11WindowService::~X11WindowService()
 void X11WindowService::onEvent(const xcb_generic_event_t& event)
 {
     noteForStackCache(event);
+    noteForMoves(event);
     switch (event.response_type & 0x7f) {
     case XCB_REPARENT_NOTIFY: {
         const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QHash>
 #include <QImage>
@@ -13,6 +16,7 @@
 #include "PlatformX11/PixelScale.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
+#include "WindowKit/DelayScheduler.h"
 #include "WindowKit/SpaceProbe.h"
 #include "WindowKit/WindowService.h"
 #include "WindowKitX11/AppIdentityResolver.h"
@@ -91,14 +95,35 @@ public:
     /// ones to X11's limits. Waits, at most `configureWait`, for the window manager's ConfigureNotify before
     /// reading back; absent without an element, for a window that is gone, and when the read-back did not come in
     /// time. The wait reads events on the service's own connection and runs no event loop: what it reads reaches
-    /// the event handlers (the observer's included) from the main loop after the call.
+    /// the event handlers (the observer's included) from the main loop after the call. A window's thread asks
+    /// `requestFrame` instead, which holds it for no window manager.
     [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
-    /// How long `setFrame` waits for the window manager unless set. Longer than the window's thread waits for a
-    /// reply: the callers need the frame the manager grants, and a busy one takes longer than the server.
+    /// How long `setFrame` waits for the window manager unless set: longer than a window's thread may wait, so
+    /// it serves callers that freeze no window (command-line tools, benchmarks); the agent moves windows with
+    /// `requestFrame`.
     static constexpr std::chrono::milliseconds defaultConfigureWait{250};
     /// How long `setFrame` waits for the window manager; `defaultConfigureWait` unless set.
     std::chrono::milliseconds configureWait() const { return m_configureWait; }
     void setConfigureWait(std::chrono::milliseconds wait) { m_configureWait = wait; }
+
+    /// The frame a window took after `requestFrame`; none when nothing was applied (as `setFrame`).
+    using FrameTaken = std::function<void(const std::optional<QRectF>& taken)>;
+    /// The same move as `setFrame`, without waiting: sends it and returns. `taken` runs later from the main loop,
+    /// once: with the frame granted when the window manager's ConfigureNotify confirms it, with none when the
+    /// window is destroyed first, and with the frame read back then (as `setFrame` after its wait) when
+    /// `moveDeadline` passes unconfirmed. A later request for the same window supersedes this one, whose `taken`
+    /// then never runs; so do the service's end and `setFrame` on the window.
+    void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken);
+    /// How long a requested move waits for the window manager unless set: a busy one took over 0.1 s, and groups
+    /// need the frame granted, not the one from before.
+    static constexpr std::chrono::milliseconds defaultMoveDeadline{250};
+    std::chrono::milliseconds moveDeadline() const { return m_moveDeadline; }
+    void setMoveDeadline(std::chrono::milliseconds deadline) { m_moveDeadline = deadline; }
+    /// Where the deadlines of requested moves run out; the main loop's timers unless set. It must outlive the
+    /// service's pending moves.
+    void setDelayScheduler(DelayScheduler& scheduler) { m_scheduler = &scheduler; }
+    /// Moves requested and not yet ended.
+    qsizetype pendingMoveCount() const { return qsizetype(m_pendingMoves.size()); }
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;
@@ -187,7 +212,40 @@ private:
         QSet<quint32> unplaced;
     };
 
+    /// What a move waits for: the frame it asked for seen in ConfigureNotify events, the client area's and, around a
+    /// framed window, the window manager's frame's.
+    struct MoveWatch {
+        quint32 window = 0;
+        quint32 topLevel = 0;
+        bool framed = false;
+        QSize expectedSize;
+        QRect expectedClient;
+        QRect expectedOuter;
+        bool frameDone = false;
+        bool clientDone = false;
+        /// The connection's event mark just before the move was sent.
+        quint64 mark = 0;
+        /// Notes one event; true once the whole move is seen.
+        bool note(const xcb_generic_event_t& event);
+    };
+    /// Sends a move in root pixels: the watch of the move sent, the frame when the window has it already, none for a
+    /// window that is gone.
+    std::variant<std::monostate, QRect, MoveWatch> sendRootFrame(quint32 window, const QRect& frame);
+    struct PendingMove {
+        MoveWatch watch;
+        FrameTaken taken;
+        quint64 serial = 0;
+        qv::Subscription deadline;
+    };
+
     void onEvent(const xcb_generic_event_t& event);
+    /// Notes an event for the pending moves; a move it confirms or ends ends from the main loop.
+    void noteForMoves(const xcb_generic_event_t& event);
+    enum class MoveEnd { confirmed, destroyed, deadline };
+    /// Ends a pending move unless another replaced it.
+    void endMove(quint32 window, quint64 serial, MoveEnd end);
+    /// Hands a requested move's end to the main loop, so that `taken` never runs inside the request or an event.
+    void deliverLater(FrameTaken taken, std::optional<QRect> frame);
     /// The front-most application window under a root point, from the window list alone.
     std::optional<std::pair<WindowDetails, QRect>> hitEntry(const QPointF& rootPoint);
     /// The same from the stack cache, reading only what changed.
@@ -213,6 +271,11 @@ private:
     StackCache m_stack;
     bool m_hasWindowManager = false;
     std::chrono::milliseconds m_configureWait = defaultConfigureWait;
+    std::chrono::milliseconds m_moveDeadline = defaultMoveDeadline;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    DelayScheduler* m_scheduler = nullptr;
+    std::map<quint32, PendingMove> m_pendingMoves;
+    quint64 m_moveSerial = 0;
     X11ActionPlanRunner* m_planRunner = nullptr;
     ProcessTerminator* m_terminator = nullptr;
     qv::Subscription m_events;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LateFrameMoves.h"
 #include "ReentrantWindowService.h"
 #include "Snap/GroupManager.h"
 #include "SnapPrinters.h"
@@ -159,6 +160,45 @@ TEST(GroupManagerTest, OwnFrameChangesWithinTheGraceAreNotTheUsers)
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
     EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[1]}, false), GroupEffect::Any{GroupEffect::Dissolve{}})
         << "a move without an expectation is the user's";
+}
+
+// A group's moves may end after the call that asked for them. Until a move ends, what the window reports is the
+// window manager carrying it out; once it ended, the frame it took is the one the manager expects, and a move past it
+// is the user's. Unconfirmed past the grace interval, the window is the user's again.
+TEST(GroupManagerTest, AMoveUnderWayIsTheManagersOwnUntilItEnds)
+{
+    GroupFixture f;
+    windowkit::ManualDelayScheduler wm;
+    // Its deadline lies past the grace interval: a window manager that never answers is left to the grace.
+    fakes::LateFrameMoves moves(f.fake, wm, 5s);
+    f.manager.setFrameMoving(moves);
+    ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
+    std::optional<std::vector<GroupManager::FrameApplication>> ended;
+    const auto asked =
+        f.manager.updateZones(1, {leftHalf, rightHalf}, [&](const auto& applications) { ended = applications; });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(moves.pendingCount(), 2) << "returned before the window manager answered";
+    EXPECT_EQ(asked[0].applied, QRectF());
+
+    // Half way there: the window manager's doing, not the user's.
+    f.fake.moveWindow(f.w[0], {40, 0});
+    EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[0]}, false), GroupEffect::Any{GroupEffect::None{}});
+    ASSERT_TRUE(moves.confirm(f.w[0]));
+    EXPECT_FALSE(ended) << "one move is still under way";
+    ASSERT_TRUE(moves.confirm(f.w[1]));
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ended->size(), 2u);
+    EXPECT_EQ((*ended)[0].applied, (*ended)[0].requested);
+    EXPECT_EQ((*ended)[1].applied, (*ended)[1].requested);
+    EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[0]}, false), GroupEffect::Any{GroupEffect::None{}});
+    f.fake.moveWindow(f.w[0], {40, 0});
+    EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[0]}, false), GroupEffect::Any{GroupEffect::Dissolve{}});
+
+    ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[2], f.w[3]}), 1);
+    (void)f.manager.updateZones(1, {leftHalf, rightHalf});
+    f.clock.advance(1001ms);
+    f.fake.moveWindow(f.w[2], {40, 0});
+    EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[2]}, false), GroupEffect::Any{GroupEffect::Dissolve{}});
 }
 
 TEST(GroupManagerTest, EventsChangeGroupsAndGiveEffects)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "LateFrameMoves.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
@@ -104,6 +105,13 @@ protected:
                 ++m_overlaysMade;
                 return std::make_unique<ResizeOverlay>(false);
             };
+            if (m_lateMoves) {
+                f.frameMoves = [this]() -> std::unique_ptr<FrameMoving> {
+                    auto moves = std::make_unique<fakes::LateFrameMoves>(m_env.service(), m_moveClock);
+                    m_moves = moves.get();
+                    return moves;
+                };
+            }
             m_module = std::make_unique<SnapModule>(
                 SnapModule::Services{m_settings, m_windows ? *m_windows : m_env.service(), m_env.hub(),
                                      m_env.registry(), m_thumbnails, m_cache, *m_system, &m_providers},
@@ -161,6 +169,10 @@ protected:
     std::optional<QList<QRectF>> m_screens;
     /// The window service the module is given when set; the environment's otherwise.
     windowkit::WindowService* m_windows = nullptr;
+    /// Moves wait for the test to confirm them, or for their deadline on `m_moveClock`.
+    bool m_lateMoves = false;
+    windowkit::ManualDelayScheduler m_moveClock;
+    fakes::LateFrameMoves* m_moves = nullptr;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -348,6 +360,91 @@ TEST_F(SnapModuleTest, GroupHotKeyBringsMinimisedMembersBack)
     fire(QStringLiteral("group.%1").arg(id));
     EXPECT_FALSE(m_env.service().info(m_desktop.browser)->isMinimized);
     EXPECT_FALSE(m_env.service().info(m_desktop.editorNotes)->isMinimized);
+}
+
+// A busy window manager confirms a move late: the hot key returns at once, and the snap (the forming group, the snap
+// group) follows the confirmation.
+TEST_F(SnapModuleTest, ASnapEndsWhenTheWindowManagerConfirmsItAndTheGroupFormsThen)
+{
+    m_lateMoves = true;
+    ASSERT_TRUE(module().start());
+    QSignalSpy groupsChanged(&module(), &SnapModule::groupsChanged);
+    const QRectF area = m_env.service().usableArea();
+    const double margin = module().preferences().zoneMargin;
+    const QRectF browserBefore = *m_env.service().frame(m_desktop.browser);
+
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(m_moves->isPending(m_desktop.browser)) << "returned before the window manager answered";
+    EXPECT_EQ(m_env.service().frame(m_desktop.browser), browserBefore);
+    EXPECT_FALSE(module().forming());
+    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    EXPECT_EQ(m_env.service().frame(m_desktop.browser),
+              QRectF(area.x(), area.y(), area.width() / 2, area.height()).adjusted(margin, margin, -margin, -margin));
+    ASSERT_TRUE(module().forming());
+    EXPECT_EQ(module().forming()->members.size(), 1);
+
+    m_env.focus(m_desktop.editorNotes);
+    fire(QStringLiteral("direct.right"));
+    EXPECT_TRUE(groups().isEmpty());
+    EXPECT_EQ(groupsChanged.count(), 0);
+    // Past the deadline the confirmation would come too late: just before it, it still counts.
+    m_moveClock.advance(std::chrono::milliseconds(249));
+    ASSERT_TRUE(m_moves->confirm(m_desktop.editorNotes));
+    using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
+    EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorNotes}}}));
+    EXPECT_EQ(groupsChanged.count(), 1);
+}
+
+// What ends a move unconfirmed at its deadline: the frame the window has then, which is not the zone's, so no group
+// forms, and a confirmation after it changes nothing. A later move of the window supersedes an earlier one.
+TEST_F(SnapModuleTest, AMoveNeverConfirmedEndsAtItsDeadlineAndALaterMoveSupersedesAnEarlierOne)
+{
+    m_lateMoves = true;
+    ASSERT_TRUE(module().start());
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    // It stands in the left half: a move to the right that never happens leaves it there.
+    const QRectF documentBefore = *m_env.service().frame(m_desktop.editorDocument);
+    m_env.focus(m_desktop.editorDocument);
+    fire(QStringLiteral("direct.right"));
+    m_moveClock.advance(std::chrono::milliseconds(249));
+    EXPECT_TRUE(m_moves->isPending(m_desktop.editorDocument));
+    m_moveClock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(m_moves->pendingCount(), 0);
+    EXPECT_FALSE(m_moves->confirm(m_desktop.editorDocument)) << "too late: the move is over";
+    EXPECT_EQ(m_env.service().frame(m_desktop.editorDocument), documentBefore);
+    EXPECT_TRUE(groups().isEmpty());
+    ASSERT_TRUE(module().forming());
+    EXPECT_EQ(module().forming()->members.size(), 1) << "an edge snap that did not hold its place leaves the group";
+
+    // The whole screen, then the right half before the window manager answered: only the right half counts.
+    fire(QStringLiteral("direct.up"));
+    fire(QStringLiteral("direct.right"));
+    EXPECT_EQ(m_moves->pendingCount(), 1);
+    ASSERT_TRUE(m_moves->confirm(m_desktop.editorDocument));
+    using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
+    EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorDocument}}}));
+}
+
+// Closed by its user while its move is under way: the window manager's late answer takes nothing, and neither the
+// forming group nor a snap group takes the window.
+TEST_F(SnapModuleTest, AWindowClosedWhileItsMoveIsUnderWayIsDropped)
+{
+    m_lateMoves = true;
+    ASSERT_TRUE(module().start());
+    m_env.focus(m_desktop.browser);
+    fire(QStringLiteral("direct.left"));
+    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    m_env.focus(m_desktop.editorNotes);
+    fire(QStringLiteral("direct.right"));
+    m_env.closeByUser(m_desktop.editorNotes);
+    ASSERT_TRUE(m_moves->confirm(m_desktop.editorNotes));
+    EXPECT_TRUE(groups().isEmpty());
+    ASSERT_TRUE(module().forming());
+    EXPECT_EQ(module().forming()->members.size(), 1);
+    EXPECT_FALSE(m_env.service().frame(m_desktop.editorNotes));
 }
 
 /// Two windows snapped left and right: one group with a vertical boundary.
