@@ -35,4 +35,10 @@ inline const CoreLine* coreLine(int argc, const char* const* argv)
     return nullptr;
 }
 
+/// Whether the command line is a search, which qvctl-search runs (SearchMain.cpp), or hands to qvctl-core.
+inline bool searchLine(int argc, const char* const* argv)
+{
+    return argc >= 3 && std::strcmp(argv[1], "explorer") == 0 && std::strcmp(argv[2], "search") == 0;
+}
+
 }  // namespace qvctl
