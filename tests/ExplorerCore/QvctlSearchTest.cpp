@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,13 +24,13 @@
 
 namespace {
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
 };
 
-Run run(const QString& program, const QStringList& args)
+ProcessRun runProgram(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
@@ -89,8 +92,8 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
     for (const QByteArray& file : files)
         makeFile(root + '/' + file);
     makeFile(root + "/.hidden", "listed report.txt\r\n\nnone\n");
-    ASSERT_EQ(::symlink("a", (root + "/report link").constData()), 0);
-    ASSERT_EQ(::symlink("plain.txt", (root + "/report file link").constData()), 0);
+    ASSERT_EQ(::symlink("a", QByteArray(root + "/report link").constData()), 0);
+    ASSERT_EQ(::symlink("plain.txt", QByteArray(root + "/report file link").constData()), 0);
     // A phone's folder is not entered from outside it; a name that is only the prefix is no phone's.
     for (const QByteArray& path : {QByteArray("/quorvelle"), QByteArray("/quorvelle/phones"),
                                    QByteArray("/quorvelle/phones/Quorvelle-abc"), QByteArray("/quorvelle/phones/Quorvelle-")})
@@ -131,8 +134,8 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
     for (const QStringList& line : lines) {
         const QStringList args = QStringList{u"explorer"_qs, u"search"_qs} + line;
         SCOPED_TRACE(args.join(u' ').toStdString());
-        const Run fast = run(qvctl, args);
-        const Run full = run(core, args);
+        const ProcessRun fast = runProgram(qvctl, args);
+        const ProcessRun full = runProgram(core, args);
         EXPECT_EQ(fast.exitCode, full.exitCode);
         EXPECT_EQ(fast.out.toStdString(), full.out.toStdString());
         EXPECT_EQ(fast.err.toStdString(), full.err.toStdString());
@@ -140,6 +143,28 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
     }
     // The table does find: the names above are hits in most lines.
     EXPECT_GT(hits, 40);
+
+    // And qvctl-search ran the first line itself, with the text rules of its plugin (the loader names what it maps).
+    const QString log = dir.filePath(QStringLiteral("loaded"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), log);
+    p.setProcessEnvironment(env);
+    p.start(qvctl, QStringList{u"explorer"_qs, u"search"_qs} + lines.first());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QByteArray loaded;
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("loaded.*")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        loaded += file.readAll();
+    }
+    EXPECT_TRUE(loaded.contains("libqvctl-search-text.so"));
+
+    // Names that are no UTF-8 are removed by their bytes.
+    std::error_code error;
+    std::filesystem::remove_all(root.toStdString(), error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 // The rule a walk by name applies to each folder it would enter answers as the explorer's phone location does for
