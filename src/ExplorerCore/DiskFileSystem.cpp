@@ -132,8 +132,9 @@ QSet<QByteArray> hiddenNames(int dirfd, const char* file = namewalk::hiddenListF
     const auto bytes = readAt(fd, 0, qint64(namewalk::hiddenListLimit));
     if (!bytes)
         return names;
-    namewalk::eachHiddenName(std::string_view(bytes->constData(), size_t(bytes->size())),
-                             [&](std::string_view name) { names.insert(QByteArray(name.data(), qsizetype(name.size()))); });
+    namewalk::eachHiddenName(std::string_view(bytes->constData(), size_t(bytes->size())), [&](std::string_view name) {
+        names.insert(QByteArray(name.data(), qsizetype(name.size())));
+    });
     return names;
 }
 

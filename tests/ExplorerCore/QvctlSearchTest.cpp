@@ -61,14 +61,9 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
     makeFolder(root);
     // Folders, each holding one hit, whose names only the text rules order: é, U+FFFD, U+1F600 (after U+FFFD in
     // UTF-8, before it in UTF-16), a byte that is no UTF-8, a line feed, plain ASCII on either side.
-    const QByteArray folders[] = {"a",
-                                  "Z",
-                                  "\xc3\xa9t\xc3\xa9",
-                                  "\xef\xbf\xbd mark",
-                                  "\xf0\x9f\x98\x80 smile",
-                                  "bad\xff",
-                                  "line\nfeed",
-                                  "quote\"back\\slash"};
+    const QByteArray folders[] = {
+        "a",       "Z",          "\xc3\xa9t\xc3\xa9", "\xef\xbf\xbd mark", "\xf0\x9f\x98\x80 smile",
+        "bad\xff", "line\nfeed", "quote\"back\\slash"};
     for (const QByteArray& folder : folders) {
         makeFolder(root + '/' + folder);
         makeFile(root + '/' + folder + "/report " + folder.left(2).toHex() + ".txt");
@@ -77,9 +72,10 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
         "Quarterly Report.txt",
         "R\xc3\xa9p\xc3\xb6rt.txt",       // accents folded away
         "RE\xcc\x81PORT decomposed.txt",  // e + combining acute
-        "Stra\xc3\x9f" "e.txt",           // ß folds to ss
-        "\xc4\xb0stanbul.txt",            // dotted capital I folds to i and a dot
-        "D\xc4\xb1stant.txt",             // dotless i stays itself
+        "Stra\xc3\x9f"
+        "e.txt",                // ß folds to ss
+        "\xc4\xb0stanbul.txt",  // dotted capital I folds to i and a dot
+        "D\xc4\xb1stant.txt",   // dotless i stays itself
         "invalid \xfe\xff report.txt",
         "line\nreport.txt",
         "tab\treport.txt",
@@ -95,8 +91,9 @@ TEST(QvctlSearchTest, PrintsWhatTheScanEnginePrintsOnTrickyNames)
     ASSERT_EQ(::symlink("a", QByteArray(root + "/report link").constData()), 0);
     ASSERT_EQ(::symlink("plain.txt", QByteArray(root + "/report file link").constData()), 0);
     // A phone's folder is not entered from outside it; a name that is only the prefix is no phone's.
-    for (const QByteArray& path : {QByteArray("/quorvelle"), QByteArray("/quorvelle/phones"),
-                                   QByteArray("/quorvelle/phones/Quorvelle-abc"), QByteArray("/quorvelle/phones/Quorvelle-")})
+    for (const QByteArray& path :
+         {QByteArray("/quorvelle"), QByteArray("/quorvelle/phones"), QByteArray("/quorvelle/phones/Quorvelle-abc"),
+          QByteArray("/quorvelle/phones/Quorvelle-")})
         makeFolder(root + path);
     makeFile(root + "/quorvelle/phones/Quorvelle-abc/report in phone.txt");
     makeFile(root + "/quorvelle/phones/Quorvelle-/report beside.txt");

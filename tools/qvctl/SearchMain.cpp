@@ -162,7 +162,8 @@ private:
         }
         if (!m_calls.matches || !m_calls.units || !m_calls.json) {
             // Lines already printed cannot be taken back: the search fails, and says so.
-            std::fprintf(stderr, "qvctl: cannot open %s: %s\n", path.c_str(), handle ? "a call is missing" : ::dlerror());
+            std::fprintf(stderr, "qvctl: cannot open %s: %s\n", path.c_str(),
+                         handle ? "a call is missing" : ::dlerror());
             std::fflush(stdout);
             std::fputs("{\"outcome\":\"failed\"}\n", stdout);
             std::exit(1);
