@@ -2,8 +2,9 @@
 
 // The lines qvctl-core runs: verbs of `qvctl explorer` that need QtCore alone (the disk's search and file
 // operations). qvctl (Front.cpp) starts that program for them and qvctl-all for every other line, so that a search
-// or a copy does not first load the widgets, the X11 and OpenGL libraries and relocate them. Plain C++: the front
-// links nothing else.
+// or a copy does not first load the widgets, the X11 and OpenGL libraries and relocate them; a search goes first to
+// qvctl-search, which hands it here unless it is a name search in one folder. Plain C++: the front links nothing
+// else.
 
 #include <cstring>
 
