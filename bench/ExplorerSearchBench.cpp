@@ -7,9 +7,10 @@
 // SearchProcess100k and SearchProcess200k run the same search as `qvctl explorer search` started as a process, its
 // lines read to the end, against the same find: the whole process, its start included (x_find). Its first_hit_share
 // is the part of its walk that had passed when its first hit line arrived, the walk being the process's time less
-// qvctl's start (start_ms, `explorer engine-kind` timed in the same iteration); first_line_ms is when that line
-// arrived. QvctlStart times a qvctl command that does next to
-// nothing (`explorer engine-kind`) against find of one folder alone, both the start of a process.
+// the search's start (start_ms, the same search in an empty folder, timed in the same iteration); first_line_ms is
+// when that line arrived. QvctlStart times a qvctl command that does next to nothing (`explorer engine-kind`, which
+// runs in qvctl-core) against find of one folder alone, both the start of a process; QvctlSearchStart does the same
+// with a search in an empty folder (qvctl-search).
 // The tree is made in a temporary folder at first use and removed at exit. FileTypeTableFirstUse times a fresh
 // process's first file type of a name, with the table's patterns read from the globs2 files as the explorer does
 // (ours) and from every type of the database as before (database_ms, x_database).
@@ -195,6 +196,14 @@ ProcessRun runCounted(std::vector<std::string> argv)
     return run;
 }
 
+// An empty folder: a search there is the search's start and next to nothing else.
+const std::string& emptyFolder()
+{
+    static const QTemporaryDir dir;
+    static const std::string native = qv::FileNameCodec::encode(dir.path()).toStdString();
+    return native;
+}
+
 void processScan(benchmark::State& state, const QString& root)
 {
     qv::bench::declareGoals(state, {{"x_find", 1.5}, {"first_hit_share", 0.5}});
@@ -205,7 +214,8 @@ void processScan(benchmark::State& state, const QString& root)
     for (auto _ : state) {
         const ProcessRun run = runCounted(command);
         const double find = runTool({"find", native, "-iname", "*report*"});
-        const ProcessRun start = runCounted({qvctlPath(), "explorer", "engine-kind"});
+        const ProcessRun start =
+            runCounted({qvctlPath(), "explorer", "search", "--in", emptyFolder(), "--text", "report"});
         // A hit a line, then the last progress and the outcome.
         hits = run.lines - 2;
         if (run.elapsed < 0 || hits <= 0 || find < 0 || start.elapsed < 0) {
@@ -263,6 +273,28 @@ void QvctlStart(benchmark::State& state)
 }
 
 BENCHMARK(QvctlStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
+
+void QvctlSearchStart(benchmark::State& state)
+{
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const ProcessRun run =
+            runCounted({qvctlPath(), "explorer", "search", "--in", emptyFolder(), "--text", "report"});
+        const double find = runTool({"find", emptyFolder(), "-maxdepth", "0"});
+        // The last progress and the outcome.
+        if (run.elapsed < 0 || run.lines != 2 || find < 0) {
+            state.SkipWithError("qvctl or find failed");
+            return;
+        }
+        ours += run.elapsed;
+        theirs += find;
+        state.SetIterationTime(run.elapsed);
+    }
+    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
+    state.counters["x_find"] = benchmark::Counter(ours / theirs);
+}
+
+BENCHMARK(QvctlSearchStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 // The first use is once per process: each is timed in a process of its own, this program started again.
 void FileTypeTableFirstUse(benchmark::State& state)

@@ -29,6 +29,7 @@
 #include "ExplorerCore/DiskFileSystemSupport.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameMimeTypes.h"
+#include "ExplorerCore/NameWalkRules.h"
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
@@ -118,7 +119,7 @@ private:
 
 // The names a folder's `.hidden` file lists, one a line; read once per listing, bounded. `file` is the file's
 // name in the folder open at `dirfd`, or its whole path with AT_FDCWD.
-QSet<QByteArray> hiddenNames(int dirfd, const char* file = ".hidden")
+QSet<QByteArray> hiddenNames(int dirfd, const char* file = namewalk::hiddenListFile)
 {
     QSet<QByteArray> names;
     const int fd = ::openat(dirfd, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -128,15 +129,12 @@ QSet<QByteArray> hiddenNames(int dirfd, const char* file = ".hidden")
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return names;
-    const auto bytes = readAt(fd, 0, 1 << 20);
+    const auto bytes = readAt(fd, 0, qint64(namewalk::hiddenListLimit));
     if (!bytes)
         return names;
-    for (QByteArray line : bytes->split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            names.insert(line);
-    }
+    namewalk::eachHiddenName(std::string_view(bytes->constData(), size_t(bytes->size())), [&](std::string_view name) {
+        names.insert(QByteArray(name.data(), qsizetype(name.size())));
+    });
     return names;
 }
 

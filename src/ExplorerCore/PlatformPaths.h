@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ExplorerCore/NameWalkRules.h"
+
 namespace qv::explorer {
 
 /// Every Linux location the explorer's rules need, in one place: the user's folders, the trash, the mount
@@ -25,9 +27,9 @@ public:
     };
 
     /// Two components that precede a phone domain's folder, and the prefix of its name.
-    static constexpr char phonesParentComponent[] = "quorvelle";
-    static constexpr char phonesComponent[] = "phones";
-    static constexpr char phoneDomainPrefix[] = "Quorvelle-";
+    static constexpr const auto& phonesParentComponent = namewalk::phonesParentComponent;
+    static constexpr const auto& phonesComponent = namewalk::phonesComponent;
+    static constexpr const auto& phoneDomainPrefix = namewalk::phoneDomainPrefix;
 
     explicit PlatformPaths(Folders folders);
 

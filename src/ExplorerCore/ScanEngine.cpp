@@ -8,6 +8,7 @@
 #include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/NameMatcher.h"
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/TextContent.h"
 #include "ExplorerCore/ZipIndex.h"
@@ -23,47 +24,6 @@ bool withinAny(const QString& path, const QStringList& roots)
 {
     return std::any_of(roots.cbegin(), roots.cend(), [&](const QString& r) { return FilePath::isWithin(path, r); });
 }
-
-char16_t asciiLower(char16_t u)
-{
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-}
-
-/// Whether a name holds the folded needle, as the suite's folding compares them. Plain ASCII names, nearly all of
-/// them, fold by lower-casing, which is done here in place as the name is compared, with no text made.
-class NameMatcher {
-public:
-    explicit NameMatcher(QString needle)
-        : m_needle(std::move(needle)),
-          m_asciiNeedle(std::all_of(m_needle.cbegin(), m_needle.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-    {
-    }
-
-    bool matches(QStringView name) const
-    {
-        const char16_t* units = name.utf16();
-        const qsizetype size = name.size();
-        if (!std::all_of(units, units + size, [](char16_t u) { return u < 0x80; }))
-            return TextFolding::folded(name).contains(m_needle);
-        // A lower-cased ASCII name holds nothing else.
-        if (!m_asciiNeedle)
-            return false;
-        const char16_t* needle = reinterpret_cast<const char16_t*>(m_needle.utf16());
-        const qsizetype length = m_needle.size();
-        for (qsizetype at = 0; at + length <= size; ++at) {
-            qsizetype i = 0;
-            while (i < length && asciiLower(units[at + i]) == needle[i])
-                ++i;
-            if (i == length)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QString m_needle;
-    bool m_asciiNeedle;
-};
 
 /// Whether the children of a folder lie in a system path, answered once for the folder: below the top level a
 /// child lies where its folder lies. At the top, and for a name that is no plain component, each child is asked.

@@ -40,13 +40,13 @@ inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nul
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-/// qvctl and the two programs it starts (tools/qvctl/README.md), hard-linked or else copied into `folder`, for a
+/// qvctl and the programs it starts (tools/qvctl/README.md), hard-linked or else copied into `folder`, for a
 /// subject that must run where the build folder cannot be reached (as an unprivileged user): the path of qvctl
 /// there, or an empty text when one of them could not be placed.
 inline QString qvctlIn(const QString& folder)
 {
     const QString built = QFileInfo(QVCTL_PATH).absolutePath();
-    for (const char* name : {"qvctl", "qvctl-core", "qvctl-all"}) {
+    for (const char* name : {"qvctl", "qvctl-search", "libqvctl-search-text.so", "qvctl-core", "qvctl-all"}) {
         const QString from = built + u'/' + QLatin1StringView(name);
         const QString to = folder + u'/' + QLatin1StringView(name);
         const QByteArray target = qv::FileNameCodec::encode(to);

@@ -377,8 +377,8 @@ TEST(QvctlExplorerTest, ScenarioCopyMoveDeleteAndMarks)
 }
 
 // A search or a file operation starts without the widgets', the display's and OpenGL's libraries, the bulk of what a
-// start loads; what it prints and does is unchanged. The loader names what it maps (LD_DEBUG=files), one file a
-// process.
+// start loads, and a name search in a folder of plain names without QtCore and the libraries below it; what it prints
+// and does is unchanged. The loader names what it maps (LD_DEBUG=files), one file a process.
 TEST(QvctlExplorerTest, SearchAndFileOperationsStartWithoutTheDisplaysLibraries)
 {
     QTemporaryDir dir;
@@ -394,10 +394,15 @@ TEST(QvctlExplorerTest, SearchAndFileOperationsStartWithoutTheDisplaysLibraries)
         QStringList args;
         int exitCode;
         QString firstLine;
+        bool loadsQtCore = true;
     };
     const QString hit = tree + QStringLiteral("/sub/Quarterly Report.txt");
     const std::vector<Case> cases{
         {{u"search"_qs, u"--in"_qs, tree, u"--text"_qs, u"report"_qs},
+         0,
+         uR"({"innerPath":null,"path":")"_qs + hit + uR"("})"_qs,
+         false},
+        {{u"search"_qs, u"--in"_qs, tree, u"--text"_qs, u"report"_qs, u"--content"_qs},
          0,
          uR"({"innerPath":null,"path":")"_qs + hit + uR"("})"_qs},
         {{u"engine-kind"_qs},
@@ -438,10 +443,14 @@ TEST(QvctlExplorerTest, SearchAndFileOperationsStartWithoutTheDisplaysLibraries)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             loaded += file.readAll();
         }
-        // The loader did tell: the run loaded QtCore.
-        EXPECT_TRUE(loaded.contains("libQt6Core.so")) << line.toStdString();
+        // The loader did tell: the run loaded the C library.
+        EXPECT_TRUE(loaded.contains("libc.so")) << line.toStdString();
+        EXPECT_EQ(loaded.contains("libQt6Core.so"), c.loadsQtCore) << line.toStdString();
         for (const char* library : {"libQt6Gui.so", "libQt6Widgets.so", "libxcb.so", "libGLX.so", "libEGL.so"})
             EXPECT_FALSE(loaded.contains(library)) << line.toStdString() << " loaded " << library;
+        if (!c.loadsQtCore)
+            for (const char* library : {"libicuuc.so", "libQt6DBus.so", "libsqlite3.so", "libQCoro6Core.so"})
+                EXPECT_FALSE(loaded.contains(library)) << line.toStdString() << " loaded " << library;
     }
     EXPECT_TRUE(QFile::exists(tree + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("moved/notes.txt"))));

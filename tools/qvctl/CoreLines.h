@@ -2,8 +2,9 @@
 
 // The lines qvctl-core runs: verbs of `qvctl explorer` that need QtCore alone (the disk's search and file
 // operations). qvctl (Front.cpp) starts that program for them and qvctl-all for every other line, so that a search
-// or a copy does not first load the widgets, the X11 and OpenGL libraries and relocate them. Plain C++: the front
-// links nothing else.
+// or a copy does not first load the widgets, the X11 and OpenGL libraries and relocate them; a search goes first to
+// qvctl-search, which hands it here unless it is a name search in one folder. Plain C++: the front links nothing
+// else.
 
 #include <cstring>
 
@@ -33,6 +34,12 @@ inline const CoreLine* coreLine(int argc, const char* const* argv)
             return &line;
     }
     return nullptr;
+}
+
+/// Whether the command line is a search, which qvctl-search runs (SearchMain.cpp), or hands to qvctl-core.
+inline bool searchLine(int argc, const char* const* argv)
+{
+    return argc >= 3 && std::strcmp(argv[1], "explorer") == 0 && std::strcmp(argv[2], "search") == 0;
 }
 
 }  // namespace qvctl

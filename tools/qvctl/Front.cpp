@@ -1,6 +1,7 @@
 // qvctl: starts the program that runs the line, in the same process (its id, arguments, environment, signal mask
-// and open files unchanged): qvctl-core for the lines that need QtCore alone (CoreLines.h), qvctl-all for every
-// other. Both lie beside this program. Only the C library: its own start is a fraction of a millisecond.
+// and open files unchanged): qvctl-search for a search (it hands the searches it does not run to qvctl-core),
+// qvctl-core for the other lines that need QtCore alone (CoreLines.h), qvctl-all for every other. They
+// lie beside this program. Only the C library: its own start is a fraction of a millisecond.
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    const char* program = qvctl::coreLine(argc, argv) ? "qvctl-core" : "qvctl-all";
+    const char* program = qvctl::searchLine(argc, argv) ? "qvctl-search"
+                          : qvctl::coreLine(argc, argv) ? "qvctl-core"
+                                                        : "qvctl-all";
     // This program's folder from the kernel's link rather than argv[0], which a caller may set to anything; argv[0]'s
     // where /proc is not mounted.
     char path[PATH_MAX];
