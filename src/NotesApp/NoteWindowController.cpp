@@ -104,6 +104,10 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
 NoteWindowController::~NoteWindowController()
 {
     m_wordCountTimer.stop();
+    // A write waiting for the text gets it while the editor is still there.
+    m_destroying = true;
+    if (!m_textWaiters.isEmpty() && m_window)
+        syncStoredNoteText();
     if (m_window) {
         m_window->setDelegate(nullptr);
         m_window->closeWindow();
@@ -186,10 +190,51 @@ notes::TextDocument NoteWindowController::note()
 
 void NoteWindowController::syncStoredNoteText()
 {
-    if (!m_noteTextIsStale)
+    if (m_noteTextIsStale) {
+        m_noteTextIsStale = false;
+        m_note.text = m_editor->textView()->string();
+    }
+    if (!m_textWaiters.isEmpty())
+        deliverNoteText(m_note.text, m_editor->isViewLoaded() ? m_editor->textView()->revision() : 0);
+}
+
+void NoteWindowController::withNoteText(std::function<void(const QString&, quint64)> then)
+{
+    NotesTextView* view = m_editor->textView();
+    if (!m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes) {
+        syncStoredNoteText();
+        then(m_note.text, view->revision());
         return;
-    m_noteTextIsStale = false;
-    m_note.text = m_editor->textView()->string();
+    }
+    m_textWaiters.append(std::move(then));
+    if (m_textWaiters.size() > 1)
+        return;
+    const quint64 generation = ++m_textReadGeneration;
+    SurfaceSlices::read(view, this, [this, generation](QByteArray bytes, quint64 revision) {
+        if (generation != m_textReadGeneration)
+            return;
+        whenFinished(QtConcurrent::run([bytes = std::move(bytes)] { return QString::fromUtf8(bytes); }), this,
+                     [this, generation, revision](const std::optional<QString>& text) {
+                         if (generation != m_textReadGeneration)
+                             return;
+                         if (!text)
+                             return syncStoredNoteText();
+                         if (m_editor->isViewLoaded() && m_editor->textView()->revision() == revision) {
+                             m_note.text = *text;
+                             m_noteTextIsStale = false;
+                         }
+                         deliverNoteText(*text, revision);
+                     });
+    });
+}
+
+void NoteWindowController::deliverNoteText(const QString& text, quint64 revision)
+{
+    // A read still running is for callers served now.
+    ++m_textReadGeneration;
+    const auto waiters = std::exchange(m_textWaiters, {});
+    for (const auto& waiter : waiters)
+        waiter(text, revision);
 }
 
 void NoteWindowController::textChanged()
