@@ -211,22 +211,29 @@ void autosave(benchmark::State& state)
     Editor editor(state.range(0), {}, path);
     NotesTextView* view = editor.tab->editor()->textView();
     qv::bench::PaintWaitMeter meter;
+    qv::bench::PaintWaitMeter first;
+    bool firstDone = false;
     for (auto _ : state) {
         state.PauseTiming();
         view->replaceCharacters({0, 0}, QStringLiteral("k"));
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        meter.start();
+        // The first autosave also tells once that a text this long has no draft: its notice is shown apart.
+        qv::bench::PaintWaitMeter& measured = firstDone ? meter : first;
+        measured.start();
         editor.tab->flushAutosave();
         const auto write = editor.tab->pendingWrite();
         const bool written = write && turnUntil([&] { return write->isFinished(); });
-        meter.stop();
+        measured.stop();
+        firstDone = true;
         if (!written || (write->resultCount() > 0 && write->result())) {
             state.SkipWithError("the file was not written");
             return;
         }
     }
-    state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["window_wait_ms"] = std::max(meter.longestMs(), first.longestMs());
+    state.counters["first_wait_ms"] = first.longestMs();
+    state.counters["later_wait_ms"] = meter.longestMs();
     state.counters["file_mb"] = double(QFile(path).size()) / 1e6;
 }
 

@@ -61,7 +61,8 @@ void NoteWindowController::adoptSavedFile(const TextDocument& saved)
 QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self,
                                              std::optional<QFuture<WriteResult>> previous, bool isSaveAs,
                                              TextDocument document, quint64 revision, SaveCompletion then,
-                                             bool needsConfirmation, std::shared_ptr<QPromise<WriteResult>> promise)
+                                             bool needsConfirmation, bool refusesBinary,
+                                             std::shared_ptr<QPromise<WriteResult>> promise)
 {
     auto finish = [&](WriteResult result) {
         promise->addResult(result);
@@ -97,7 +98,7 @@ QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self
     }
 
     if (needsConfirmation) {
-        if (!self) {
+        if (!self || refusesBinary) {
             complete(false);
             finish(std::nullopt);
             co_return;
@@ -216,7 +217,7 @@ void NoteWindowController::saveAs(const QString& path, std::optional<SaveEncodin
     writeToFile(document, std::move(then));
 }
 
-void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveCompletion then)
+void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveCompletion then, bool autosave)
 {
     std::optional<QFuture<WriteResult>> previous = m_pendingWrite;
     auto promise = std::make_shared<QPromise<WriteResult>>();
@@ -224,22 +225,25 @@ void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveC
     // Set before the text is read: whoever waits for the tab's writes waits for this one too.
     m_pendingWrite = promise->future();
     auto write = [this, previous = std::move(previous), promise = std::move(promise), then = std::move(then),
-                  isSaveAs = saveAs.has_value()](TextDocument document, quint64 revision) mutable {
-        const bool needsConfirmation = needsBinaryConfirmation(document);
+                  isSaveAs = saveAs.has_value(),
+                  autosave](TextDocument document, quint64 revision, std::optional<bool> looksBinary) mutable {
+        // An autosave of a text that looks binary keeps only its draft until the user saves.
+        const bool needsConfirmation = needsBinaryConfirmation(document, looksBinary);
         // While the tab is being destroyed the write goes on without it, as one it had started would.
         runWrite(m_destroying ? QPointer<NoteWindowController>() : QPointer<NoteWindowController>(this),
                  std::move(previous), isSaveAs, std::move(document), revision, std::move(then), needsConfirmation,
-                 std::move(promise));
+                 autosave, std::move(promise));
     };
     if (saveAs) {
-        write(*saveAs, m_editor->textView()->revision());
+        write(*saveAs, m_editor->textView()->revision(), std::nullopt);
         return;
     }
     // The tab's own file is written from a text read off the window's thread when it is long.
-    withNoteText([this, write = std::move(write)](const QString& text, quint64 revision) mutable {
+    withNoteText([this, write = std::move(write)](const QString& text, quint64 revision,
+                                                  std::optional<bool> looksBinary) mutable {
         TextDocument document = m_note;
         document.text = text;
-        write(std::move(document), revision);
+        write(std::move(document), revision, looksBinary);
     });
 }
 

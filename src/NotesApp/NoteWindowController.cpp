@@ -14,6 +14,7 @@
 #include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/TabAccessoryStack.h"
 #include "NotesCore/CursorPosition.h"
+#include "NotesCore/EncodingDetector.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -195,15 +196,15 @@ void NoteWindowController::syncStoredNoteText()
         m_note.text = m_editor->textView()->string();
     }
     if (!m_textWaiters.isEmpty())
-        deliverNoteText(m_note.text, m_editor->isViewLoaded() ? m_editor->textView()->revision() : 0);
+        deliverNoteText(m_note.text, m_editor->isViewLoaded() ? m_editor->textView()->revision() : 0, std::nullopt);
 }
 
-void NoteWindowController::withNoteText(std::function<void(const QString&, quint64)> then)
+void NoteWindowController::withNoteText(NoteTextWaiter then)
 {
     NotesTextView* view = m_editor->textView();
     if (!m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes) {
         syncStoredNoteText();
-        then(m_note.text, view->revision());
+        then(m_note.text, view->revision(), std::nullopt);
         return;
     }
     m_textWaiters.append(std::move(then));
@@ -213,28 +214,34 @@ void NoteWindowController::withNoteText(std::function<void(const QString&, quint
     SurfaceSlices::read(view, this, [this, generation](QByteArray bytes, quint64 revision) {
         if (generation != m_textReadGeneration)
             return;
-        whenFinished(QtConcurrent::run([bytes = std::move(bytes)] { return QString::fromUtf8(bytes); }), this,
-                     [this, generation, revision](const std::optional<QString>& text) {
+        // Whether it looks binary is found out there too: a write asks first about a text that does.
+        whenFinished(QtConcurrent::run([bytes = std::move(bytes)] {
+                         QString text = QString::fromUtf8(bytes);
+                         const bool binary = notes::EncodingDetector::looksBinary(text);
+                         return std::pair(std::move(text), binary);
+                     }),
+                     this, [this, generation, revision](const std::optional<std::pair<QString, bool>>& read) {
                          if (generation != m_textReadGeneration)
                              return;
-                         if (!text)
+                         if (!read)
                              return syncStoredNoteText();
                          if (m_editor->isViewLoaded() && m_editor->textView()->revision() == revision) {
-                             m_note.text = *text;
+                             // The text it replaces is as long: handing its memory back is a worker's wait too.
+                             (void)QtConcurrent::run([old = std::exchange(m_note.text, read->first)] {});
                              m_noteTextIsStale = false;
                          }
-                         deliverNoteText(*text, revision);
+                         deliverNoteText(read->first, revision, read->second);
                      });
     });
 }
 
-void NoteWindowController::deliverNoteText(const QString& text, quint64 revision)
+void NoteWindowController::deliverNoteText(const QString& text, quint64 revision, std::optional<bool> looksBinary)
 {
     // A read still running is for callers served now.
     ++m_textReadGeneration;
     const auto waiters = std::exchange(m_textWaiters, {});
     for (const auto& waiter : waiters)
-        waiter(text, revision);
+        waiter(text, revision, looksBinary);
 }
 
 void NoteWindowController::textChanged()
@@ -402,8 +409,8 @@ void NoteWindowController::autosaveFired()
 {
     Q_EMIT draftChanged();
     // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
-    if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred && !needsBinaryConfirmation(m_note))
-        writeToFile(std::nullopt);
+    if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred)
+        writeToFile(std::nullopt, {}, true);
 }
 
 namespace {
