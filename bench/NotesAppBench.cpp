@@ -3,16 +3,24 @@
 // the document, so the two should be close. The caret stands at the start of the text, where every line after
 // it moves, or at its end. Replacing every "fox" of a 50 MB document through the find bar (about 600,000 matches), to
 // the edit applied: the longest wait of the window's thread during it is held to the window's bound, the work
-// itself being the worker's. Runs under the offscreen platform; a Release build:
+// itself being the worker's. Find next from the start of a 50 MB document to its only match at the very end, the
+// autosave of a 50 MB document written through to its file after one key, and a freshly opened 50 MB document wrapped
+// to the end of the surface's idle work: each to its end, the longest wait of the window's thread held to the bound.
+// Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
+#include <algorithm>
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "Goals.h"
 #include "NotesApp/EditorViewController.h"
@@ -55,13 +63,27 @@ QString sampleText(qsizetype bytes)
     return text;
 }
 
+// Turns the event loop until `done` holds, each turn waiting for an event (the meter's timer gives one a millisecond).
+template <class Done>
+bool turnUntil(Done&& done, int timeoutMs = 600'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
 struct Editor {
     std::shared_ptr<notes::DraftStore> drafts =
         std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
     std::unique_ptr<TabController> tabs;
     NoteWindowController* tab = nullptr;
 
-    explicit Editor(qsizetype bytes)
+    explicit Editor(qsizetype bytes, const QString& suffix = {}, const QString& path = {})
     {
         TabController::Services services;
         services.questions = NoteQuestions::windowModal();
@@ -70,7 +92,14 @@ struct Editor {
         tabs = std::make_unique<TabController>(drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{},
                                                std::move(services));
         notes::TextDocument document = notes::TextDocument::newDocument(QUuid::createUuid());
-        document.text = sampleText(bytes);
+        document.text = sampleText(bytes) + suffix;
+        if (!path.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(document.text.toUtf8());
+            document.fileURL = path;
+            document.writesThrough = true;
+        }
         tab = tabs->makeController(std::move(document), NoteWindowController::Placement::makeNewWindow(),
                                    QUuid::createUuid(), std::nullopt);
         tab->window()->show();
@@ -138,7 +167,153 @@ void replaceAll(benchmark::State& state)
     state.counters["window_wait_ms"] = meter.longestMs();
 }
 
+// Find next from the start of the text to its one match, at its very end.
+void findNextToTheEnd(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    const QString needle = QStringLiteral("zebra\u00E9");
+    Editor editor(state.range(0), QStringLiteral(" ") + needle);
+    NotesTextView* view = editor.tab->editor()->textView();
+    auto* bar = editor.tab->window()->findChild<FindReplaceController*>(QStringLiteral("notesFindBar"));
+    if (!bar) {
+        state.SkipWithError("the window has no find bar");
+        return;
+    }
+    bar->showFind();
+    bar->setQuery(needle.toUpper());
+    QCoreApplication::processEvents();
+    const qsizetype length = view->utf16Length();
+    const notes::TextRange expected{length - needle.size(), needle.size()};
+    qv::bench::PaintWaitMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->setSelectedRange({0, 0});
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        meter.start();
+        bar->findNext();
+        const bool found = turnUntil([&] { return view->selectedRange() == expected; });
+        meter.stop();
+        if (!found) {
+            state.SkipWithError("the match was not selected");
+            return;
+        }
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+}
+
+// One key typed into a document written through to its file, then its autosave, to the file written.
+void autosave(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("large.txt"));
+    Editor editor(state.range(0), {}, path);
+    NotesTextView* view = editor.tab->editor()->textView();
+    qv::bench::PaintWaitMeter meter;
+    qv::bench::PaintWaitMeter first;
+    bool firstDone = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->replaceCharacters({0, 0}, QStringLiteral("k"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        // The first autosave also tells once that a text this long has no draft: its notice is shown apart.
+        qv::bench::PaintWaitMeter& measured = firstDone ? meter : first;
+        measured.start();
+        editor.tab->flushAutosave();
+        const auto write = editor.tab->pendingWrite();
+        const bool written = write && turnUntil([&] { return write->isFinished(); });
+        measured.stop();
+        firstDone = true;
+        if (!written || (write->resultCount() > 0 && write->result())) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
+    state.counters["window_wait_ms"] = std::max(meter.longestMs(), first.longestMs());
+    state.counters["first_wait_ms"] = first.longestMs();
+    state.counters["later_wait_ms"] = meter.longestMs();
+    state.counters["file_mb"] = double(QFile(path).size()) / 1e6;
+}
+
+// The turns of the surface's idle work (the wrapping of the lines out of view), which runs from timers of the
+// surface's platform layer: when the last one came.
+class SurfaceIdleWatch final : public QObject {
+public:
+    SurfaceIdleWatch()
+    {
+        m_clock.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SurfaceIdleWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int turns() const { return m_turns; }
+    qint64 quietMs() const { return m_clock.elapsed() - m_last; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && watched->parent() && watched->parent()->inherits("QsciScintillaQt")) {
+            ++m_turns;
+            m_last = m_clock.elapsed();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    int m_turns = 0;
+};
+
+// A wrapped document opened and shown, to the end of the surface's idle work: once it has been quiet for a while.
+void openAndWrap(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    qv::bench::PaintWaitMeter meter;
+    int turns = 0;
+    for (auto _ : state) {
+        SurfaceIdleWatch idle;
+        Editor editor(state.range(0));
+        meter.start();
+        const bool settled = turnUntil([&] { return idle.quietMs() > 1000; });
+        meter.stop();
+        turns = idle.turns();
+        if (!settled || turns == 0) {
+            state.SkipWithError("the surface did no idle work");
+            return;
+        }
+        state.PauseTiming();
+        editor.tabs.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["idle_turns"] = turns;
+}
+
 }  // namespace
+
+BENCHMARK(findNextToTheEnd)
+    ->Name("FindNextToTheEnd")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(autosave)
+    ->Name("AutosaveWrittenThrough")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(openAndWrap)
+    ->Name("OpenAndWrap")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(replaceAll)
     ->Name("ReplaceAllFromTheFindBar")

@@ -22,7 +22,9 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/ReplaceAllJob.h"
+#include "NotesApp/SlicedFind.h"
 #include "NotesApp/SurfaceSlices.h"
+#include "NotesCore/ChunkedFind.h"
 #include "NotesCore/FindReplace.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
@@ -341,20 +343,35 @@ void FindReplaceController::findAdjacent(bool forward)
     m_announcement.reset();
     if (!m_editor || m_state.query.isEmpty())
         return;
-    NotesTextView* view = m_editor->textView();
-    const QString whole = view->string();
-    const notes::TextRange selection = view->selectedRange();
-    const auto match =
-        forward ? notes::FindReplace::nextFromUTF16(whole, m_state.query, selection.end(), m_state.options)
-                : notes::FindReplace::previousFromUTF16(whole, m_state.query, selection.location, m_state.options);
-    if (!match) {
-        beep();
-        refreshStatusNow();
-        return;
+    // A later request replaces a running one: it searches from the selection as it is now.
+    if (m_find) {
+        m_find->cancel();
+        m_find->deleteLater();
     }
-    view->setSelectedRange(*match);
-    view->scrollRangeToVisible(*match);
-    refreshStatusNow();
+    auto* find = new SlicedFind(m_editor->textView(), m_state.query, m_state.options, forward, findSlice, this);
+    m_find = find;
+    connect(find, &SlicedFind::finished, this, [this, find](std::optional<notes::TextRange> match) {
+        find->deleteLater();
+        m_find = nullptr;
+        NotesTextView* view = m_editor ? m_editor->textView() : nullptr;
+        if (view && match) {
+            view->setSelectedRange(*match);
+            view->scrollRangeToVisible(*match);
+        } else {
+            beep();
+        }
+        refreshStatusNow();
+        Q_EMIT findFinished(view && match);
+    });
+    // A short text is searched whole before this returns; a long one a slice per turn, the bar saying so meanwhile.
+    find->start();
+    if (m_find == find)
+        m_countLabel->setText(L::string(QStringLiteral("explorer.search.searching")));
+}
+
+bool FindReplaceController::isSearching() const
+{
+    return m_find && m_find->isRunning();
 }
 
 void FindReplaceController::replaceCurrent()
@@ -364,16 +381,16 @@ void FindReplaceController::replaceCurrent()
         return;
     NotesTextView* view = m_editor->textView();
     const notes::TextRange selection = view->selectedRange();
-    const notes::FindPanelStatus status = m_state.status(view->string(), selection.location, selection.length);
-    if (status.matches == 0) {
-        beep();
-        return;
-    }
-    if (status.selectionIsMatch) {
-        replaceCharacters(selection, m_state.replacement);
-        const notes::TextRange inserted{selection.location, m_state.replacement.size()};
-        view->setSelectedRange(inserted);
-        view->scrollRangeToVisible(inserted);
+    // Whether the selection is a match needs only it and the characters around it, never the whole text.
+    if (selection.length == m_state.query.size()) {
+        const qsizetype from = std::max<qsizetype>(0, selection.location - notes::ChunkedFind::kContext);
+        const QString around = view->units({from, selection.end() + notes::ChunkedFind::kContext - from});
+        if (notes::isMatchAt(around, from, selection, m_state.query, m_state.options)) {
+            replaceCharacters(selection, m_state.replacement);
+            const notes::TextRange inserted{selection.location, m_state.replacement.size()};
+            view->setSelectedRange(inserted);
+            view->scrollRangeToVisible(inserted);
+        }
     }
     findNext();
 }
@@ -539,6 +556,8 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
             L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))
                 .arg(*status.currentOrdinal)
                 .arg(status.matches);
+    if (isSearching())
+        label = L::string(QStringLiteral("explorer.search.searching"));
     m_countLabel->setText(label);
     m_previousButton->setEnabled(status.canFindPrevious());
     m_nextButton->setEnabled(status.canFindNext());

@@ -24,6 +24,7 @@ class QWidget;
 namespace qv::notesapp {
 
 class EditorViewController;
+class SlicedFind;
 
 /// The find and replace bar of one window, above its editor. The match count is computed off the main
 /// thread after a short pause; replacements are single undoable edits of the editor's text.
@@ -41,6 +42,10 @@ public:
     /// event loop as the slice allows.
     qsizetype replaceAllPieceUnits = 32768;
     std::chrono::milliseconds replaceAllSlice{8};
+    /// A long text's find next and previous search as much of it per turn as this allows.
+    std::chrono::milliseconds findSlice{8};
+    /// A find next or previous is still searching a long text.
+    bool isSearching() const;
 
     void showFind();
     void showReplace();
@@ -68,6 +73,8 @@ Q_SIGNALS:
     void beeped();
     /// A replace-all ended, applied or not; a long text's is worked out off the main thread and ends later.
     void replaceAllFinished();
+    /// A find next or previous ended (one a later request replaced sends nothing); `found` when it selected a match.
+    void findFinished(bool found);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +98,7 @@ private:
     void optionChanged();
 
     QPointer<EditorViewController> m_editor;
+    QPointer<SlicedFind> m_find;
     notes::FindPanelState m_state;
     QTimer m_debounce;
     quint64 m_statusGeneration = 0;

@@ -6,11 +6,11 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/TextFile.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace qv::notesapp {
 
@@ -106,10 +106,11 @@ QCoro::Task<> NoteWindowController::reloadFromDisk()
     Q_EMIT draftChanged();
 }
 
-bool NoteWindowController::needsBinaryConfirmation(const notes::TextDocument& document) const
+bool NoteWindowController::needsBinaryConfirmation(const notes::TextDocument& document,
+                                                   std::optional<bool> looksBinary) const
 {
     return !m_binaryOverwriteConfirmed && document.isDirty && document.fileURL && m_note.fileURL == document.fileURL
-           && notes::EncodingDetector::looksBinary(document.text);
+           && (looksBinary ? *looksBinary : notes::EncodingDetector::looksBinary(document.text));
 }
 
 QCoro::Task<bool> NoteWindowController::confirmsBinaryOverwrite()

@@ -8,12 +8,13 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileError.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace qv::notesapp {
 
@@ -59,7 +60,8 @@ void NoteWindowController::adoptSavedFile(const TextDocument& saved)
 /// for the tab's writes (the tab controller at quit), also when the tab has closed meanwhile.
 QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self,
                                              std::optional<QFuture<WriteResult>> previous, bool isSaveAs,
-                                             TextDocument document, SaveCompletion then, bool needsConfirmation,
+                                             TextDocument document, quint64 revision, SaveCompletion then,
+                                             bool needsConfirmation, bool refusesBinary,
                                              std::shared_ptr<QPromise<WriteResult>> promise)
 {
     auto finish = [&](WriteResult result) {
@@ -96,7 +98,7 @@ QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self
     }
 
     if (needsConfirmation) {
-        if (!self) {
+        if (!self || refusesBinary) {
             complete(false);
             finish(std::nullopt);
             co_return;
@@ -129,7 +131,14 @@ QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self
     if (isSaveAs)
         self->adoptSavedFile(document);
     self->m_diskStamp = outcome.stamp;
-    if (self->note().text == document.text) {
+    // The text written is still the tab's when the editor has not changed since it was read, or, for a short text,
+    // when it reads the same; a long text is never read again here.
+    const NotesTextView* view = self->m_editor->isViewLoaded() ? self->m_editor->textView() : nullptr;
+    const bool unchanged =
+        view ? view->revision() == revision
+                   || (view->utf8Length() <= kSynchronousTextBytes && self->note().text == document.text)
+             : self->m_note.text == document.text;
+    if (unchanged) {
         self->m_note.isDirty = false;
         if (self->window())
             self->window()->setDocumentEdited(false);
@@ -143,7 +152,6 @@ QCoro::Task<> NoteWindowController::runWrite(QPointer<NoteWindowController> self
 
 void NoteWindowController::saveDocument(SaveCompletion then)
 {
-    syncStoredNoteText();
     if (!m_note.fileURL) {
         saveDocumentAs(std::move(then));
         return;
@@ -209,16 +217,34 @@ void NoteWindowController::saveAs(const QString& path, std::optional<SaveEncodin
     writeToFile(document, std::move(then));
 }
 
-void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveCompletion then)
+void NoteWindowController::writeToFile(std::optional<TextDocument> saveAs, SaveCompletion then, bool autosave)
 {
-    const TextDocument document = saveAs ? *saveAs : note();
-    const bool needsConfirmation = needsBinaryConfirmation(document);
     std::optional<QFuture<WriteResult>> previous = m_pendingWrite;
     auto promise = std::make_shared<QPromise<WriteResult>>();
     promise->start();
+    // Set before the text is read: whoever waits for the tab's writes waits for this one too.
     m_pendingWrite = promise->future();
-    runWrite(QPointer<NoteWindowController>(this), std::move(previous), saveAs.has_value(), document, std::move(then),
-             needsConfirmation, std::move(promise));
+    auto write = [this, previous = std::move(previous), promise = std::move(promise), then = std::move(then),
+                  isSaveAs = saveAs.has_value(),
+                  autosave](TextDocument document, quint64 revision, std::optional<bool> looksBinary) mutable {
+        // An autosave of a text that looks binary keeps only its draft until the user saves.
+        const bool needsConfirmation = needsBinaryConfirmation(document, looksBinary);
+        // While the tab is being destroyed the write goes on without it, as one it had started would.
+        runWrite(m_destroying ? QPointer<NoteWindowController>() : QPointer<NoteWindowController>(this),
+                 std::move(previous), isSaveAs, std::move(document), revision, std::move(then), needsConfirmation,
+                 autosave, std::move(promise));
+    };
+    if (saveAs) {
+        write(*saveAs, m_editor->textView()->revision(), std::nullopt);
+        return;
+    }
+    // The tab's own file is written from a text read off the window's thread when it is long.
+    withNoteText([this, write = std::move(write)](const QString& text, quint64 revision,
+                                                  std::optional<bool> looksBinary) mutable {
+        TextDocument document = m_note;
+        document.text = text;
+        write(std::move(document), revision, looksBinary);
+    });
 }
 
 }  // namespace qv::notesapp

@@ -3,10 +3,10 @@
 
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftStore.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -119,6 +119,8 @@ void NoteWindowController::closeWindow()
 void NoteWindowController::windowWillClose(TabbedWindow*)
 {
     flushAutosave();
+    // A write waiting for the text gets it before the editor goes.
+    syncStoredNoteText();
     // A word count still running would arrive after the window's views are gone.
     m_wordCountTimer.stop();
     ++m_wordCountGeneration;

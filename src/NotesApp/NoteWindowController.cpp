@@ -14,6 +14,7 @@
 #include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/TabAccessoryStack.h"
 #include "NotesCore/CursorPosition.h"
+#include "NotesCore/EncodingDetector.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -104,6 +105,10 @@ NoteWindowController::NoteWindowController(notes::TextDocument note, notes::Note
 NoteWindowController::~NoteWindowController()
 {
     m_wordCountTimer.stop();
+    // A write waiting for the text gets it while the editor is still there.
+    m_destroying = true;
+    if (!m_textWaiters.isEmpty() && m_window)
+        syncStoredNoteText();
     if (m_window) {
         m_window->setDelegate(nullptr);
         m_window->closeWindow();
@@ -186,10 +191,57 @@ notes::TextDocument NoteWindowController::note()
 
 void NoteWindowController::syncStoredNoteText()
 {
-    if (!m_noteTextIsStale)
+    if (m_noteTextIsStale) {
+        m_noteTextIsStale = false;
+        m_note.text = m_editor->textView()->string();
+    }
+    if (!m_textWaiters.isEmpty())
+        deliverNoteText(m_note.text, m_editor->isViewLoaded() ? m_editor->textView()->revision() : 0, std::nullopt);
+}
+
+void NoteWindowController::withNoteText(NoteTextWaiter then)
+{
+    NotesTextView* view = m_editor->textView();
+    if (!m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes) {
+        syncStoredNoteText();
+        then(m_note.text, view->revision(), std::nullopt);
         return;
-    m_noteTextIsStale = false;
-    m_note.text = m_editor->textView()->string();
+    }
+    m_textWaiters.append(std::move(then));
+    if (m_textWaiters.size() > 1)
+        return;
+    const quint64 generation = ++m_textReadGeneration;
+    SurfaceSlices::read(view, this, [this, generation](QByteArray bytes, quint64 revision) {
+        if (generation != m_textReadGeneration)
+            return;
+        // Whether it looks binary is found out there too: a write asks first about a text that does.
+        whenFinished(QtConcurrent::run([bytes = std::move(bytes)] {
+                         QString text = QString::fromUtf8(bytes);
+                         const bool binary = notes::EncodingDetector::looksBinary(text);
+                         return std::pair(std::move(text), binary);
+                     }),
+                     this, [this, generation, revision](const std::optional<std::pair<QString, bool>>& read) {
+                         if (generation != m_textReadGeneration)
+                             return;
+                         if (!read)
+                             return syncStoredNoteText();
+                         if (m_editor->isViewLoaded() && m_editor->textView()->revision() == revision) {
+                             // The text it replaces is as long: handing its memory back is a worker's wait too.
+                             (void)QtConcurrent::run([old = std::exchange(m_note.text, read->first)] {});
+                             m_noteTextIsStale = false;
+                         }
+                         deliverNoteText(read->first, revision, read->second);
+                     });
+    });
+}
+
+void NoteWindowController::deliverNoteText(const QString& text, quint64 revision, std::optional<bool> looksBinary)
+{
+    // A read still running is for callers served now.
+    ++m_textReadGeneration;
+    const auto waiters = std::exchange(m_textWaiters, {});
+    for (const auto& waiter : waiters)
+        waiter(text, revision, looksBinary);
 }
 
 void NoteWindowController::textChanged()
@@ -357,8 +409,8 @@ void NoteWindowController::autosaveFired()
 {
     Q_EMIT draftChanged();
     // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
-    if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred && !needsBinaryConfirmation(m_note))
-        writeToFile(std::nullopt);
+    if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred)
+        writeToFile(std::nullopt, {}, true);
 }
 
 namespace {

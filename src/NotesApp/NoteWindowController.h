@@ -15,8 +15,6 @@
 #include <QUuid>
 
 #include "NotesApp/NotesActionTable.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 #include "NotesCore/AutosaveScheduler.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
@@ -28,6 +26,8 @@
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/TabbedWindowDelegate.h"
 
 class QToolButton;
 class QWidget;
@@ -169,6 +169,16 @@ private:
     void textChanged();
     void markDirty();
     void syncStoredNoteText();
+    /// Hands the tab's text and the editor's revision it is of to `then`: at once when the stored text is current or
+    /// the text short, else once read off the window's thread (copied a slice per turn, decoded by a worker). The
+    /// stored text is brought up to date by it when the text has not changed meanwhile; a synchronous read meanwhile
+    /// (`note()`) serves every caller still waiting.
+    /// `looksBinary` comes along when the worker that decoded the text found it out.
+    using NoteTextWaiter = std::function<void(const QString& text, quint64 revision, std::optional<bool> looksBinary)>;
+    void withNoteText(NoteTextWaiter then);
+    void deliverNoteText(const QString& text, quint64 revision, std::optional<bool> looksBinary);
+    /// Up to this many bytes the tab's text is read and compared on the window's thread when a write needs it.
+    static constexpr qsizetype kSynchronousTextBytes = 262144;
     void scheduleWordCount();
     void refreshStatusBar();
     void refreshTitle();
@@ -181,14 +191,16 @@ private:
     NotesActionTable makeActions();
     /// Schedules one write after the tab's earlier ones: none writes the tab's document to its own file, a
     /// document writes that one (Save As).
-    void writeToFile(std::optional<notes::TextDocument> saveAs, SaveCompletion then = {});
+    /// An autosave writes nothing that would need a question first (a text that looks binary).
+    void writeToFile(std::optional<notes::TextDocument> saveAs, SaveCompletion then = {}, bool autosave = false);
     void adoptSavedFile(const notes::TextDocument& saved);
     /// The files of the other tabs.
     QStringList otherOpenFiles() const;
     /// The disk-change question, shown once for the tab however many callers ask meanwhile.
     QCoro::Task<DiskChangeAnswer> askAboutDiskChange();
     QCoro::Task<> reloadFromDisk();
-    bool needsBinaryConfirmation(const notes::TextDocument& document) const;
+    /// `looksBinary`: whether the document's text looks binary, when already known.
+    bool needsBinaryConfirmation(const notes::TextDocument& document, std::optional<bool> looksBinary = {}) const;
     QCoro::Task<bool> confirmsBinaryOverwrite();
     bool outgrowsDraft();
     Disposition windowGestureDisposition() const;
@@ -196,8 +208,9 @@ private:
 
     // Coroutines re-check `self` after each wait.
     static QCoro::Task<> runWrite(QPointer<NoteWindowController> self, std::optional<QFuture<WriteResult>> previous,
-                                  bool isSaveAs, notes::TextDocument document, SaveCompletion then,
-                                  bool needsConfirmation, std::shared_ptr<QPromise<WriteResult>> promise);
+                                  bool isSaveAs, notes::TextDocument document, quint64 revision, SaveCompletion then,
+                                  bool needsConfirmation, bool refusesBinary,
+                                  std::shared_ptr<QPromise<WriteResult>> promise);
     static QCoro::Task<> askBeforeClosing(QPointer<NoteWindowController> self);
     static QCoro::Task<> discardDraftAndClose(QPointer<NoteWindowController> self);
     static QCoro::Task<> goToLine(QPointer<NoteWindowController> self);
@@ -214,6 +227,9 @@ private:
     QPointer<TabbedWindow> m_window;
     notes::TextDocument m_note;
     bool m_noteTextIsStale = false;
+    QList<NoteTextWaiter> m_textWaiters;
+    quint64 m_textReadGeneration = 0;
+    bool m_destroying = false;
     notes::NotesSettings m_settings;
     RerurPreferences m_suite;
     int m_untitledNumber = 1;

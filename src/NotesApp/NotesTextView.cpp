@@ -196,8 +196,27 @@ QString NotesTextView::text(notes::TextRange range) const
 {
     const qsizetype from = bytesAt(range.location);
     const qsizetype to = std::max(from, bytesAt(range.end()));
-    const auto* bytes = reinterpret_cast<const char*>(call(this, SCI_GETRANGEPOINTER, from, to - from));
-    return bytes ? QString::fromUtf8(bytes, to - from) : QString();
+    // Copied from either side of the gap, which stays where the typing is.
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    return copyUtf8(from, bytes.size(), bytes.data()) ? QString::fromUtf8(bytes) : QString();
+}
+
+QString NotesTextView::units(notes::TextRange range) const
+{
+    const qsizetype length = utf16Length();
+    const qsizetype lo = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype hi = std::clamp<qsizetype>(range.end(), lo, length);
+    const qsizetype from = bytesAt(lo);
+    qsizetype to = std::max(from, bytesAt(hi));
+    // An end inside a pair: the pair's four bytes are read whole and the half past the end cut off below.
+    if (unitsAt(to) < hi)
+        to = std::min(utf8Length(), to + 4);
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    if (!copyUtf8(from, bytes.size(), bytes.data()))
+        return {};
+    const QString decoded = QString::fromUtf8(bytes);
+    const qsizetype skip = std::clamp<qsizetype>(lo - unitsAt(from), 0, decoded.size());
+    return decoded.sliced(skip, std::min(hi - lo, decoded.size() - skip));
 }
 
 void NotesTextView::setString(const QString& text)

@@ -43,6 +43,8 @@ public:
     qsizetype utf16Length() const;
     /// The units of `range`, clamped to the text; an end inside a surrogate pair moves to the pair's start.
     QString text(notes::TextRange range) const;
+    /// Exactly the units of `range`, clamped to the text: a surrogate pair an end cuts gives the half inside.
+    QString units(notes::TextRange range) const;
     /// Replaces the whole text without an undo step and without reporting an end of edit.
     void setString(const QString& text);
     /// The same from UTF-8 bytes, handed to the surface as they are (no copy through UTF-16).

@@ -480,4 +480,24 @@ std::vector<qsizetype> detail::replaceAllStarts(QStringView text, QStringView qu
     return starts;
 }
 
+std::optional<TextRange> detail::firstMatchIn(QStringView text, QStringView query, const FindOptions& options,
+                                              qsizetype lo, qsizetype hi)
+{
+    Searcher s(text, query, options);
+    return s.firstMatch(std::clamp<qsizetype>(lo, 0, text.size()), std::clamp<qsizetype>(hi, 0, text.size()));
+}
+
+std::optional<TextRange> detail::lastMatchIn(QStringView text, QStringView query, const FindOptions& options,
+                                             qsizetype lo, qsizetype hi)
+{
+    Searcher s(text, query, options);
+    return s.lastMatch(std::clamp<qsizetype>(lo, 0, text.size()), std::clamp<qsizetype>(hi, 0, text.size()));
+}
+
+qsizetype detail::characterFloor(QStringView text, qsizetype offset)
+{
+    Searcher s(text, {}, {});
+    return s.fromUTF16Offset(offset);
+}
+
 }  // namespace qv::notes::FindReplace

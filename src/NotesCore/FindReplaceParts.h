@@ -61,4 +61,13 @@ void runParts(int parts, Work&& work)
 // Every match a replace-all takes, in order; none when the first is missing.
 std::vector<qsizetype> replaceAllStarts(QStringView text, QStringView query, const FindOptions& options);
 
+// The first and the last match lying wholly in [lo, hi) of `text`, which may be a window of a longer text: the
+// window's ends count as the text's ends (for whole words), so a window holds some units either side of [lo, hi).
+std::optional<TextRange> firstMatchIn(QStringView text, QStringView query, const FindOptions& options, qsizetype lo,
+                                      qsizetype hi);
+std::optional<TextRange> lastMatchIn(QStringView text, QStringView query, const FindOptions& options, qsizetype lo,
+                                     qsizetype hi);
+// The start of the character (grapheme cluster) that holds the UTF-16 offset, clamped to the text.
+qsizetype characterFloor(QStringView text, qsizetype offset);
+
 }  // namespace qv::notes::FindReplace::detail

@@ -211,6 +211,86 @@ TEST(FindBarTest, replaceMovesToTheMatchBeforeReplacingIt)
     EXPECT_EQ(f.beeps, 0);
 }
 
+// A text far longer than the window's thread searches at once, whose one match of "Z\u00C9BRA" (any case) ends it.
+QString longTextEndingInAMatch()
+{
+    return QStringLiteral("l\u00F6rem \U0001F600 ipsum\n").repeated(30'000) + QStringLiteral("z\u00E9bra");
+}
+
+// Find next and previous over a long text search it over several turns: the selection stays and the bar says it is
+// searching when the call returns, the text can be edited meanwhile, and the match selected is the one of the text as
+// it reads once found, an edit meanwhile included.
+TEST(FindBarTest, findInALongTextSearchesOverTurnsAndSelectsTheMatchOfTheTextAsItReads)
+{
+    const QString original = longTextEndingInAMatch();
+    const qsizetype length = original.size();
+    struct Case {
+        const char* name;
+        bool forward;
+        TextRange from;
+        bool editedMeanwhile;  // one unit inserted before the match
+        TextRange expected;
+    };
+    const Case cases[] = {
+        {"next, from the start", true, {0, 0}, false, {length - 5, 5}},
+        {"next, edited meanwhile", true, {0, 0}, true, {length - 4, 5}},
+        {"previous, wrapping from the start", false, {0, 0}, false, {length - 5, 5}},
+        {"next, wrapping from the match to itself", true, {length - 5, 5}, false, {length - 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(original);
+        // One window of the text per turn: the search cannot end before the call returns.
+        f.bar.findSlice = std::chrono::milliseconds(0);
+        f.bar.showFind();
+        f.bar.setQuery(QStringLiteral("Z\u00C9BRA"));
+        f.view()->setSelectedRange(c.from);
+        QSignalSpy finished(&f.bar, &FindReplaceController::findFinished);
+        c.forward ? f.bar.findNext() : f.bar.findPrevious();
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_TRUE(f.bar.isSearching());
+        EXPECT_EQ(f.selection(), c.from);
+        EXPECT_EQ(f.bar.countText(), L::string(QStringLiteral("explorer.search.searching")));
+        if (c.editedMeanwhile)
+            ASSERT_TRUE(f.view()->replaceCharacters({100, 0}, QStringLiteral("x")));
+        ASSERT_TRUE(finished.wait(60'000));
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_TRUE(finished.first().first().toBool());
+        EXPECT_EQ(f.selection(), c.expected);
+        EXPECT_FALSE(f.bar.isSearching());
+        EXPECT_EQ(f.beeps, 0);
+    }
+}
+
+// Replace on a long text: the selection is no match, so nothing is replaced and the search goes on over turns; the
+// text is edited meanwhile and the match found is the edited text's; replaced, the match is gone and the next search
+// finds nothing and beeps.
+TEST(FindBarTest, replaceInALongTextEditedWhileSearchingReplacesOnlyTheMatchOfTheTextAsItReads)
+{
+    const QString original = longTextEndingInAMatch();
+    FindBarFixture f(original);
+    f.bar.findSlice = std::chrono::milliseconds(0);
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("Z\u00C9BRA"));
+    f.bar.setReplacement(QStringLiteral("okapi"));
+    f.view()->setSelectedRange({0, 0});
+    QSignalSpy finished(&f.bar, &FindReplaceController::findFinished);
+    f.bar.replaceCurrent();
+    EXPECT_TRUE(f.bar.isSearching());
+    ASSERT_TRUE(f.view()->replaceCharacters({3, 0}, QStringLiteral("\u00E9\u00E9")));
+    ASSERT_TRUE(finished.wait(60'000));
+    const QString edited =
+        QStringView(original).first(3) + QStringLiteral("\u00E9\u00E9") + QStringView(original).sliced(3);
+    EXPECT_TRUE(f.view()->string() == edited);
+    EXPECT_EQ(f.selection(), (TextRange{edited.size() - 5, 5}));
+
+    f.bar.replaceCurrent();
+    EXPECT_TRUE(f.view()->string() == QStringView(edited).chopped(5) + QStringLiteral("okapi"));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_FALSE(finished.last().first().toBool());
+    EXPECT_EQ(f.beeps, 1);
+}
+
 TEST(FindBarTest, countsUpToTheCapAndDropsStaleResults)
 {
     FindBarFixture f(QString(1200, u'x'));

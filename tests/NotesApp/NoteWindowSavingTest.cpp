@@ -13,9 +13,10 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
+#include "NotesCore/DraftStore.h"
+#include "NotesCore/NotesAction.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
-#include "NotesCore/DraftStore.h"
 
 namespace qv::notesapp {
 namespace {
@@ -110,6 +111,50 @@ TEST(NoteWindowSavingTest, saveAsOntoAFileOpenInAnotherTabIsRefused)
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     EXPECT_TRUE(*saved);
     EXPECT_EQ(Editor::contents(first), QByteArray("\xFF\xFEo\0n\0e\0\n\0", 10));
+}
+
+// A text too long to read at once, written through to its file at an autosave (and too long for a draft, which would
+// read it anyway): the editor's text is read for the write over several turns while the user types on. The file gets
+// the text as it read once the typing stopped, every key in it and never half of one text and half of another, and the
+// tab reads saved; a write that fails is reported and the tab stays unsaved.
+TEST(NoteWindowSavingTest, autosaveOfALongTextWritesTheTextTypedWhileItWasRead)
+{
+    const QByteArray original = QByteArray("line of text\n").repeated(700'000);
+    ASSERT_GT(original.size(), notes::DraftStore::maxDraftLength);
+    Editor e;
+    const QString path = e.file(QStringLiteral("long.txt"), original);
+    NoteWindowController* tab = e.open(path);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->perform(notes::NotesAction::toggleWritesThrough));
+    NotesTextView* view = tab->editor()->textView();
+    ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("a")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 10000));
+
+    tab->flushAutosave();
+    const auto write = tab->pendingWrite();
+    ASSERT_TRUE(write.has_value());
+    // Typed before the copy of the text for the write has ended, at both ends of the text.
+    ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("b")));
+    ASSERT_TRUE(view->replaceCharacters({view->utf16Length(), 0}, QStringLiteral("c")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return write->isFinished(); }, 60000));
+    EXPECT_FALSE(write->result().has_value());
+    EXPECT_TRUE(Editor::contents(path) == "ba" + original + "c");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->document().isDirty; }, 10000));
+    EXPECT_TRUE(e.questions->alertMessages(QStringLiteral("notes.alert.saveFailed.title")).isEmpty());
+
+    // The file replaced by a folder: the write fails, says so and leaves the tab unsaved.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    e.questions->diskChangeAnswer = DiskChangeAnswer::keepMine;
+    ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("d")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->document().isDirty; }, 10000));
+    tab->flushAutosave();
+    const auto failing = tab->pendingWrite();
+    ASSERT_TRUE(failing.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->isFinished(); }, 60000));
+    EXPECT_TRUE(failing->result().has_value());
+    EXPECT_EQ(e.questions->alertMessages(QStringLiteral("notes.alert.saveFailed.title")).size(), 1);
+    EXPECT_TRUE(tab->document().isDirty);
 }
 
 // A tab whose unsaved text is larger than any draft can hold is never closed silently: closing it asks
