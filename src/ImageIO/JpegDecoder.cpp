@@ -7,6 +7,7 @@
 
 #include <QColorSpace>
 
+#include "ImageIO/FreshPages.h"
 #include "QuorvelleCore/Foundation/HugePages.h"
 
 // jpeglib.h needs size_t and FILE declared first, and jerror.h the library's version from it.
@@ -187,10 +188,12 @@ struct JpegVectorSink final : JpegRowSink {
     {
         pixels.width = width;
         pixels.height = height;
-        // The picture's pages are touched first by the decode: huge ones, far fewer faults for the whole.
+        // Huge pages, far fewer faults for the whole; faulted in from a few threads before the single-threaded
+        // clearing and decoding write them.
         const std::size_t bytes = std::size_t(width * height * 4);
         pixels.bytes.reserve(bytes);
         qv::adviseHugePages(pixels.bytes.data(), bytes, 2);
+        populateFreshPages(pixels.bytes.data(), bytes);
         pixels.bytes.resize(bytes);
         return pixels.bytes.data();
     }

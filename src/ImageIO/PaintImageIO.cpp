@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 
 #include <QBuffer>
@@ -206,6 +207,11 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
         return Unexpected(ImageIOError::corrupt());
     std::optional<ImageMetadata> metadata;
     if (*format == paint::ImageFormat::jpeg) {
+        // The metadata is read beside the pixels, which do not need it; waited for on every way out.
+        std::future<std::optional<ImageMetadata>> metadataRead;
+        if (wantMetadata)
+            metadataRead = std::async(std::launch::async,
+                                      [&bytes] { return ImageMetadata::read(bytes, paint::ImageFormat::jpeg); });
         auto decoded = JpegDecoder::decode(bytes, PaintImageIO::maximumPixelCount);
         if (!decoded)
             return Unexpected(decoded.error());
@@ -215,7 +221,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
         if (auto error = sizeError(pixels->width(), pixels->height()))
             return Unexpected(*error);
         if (wantMetadata)
-            metadata = ImageMetadata::read(bytes, *format);
+            metadata = metadataRead.get();
         return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
     }
     auto image = readImage(reader, *format, bytes);

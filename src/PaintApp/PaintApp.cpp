@@ -8,6 +8,7 @@
 #include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
@@ -45,10 +46,18 @@ int PaintApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvelle Paint"));
     QApplication::setDesktopFileName(identifier);
     QApplication::setQuitOnLastWindowClosed(false);
-    paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
-    return runDocumentApplication(
+    // Asking loads every image plugin and codec library: on the I/O pool while the window is made, so that the
+    // first frame does not wait for it; the first to need the answer before then waits for the probe.
+    paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
+    auto probing = runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); });
+    const int status = runDocumentApplication(
         application, identifier, SatelliteModuleID::paint,
         [] { qCCritical(lcPaint).noquote() << QStringLiteral("paint sem nome no barramento de sessão"); }, g_delegate);
+    // A second launch hands its files over and ends at once: no plugin may still be loading while the process
+    // comes down.
+    QFuture<void> probed = probing.future();
+    probed.waitForFinished();
+    return status;
 }
 
 }  // namespace qv::paintapp
