@@ -1,0 +1,343 @@
+#include "PaintCore/FloodFillSweep.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "PaintCore/Canvas.h"
+#include "PaintCore/PaintUndoStack.h"
+#include "PaintCore/PixelPages.h"
+
+namespace qv::paint::FloodFillSweep {
+
+namespace {
+
+/// Columns [begin, end) of one run of the target colour in a row.
+struct Span {
+    std::int32_t begin;
+    std::int32_t end;
+};
+
+/// The runs of a row are numbered first … first + count − 1, left to right. A row whose pixels of the target colour
+/// lie exactly where the row above has them shares its runs (their first and count).
+struct RowRuns {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    bool operator==(const RowRuns&) const = default;
+};
+
+/// Bit x % 64 of word x / 64 is set where pixel x of the row holds `word`; bits past the row's end stay clear.
+void markTarget(const std::uint8_t* row, qint64 w, std::uint32_t word, std::uint64_t* mask)
+{
+    qint64 x = 0;
+    qint64 k = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: four compares packed down to one byte per pixel, one bit each.
+    const __m128i t = _mm_set1_epi32(int(word));
+    const auto sixteen = [t](const std::uint8_t* p) -> std::uint64_t {
+        const auto eq = [&](int i) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), t);
+        };
+        const __m128i low = _mm_packs_epi32(eq(0), eq(1));
+        const __m128i high = _mm_packs_epi32(eq(2), eq(3));
+        return std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    };
+    for (; x + 64 <= w; x += 64, ++k) {
+        const std::uint8_t* p = row + x * 4;
+        mask[k] = sixteen(p) | sixteen(p + 64) << 16 | sixteen(p + 128) << 32 | sixteen(p + 192) << 48;
+    }
+#endif
+    std::uint64_t bits = 0;
+    for (; x < w; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + x * 4, 4);
+        bits |= std::uint64_t(v == word) << (x & 63);
+        if ((x & 63) == 63) {
+            mask[k++] = bits;
+            bits = 0;
+        }
+    }
+    if (w & 63)
+        mask[k] = bits;
+}
+
+/// The runs of set bits of a row's mask.
+void runsOf(std::span<const std::uint64_t> mask, qint64 w, std::vector<Span>& out)
+{
+    out.clear();
+    qint64 open = -1;  // the first column of a run that goes on past the word, if any
+    for (size_t k = 0; k < mask.size(); ++k) {
+        std::uint64_t m = mask[k];
+        const qint64 base = qint64(k) * 64;
+        if (open >= 0) {
+            if (m == ~std::uint64_t(0))
+                continue;
+            const int end = std::countr_zero(~m);
+            out.push_back({std::int32_t(open), std::int32_t(base + end)});
+            open = -1;
+            m &= ~std::uint64_t(0) << end;
+        }
+        while (m != 0) {
+            const int begin = std::countr_zero(m);
+            const std::uint64_t after = ~m & (~std::uint64_t(0) << begin);
+            if (after == 0) {
+                open = base + begin;
+                break;
+            }
+            const int end = std::countr_zero(after);
+            out.push_back({std::int32_t(base + begin), std::int32_t(base + end)});
+            m &= ~std::uint64_t(0) << end;
+        }
+    }
+    if (open >= 0)
+        out.push_back({std::int32_t(open), std::int32_t(w)});
+}
+
+/// A union-find forest over run numbers whose links always point to a smaller number, so one pass in order
+/// flattens it. Large forests live in kept pages (huge pages, faulted in as they fill).
+class Forest final {
+public:
+    explicit Forest(size_t expected) { reserve(std::max<size_t>(expected, 1024)); }
+
+    std::uint32_t size() const { return m_size; }
+    std::uint32_t add()
+    {
+        if (m_size == m_capacity) [[unlikely]]
+            reserve(m_capacity * 2);
+        m_parent[m_size] = m_size;
+        return m_size++;
+    }
+    std::uint32_t find(std::uint32_t i)
+    {
+        while (m_parent[i] != i) {
+            m_parent[i] = m_parent[m_parent[i]];
+            i = m_parent[i];
+        }
+        return i;
+    }
+    void unite(std::uint32_t a, std::uint32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a < b)
+            m_parent[b] = a;
+        else
+            m_parent[a] = b;
+    }
+    /// Every number then holds its root.
+    void flatten()
+    {
+        for (std::uint32_t i = 0; i < m_size; ++i)
+            m_parent[i] = m_parent[m_parent[i]];
+    }
+    std::uint32_t root(std::uint32_t i) const { return m_parent[i]; }
+
+private:
+    void reserve(size_t capacity)
+    {
+        const size_t bytes = capacity * sizeof(std::uint32_t);
+        std::uint32_t* parent = nullptr;
+        std::vector<std::uint32_t> heap;
+        PixelPages pages;
+        if (bytes < PixelPages::threshold) {
+            heap.resize(capacity);
+            parent = heap.data();
+        } else {
+            pages = PixelPages(bytes, false);
+            parent = reinterpret_cast<std::uint32_t*>(pages.data());
+        }
+        if (m_size > 0)
+            std::memcpy(parent, m_parent, m_size * sizeof(std::uint32_t));
+        m_heap = std::move(heap);
+        m_pages = std::move(pages);
+        m_parent = parent;
+        m_capacity = std::uint32_t(std::min<size_t>(capacity, std::numeric_limits<std::uint32_t>::max()));
+    }
+
+    std::vector<std::uint32_t> m_heap;
+    PixelPages m_pages;
+    std::uint32_t* m_parent = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
+};
+
+/// Blocks of rows whose filled runs are equal, open until a row differs; each is recorded, then filled, as it closes.
+class Blocks final {
+public:
+    Blocks(Canvas& canvas, PaintUndoStack& undo, RGBA target, RGBA fillColor, const QString& label)
+        : m_canvas(canvas), m_undo(undo), m_target(target), m_fillColor(fillColor), m_label(label)
+    {
+    }
+
+    /// Row y's filled runs, left to right: the blocks they continue stay open, the others close above y.
+    void row(qint64 y, std::span<const Span> filled)
+    {
+        m_next.clear();
+        size_t i = 0, j = 0;
+        while (i < m_open.size() || j < filled.size()) {
+            if (j == filled.size() || (i < m_open.size() && m_open[i].begin < filled[j].begin)) {
+                close(m_open[i++], y);
+            } else if (i == m_open.size() || filled[j].begin < m_open[i].begin) {
+                m_next.push_back({filled[j++], y});
+            } else if (m_open[i].end == filled[j].end) {
+                m_next.push_back(m_open[i++]);
+                ++j;
+            } else {
+                close(m_open[i++], y);
+                m_next.push_back({filled[j++], y});
+            }
+        }
+        std::swap(m_open, m_next);
+    }
+
+    PixelRect united() const
+    {
+        return m_right > m_left ? PixelRect{m_left, m_top, m_right - m_left, m_bottom - m_top} : PixelRect::empty;
+    }
+
+private:
+    struct Open {
+        std::int32_t begin;
+        std::int32_t end;
+        qint64 top;
+        Open(Span s, qint64 y) : begin(s.begin), end(s.end), top(y) {}
+    };
+
+    void close(const Open& o, qint64 bottom)
+    {
+        const PixelRect block{o.begin, o.top, o.end - o.begin, bottom - o.top};
+        m_undo.recordUniform(m_canvas, block, m_target, m_label);
+        m_canvas.fill(block, m_fillColor);
+        m_left = std::min<qint64>(m_left, o.begin);
+        m_right = std::max<qint64>(m_right, o.end);
+        m_top = std::min(m_top, o.top);
+        m_bottom = std::max(m_bottom, bottom);
+    }
+
+    Canvas& m_canvas;
+    PaintUndoStack& m_undo;
+    RGBA m_target;
+    RGBA m_fillColor;
+    const QString& m_label;
+    std::vector<Open> m_open, m_next;
+    qint64 m_left = std::numeric_limits<qint64>::max(), m_top = std::numeric_limits<qint64>::max();
+    qint64 m_right = 0, m_bottom = 0;
+};
+
+}  // namespace
+
+bool fits(const Canvas& canvas)
+{
+    // A row holds at most (width + 1) / 2 runs.
+    const qint64 most = canvas.height() * ((canvas.width() + 1) / 2);
+    return canvas.width() < std::numeric_limits<std::int32_t>::max()
+           && most < qint64(std::numeric_limits<std::uint32_t>::max());
+}
+
+PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> seeds, RGBA target, RGBA fillColor,
+               const QString& label)
+{
+    const qint64 w = canvas.width(), h = canvas.height();
+    std::erase_if(seeds, [&](const PixelPoint& p) { return p.x < 0 || p.y < 0 || p.x >= w || p.y >= h; });
+    if (seeds.empty())
+        return PixelRect::empty;
+    std::sort(seeds.begin(), seeds.end(),
+              [](const PixelPoint& a, const PixelPoint& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::uint32_t word = 0;
+    std::memcpy(&word, &target, 4);
+
+    const size_t words = size_t((w + 63) / 64);
+    std::vector<std::uint64_t> mask(words), maskAbove(words);
+    std::vector<Span> spans, spansAbove;
+    std::vector<RowRuns> rows(static_cast<size_t>(h));
+    // A maze's rows hold about one run per eight pixels, its rows of equal runs shared.
+    Forest forest(static_cast<size_t>(w * h / 8));
+    std::optional<std::uint32_t> anchor;
+
+    canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+        size_t nextSeed = 0;
+        for (qint64 y = 0; y < h; ++y) {
+            markTarget(bytes.data() + y * w * 4, w, word, mask.data());
+            if (y > 0 && mask == maskAbove) {
+                rows[size_t(y)] = rows[size_t(y - 1)];
+            } else {
+                runsOf(mask, w, spans);
+                const RowRuns here{forest.size(), std::uint32_t(spans.size())};
+                for (size_t i = 0; i < spans.size(); ++i)
+                    forest.add();
+                rows[size_t(y)] = here;
+                // Runs that share a column with a run above join it.
+                const std::uint32_t above = y > 0 ? rows[size_t(y - 1)].first : 0;
+                for (size_t i = 0, j = 0; i < spans.size() && j < spansAbove.size();) {
+                    if (spansAbove[j].end <= spans[i].begin) {
+                        ++j;
+                    } else if (spans[i].end <= spansAbove[j].begin) {
+                        ++i;
+                    } else {
+                        forest.unite(here.first + std::uint32_t(i), above + std::uint32_t(j));
+                        if (spansAbove[j].end < spans[i].end)
+                            ++j;
+                        else
+                            ++i;
+                    }
+                }
+                std::swap(spans, spansAbove);
+                std::swap(mask, maskAbove);
+            }
+            // The row's runs and mask are the ones "above" now. The seeds' runs join one another.
+            for (; nextSeed < seeds.size() && seeds[nextSeed].y == y; ++nextSeed) {
+                const qint64 x = seeds[nextSeed].x;
+                if (!((maskAbove[size_t(x / 64)] >> (x & 63)) & 1))
+                    continue;
+                const auto after = std::upper_bound(spansAbove.begin(), spansAbove.end(), x,
+                                                    [](qint64 v, const Span& s) { return v < s.begin; });
+                const std::uint32_t run = rows[size_t(y)].first + std::uint32_t(after - spansAbove.begin() - 1);
+                if (anchor)
+                    forest.unite(*anchor, run);
+                else
+                    anchor = run;
+            }
+        }
+    });
+    if (!anchor)
+        return PixelRect::empty;
+    forest.flatten();
+    const std::uint32_t region = forest.root(*anchor);
+
+    Blocks blocks(canvas, undo, target, fillColor, label);
+    std::vector<Span> filled;
+    std::optional<RowRuns> spansFor;
+    for (qint64 y = 0; y < h; ++y) {
+        filled.clear();
+        const RowRuns r = rows[size_t(y)];
+        std::uint32_t k = r.first;
+        while (k < r.first + r.count && forest.root(k) != region)
+            ++k;
+        if (k < r.first + r.count) {
+            if (spansFor != r) {
+                // Blocks close above this row only: its pixels still hold what the first sweep read.
+                canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+                    markTarget(bytes.data() + y * w * 4, w, word, mask.data());
+                });
+                runsOf(mask, w, spans);
+                spansFor = r;
+            }
+            for (; k < r.first + r.count; ++k)
+                if (forest.root(k) == region)
+                    filled.push_back(spans[k - r.first]);
+        }
+        blocks.row(y, filled);
+    }
+    blocks.row(h, {});
+    return blocks.united();
+}
+
+}  // namespace qv::paint::FloodFillSweep
