@@ -20,6 +20,19 @@ namespace qv::paint::FloodFillSweep {
 
 namespace {
 
+/// Set bits, without the library call that processors without a count instruction get.
+inline std::uint32_t bitCount(std::uint64_t v)
+{
+#if defined(__POPCNT__)
+    return std::uint32_t(__builtin_popcountll(v));
+#else
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return std::uint32_t((v * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 /// Columns [begin, end) of one run of the target colour in a row.
 struct Span {
     std::int32_t begin;
@@ -101,6 +114,36 @@ void runsOf(std::span<const std::uint64_t> mask, qint64 w, std::vector<Span>& ou
         out.push_back({std::int32_t(open), std::int32_t(w)});
 }
 
+/// A row's mask of the target colour, the first column of each of its runs and, per word, how many runs start in the
+/// words before it: the number of the run that holds a column is a count of bits.
+struct RowMask {
+    std::vector<std::uint64_t> bits, starts;
+    std::vector<std::uint32_t> before;
+
+    explicit RowMask(size_t words) : bits(words), starts(words), before(words) {}
+
+    /// Fills starts and before from bits; returns the number of runs.
+    std::uint32_t count()
+    {
+        std::uint64_t carry = 0;
+        std::uint32_t n = 0;
+        for (size_t k = 0; k < bits.size(); ++k) {
+            const std::uint64_t m = bits[k];
+            starts[k] = m & ~((m << 1) | carry);
+            carry = m >> 63;
+            before[k] = n;
+            n += bitCount(starts[k]);
+        }
+        return n;
+    }
+    /// The number, from 0, of the run holding column x, which holds the colour.
+    std::uint32_t runAt(qint64 x) const
+    {
+        const size_t k = size_t(x / 64);
+        return before[k] + bitCount(starts[k] & (~std::uint64_t(0) >> (63 - (x & 63)))) - 1;
+    }
+};
+
 /// A union-find forest over run numbers whose links always point to a smaller number, so one pass in order
 /// flattens it. Large forests live in kept pages (huge pages, faulted in as they fill).
 class Forest final {
@@ -108,12 +151,14 @@ public:
     explicit Forest(size_t expected) { reserve(std::max<size_t>(expected, 1024)); }
 
     std::uint32_t size() const { return m_size; }
-    std::uint32_t add()
+    /// `count` new roots.
+    void add(std::uint32_t count)
     {
-        if (m_size == m_capacity) [[unlikely]]
-            reserve(m_capacity * 2);
-        m_parent[m_size] = m_size;
-        return m_size++;
+        if (m_capacity - m_size < count) [[unlikely]]
+            reserve(std::max<size_t>(size_t(m_capacity) * 2, size_t(m_size) + count));
+        for (std::uint32_t i = 0; i < count; ++i)
+            m_parent[m_size + i] = m_size + i;
+        m_size += count;
     }
     std::uint32_t find(std::uint32_t i)
     {
@@ -175,6 +220,11 @@ public:
     Blocks(Canvas& canvas, PaintUndoStack& undo, RGBA target, RGBA fillColor, const QString& label)
         : m_canvas(canvas), m_undo(undo), m_target(target), m_fillColor(fillColor), m_label(label)
     {
+        // A row holds at most half its width in runs.
+        const size_t most = size_t(canvas.width() / 2 + 1);
+        m_open.reserve(most);
+        m_next.reserve(most);
+        m_closed.reserve(most);
     }
 
     /// Row y's filled runs, left to right: the blocks they continue stay open, the others close above y.
@@ -196,6 +246,12 @@ public:
             }
         }
         std::swap(m_open, m_next);
+        if (m_closed.empty())
+            return;
+        m_undo.recordUniform(m_canvas, m_closed, m_target, m_label);
+        for (const PixelRect& block : m_closed)
+            m_canvas.fill(block, m_fillColor);
+        m_closed.clear();
     }
 
     PixelRect united() const
@@ -213,9 +269,7 @@ private:
 
     void close(const Open& o, qint64 bottom)
     {
-        const PixelRect block{o.begin, o.top, o.end - o.begin, bottom - o.top};
-        m_undo.recordUniform(m_canvas, block, m_target, m_label);
-        m_canvas.fill(block, m_fillColor);
+        m_closed.push_back({o.begin, o.top, o.end - o.begin, bottom - o.top});
         m_left = std::min<qint64>(m_left, o.begin);
         m_right = std::max<qint64>(m_right, o.end);
         m_top = std::min(m_top, o.top);
@@ -228,6 +282,7 @@ private:
     RGBA m_fillColor;
     const QString& m_label;
     std::vector<Open> m_open, m_next;
+    std::vector<PixelRect> m_closed;
     qint64 m_left = std::numeric_limits<qint64>::max(), m_top = std::numeric_limits<qint64>::max();
     qint64 m_right = 0, m_bottom = 0;
 };
@@ -255,8 +310,7 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     std::memcpy(&word, &target, 4);
 
     const size_t words = size_t((w + 63) / 64);
-    std::vector<std::uint64_t> mask(words), maskAbove(words);
-    std::vector<Span> spans, spansAbove;
+    RowMask here(words), above(words);
     std::vector<RowRuns> rows(static_cast<size_t>(h));
     // A maze's rows hold about one run per eight pixels, its rows of equal runs shared.
     Forest forest(static_cast<size_t>(w * h / 8));
@@ -265,41 +319,34 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
         size_t nextSeed = 0;
         for (qint64 y = 0; y < h; ++y) {
-            markTarget(bytes.data() + y * w * 4, w, word, mask.data());
-            if (y > 0 && mask == maskAbove) {
+            markTarget(bytes.data() + y * w * 4, w, word, here.bits.data());
+            if (y > 0 && here.bits == above.bits) {
                 rows[size_t(y)] = rows[size_t(y - 1)];
             } else {
-                runsOf(mask, w, spans);
-                const RowRuns here{forest.size(), std::uint32_t(spans.size())};
-                for (size_t i = 0; i < spans.size(); ++i)
-                    forest.add();
-                rows[size_t(y)] = here;
-                // Runs that share a column with a run above join it.
-                const std::uint32_t above = y > 0 ? rows[size_t(y - 1)].first : 0;
-                for (size_t i = 0, j = 0; i < spans.size() && j < spansAbove.size();) {
-                    if (spansAbove[j].end <= spans[i].begin) {
-                        ++j;
-                    } else if (spans[i].end <= spansAbove[j].begin) {
-                        ++i;
-                    } else {
-                        forest.unite(here.first + std::uint32_t(i), above + std::uint32_t(j));
-                        if (spansAbove[j].end < spans[i].end)
-                            ++j;
-                        else
-                            ++i;
+                const RowRuns runs{forest.size(), here.count()};
+                forest.add(runs.count);
+                rows[size_t(y)] = runs;
+                // Each run of the columns both rows hold joins the run above to the run below.
+                const std::uint32_t firstAbove = y > 0 ? rows[size_t(y - 1)].first : 0;
+                std::uint64_t carry = 0;
+                for (size_t k = 0; y > 0 && k < words; ++k) {
+                    const std::uint64_t both = here.bits[k] & above.bits[k];
+                    std::uint64_t shared = both & ~((both << 1) | carry);
+                    carry = both >> 63;
+                    for (; shared != 0; shared &= shared - 1) {
+                        const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(shared));
+                        forest.unite(runs.first + here.before[k] + bitCount(here.starts[k] & upTo) - 1,
+                                     firstAbove + above.before[k] + bitCount(above.starts[k] & upTo) - 1);
                     }
                 }
-                std::swap(spans, spansAbove);
-                std::swap(mask, maskAbove);
+                std::swap(here, above);
             }
-            // The row's runs and mask are the ones "above" now. The seeds' runs join one another.
+            // The row's mask is the one "above" now. The seeds' runs join one another.
             for (; nextSeed < seeds.size() && seeds[nextSeed].y == y; ++nextSeed) {
                 const qint64 x = seeds[nextSeed].x;
-                if (!((maskAbove[size_t(x / 64)] >> (x & 63)) & 1))
+                if (!((above.bits[size_t(x / 64)] >> (x & 63)) & 1))
                     continue;
-                const auto after = std::upper_bound(spansAbove.begin(), spansAbove.end(), x,
-                                                    [](qint64 v, const Span& s) { return v < s.begin; });
-                const std::uint32_t run = rows[size_t(y)].first + std::uint32_t(after - spansAbove.begin() - 1);
+                const std::uint32_t run = rows[size_t(y)].first + above.runAt(x);
                 if (anchor)
                     forest.unite(*anchor, run);
                 else
@@ -313,23 +360,23 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     const std::uint32_t region = forest.root(*anchor);
 
     Blocks blocks(canvas, undo, target, fillColor, label);
-    std::vector<Span> filled;
-    std::optional<RowRuns> spansFor;
+    std::vector<Span> filled, spans;
+    std::vector<std::uint64_t> mask(words);
     for (qint64 y = 0; y < h; ++y) {
-        filled.clear();
         const RowRuns r = rows[size_t(y)];
+        // A row that shares its runs with the row above continues every block.
+        if (y > 0 && r == rows[size_t(y - 1)])
+            continue;
+        filled.clear();
         std::uint32_t k = r.first;
         while (k < r.first + r.count && forest.root(k) != region)
             ++k;
         if (k < r.first + r.count) {
-            if (spansFor != r) {
-                // Blocks close above this row only: its pixels still hold what the first sweep read.
-                canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-                    markTarget(bytes.data() + y * w * 4, w, word, mask.data());
-                });
-                runsOf(mask, w, spans);
-                spansFor = r;
-            }
+            // Blocks close above this row only: its pixels still hold what the first sweep read.
+            canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+                markTarget(bytes.data() + y * w * 4, w, word, mask.data());
+            });
+            runsOf(mask, w, spans);
             for (; k < r.first + r.count; ++k)
                 if (forest.root(k) == region)
                     filled.push_back(spans[k - r.first]);
