@@ -218,40 +218,50 @@ private:
 class Blocks final {
 public:
     Blocks(Canvas& canvas, PaintUndoStack& undo, RGBA target, RGBA fillColor, const QString& label)
-        : m_canvas(canvas), m_undo(undo), m_target(target), m_fillColor(fillColor), m_label(label)
+        : m_canvas(canvas), m_undo(undo), m_target(target), m_fillColor(fillColor), m_label(label),
+          m_openAt(size_t(canvas.width()), 0)
     {
         // A row holds at most half its width in runs.
         const size_t most = size_t(canvas.width() / 2 + 1);
-        m_open.reserve(most);
-        m_next.reserve(most);
-        m_closed.reserve(most);
+        m_open.resize(most);
+        m_next.resize(most);
+        m_closed.resize(most);
     }
 
-    /// Row y's filled runs, left to right: the blocks they continue stay open, the others close above y.
+    /// Row y's filled runs, left to right: the blocks they continue stay open, the others close above y. Written
+    /// without branches on the runs, which follow no pattern a processor could guess.
     void row(qint64 y, std::span<const Span> filled)
     {
-        m_next.clear();
-        size_t i = 0, j = 0;
-        while (i < m_open.size() || j < filled.size()) {
-            if (j == filled.size() || (i < m_open.size() && m_open[i].begin < filled[j].begin)) {
-                close(m_open[i++], y);
-            } else if (i == m_open.size() || filled[j].begin < m_open[i].begin) {
-                m_next.push_back({filled[j++], y});
-            } else if (m_open[i].end == filled[j].end) {
-                m_next.push_back(m_open[i++]);
-                ++j;
-            } else {
-                close(m_open[i++], y);
-                m_next.push_back({filled[j++], y});
-            }
+        size_t next = 0;
+        for (const Span& f : filled) {
+            const std::uint32_t at = m_openAt[size_t(f.begin)];
+            Open& o = m_open[at == 0 ? 0 : at - 1];
+            const bool goesOn = at != 0 && o.end == f.end;
+            m_next[next++] = goesOn ? o : Open{f.begin, f.end, y};
+            o.end = goesOn ? -1 : o.end;
+        }
+        size_t closed = 0;
+        for (size_t i = 0; i < m_openCount; ++i) {
+            const Open& o = m_open[i];
+            m_openAt[size_t(o.begin)] = 0;
+            m_closed[closed] = {o.begin, o.top, o.end - o.begin, y - o.top};
+            closed += o.end >= 0 ? 1 : 0;
         }
         std::swap(m_open, m_next);
-        if (m_closed.empty())
+        m_openCount = next;
+        for (size_t i = 0; i < next; ++i)
+            m_openAt[size_t(m_open[i].begin)] = std::uint32_t(i + 1);
+        if (closed == 0)
             return;
-        m_undo.recordUniform(m_canvas, m_closed, m_target, m_label);
-        for (const PixelRect& block : m_closed)
+        const std::span<const PixelRect> blocks(m_closed.data(), closed);
+        m_undo.recordUniform(m_canvas, blocks, m_target, m_label);
+        for (const PixelRect& block : blocks) {
             m_canvas.fill(block, m_fillColor);
-        m_closed.clear();
+            m_left = std::min(m_left, block.x);
+            m_right = std::max(m_right, block.maxX());
+            m_top = std::min(m_top, block.y);
+            m_bottom = std::max(m_bottom, block.maxY());
+        }
     }
 
     PixelRect united() const
@@ -260,33 +270,26 @@ public:
     }
 
 private:
+    /// A block whose end is −1 goes on in the next row.
     struct Open {
-        std::int32_t begin;
-        std::int32_t end;
-        qint64 top;
-        Open(Span s, qint64 y) : begin(s.begin), end(s.end), top(y) {}
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        qint64 top = 0;
     };
-
-    void close(const Open& o, qint64 bottom)
-    {
-        m_closed.push_back({o.begin, o.top, o.end - o.begin, bottom - o.top});
-        m_left = std::min<qint64>(m_left, o.begin);
-        m_right = std::max<qint64>(m_right, o.end);
-        m_top = std::min(m_top, o.top);
-        m_bottom = std::max(m_bottom, bottom);
-    }
 
     Canvas& m_canvas;
     PaintUndoStack& m_undo;
     RGBA m_target;
     RGBA m_fillColor;
     const QString& m_label;
+    /// Per column, 1 + the index of the open block that starts there, or 0.
+    std::vector<std::uint32_t> m_openAt;
     std::vector<Open> m_open, m_next;
+    size_t m_openCount = 0;
     std::vector<PixelRect> m_closed;
     qint64 m_left = std::numeric_limits<qint64>::max(), m_top = std::numeric_limits<qint64>::max();
     qint64 m_right = 0, m_bottom = 0;
 };
-
 }  // namespace
 
 bool fits(const Canvas& canvas)
