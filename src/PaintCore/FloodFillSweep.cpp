@@ -82,36 +82,30 @@ void markTarget(const std::uint8_t* row, qint64 w, std::uint32_t word, std::uint
         mask[k] = bits;
 }
 
-/// The runs of set bits of a row's mask.
-void runsOf(std::span<const std::uint64_t> mask, qint64 w, std::vector<Span>& out)
+/// The runs of set bits of a row's mask: their first columns, then their last ones, each found bit by bit, so
+/// that only a word's end is a branch to guess.
+/// `out` holds room for 32 runs a word; returns the number of runs.
+size_t runsOf(std::span<const std::uint64_t> mask, Span* out)
 {
-    out.clear();
-    qint64 open = -1;  // the first column of a run that goes on past the word, if any
-    for (size_t k = 0; k < mask.size(); ++k) {
-        std::uint64_t m = mask[k];
-        const qint64 base = qint64(k) * 64;
-        if (open >= 0) {
-            if (m == ~std::uint64_t(0))
-                continue;
-            const int end = std::countr_zero(~m);
-            out.push_back({std::int32_t(open), std::int32_t(base + end)});
-            open = -1;
-            m &= ~std::uint64_t(0) << end;
-        }
-        while (m != 0) {
-            const int begin = std::countr_zero(m);
-            const std::uint64_t after = ~m & (~std::uint64_t(0) << begin);
-            if (after == 0) {
-                open = base + begin;
-                break;
-            }
-            const int end = std::countr_zero(after);
-            out.push_back({std::int32_t(base + begin), std::int32_t(base + end)});
-            m &= ~std::uint64_t(0) << end;
-        }
+    const size_t words = mask.size();
+    size_t n = 0;
+    std::uint64_t carry = 0;
+    for (size_t k = 0; k < words; ++k) {
+        const std::uint64_t m = mask[k];
+        const std::int32_t base = std::int32_t(k * 64);
+        for (std::uint64_t b = m & ~((m << 1) | carry); b != 0; b &= b - 1)
+            out[n++].begin = base + std::countr_zero(b);
+        carry = m >> 63;
     }
-    if (open >= 0)
-        out.push_back({std::int32_t(open), std::int32_t(w)});
+    n = 0;
+    for (size_t k = 0; k < words; ++k) {
+        const std::uint64_t m = mask[k];
+        const std::uint64_t next = k + 1 < words ? mask[k + 1] << 63 : 0;
+        const std::int32_t base = std::int32_t(k * 64);
+        for (std::uint64_t b = m & ~((m >> 1) | next); b != 0; b &= b - 1)
+            out[n++].end = base + std::countr_zero(b) + 1;
+    }
+    return n;
 }
 
 /// A row's mask of the target colour, the first column of each of its runs and, per word, how many runs start in the
@@ -363,14 +357,14 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     const std::uint32_t region = forest.root(*anchor);
 
     Blocks blocks(canvas, undo, target, fillColor, label);
-    std::vector<Span> filled, spans;
+    std::vector<Span> filled(words * 32), spans(words * 32);
     std::vector<std::uint64_t> mask(words);
     for (qint64 y = 0; y < h; ++y) {
         const RowRuns r = rows[size_t(y)];
         // A row that shares its runs with the row above continues every block.
         if (y > 0 && r == rows[size_t(y - 1)])
             continue;
-        filled.clear();
+        size_t n = 0;
         std::uint32_t k = r.first;
         while (k < r.first + r.count && forest.root(k) != region)
             ++k;
@@ -379,12 +373,13 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
             canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
                 markTarget(bytes.data() + y * w * 4, w, word, mask.data());
             });
-            runsOf(mask, w, spans);
-            for (; k < r.first + r.count; ++k)
-                if (forest.root(k) == region)
-                    filled.push_back(spans[k - r.first]);
+            runsOf(mask, spans.data());
+            for (; k < r.first + r.count; ++k) {
+                filled[n] = spans[k - r.first];
+                n += forest.root(k) == region ? 1 : 0;
+            }
         }
-        blocks.row(y, filled);
+        blocks.row(y, std::span<const Span>(filled.data(), n));
     }
     blocks.row(h, {});
     return blocks.united();
