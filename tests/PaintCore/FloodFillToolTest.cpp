@@ -505,6 +505,25 @@ TEST_F(FloodFillToolTest, TheSweepFillsWhatTheWalkWould)
     }
 }
 
+// A sweep that joins an action other records opened saves its blocks as pixels, and undo still gives back exactly
+// the pixels from before both.
+TEST_F(FloodFillToolTest, TheSweepInAnActionOthersOpenedUndoesExactly)
+{
+    for (ShapeCase& c : everyShape()) {
+        SCOPED_TRACE(c.name);
+        Canvas& canvas = c.canvas;
+        const Canvas before = canvas.clone();
+        PaintUndoStack u(1);
+        u.record(canvas, {0, 0, 5, 3}, QStringLiteral("Pencil"));
+        canvas.fill({0, 0, 5, 3}, RGBA{1, 2, 3, 255});
+        FloodFillTool tool(0);
+        tool.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+        u.commit();
+        ASSERT_TRUE(u.undo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(before));
+    }
+}
+
 // Redo writes back what the canvas held when the fill was undone, even where that is no longer the fill's colour.
 TEST_F(FloodFillToolTest, RedoGivesBackThePixelsTheUndoFound)
 {
