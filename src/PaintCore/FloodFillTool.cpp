@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
 #include "PaintCore/Canvas.h"
+#include "PaintCore/FloodFillSweep.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/ToolContext.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
@@ -107,8 +109,24 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     // The blocks never overlap (a filled pixel is no longer the target colour) and every pixel of one holds the
     // target colour: the undo stack keeps the rectangles and the colour, no pixels.
     const QString label = name();
+    const bool canSweep = FloodFillSweep::fits(canvas);
+    qint64 walkBlocks =
+        m_walkBlocks.value_or(w * h <= kCachedPixels ? std::numeric_limits<qint64>::max()
+                                                     : std::max(kMinWalkBlocks, w * h / kPixelsPerWalkBlock));
 
     while (!seeds.empty()) {
+        if (walkBlocks <= 0 && canSweep) {
+            // The pending seeds are every pixel of the colour beside what is filled so far: the sweep fills what
+            // they reach.
+            const PixelRect swept = FloodFillSweep::fill(canvas, undo, std::move(seeds), target, fillColor, label);
+            if (!swept.isEmpty()) {
+                unionLeft = std::min(unionLeft, swept.x);
+                unionTop = std::min(unionTop, swept.y);
+                unionRight = std::max(unionRight, swept.maxX());
+                unionBottom = std::max(unionBottom, swept.maxY());
+            }
+            break;
+        }
         const PixelPoint seed = seeds.back();
         seeds.pop_back();
         const PixelRect block = canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> span) {
@@ -151,6 +169,7 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
 
         undo.recordUniform(canvas, block, target, label);
         canvas.fill(block, fillColor);
+        --walkBlocks;
         unionLeft = std::min(unionLeft, block.x);
         unionTop = std::min(unionTop, block.y);
         unionRight = std::max(unionRight, block.maxX());

@@ -42,6 +42,32 @@ void PaintUndoStack::recordUniform(const Canvas& canvas, const PixelRect& rect, 
     m_pending->uniform->rects.push_back(clipped);
 }
 
+void PaintUndoStack::recordUniform(const Canvas& canvas, std::span<const PixelRect> rects, RGBA before,
+                                   const QString& label)
+{
+    const auto collecting = [&] {
+        return m_pending && m_pending->uniform && m_pending->uniform->before == before
+               && sameLabel(m_pending->label, label);
+    };
+    if (!rects.empty() && !collecting()) {
+        recordUniform(canvas, rects.front(), before, label);
+        rects = rects.subspan(1);
+    }
+    if (!collecting()) {
+        for (const PixelRect& r : rects)
+            recordUniform(canvas, r, before, label);
+        return;
+    }
+    PackedRects& kept = m_pending->uniform->rects;
+    const qint64 w = canvas.width(), h = canvas.height();
+    for (const PixelRect& r : rects) {
+        if (r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.maxX() <= w && r.maxY() <= h)
+            kept.push_back(r);
+        else if (const PixelRect clipped = r.clamped(canvas.bounds()); !clipped.isEmpty())
+            kept.push_back(clipped);
+    }
+}
+
 void PaintUndoStack::saveUniformAsPixels()
 {
     if (!m_pending || !m_pending->uniform)

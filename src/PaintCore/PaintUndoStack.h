@@ -87,6 +87,8 @@ public:
     /// pending action holds only such records, of one colour and one label, it keeps the rectangles alone, a few
     /// bytes each, and undo writes the colour back; any other record turns them into saved pixels first.
     void recordUniform(const Canvas& canvas, const PixelRect& rect, RGBA before, const QString& label);
+    /// The same for each rectangle in turn, checking the pending action once for all of them.
+    void recordUniform(const Canvas& canvas, std::span<const PixelRect> rects, RGBA before, const QString& label);
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.

@@ -312,17 +312,18 @@ std::vector<bool> reachedFrom(const Canvas& canvas, PixelPoint seed)
     return reached;
 }
 
-// The fill changes exactly the pixels a plain search reaches, on shapes where a wrong connectivity shows: regions
+struct ShapeCase {
+    std::string name;
+    Canvas canvas;
+    PixelPoint seed;
+};
+
+// Shapes where a wrong connectivity shows: regions
 // that meet only through a row far below or above, one-pixel corridors winding both ways, pixels touching only at
 // corners, regions along the edges, and speckle too fine for the fill's row scan to keep track of.
-TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
+std::vector<ShapeCase> everyShape()
 {
-    struct Case {
-        std::string name;
-        Canvas canvas;
-        PixelPoint seed;
-    };
-    std::vector<Case> cases;
+    std::vector<ShapeCase> cases;
     for (const unsigned density : {10u, 38u, 52u})
         for (const PixelPoint seed : {PixelPoint{48, 35}, PixelPoint{0, 0}, PixelPoint{96, 70}, PixelPoint{0, 70}}) {
             Canvas walls(97, 71, RGBA::white);
@@ -387,7 +388,74 @@ TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
         checks.fill({side / 2, 0, 1, side}, RGBA::white);
         cases.push_back({"checkerboard " + std::to_string(side), std::move(checks), {side / 2, 0}});
     }
-    for (Case& c : cases) {
+    {
+        // Three-pixel corridors between one-pixel walls, a spanning tree of cells: the walk's worst case.
+        const qint64 cells = 40;
+        Canvas maze(cells * 4, cells * 4, RGBA::black);
+        std::vector<bool> visited(size_t(cells * cells));
+        std::vector<PixelPoint> stack{{0, 0}};
+        visited[0] = true;
+        std::mt19937 random(7);
+        maze.fill({0, 0, 3, 3}, RGBA::white);
+        while (!stack.empty()) {
+            const PixelPoint c = stack.back();
+            std::vector<PixelPoint> options;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const qint64 nx = c.x + dx, ny = c.y + dy;
+                if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !visited[size_t(ny * cells + nx)])
+                    options.push_back({nx, ny});
+            }
+            if (options.empty()) {
+                stack.pop_back();
+                continue;
+            }
+            const PixelPoint n = options[random() % options.size()];
+            visited[size_t(n.y * cells + n.x)] = true;
+            maze.fill({n.x * 4, n.y * 4, 3, 3}, RGBA::white);
+            maze.fill({std::min(c.x, n.x) * 4 + (n.x != c.x ? 3 : 0), std::min(c.y, n.y) * 4 + (n.y != c.y ? 3 : 0),
+                       n.x != c.x ? 1 : 3, n.y != c.y ? 1 : 3},
+                      RGBA::white);
+            stack.push_back(n);
+        }
+        // A second region walled off inside it, of the same colour.
+        maze.fill({60, 60, 40, 40}, RGBA::black);
+        maze.fill({61, 61, 38, 38}, RGBA::white);
+        cases.push_back({"maze of corridors", maze.clone(), {0, 0}});
+        cases.push_back({"maze, from the walled-off square", std::move(maze), {80, 80}});
+    }
+    {
+        // Runs that cross and end on every 64-pixel boundary of a row, rows of equal runs in tall stacks, and a
+        // region that joins them only through its last column.
+        Canvas bands(193, 50, RGBA::white);
+        for (qint64 y = 0; y < 50; y += 7)
+            for (qint64 x = (y / 7) % 3; x < 192; x += 63 + (y / 7) % 3)
+                bands.fill({x, y, 1, 6}, RGBA::black);
+        bands.fill({0, 48, 192, 1}, RGBA::black);
+        bands.fill({63, 20, 2, 30}, RGBA::black);
+        bands.fill({127, 0, 2, 45}, RGBA::black);
+        cases.push_back({"bands across word boundaries", bands.clone(), {64, 49}});
+        cases.push_back({"bands, from the left", bands.clone(), {0, 0}});
+        cases.push_back({"bands, from the last column", std::move(bands), {192, 10}});
+    }
+    for (const qint64 side : {64, 128}) {
+        Canvas rings(side, side, RGBA::white);
+        for (qint64 i = 2; i < side / 2; i += 4) {
+            rings.fill({i, i, side - 2 * i, 1}, RGBA::black);
+            rings.fill({i, side - 1 - i, side - 2 * i, 1}, RGBA::black);
+            rings.fill({i, i, 1, side - 2 * i}, RGBA::black);
+            rings.fill({side - 1 - i, i, 1, side - 2 * i}, RGBA::black);
+        }
+        cases.push_back({"nested rings " + std::to_string(side), rings.clone(), {0, side - 1}});
+        cases.push_back({"nested rings " + std::to_string(side) + ", inside", std::move(rings), {side / 2, side / 2}});
+    }
+    return cases;
+}
+
+// The fill changes exactly the pixels a plain search reaches on every shape.
+TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
+{
+    std::vector<ShapeCase> cases = everyShape();
+    for (ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas& canvas = c.canvas;
         const std::vector<bool> reached = reachedFrom(canvas, c.seed);
@@ -401,6 +469,58 @@ TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
         u.commit();
         ASSERT_TRUE(u.undo(canvas));
         EXPECT_TRUE(canvas.snapshotEquals(before));
+    }
+}
+
+// Past a number of blocks, the fill sweeps the canvas in memory order instead of walking the region: whether it
+// hands over after no block, a few or never, it fills exactly what a plain search reaches, saves blocks no merge
+// could join, and undo and redo give back exactly the pixels from before and after it.
+TEST_F(FloodFillToolTest, TheSweepFillsWhatTheWalkWould)
+{
+    for (const qint64 walkBlocks : {qint64(0), qint64(1), qint64(5), qint64(40), qint64(1) << 40}) {
+        std::vector<ShapeCase> cases = everyShape();
+        for (ShapeCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << walkBlocks << " blocks walked");
+            Canvas& canvas = c.canvas;
+            const std::vector<bool> reached = reachedFrom(canvas, c.seed);
+            const Canvas before = canvas.clone();
+            PaintUndoStack u(1);
+            FloodFillTool tool(walkBlocks);
+            const PixelRect affected = tool.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+            for (qint64 y = 0; y < canvas.height(); ++y)
+                for (qint64 x = 0; x < canvas.width(); ++x) {
+                    const bool in = reached[size_t(y * canvas.width() + x)];
+                    ASSERT_EQ(canvas.pixel(x, y), in ? red : before.pixel(x, y)) << x << "," << y;
+                    ASSERT_TRUE(!in || affected.contains(x, y)) << x << "," << y;
+                }
+            u.commit();
+            const std::vector<UndoPatch> saved = u.nextUndoPatches();
+            EXPECT_EQ(PaintUndoStack::coalesced(saved).size(), saved.size());
+            const Canvas after = canvas.clone();
+            ASSERT_TRUE(u.undo(canvas));
+            ASSERT_TRUE(canvas.snapshotEquals(before));
+            ASSERT_TRUE(u.redo(canvas));
+            ASSERT_TRUE(canvas.snapshotEquals(after));
+        }
+    }
+}
+
+// A sweep that joins an action other records opened saves its blocks as pixels, and undo still gives back exactly
+// the pixels from before both.
+TEST_F(FloodFillToolTest, TheSweepInAnActionOthersOpenedUndoesExactly)
+{
+    for (ShapeCase& c : everyShape()) {
+        SCOPED_TRACE(c.name);
+        Canvas& canvas = c.canvas;
+        const Canvas before = canvas.clone();
+        PaintUndoStack u(1);
+        u.record(canvas, {0, 0, 5, 3}, QStringLiteral("Pencil"));
+        canvas.fill({0, 0, 5, 3}, RGBA{1, 2, 3, 255});
+        FloodFillTool tool(0);
+        tool.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+        u.commit();
+        ASSERT_TRUE(u.undo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(before));
     }
 }
 
