@@ -47,7 +47,7 @@ int PaintApp::main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     paint::ImageEncoders::setSystem(image::ImageFormatSupport::probedEncoders());
     return runDocumentApplication(
-        application, identifier, SatelliteModuleID::paint,
+        application, FileNameCodec::arguments(argc, argv, 1), identifier, SatelliteModuleID::paint,
         [] { qCCritical(lcPaint).noquote() << QStringLiteral("paint sem nome no barramento de sessão"); }, g_delegate);
 }
 
