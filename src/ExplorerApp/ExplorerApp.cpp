@@ -58,7 +58,7 @@ int ExplorerApp::main(int argc, char** argv)
             g_delegate->terminate();
     });
     const int status = runDocumentApplication(
-        application, identifier, SatelliteModuleID::explorer,
+        application, FileNameCodec::arguments(argc, argv, 1), identifier, SatelliteModuleID::explorer,
         [] { qCCritical(lcExplorer).noquote() << QStringLiteral("explorer sem nome no barramento de sessão"); },
         g_delegate);
     // Reads still running on the pools would outlive the statics they use: queued ones are dropped, running ones

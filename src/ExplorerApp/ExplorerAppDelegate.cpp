@@ -45,7 +45,7 @@ using explorer::ExplorerSettings;
 using explorer::OpenTarget;
 using explorer::PickFolderRequest;
 
-ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
+ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment(const QStringList& documents)
 {
     Environment environment;
     environment.preferences = RerurSettings::sharedPreferences();
@@ -54,8 +54,6 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment()
     environment.window.fs = std::make_shared<explorer::DiskFileSystem>();
     // The first folder asked for is read while the window is built: the listing takes the read instead of starting
     // its own once the window stands.
-    const QStringList documents =
-        InstanceHandOver::documentPaths(withoutOwnOptions(QCoreApplication::arguments().mid(1)), QDir::currentPath());
     if (!documents.isEmpty())
         LaunchListing::begin(environment.window.fs, documents.front());
     environment.window.launchListing = &LaunchListing::take;

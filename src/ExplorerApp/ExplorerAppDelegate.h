@@ -71,7 +71,8 @@ public:
         /// Runs once the first windows are shown (work the first frame does not need); none runs nothing.
         std::function<void()> afterLaunch;
     };
-    static Environment defaultEnvironment();
+    /// `documents`: the paths of the command line; the first folder among them is read while the window is built.
+    static Environment defaultEnvironment(const QStringList& documents = {});
 
     explicit ExplorerAppDelegate(Environment environment, QObject* parent = nullptr);
     ~ExplorerAppDelegate() override;

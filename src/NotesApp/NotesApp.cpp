@@ -46,7 +46,8 @@ int NotesApp::main(int argc, char** argv)
     QApplication::setDesktopFileName(InstanceHandOver::bundleIdentifier);
     QApplication::setQuitOnLastWindowClosed(false);
     return runDocumentApplication(
-        application, InstanceHandOver::bundleIdentifier, SatelliteModuleID::notes,
+        application, FileNameCodec::arguments(argc, argv, 1), InstanceHandOver::bundleIdentifier,
+        SatelliteModuleID::notes,
         [] { qCCritical(lcNotes).noquote() << QStringLiteral("editor sem nome no barramento de sessão"); }, g_delegate);
 }
 

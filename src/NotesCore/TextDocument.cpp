@@ -4,6 +4,7 @@
 
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/FileURL.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::notes {
 
@@ -32,7 +33,7 @@ TextDocument TextDocument::newDocument(QUuid id, TextEncoding encoding, LineEndi
 
 QString TextDocument::displayName() const
 {
-    return fileURL ? QFileInfo(*fileURL).fileName() : QString();
+    return fileURL ? FileNameCodec::displayed(QFileInfo(*fileURL).fileName()) : QString();
 }
 
 TextDocument TextDocument::asUntitledCopy() const

@@ -51,7 +51,7 @@ int PaintApp::main(int argc, char** argv)
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
     auto probing = runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); });
     const int status = runDocumentApplication(
-        application, identifier, SatelliteModuleID::paint,
+        application, FileNameCodec::arguments(argc, argv, 1), identifier, SatelliteModuleID::paint,
         [] { qCCritical(lcPaint).noquote() << QStringLiteral("paint sem nome no barramento de sessão"); }, g_delegate);
     // A second launch hands its files over and ends at once: no plugin may still be loading while the process
     // comes down.

@@ -22,6 +22,7 @@
 #include "PaintCore/CanvasScale.h"
 #include "PaintCore/ShapeFill.h"
 #include "PaintCore/ShapeKind.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
@@ -323,7 +324,7 @@ void PaintWindowController::refreshState()
         return;
     }
     const auto& url = m_document->fileUrl();
-    const QString title = url ? url->fileName() : L::string(QStringLiteral("paint.untitled"));
+    const QString title = url ? FileNameCodec::displayed(url->fileName()) : L::string(QStringLiteral("paint.untitled"));
     // "[*]" is where Qt shows the edited mark.
     m_window->setWindowTitle(title + QStringLiteral("[*]"));
     const bool edited = m_document->isDirty();

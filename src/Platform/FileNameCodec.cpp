@@ -1,5 +1,13 @@
 #include "Platform/FileNameCodec.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QDir>
+
 namespace qv::FileNameCodec {
 
 namespace {
@@ -96,6 +104,73 @@ QString displayed(QStringView name)
     for (qsizetype i = 0; i < out.size(); ++i)
         if (isEscape(out[i].unicode()) && !(i > 0 && out[i - 1].isHighSurrogate()))
             out[i] = QChar::ReplacementCharacter;
+    return out;
+}
+
+QStringList arguments(int argc, const char* const* argv, int from)
+{
+    QStringList out;
+    for (int i = std::max(from, 0); i < argc && argv[i]; ++i)
+        out.append(decode(QByteArrayView(argv[i])));
+    return out;
+}
+
+QString workingDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        // A folder removed under the program, or a path too deep to hold: Qt's answer is the best there is.
+        if (errno != ERANGE || buffer.size() >= (size_t(1) << 20))
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return decode(QByteArrayView(buffer.data()));
+}
+
+namespace {
+
+constexpr QLatin1StringView kFileScheme("file://");
+
+bool hasEscape(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isEscape(name[i].unicode()) && !(i > 0 && name[i - 1].isHighSurrogate()))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QString toBusText(QStringView path)
+{
+    // A UTF-8 path that itself begins like a URL would be read back as one: it travels encoded too.
+    if (!hasEscape(path) && !path.startsWith(kFileScheme))
+        return path.toString();
+    return kFileScheme + QString::fromLatin1(encode(path).toPercentEncoding("/"));
+}
+
+QString fromBusText(const QString& text)
+{
+    if (!text.startsWith(kFileScheme))
+        return text;
+    return decode(QByteArray::fromPercentEncoding(text.sliced(kFileScheme.size()).toUtf8()));
+}
+
+QStringList toBusTexts(const QStringList& paths)
+{
+    QStringList out;
+    out.reserve(paths.size());
+    for (const QString& path : paths)
+        out << toBusText(path);
+    return out;
+}
+
+QStringList fromBusTexts(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& text : texts)
+        out << fromBusText(text);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
@@ -24,20 +25,25 @@ namespace qv {
 /// loop. `current` points at the delegate while the loop runs. A delegate with `handleQuitRequest(QuitReply)`
 /// answers `Quit()` itself; any other has it answered at once and decides through `terminate()`. A delegate with a
 /// static `withoutOwnOptions(QStringList)` takes its own options (and their values) out of the arguments before they
-/// are read as documents; `applicationDidFinishLaunching` still receives every argument.
+/// are read as documents; `applicationDidFinishLaunching` still receives every argument. `commandLine` is the
+/// arguments after the program's name, decoded as file names are (`FileNameCodec::arguments`). A delegate whose
+/// `defaultEnvironment` takes the document paths is given them.
 template <class Delegate>
-int runDocumentApplication(QApplication& application, const QString& identifier, const QString& moduleID,
-                           const std::function<void()>& reportNoBusName, QPointer<Delegate>& current)
+int runDocumentApplication(QApplication& application, const QStringList& commandLine, const QString& identifier,
+                           const QString& moduleID, const std::function<void()>& reportNoBusName,
+                           QPointer<Delegate>& current)
 {
     // The About box names the bundle's version, the suite's.
     QApplication::setApplicationVersion(BundleVersion::current().version);
-    const QStringList arguments = QApplication::arguments().mid(1);
+    const QStringList& arguments = commandLine;
     QStringList documentArguments = arguments;
     if constexpr (requires(const QStringList& given) {
-                      { Delegate::withoutOwnOptions(given) } -> std::convertible_to<QStringList>;
+                      {
+                          Delegate::withoutOwnOptions(given)
+                          } -> std::convertible_to<QStringList>;
                   })
         documentArguments = Delegate::withoutOwnOptions(arguments);
-    const QStringList paths = InstanceHandOver::documentPaths(documentArguments, QDir::currentPath());
+    const QStringList paths = InstanceHandOver::documentPaths(documentArguments, FileNameCodec::workingDirectory());
 
     ApplicationIdentity identity(identifier);
     if (const auto claimed = identity.claim(); !claimed) {
@@ -54,7 +60,13 @@ int runDocumentApplication(QApplication& application, const QString& identifier,
     if (!QuietLaunchFilter::launchActivates())
         application.installEventFilter(&quietLaunch);
 
-    Delegate delegate(Delegate::defaultEnvironment());
+    const auto environment = [&] {
+        if constexpr (requires { Delegate::defaultEnvironment(paths); })
+            return Delegate::defaultEnvironment(paths);
+        else
+            return Delegate::defaultEnvironment();
+    };
+    Delegate delegate(environment());
     current = &delegate;
     QObject::connect(&delegate, &Delegate::launchFinished, &application,
                      [&] { application.removeEventFilter(&quietLaunch); });

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -43,7 +44,7 @@ bool forward(const QString& busName, const QStringList& paths)
         QDBusMessage::createMethodCall(busName, ApplicationIdentity::objectPath, ApplicationIdentity::interfaceName,
                                        paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!paths.isEmpty())
-        call << paths;
+        call << FileNameCodec::toBusTexts(paths);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCCritical(lcShell).noquote()

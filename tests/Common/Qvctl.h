@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "ByteArguments.h"
 #include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
 
@@ -24,8 +25,8 @@ struct QvctlResult {
     QString err;
 };
 
-/// qvctl with `args`: its exit code, its output trimmed and its errors. Its settings folder is "config" inside `dir`
-/// when given.
+/// qvctl with `args` (paths as the file-name codec decodes them: their bytes reach qvctl): its exit code, its output
+/// trimmed and its errors. Its settings folder is "config" inside `dir` when given.
 inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nullptr)
 {
     QProcess p;
@@ -34,7 +35,8 @@ inline QvctlResult qvctl(const QStringList& args, const QTemporaryDir* dir = nul
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
     }
-    p.start(QVCTL_PATH, args);
+    const ProgramLine line = withByteArguments(QVCTL_PATH, args);
+    p.start(line.program, line.arguments);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};

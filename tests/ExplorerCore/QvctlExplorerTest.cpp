@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "ExplorerQvctl.h"
+#include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -310,6 +317,37 @@ TEST(QvctlExplorerTest, OperationCopyAndMoveOnTheDisk)
     EXPECT_EQ(unreadable.out, u"null"_qs);
     EXPECT_EQ(qvctl({"op", "copy", source}).exitCode, 2);
     EXPECT_EQ(qvctl({"op", "copy", "--into", dir.path(), "--conflict", "merge", source}).exitCode, 2);
+}
+
+// A path on the command line names its file whatever its bytes: not UTF-8, not ASCII, with a line feed.
+TEST(QvctlExplorerTest, PathsOnTheCommandLineKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeAll = qScopeGuard([&] { std::filesystem::remove_all(dir.path().toStdString()); });
+    for (const QByteArray& name :
+         {QByteArray("pasta\xff"), QByteArray("ma\xc3\xa7\xc3\xa3"), QByteArray("linha\ndois")}) {
+        const QByteArray folder = qv::FileNameCodec::encode(dir.path()) + '/' + name;
+        const QByteArray file = folder + "/nota\xe9.txt";
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd,
+                          "conte\xc3\xba"
+                          "do",
+                          9),
+                  9);
+        ::close(fd);
+        const auto content = qvctl({u"text"_qs, u"content"_qs, qv::FileNameCodec::decode(file)});
+        EXPECT_EQ(content.exitCode, 0);
+        EXPECT_EQ(content.out, uR"("conteúdo")"_qs);
+        const auto found =
+            qvctl({u"search"_qs, u"--in"_qs, qv::FileNameCodec::decode(folder), u"--text"_qs, u"nota"_qs});
+        EXPECT_EQ(found.exitCode, 0);
+        EXPECT_TRUE(found.out.contains(uR"("found":1)"_qs)) << found.out.toStdString();
+    }
 }
 
 TEST(QvctlExplorerTest, RelativePathsAndUnknownVerbsAreRefusedWithAMessage)

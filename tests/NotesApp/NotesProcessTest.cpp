@@ -2,7 +2,10 @@
 // wmctrl, observed through its windows, its files and its bus name. Nothing here waits for time: every wait is
 // for something to become true, with a bound.
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/ByteArguments.h"
 #include "NotesCore/NotesRecentFiles.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -76,12 +81,14 @@ protected:
     QString path(const QString& relative) const { return m_root.filePath(relative); }
     QString draftsFolder() const { return path(QStringLiteral("data/Quorvelle/Notes")); }
 
+    /// `arguments`: texts of the file-name codec, whose bytes reach the editor.
     QProcess* launch(const QStringList& arguments, const QString& program = QV_NOTES_PATH)
     {
         auto editor = std::make_unique<QProcess>();
         editor->setProcessEnvironment(m_environment);
         editor->setProcessChannelMode(QProcess::SeparateChannels);
-        editor->start(program, arguments);
+        const test::ProgramLine line = test::withByteArguments(program, arguments);
+        editor->start(line.program, line.arguments);
         EXPECT_TRUE(editor->waitForStarted(kBound));
         m_editors.push_back(std::move(editor));
         return m_editors.back().get();
@@ -205,6 +212,53 @@ TEST_F(NotesProcessTest, savingChangesOnlyTheTypedByte)
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), original + 'z');
+}
+
+// A file whose name is not UTF-8 opens from the command line, and from a second launch that hands it to the first
+// over the bus; what is saved goes to that same file.
+TEST_F(NotesProcessTest, opensFilesWhoseNamesAreNotUtf8FromTheCommandLineAndFromASecondLaunch)
+{
+    const QByteArray folder = FileNameCodec::encode(path(QStringLiteral("files")));
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFiles = qScopeGuard([&] { std::filesystem::remove_all(folder.toStdString()); });
+    for (const char* name : {"/um\xe9.txt", "/dois\xff.txt"}) {
+        const int fd = ::open(QByteArray(folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "texto\n", 6), 6);
+        ::close(fd);
+    }
+    const QString first = FileNameCodec::decode(QByteArray(folder + "/um\xe9.txt"));
+    const QString second = FileNameCodec::decode(QByteArray(folder + "/dois\xff.txt"));
+    // wmctrl prints titles in the locale's encoding: in a UTF-8 one, U+FFFD reads as itself.
+    const QByteArray locale = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C.UTF-8");
+    const auto restore = qScopeGuard([&] { qputenv("LC_ALL", locale); });
+    const QString firstTitle = QStringLiteral("um\uFFFD.txt");
+    const QString secondTitle = QStringLiteral("dois\uFFFD.txt");
+
+    launch({first});
+    ASSERT_TRUE(waitForWindow(firstTitle)) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(busNameOwned, kBound));
+    QProcess* handOver = launch({second});
+    int status = -1;
+    ASSERT_TRUE(waitForExit(handOver, &status));
+    EXPECT_EQ(status, 0) << "the second launch hands the file over and leaves";
+    ASSERT_TRUE(waitForWindow(secondTitle)) << windows().toStdString();
+
+    activate(secondTitle);
+    clickBelowTheText(secondTitle);
+    type(QStringLiteral("z"));
+    ASSERT_TRUE(waitForWindow(secondTitle + u'*'));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasWindow(secondTitle + u'*'); }, kBound));
+    QFile saved;
+    const int fd = ::open(QByteArray(folder + "/dois\xff.txt").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(saved.readAll(), QByteArray("texto\nz"));
+    const auto entries = std::filesystem::directory_iterator(folder.toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 2)
+        << "no file was made beside them";
 }
 
 // A file changed behind the editor's back is noticed when its window is activated again and before a save.

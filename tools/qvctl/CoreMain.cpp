@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "CoreLines.h"
+#include "Platform/FileNameCodec.h"
 
 namespace {
 
@@ -43,5 +44,5 @@ int main(int argc, char** argv)
                                                : QString::fromLatin1(line->first)))
         return handOver(argv);
     QCoreApplication app(argc, argv);
-    return qvctl::runSubcommand(sub, app.arguments().mid(2));
+    return qvctl::runSubcommand(sub, qv::FileNameCodec::arguments(argc, argv, 2));
 }

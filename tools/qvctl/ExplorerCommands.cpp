@@ -22,6 +22,7 @@
 #include "ExplorerImageIO/BlankImage.h"
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintCore/ImageEncoders.h"
+#include "PathFile.h"
 #include "Verbs.h"
 
 namespace qvctl {
@@ -187,8 +188,13 @@ int name(const QStringList& args)
 
 [[nodiscard]] bool writeWhole(const QString& path, const QByteArray& bytes, const QString& verb)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+    QFile file;
+    QString problem;
+    if (!openPath(file, path, QIODevice::WriteOnly | QIODevice::Truncate, &problem)) {
+        err(QStringLiteral("qvctl explorer %1: ").arg(verb) + problem);
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         err(QStringLiteral("qvctl explorer %1: ").arg(verb) + file.errorString());
         return false;
     }
@@ -227,9 +233,10 @@ int orient(const QStringList& args)
     const uint value = args[2].toUInt(&ok);
     if (!ok || value > 0xFFFF)
         return wrongLine();
-    QFile in(args[1]);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("qvctl explorer orient: ") + in.errorString());
+    QFile in;
+    QString problem;
+    if (!openPath(in, args[1], QIODevice::ReadOnly, &problem)) {
+        err(QStringLiteral("qvctl explorer orient: ") + problem);
         return 1;
     }
     const QByteArray content = in.readAll();

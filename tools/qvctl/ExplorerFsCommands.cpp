@@ -38,6 +38,7 @@
 #include "ExplorerCore/FakeFileSystem.h"
 #include "ExplorerCore/FolderSize.h"
 #include "ExplorerCore/TextContent.h"
+#include "PathFile.h"
 #include "Verbs.h"
 
 namespace qvctl {
@@ -59,9 +60,10 @@ qint64 bounded(qint64 value, qint64 low, qint64 high)
 
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err(QStringLiteral("qvctl explorer text: ") + file.errorString());
+    QFile file;
+    QString problem;
+    if (!openPath(file, path, QIODevice::ReadOnly, &problem)) {
+        err(QStringLiteral("qvctl explorer text: ") + problem);
         return std::nullopt;
     }
     return file.read(maxBytes);

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "Commands.h"
+#include "Platform/FileNameCodec.h"
 #include "Platform/TerminationSignals.h"
 
 namespace {
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
         if (needsDisplay(argc, argv) && !displayReachable()) {
             // The verb cannot run; its forms need no display.
             app = std::make_unique<QCoreApplication>(argc, argv);
-            const QStringList args = app->arguments().mid(2);
+            const QStringList args = qv::FileNameCodec::arguments(argc, argv, 2);
             if (asksForHelp(argc, argv))
                 return qvctl::printVerbForms(sub, args);
             qvctl::err(
@@ -191,10 +192,7 @@ int main(int argc, char** argv)
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             static int programOnly = 1;
             app = std::make_unique<QGuiApplication>(programOnly, argv);
-            QStringList own;
-            for (int i = 2; i < argc; ++i)
-                own.append(QString::fromLocal8Bit(argv[i]));
-            return qvctl::runSubcommand(sub, own);
+            return qvctl::runSubcommand(sub, qv::FileNameCodec::arguments(argc, argv, 2));
         } else if (entry.needsGui) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -202,8 +200,7 @@ int main(int argc, char** argv)
         } else {
             app = std::make_unique<QCoreApplication>(argc, argv);
         }
-        const QStringList args = app->arguments().mid(2);
-        return qvctl::runSubcommand(sub, args);
+        return qvctl::runSubcommand(sub, qv::FileNameCodec::arguments(argc, argv, 2));
     }
     qvctl::err(QStringLiteral("qvctl: unknown subcommand %1").arg(QString::fromLocal8Bit(argv[1])));
     printSubcommands(qvctl::err);

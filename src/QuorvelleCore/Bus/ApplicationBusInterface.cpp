@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDir>
 
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv {
@@ -59,7 +60,7 @@ void ApplicationBusInterface::Quit()
         m_handlers.quit();
 }
 
-void ApplicationBusInterface::Open(const QStringList& paths)
+void ApplicationBusInterface::Open(const QStringList& texts)
 {
     if (!callerAllowed("Open"))
         return;
@@ -68,6 +69,7 @@ void ApplicationBusInterface::Open(const QStringList& paths)
             sendErrorReply(QDBusError::NotSupported, *m_openRefusal);
         return;
     }
+    const QStringList paths = FileNameCodec::fromBusTexts(texts);
     for (const QString& path : paths) {
         if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
             if (calledFromDBus())

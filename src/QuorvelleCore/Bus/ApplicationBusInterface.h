@@ -37,8 +37,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
     /// A request: the owner may refuse it; callers wait for the name to vanish.
     Q_SCRIPTABLE void Quit();
-    /// Absolute paths only.
-    Q_SCRIPTABLE void Open(const QStringList& paths);
+    /// Absolute paths only, each as `FileNameCodec::toBusText` sends it (a path that is not UTF-8 as a file URL).
+    Q_SCRIPTABLE void Open(const QStringList& texts);
 
 private:
     bool callerAllowed(const char* method);

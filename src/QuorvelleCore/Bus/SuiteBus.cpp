@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "Platform/ChildProcess.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -96,7 +97,7 @@ void SuiteBus::activateAndAwait(const QString& bundleIdentifier, std::chrono::mi
 bool SuiteBus::open(const QString& bundleIdentifier, const QStringList& paths)
 {
     QDBusMessage call = applicationCall(bundleIdentifier, QStringLiteral("Open"));
-    call << paths;
+    call << FileNameCodec::toBusTexts(paths);
     return QDBusConnection::sessionBus().send(call);
 }
 
