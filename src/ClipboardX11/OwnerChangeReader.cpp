@@ -117,7 +117,10 @@ private:
         QList<xcb_atom_t> draining;
         bool incrLeft = false;
         Clock::time_point restUntil{};
-        bool free(Clock::time_point now) const { return !busy && ((draining.isEmpty() && !incrLeft) || restUntil <= now); }
+        bool free(Clock::time_point now) const
+        {
+            return !busy && ((draining.isEmpty() && !incrLeft) || restUntil <= now);
+        }
     };
 
     void wake()
@@ -153,8 +156,8 @@ private:
     Expected<bool, QString> setUp(Clock::time_point deadline)
     {
         int screenNumber = 0;
-        m_connection = xcb_connect(m_options.displayName.isEmpty() ? nullptr : m_options.displayName.constData(),
-                                   &screenNumber);
+        m_connection =
+            xcb_connect(m_options.displayName.isEmpty() ? nullptr : m_options.displayName.constData(), &screenNumber);
         if (!m_connection || xcb_connection_has_error(m_connection))
             return Unexpected(QStringLiteral("no connection to the X server"));
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
@@ -222,8 +225,8 @@ private:
                 auto next = Clock::time_point::max();
                 for (const auto& [count, r] : m_reads)
                     next = std::min(next, r.deadline);
-                wait = int(std::clamp<qint64>(
-                    std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count(), 0, 60'000));
+                wait = int(std::clamp<qint64>(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count(),
+                                              0, 60'000));
             }
             pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
             ::poll(fds, 2, wait);
@@ -407,8 +410,7 @@ private:
             return nullptr;
         const xcb_window_t window = m_slots[size_t(m_reads.at(count).slot)].window;
         auto got = reply<xcb_get_property_reply_t>(
-            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units),
-            serverDeadline());
+            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), serverDeadline());
         if (!got || got->type == m_incr) {
             // The window rests: the owner may still write there, or waits for it.
             c.asked = true;
@@ -439,8 +441,8 @@ private:
         std::optional<qint64> pid;
         if (const auto request = m_reads.at(count).pidRequest) {
             m_reads.at(count).pidRequest.reset();
-            pid = ownerPid(reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request},
-                                                                    serverDeadline()));
+            pid = ownerPid(
+                reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
         }
         // The waits handled events, which may have added reads: looked up again.
         Read& r = m_reads.at(count);
@@ -500,8 +502,8 @@ private:
             const auto answer = reply<xcb_get_atom_name_reply_t>(xcb_get_atom_name_cookie_t{sequence}, deadline);
             if (!answer)
                 return false;
-            m_names.insert(a, QByteArray(xcb_get_atom_name_name(answer.get()),
-                                         xcb_get_atom_name_name_length(answer.get())));
+            m_names.insert(
+                a, QByteArray(xcb_get_atom_name_name(answer.get()), xcb_get_atom_name_name_length(answer.get())));
         }
         for (const xcb_atom_t a : atoms) {
             const QByteArray name = m_names.value(a);

@@ -410,21 +410,17 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
         return Unexpected(owners.error());
     if (!*owners)
         count.reset();
-    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(
-        std::move(source), std::move(*reader), std::move(*owners), std::move(count), relay.release(),
-        std::move(ahead)));
+    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader),
+                                                                              std::move(*owners), std::move(count),
+                                                                              relay.release(), std::move(ahead)));
 }
 
 SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader,
                                                std::unique_ptr<OwnerChangeReader> owners,
                                                std::shared_ptr<std::atomic<qint64>> ownersCount, ChangeRelay* relay,
                                                std::shared_ptr<ReadAhead> ahead)
-    : m_source(std::move(source)),
-      m_relay(relay),
-      m_ahead(std::move(ahead)),
-      m_ownersCount(std::move(ownersCount)),
-      m_reader(std::move(reader)),
-      m_owners(std::move(owners))
+    : m_source(std::move(source)), m_relay(relay), m_ahead(std::move(ahead)), m_ownersCount(std::move(ownersCount)),
+      m_reader(std::move(reader)), m_owners(std::move(owners))
 {
     m_relay->setParent(this);
     m_relay->m_handOver = [this] { handOver(); };
@@ -543,8 +539,8 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
 {
     QV_ASSERT_MAIN_THREAD();
     const Source source = m_source ? m_source() : Source{};
-    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(),
-                    relay = m_relay, count = m_ownersCount](X11SelectionReader::Session& session) mutable {
+    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(), relay = m_relay,
+                    count = m_ownersCount](X11SelectionReader::Session& session) mutable {
         // Changes are counted by the owner reader where there is one; the read is of the owner of the moment.
         const std::optional<qint64> at = count ? std::optional(count->load()) : std::nullopt;
         // The relay outlives the reader's thread, which runs this job.
