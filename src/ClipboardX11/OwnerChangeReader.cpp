@@ -313,8 +313,14 @@ private:
             }
         }
         const bool wanted = m_options.changed && m_options.changed(count);
-        if (!wanted)
-            return;
+        if (wanted)
+            ask(e, count);
+        if (m_options.asked)
+            m_options.asked(count);
+    }
+
+    void ask(const xcb_xfixes_selection_notify_event_t& e, quint64 count)
+    {
         if (e.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || e.owner == XCB_NONE) {
             answer(Answer{count, true, false, true, {}, std::nullopt, std::nullopt});
             return;
@@ -404,9 +410,11 @@ private:
     // server did not answer. One that begins an INCR transfer is left as it is, so that the transfer never begins.
     XcbPtr<xcb_get_property_reply_t> take(quint64 count, Conversion& c, quint32 units)
     {
-        const xcb_atom_t property = std::exchange(c.answer->property, XCB_NONE);
+        // The property asked for, whatever other one an owner names.
+        const bool refused = std::exchange(c.answer->property, XCB_NONE) == XCB_NONE;
+        const xcb_atom_t property = c.property;
         c.asked = false;
-        if (property == XCB_NONE)
+        if (refused)
             return nullptr;
         const xcb_window_t window = m_slots[size_t(m_reads.at(count).slot)].window;
         auto got = reply<xcb_get_property_reply_t>(

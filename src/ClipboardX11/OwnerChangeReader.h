@@ -48,6 +48,9 @@ public:
         /// The rest run on the reader's thread; they must return at once and must not call the reader.
         /// Told of each change as it is counted; whether its owner is to be read.
         std::function<bool(quint64 changeCount)> changed;
+        /// Told of each change once its owner was asked: news sent to other threads here leaves the owner's
+        /// question first in line.
+        std::function<void(quint64 changeCount)> asked;
         /// Told how each read change ended, in no particular order.
         std::function<void(Answer)> answered;
         /// What an owner offering these targets, in this process, is asked for beside them.

@@ -359,22 +359,19 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     a.displayName = options.displayName;
     a.setupTimeout = options.setupTimeout;
     a.inactivityTimeout = options.inactivityTimeout;
-    a.changed = [ahead, count, r = relay.get()](quint64 changeCount) {
+    a.changed = [ahead, count](quint64 changeCount) {
+        const std::lock_guard lock(ahead->mutex);
+        // The count and the reads ahead move together: a hand-over never finds a change it does not know of yet.
         count->store(qint64(changeCount));
-        r->post();
-        bool read = false;
-        {
-            const std::lock_guard lock(ahead->mutex);
-            ahead->counted = qint64(changeCount);
-            // Past the bound the change is left to the watcher's own read, which may find its owner gone.
-            read = ahead->enabled && ahead->reads.size() < size_t(maxReadsAhead)
-                   && ahead->byteCap.load() - ahead->keptBytes > 0;
-            if (read)
-                ahead->reads.emplace(qint64(changeCount), std::nullopt);
-        }
-        r->postHandOver();
+        ahead->counted = qint64(changeCount);
+        // Past the bound the change is left to the watcher's own read, which may find its owner gone.
+        const bool read = ahead->enabled && ahead->reads.size() < size_t(maxReadsAhead)
+                          && ahead->byteCap.load() - ahead->keptBytes > 0;
+        if (read)
+            ahead->reads.emplace(qint64(changeCount), std::nullopt);
         return read;
     };
+    a.asked = [r = relay.get()](quint64) { r->post(); };
     // The selection reader outlives the owner reader, which the reader's destructor ends first.
     a.answered = [ahead, count, r = relay.get(), selection = reader->get()](OwnerChangeReader::Answer answer) {
         const qint64 changeCount = qint64(answer.changeCount);
@@ -399,6 +396,12 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
             }
             r->postHandOver();
             return;
+        }
+        {
+            // The watcher went past the change meanwhile.
+            const std::lock_guard lock(ahead->mutex);
+            if (!ahead->reads.contains(changeCount))
+                return;
         }
         selection->post([ahead, count, r, changeCount](X11SelectionReader::Session& session) {
             readAhead(session, changeCount, *count, *ahead, *r);
