@@ -376,11 +376,19 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     a.answered = [ahead, count, r = relay.get(), selection = reader->get()](OwnerChangeReader::Answer answer) {
         const qint64 changeCount = qint64(answer.changeCount);
         if (answer.whole) {
-            std::optional<PasteboardSnapshot> s;
+            qint64 room = 0;
             {
                 const std::lock_guard lock(ahead->mutex);
-                s = snapshotOf(answer, ahead->byteCap.load() - ahead->keptBytes);
-                if (s && s->ownerPid == QCoreApplication::applicationPid())
+                room = ahead->byteCap.load() - ahead->keptBytes;
+            }
+            // Decoded outside the lock, which the main thread takes; a whole read kept meanwhile may have taken
+            // the room, which the whole read of this change then bounds.
+            std::optional<PasteboardSnapshot> s = snapshotOf(answer, room);
+            {
+                const std::lock_guard lock(ahead->mutex);
+                if (s && ReadAhead::bytesOf(*s) > ahead->byteCap.load() - ahead->keptBytes)
+                    s.reset();
+                else if (s && s->ownerPid == QCoreApplication::applicationPid())
                     ahead->pass(changeCount);
                 else if (s)
                     ahead->keep(std::move(*s));
