@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <QHash>
@@ -50,13 +52,20 @@ class OwnerChangeReader::Worker final {
 public:
     explicit Worker(Options options) : m_options(std::move(options)) {}
 
-    ~Worker()
+    void stop()
     {
         if (m_thread) {
             m_stopping = true;
             wake();
             m_thread->wait();
         }
+        const std::lock_guard lock(m_syncMutex);
+        m_synced.notify_all();
+    }
+
+    ~Worker()
+    {
+        stop();
         if (m_wakeFd >= 0)
             ::close(m_wakeFd);
         if (m_connection)
@@ -80,6 +89,15 @@ public:
 
     std::atomic<quint64> m_count{0};
     std::atomic<qint64> m_received{0};
+
+    bool catchUp(std::chrono::milliseconds bound)
+    {
+        std::unique_lock lock(m_syncMutex);
+        const quint64 wanted = ++m_syncWanted;
+        wake();
+        return m_synced.wait_for(lock, bound, [&] { return m_syncDone >= wanted || m_stopping; })
+               && m_syncDone >= wanted;
+    }
 
 private:
     struct Conversion {
@@ -233,8 +251,31 @@ private:
             if (fds[1].revents & POLLIN) {
                 quint64 n = 0;
                 (void)!::read(m_wakeFd, &n, sizeof n);
+                sync();
             }
         }
+        const std::lock_guard lock(m_syncMutex);
+        m_synced.notify_all();
+    }
+
+    // A round trip answers for every event the server sent before it: the changes made before a `catchUp` are
+    // counted once it ends.
+    void sync()
+    {
+        quint64 wanted = 0;
+        {
+            const std::lock_guard lock(m_syncMutex);
+            wanted = m_syncWanted;
+        }
+        if (wanted == m_syncDoneHere)
+            return;
+        if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection), serverDeadline()))
+            return;
+        drainEvents();
+        m_syncDoneHere = wanted;
+        const std::lock_guard lock(m_syncMutex);
+        m_syncDone = wanted;
+        m_synced.notify_all();
     }
 
     void drainEvents()
@@ -595,6 +636,11 @@ private:
     // Clients whose last copy read was a plain text.
     QSet<xcb_window_t> m_plainClients;
     std::array<Slot, windowCount> m_slots{};
+    std::mutex m_syncMutex;
+    std::condition_variable m_synced;
+    quint64 m_syncWanted = 0;
+    quint64 m_syncDone = 0;
+    quint64 m_syncDoneHere = 0;
     std::map<quint64, Read> m_reads;
     QHash<xcb_atom_t, QByteArray> m_names;
 };
@@ -617,6 +663,16 @@ OwnerChangeReader::~OwnerChangeReader() = default;
 quint64 OwnerChangeReader::changeCount() const
 {
     return m_worker->m_count.load();
+}
+
+void OwnerChangeReader::stop()
+{
+    m_worker->stop();
+}
+
+bool OwnerChangeReader::catchUp(std::chrono::milliseconds bound)
+{
+    return m_worker->catchUp(bound);
 }
 
 qint64 OwnerChangeReader::receivedBytes() const

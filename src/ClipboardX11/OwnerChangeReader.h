@@ -63,13 +63,18 @@ public:
 
     /// Null when the server announces no owner changes; an error when it cannot be reached.
     [[nodiscard]] static Expected<std::unique_ptr<OwnerChangeReader>, QString> start(Options options);
-    /// Ends the thread; answers not yet given are never given.
+    /// Ends the thread; answers not yet given are never given, and `catchUp` fails at once.
+    void stop();
     ~OwnerChangeReader();
     OwnerChangeReader(const OwnerChangeReader&) = delete;
     OwnerChangeReader& operator=(const OwnerChangeReader&) = delete;
 
     /// Owner changes counted since the start; any thread.
     quint64 changeCount() const;
+    /// Waits until the reader has counted every change the server made before this call, at most `bound`; whether
+    /// it did. Another connection's reads of the selection learn here which change they read. Never on the
+    /// window's thread.
+    bool catchUp(std::chrono::milliseconds bound);
     /// Bytes of text and targets the owners sent; any thread.
     qint64 receivedBytes() const;
 

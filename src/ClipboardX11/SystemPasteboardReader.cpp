@@ -316,6 +316,18 @@ OwnerChangeReader::Need needOf(const QByteArrayList& offered, std::optional<qint
     return Need::nothing;
 }
 
+// The owner reader's count once it caught up with the server, which a read of the selection's owner of the moment
+// belongs to: the selection reader's connection may have heard of a change the owner reader has not read yet. A
+// change after the read began overtakes it.
+std::optional<qint64> countNow(OwnerChangeReader* owners, const std::atomic<qint64>* count)
+{
+    if (!count)
+        return std::nullopt;
+    if (owners)
+        (void)owners->catchUp(X11SelectionReader::defaultInactivityTimeout);
+    return count->load();
+}
+
 // The snapshot an answer makes; none when its text does not fit `room`, which a whole read then decides on.
 std::optional<PasteboardSnapshot> snapshotOf(const OwnerChangeReader::Answer& a, qint64 room)
 {
@@ -373,7 +385,9 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     };
     a.asked = [r = relay.get()](quint64) { r->post(); };
     // The selection reader outlives the owner reader, which the reader's destructor ends first.
-    a.answered = [ahead, count, r = relay.get(), selection = reader->get()](OwnerChangeReader::Answer answer) {
+    // Set once the owner reader started, which it outlives.
+    auto owners = std::make_shared<std::atomic<OwnerChangeReader*>>(nullptr);
+    a.answered = [ahead, count, r = relay.get(), selection = reader->get(), owners](OwnerChangeReader::Answer answer) {
         const qint64 changeCount = qint64(answer.changeCount);
         if (answer.whole) {
             qint64 room = 0;
@@ -411,18 +425,19 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
             if (!ahead->reads.contains(changeCount))
                 return;
         }
-        selection->post([ahead, count, r, changeCount](X11SelectionReader::Session& session) {
-            readAhead(session, changeCount, *count, *ahead, *r);
+        selection->post([ahead, count, r, changeCount, owners](X11SelectionReader::Session& session) {
+            readAhead(session, changeCount, countNow(owners->load(), count.get()).value_or(-1), *ahead, *r);
         });
     };
     a.need = needOf;
-    auto owners = OwnerChangeReader::start(std::move(a));
-    if (!owners)
-        return Unexpected(owners.error());
-    if (!*owners)
+    auto started = OwnerChangeReader::start(std::move(a));
+    if (!started)
+        return Unexpected(started.error());
+    if (!*started)
         count.reset();
+    owners->store(started->get());
     return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader),
-                                                                              std::move(*owners), std::move(count),
+                                                                              std::move(*started), std::move(count),
                                                                               relay.release(), std::move(ahead)));
 }
 
@@ -437,11 +452,11 @@ SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_
     m_relay->m_handOver = [this] { handOver(); };
 }
 
-void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, qint64 changeCount,
-                                       const std::atomic<qint64>& counted, ReadAhead& ahead, ChangeRelay& relay)
+void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
+                                       ReadAhead& ahead, ChangeRelay& relay)
 {
     // A later owner holds the selection: this change's owner can be read no more.
-    if (counted.load() != changeCount) {
+    if (counted != changeCount) {
         {
             const std::lock_guard lock(ahead.mutex);
             ahead.pass(changeCount);
@@ -528,8 +543,9 @@ PasteboardSnapshot SystemPasteboardReader::snapshot()
     const Source source = sourceOnMainThread();
     std::promise<PasteboardSnapshot> promise;
     auto result = promise.get_future();
-    m_reader->post([&promise, cap = m_reader->byteCap(), count = m_ownersCount](X11SelectionReader::Session& session) {
-        const std::optional<qint64> at = count ? std::optional(count->load()) : std::nullopt;
+    m_reader->post([&promise, cap = m_reader->byteCap(), count = m_ownersCount,
+                    owners = m_owners.get()](X11SelectionReader::Session& session) {
+        const std::optional<qint64> at = countNow(owners, count.get());
         PasteboardSnapshot s = read(session, cap);
         if (at)
             s.changeCount = *at;
@@ -551,9 +567,9 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
     QV_ASSERT_MAIN_THREAD();
     const Source source = m_source ? m_source() : Source{};
     m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(), relay = m_relay,
-                    count = m_ownersCount](X11SelectionReader::Session& session) mutable {
+                    count = m_ownersCount, owners = m_owners.get()](X11SelectionReader::Session& session) mutable {
         // Changes are counted by the owner reader where there is one; the read is of the owner of the moment.
-        const std::optional<qint64> at = count ? std::optional(count->load()) : std::nullopt;
+        const std::optional<qint64> at = countNow(owners, count.get());
         // The relay outlives the reader's thread, which runs this job.
         PasteboardSnapshot s =
             read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });

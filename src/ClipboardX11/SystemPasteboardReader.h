@@ -89,9 +89,9 @@ private:
                            std::unique_ptr<OwnerChangeReader> owners, std::shared_ptr<std::atomic<qint64>> ownersCount,
                            ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead);
     Source sourceOnMainThread();
-    // The whole read of change `changeCount`, which the owner reader could not make; `counted` is its count.
-    static void readAhead(platform::X11SelectionReader::Session& session, qint64 changeCount,
-                          const std::atomic<qint64>& counted, ReadAhead& ahead, ChangeRelay& relay);
+    // The whole read of change `changeCount`, which the owner reader could not make; `counted` is the count now.
+    static void readAhead(platform::X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
+                          ReadAhead& ahead, ChangeRelay& relay);
     void handOver();
     void deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done);
 
