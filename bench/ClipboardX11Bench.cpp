@@ -10,7 +10,9 @@
 // process start per copy cannot keep up with 100 a second on a loaded machine), and how many copies held the
 // selection less than a millisecond (their `xclip` was overtaken by the next one's: no reader could read them) or
 // less than 10 ms (a process just started answers two requests in that time only when it is given the processor).
-// DrivenBurst makes the same copies from one process that holds each until the next, on time. taken_out_of_order counts the copies
+// DrivenBurst makes the same copies from one process that holds each until the next, on time; of its lost copies,
+// lost_asked_read_late are those a request reached while they owned the selection but whose owner read it only after
+// taking the next copy. taken_out_of_order counts the copies
 // whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
 // selection was really taken in (the watcher's own order, which should be none). `lost`, the goal, counts only copies
 // that were readable: an observer of its own asks the server for the owner as soon as each change is announced (one
@@ -652,7 +654,7 @@ void DrivenBurst(benchmark::State& state)
             if (o.stillOwner)
                 askable.insert(o.window);
         }
-        int brief = 0, neverAsked = 0, goneMidRead = 0, readNotCaptured = 0, askedAfter = 0;
+        int brief = 0, neverAsked = 0, goneMidRead = 0, readNotCaptured = 0, askedAfter = 0, reachedLate = 0;
         readable = 0;
         lost = 0;
         for (int i = 0; i < kBurstCopies; ++i) {
@@ -672,9 +674,15 @@ void DrivenBurst(benchmark::State& state)
                 ++goneMidRead;
             else
                 ++neverAsked;
+            // The server passed a request on to this copy's window, so while it still owned the selection, yet its
+            // owner read it only after taking the next copy: still lost, since an owner that answers in time is
+            // what a reader has to reach.
+            if (!o.askedTargets && o.askedAfter > 0)
+                ++reachedLate;
         }
         state.counters["lost_held_under_1ms"] = brief;
         state.counters["lost_never_asked"] = neverAsked;
+        state.counters["lost_asked_read_late"] = reachedLate;
         state.counters["lost_gone_mid_read"] = goneMidRead;
         state.counters["lost_read_not_captured"] = readNotCaptured;
         state.counters["asked_after_gone"] = askedAfter;

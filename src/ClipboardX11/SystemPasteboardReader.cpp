@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include <QAbstractEventDispatcher>
@@ -14,136 +14,13 @@
 #include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "Clipboard/StreamedText.h"
-#include "ClipboardX11/ImageHeader.h"
-#include "PlatformX11/UriList.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
-#include "QuorvelleCore/Foundation/Sha256.h"
 
 namespace qv::clipboard {
 
 namespace {
 
 using platform::X11SelectionReader;
-using Kind = TooLargeRepresentation::Kind;
-
-// The tag byte of the payload each representation makes, as the content key has it.
-char tagOf(Kind kind)
-{
-    switch (kind) {
-    case Kind::string:
-        return char(ClipboardPayload(payload::Text{}).index());
-    case Kind::rtf:
-        return char(ClipboardPayload(payload::RichText{}).index());
-    case Kind::image:
-        return char(ClipboardPayload(payload::Image{}).index());
-    }
-    return 0;
-}
-
-struct Read {
-    QByteArray bytes;
-    std::optional<TooLargeRepresentation> refused;
-};
-
-// The first of `targets` the owner offers and converts; a refusal by size ends the search, since a smaller
-// form of the same content would be a different item.
-std::optional<Read> readFirst(X11SelectionReader::Session& session, const QByteArrayList& offered,
-                              std::initializer_list<const char*> targets, Kind kind, qint64 cap)
-{
-    for (const char* target : targets) {
-        if (!offered.contains(target))
-            continue;
-        Sha256 digest;
-        const char tag = tagOf(kind);
-        digest.append(QByteArrayView(&tag, 1));
-        // Bytes kept here rather than by the conversion, so that this read's own cap (a read ahead's room) bounds
-        // them, not only the reader's.
-        QByteArray bytes;
-        const qint64 room = std::max<qint64>(cap, 0);
-        X11SelectionReader::Sink sink;
-        sink.expect = [&bytes, room](qint64 n) {
-            // From another program: bounded before any arithmetic.
-            const qint64 want = std::clamp<qint64>(n, 0, room);
-            if (want > bytes.capacity())
-                bytes.reserve(qsizetype(want));
-        };
-        sink.take = [&](QByteArrayView chunk) {
-            digest.append(chunk);
-            if (qint64(bytes.size()) + chunk.size() > room)
-                return false;
-            // Grown by hand past an announcement too low: doubling would reserve up to twice the room.
-            if (bytes.capacity() < bytes.size() + chunk.size())
-                bytes.reserve(qsizetype(std::min<qint64>(
-                    room, std::max<qint64>(bytes.size() + chunk.size(), 2 * qint64(bytes.capacity())))));
-            bytes.append(chunk);
-            return true;
-        };
-        auto c = session.stream(target, sink);
-        if (c.status == X11SelectionReader::Status::read)
-            return Read{std::move(bytes), std::nullopt};
-        if (c.status == X11SelectionReader::Status::tooLarge)
-            return Read{
-                {}, TooLargeRepresentation{kind, c.receivedBytes, std::max<qint64>(cap - 1, 0), digest.finishHex()}};
-    }
-    return std::nullopt;
-}
-
-// A text target decoded as its bytes arrive, so that its bytes and its text are never held whole together; a text
-// that would hold more than the cap is refused like bytes past it.
-struct TextRead {
-    std::optional<QString> text;
-    std::optional<TooLargeRepresentation> refused;
-};
-
-// Told the bounds of the item a text being read will make: at least what it holds so far, at most that and two bytes
-// for each byte still to come.
-using TextProgress = std::function<void(qint64 leastBytes, qint64 mostBytes)>;
-
-TextRead readText(X11SelectionReader::Session& session, const char* target, qint64 cap, const TextProgress& progress)
-{
-    Sha256 digest;
-    const char tag = tagOf(Kind::string);
-    digest.append(QByteArrayView(&tag, 1));
-    StreamedText text(qstrcmp(target, "STRING") == 0 ? StreamedText::Encoding::latin1 : StreamedText::Encoding::utf8,
-                      cap);
-    std::optional<qint64> announced;
-    qint64 received = 0;
-
-    X11SelectionReader::Sink sink;
-    sink.expect = [&](qint64 bytes) {
-        // From another program: bounded before any arithmetic.
-        announced = std::clamp<qint64>(bytes, 0, std::max<qint64>(cap, 0));
-        text.expect(*announced);
-    };
-    sink.take = [&](QByteArrayView chunk) {
-        digest.append(chunk);
-        received += chunk.size();
-        if (!text.take(chunk))
-            return false;
-        // Past its announced size an owner said too little: nothing is known of the end any more. White space alone
-        // is never captured.
-        if (progress && announced && received <= *announced && !text.isWhiteSpaceSoFar()) {
-            const qint64 least = text.textBytes();
-            // A UTF-16 unit at most for each byte to come, and for each of a cut sequence's (at most three) held back.
-            const qint64 most = least + qint64(sizeof(QChar)) * (*announced - received + 3);
-            // A text that might not fit this read's cap could end refused: no room is made for it.
-            if (most < cap)
-                progress(least, most);
-        }
-        return true;
-    };
-    const auto c = session.stream(target, sink);
-    if (c.status == X11SelectionReader::Status::read)
-        return TextRead{text.finish(), std::nullopt};
-    if (c.status == X11SelectionReader::Status::tooLarge)
-        return TextRead{std::nullopt, TooLargeRepresentation{Kind::string, c.receivedBytes,
-                                                             std::max<qint64>(cap - 1, 0), digest.finishHex()}};
-    return {};
-}
-
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom,
-                                    const SystemPasteboardReader::Incoming& incoming);
-
 // The news of an owner change reaches the main thread as a posted event at the moment the display sends the
 // application's own connection its events of the same change (the loss of the clipboard among them). Qt's glib loop
 // handles the display's events only in a pass that sees a wake-up not yet consumed, and the pass that delivers
@@ -232,9 +109,11 @@ struct SystemPasteboardReader::ReadAhead {
     std::mutex mutex;
     // From the first announcement on.
     bool enabled = false;
-    // The last change read ahead, or passed over, on the reader's thread.
-    qint64 handled = 0;
-    std::deque<PasteboardSnapshot> kept;
+    // The last change counted.
+    qint64 counted = 0;
+    // The reads ahead by change: under way (empty) or done and not yet handed over. A change without one was passed
+    // over: its read would not fit, or its owner was gone before it could be read.
+    std::map<qint64, std::optional<PasteboardSnapshot>> reads;
     qint64 keptBytes = 0;
     // Reads made ahead and kept since the start.
     qint64 readAheadReads = 0;
@@ -243,10 +122,34 @@ struct SystemPasteboardReader::ReadAhead {
     // Reads of changes up to `changeCount` are not wanted any more.
     void dropUpTo(qint64 changeCount)
     {
-        while (!kept.empty() && kept.front().changeCount <= changeCount) {
-            keptBytes -= bytesOf(kept.front());
-            kept.pop_front();
+        while (!reads.empty() && reads.begin()->first <= changeCount) {
+            if (const auto& s = reads.begin()->second)
+                keptBytes -= bytesOf(*s);
+            reads.erase(reads.begin());
         }
+    }
+    // The last change up to which every one was read ahead or passed over.
+    qint64 handled() const
+    {
+        for (const auto& [count, s] : reads) {
+            if (!s)
+                return count - 1;
+        }
+        return counted;
+    }
+    void keep(PasteboardSnapshot s)
+    {
+        const auto it = reads.find(s.changeCount);
+        if (it == reads.end() || it->second)
+            return;
+        keptBytes += bytesOf(s);
+        ++readAheadReads;
+        it->second = std::move(s);
+    }
+    void pass(qint64 changeCount)
+    {
+        if (const auto it = reads.find(changeCount); it != reads.end() && !it->second)
+            reads.erase(it);
     }
     static qint64 bytesOf(const PasteboardSnapshot& s)
     {
@@ -262,6 +165,65 @@ SystemPasteboardReader::Options SystemPasteboardReader::defaultOptions()
     return options;
 }
 
+namespace {
+
+bool offersAny(const QByteArrayList& offered, std::initializer_list<const char*> targets)
+{
+    return std::ranges::any_of(targets, [&offered](const char* t) { return offered.contains(t); });
+}
+
+// What the classification reads of an owner beyond its targets, as `readOwnerContent` does: only a plain text is
+// read at once, the rest through a whole read.
+OwnerChangeReader::Need needOf(const QByteArrayList& offered, std::optional<qint64> ownerPid)
+{
+    using Need = OwnerChangeReader::Need;
+    if (ownerPid == QCoreApplication::applicationPid())
+        return Need::nothing;
+    if (offered.contains(PasteboardWatcher::passwordHintType.toLatin1()))
+        return Need::more;
+    if (offered.contains(PasteboardWatcher::concealedType.toLatin1()))
+        return Need::nothing;
+    if (offersAny(offered, {"text/uri-list", "text/rtf", "application/rtf", "image/png", "image/tiff"}))
+        return Need::more;
+    if (offered.contains("UTF8_STRING"))
+        return Need::text;
+    if (offersAny(offered, {"text/plain;charset=utf-8", "STRING"}))
+        return Need::more;
+    return Need::nothing;
+}
+
+// The owner reader's count once it caught up with the server, which a read of the selection's owner of the moment
+// belongs to: the selection reader's connection may have heard of a change the owner reader has not read yet. A
+// change after the read began overtakes it.
+std::optional<qint64> countNow(OwnerChangeReader* owners, const std::atomic<qint64>* count)
+{
+    if (!count)
+        return std::nullopt;
+    if (owners)
+        (void)owners->catchUp(X11SelectionReader::defaultInactivityTimeout);
+    return count->load();
+}
+
+// The snapshot an answer makes; none when its text does not fit `room`, which a whole read then decides on.
+std::optional<PasteboardSnapshot> snapshotOf(const OwnerChangeReader::Answer& a, qint64 room)
+{
+    PasteboardSnapshot s;
+    s.changeCount = qint64(a.changeCount);
+    for (const QByteArray& target : a.targets)
+        s.types.append(QString::fromLatin1(target));
+    s.ownerPid = a.ownerPid;
+    if (a.text) {
+        StreamedText text(StreamedText::Encoding::utf8, room);
+        text.expect(std::min<qint64>(a.text->size(), std::max<qint64>(room, 0)));
+        if (!text.take(*a.text))
+            return std::nullopt;
+        s.string = text.finish();
+    }
+    return s;
+}
+
+}  // namespace
+
 Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReader::start(SourceLookup source,
                                                                                          Options options)
 {
@@ -272,74 +234,150 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
     o.overallTimeout = options.overallTimeout;
     o.byteCap = options.byteCap;
     o.setupTimeout = options.setupTimeout;
-    // The relay outlives the selection reader's thread: the reader's destructor ends the thread before its
-    // children go.
-    auto relay = std::make_unique<ChangeRelay>();
-    o.ownerChanged = [r = relay.get()](quint64) { r->post(); };
-    auto ahead = std::make_shared<ReadAhead>();
-    ahead->byteCap = options.byteCap;
-    o.changed = [ahead, r = relay.get()](X11SelectionReader::Session& session) { readAhead(session, *ahead, *r); };
     auto reader = X11SelectionReader::start(std::move(o));
     if (!reader)
         return Unexpected(reader.error());
-    return std::shared_ptr<SystemPasteboardReader>(
-        new SystemPasteboardReader(std::move(source), std::move(*reader), relay.release(), std::move(ahead)));
+    // The relay outlives both readers' threads: the reader's destructor ends them before its children go.
+    auto relay = std::make_unique<ChangeRelay>();
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->byteCap = options.byteCap;
+    auto count = std::make_shared<std::atomic<qint64>>(0);
+
+    OwnerChangeReader::Options a;
+    a.displayName = options.displayName;
+    a.setupTimeout = options.setupTimeout;
+    a.inactivityTimeout = options.inactivityTimeout;
+    a.changed = [ahead, count](quint64 changeCount) {
+        const std::lock_guard lock(ahead->mutex);
+        // The count and the reads ahead move together: a hand-over never finds a change it does not know of yet.
+        count->store(qint64(changeCount));
+        ahead->counted = qint64(changeCount);
+        // Past the bound the change is left to the watcher's own read, which may find its owner gone.
+        const bool read = ahead->enabled && ahead->reads.size() < size_t(maxReadsAhead)
+                          && ahead->byteCap.load() - ahead->keptBytes > 0;
+        if (read)
+            ahead->reads.emplace(qint64(changeCount), std::nullopt);
+        return read;
+    };
+    a.asked = [r = relay.get()](quint64) { r->post(); };
+    // The selection reader outlives the owner reader, which the reader's destructor ends first.
+    // Set once the owner reader started, which it outlives.
+    auto owners = std::make_shared<std::atomic<OwnerChangeReader*>>(nullptr);
+    a.answered = [ahead, count, r = relay.get(), selection = reader->get(), owners](OwnerChangeReader::Answer answer) {
+        const qint64 changeCount = qint64(answer.changeCount);
+        if (answer.whole) {
+            qint64 room = 0;
+            {
+                const std::lock_guard lock(ahead->mutex);
+                room = ahead->byteCap.load() - ahead->keptBytes;
+            }
+            // Decoded outside the lock, which the main thread takes; a whole read kept meanwhile may have taken
+            // the room, which the whole read of this change then bounds.
+            std::optional<PasteboardSnapshot> s = snapshotOf(answer, room);
+            {
+                const std::lock_guard lock(ahead->mutex);
+                if (s && ReadAhead::bytesOf(*s) > ahead->byteCap.load() - ahead->keptBytes)
+                    s.reset();
+                else if (s && s->ownerPid == QCoreApplication::applicationPid())
+                    ahead->pass(changeCount);
+                else if (s)
+                    ahead->keep(std::move(*s));
+            }
+            if (s) {
+                r->postHandOver();
+                return;
+            }
+        } else if (answer.overtaken) {
+            {
+                const std::lock_guard lock(ahead->mutex);
+                ahead->pass(changeCount);
+            }
+            r->postHandOver();
+            return;
+        }
+        {
+            // The watcher went past the change meanwhile.
+            const std::lock_guard lock(ahead->mutex);
+            if (!ahead->reads.contains(changeCount))
+                return;
+        }
+        selection->post([ahead, count, r, changeCount, owners](X11SelectionReader::Session& session) {
+            readAhead(session, changeCount, countNow(owners->load(), count.get()).value_or(-1), *ahead, *r);
+        });
+    };
+    a.need = needOf;
+    auto started = OwnerChangeReader::start(std::move(a));
+    if (!started)
+        return Unexpected(started.error());
+    if (!*started)
+        count.reset();
+    owners->store(started->get());
+    return std::shared_ptr<SystemPasteboardReader>(new SystemPasteboardReader(std::move(source), std::move(*reader),
+                                                                              std::move(*started), std::move(count),
+                                                                              relay.release(), std::move(ahead)));
 }
 
 SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_ptr<X11SelectionReader> reader,
-                                               ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead)
-    : m_source(std::move(source)), m_relay(relay), m_ahead(std::move(ahead)), m_reader(std::move(reader))
+                                               std::unique_ptr<OwnerChangeReader> owners,
+                                               std::shared_ptr<std::atomic<qint64>> ownersCount, ChangeRelay* relay,
+                                               std::shared_ptr<ReadAhead> ahead)
+    : m_source(std::move(source)), m_relay(relay), m_ahead(std::move(ahead)), m_ownersCount(std::move(ownersCount)),
+      m_reader(std::move(reader)), m_owners(std::move(owners))
 {
     m_relay->setParent(this);
     m_relay->m_handOver = [this] { handOver(); };
 }
 
-void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, ReadAhead& ahead, ChangeRelay& relay)
+void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
+                                       ReadAhead& ahead, ChangeRelay& relay)
 {
-    const qint64 count = qint64(session.changeCount());
+    // A later owner holds the selection: this change's owner can be read no more.
+    if (counted != changeCount) {
+        {
+            const std::lock_guard lock(ahead.mutex);
+            ahead.pass(changeCount);
+        }
+        relay.postHandOver();
+        return;
+    }
     const qint64 cap = ahead.byteCap.load();
-    bool wanted = false;
     qint64 room = 0;
     {
         const std::lock_guard lock(ahead.mutex);
-        // Past the bound the change is left to the watcher's own read, which may find its owner gone.
         room = cap - ahead.keptBytes;
-        wanted = ahead.enabled && ahead.kept.size() < size_t(maxReadsAhead) && room > 0;
     }
-    PasteboardSnapshot s;
-    if (wanted) {
-        // The agent's own copy is served by its main thread and never captured: it is read no further than its
-        // targets.
-        const qint64 self = QCoreApplication::applicationPid();
-        // No more than the room left: the reads kept and the one under way hold the cap and a piece at most.
-        s = read(session, room, self, [&relay](IncomingText i) { relay.postIncoming(std::move(i)); });
-        wanted = s.ownerPid != self;
-        // Refused for want of room, not for its size: the watcher's own read, with the whole cap, takes it.
-        if (room < cap && !s.tooLarge.isEmpty())
-            wanted = false;
-    }
+    // The agent's own copy is served by its main thread and never captured: it is read no further than its
+    // targets.
+    const qint64 self = QCoreApplication::applicationPid();
+    // No more than the room left: the reads kept and the one under way hold the cap and a piece at most.
+    PasteboardSnapshot s = read(session, room, self, [&relay](IncomingText i) { relay.postIncoming(std::move(i)); });
+    s.changeCount = changeCount;
+    bool wanted = s.ownerPid != self;
+    // Refused for want of room, not for its size: the watcher's own read, with the whole cap, takes it.
+    if (room < cap && !s.tooLarge.isEmpty())
+        wanted = false;
     {
         const std::lock_guard lock(ahead.mutex);
-        ahead.readAheadReads += wanted && !s.overtaken ? 1 : 0;
-        ahead.handled = count;
         // An overtaken read is not kept: the watcher counts its change as missed.
-        if (wanted && !s.overtaken) {
-            ahead.keptBytes += ReadAhead::bytesOf(s);
-            ahead.kept.push_back(std::move(s));
-        }
+        if (wanted && !s.overtaken)
+            ahead.keep(std::move(s));
+        else
+            ahead.pass(changeCount);
     }
     relay.postHandOver();
 }
 
 SystemPasteboardReader::~SystemPasteboardReader()
 {
-    // The thread ends first, so that no job finishes against a reader that is going.
+    // The threads end first, so that no job finishes against a reader that is going; the owner reader posts jobs to
+    // the selection reader.
+    m_owners.reset();
     m_reader.reset();
 }
 
 qint64 SystemPasteboardReader::changeCount() const
 {
-    return qint64(m_reader->changeCount());
+    return m_ownersCount ? m_ownersCount->load() : qint64(m_reader->changeCount());
 }
 
 void SystemPasteboardReader::setByteCap(qint64 bytes)
@@ -360,7 +398,7 @@ void SystemPasteboardReader::setTimeouts(std::chrono::milliseconds inactivity, s
 
 qint64 SystemPasteboardReader::receivedBytes() const
 {
-    return m_reader->receivedBytes();
+    return m_reader->receivedBytes() + (m_owners ? m_owners->receivedBytes() : 0);
 }
 
 SystemPasteboardReader::Source SystemPasteboardReader::sourceOnMainThread()
@@ -381,8 +419,13 @@ PasteboardSnapshot SystemPasteboardReader::snapshot()
     const Source source = sourceOnMainThread();
     std::promise<PasteboardSnapshot> promise;
     auto result = promise.get_future();
-    m_reader->post([&promise, cap = m_reader->byteCap()](X11SelectionReader::Session& session) {
-        promise.set_value(read(session, cap));
+    m_reader->post([&promise, cap = m_reader->byteCap(), count = m_ownersCount,
+                    owners = m_owners.get()](X11SelectionReader::Session& session) {
+        const std::optional<qint64> at = countNow(owners, count.get());
+        PasteboardSnapshot s = read(session, cap);
+        if (at)
+            s.changeCount = *at;
+        promise.set_value(std::move(s));
     });
     PasteboardSnapshot s;
     try {
@@ -399,11 +442,15 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
 {
     QV_ASSERT_MAIN_THREAD();
     const Source source = m_source ? m_source() : Source{};
-    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(),
-                    relay = m_relay](X11SelectionReader::Session& session) mutable {
+    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(), relay = m_relay,
+                    count = m_ownersCount, owners = m_owners.get()](X11SelectionReader::Session& session) mutable {
+        // Changes are counted by the owner reader where there is one; the read is of the owner of the moment.
+        const std::optional<qint64> at = countNow(owners, count.get());
         // The relay outlives the reader's thread, which runs this job.
         PasteboardSnapshot s =
             read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });
+        if (at)
+            s.changeCount = *at;
         s.sourceBundleID = source.bundleID;
         s.sourceName = source.name;
         // The reader lives as long as its thread, which runs this job: `self` is still valid to post to.
@@ -447,12 +494,17 @@ void SystemPasteboardReader::handOver()
     {
         const std::lock_guard lock(m_ahead->mutex);
         m_ahead->dropUpTo(m_waitingAfter.value_or(0));
-        if (!m_ahead->kept.empty()) {
-            kept = std::move(m_ahead->kept.front());
-            m_ahead->keptBytes -= ReadAhead::bytesOf(*kept);
-            m_ahead->kept.pop_front();
+        if (!m_ahead->reads.empty()) {
+            // The oldest change first: one under way holds up the later ones, which keep the order of the copies.
+            auto& [count, s] = *m_ahead->reads.begin();
+            due = !s.has_value();
+            if (s) {
+                kept = std::move(*s);
+                m_ahead->keptBytes -= ReadAhead::bytesOf(*kept);
+                m_ahead->reads.erase(m_ahead->reads.begin());
+            }
         } else {
-            due = changeCount() > m_ahead->handled;
+            due = changeCount() > m_ahead->counted;
         }
     }
     if (due)
@@ -506,7 +558,7 @@ qint64 SystemPasteboardReader::readAheadBytes() const
 qint64 SystemPasteboardReader::readAheadThrough() const
 {
     const std::lock_guard lock(m_ahead->mutex);
-    return m_ahead->handled;
+    return m_ahead->handled();
 }
 
 qint64 SystemPasteboardReader::readsKeptAhead() const
@@ -519,96 +571,17 @@ bool SystemPasteboardReader::announceChanges(std::function<void()> changed)
 {
     QV_ASSERT_MAIN_THREAD();
     // Without XFixes the counter moves only when the reader asks for the owner: the watcher's timer reads it then.
-    if (!m_reader->hasOwnerEvents())
+    if (!m_owners)
         return false;
     m_relay->m_changed = std::move(changed);
     const std::lock_guard lock(m_ahead->mutex);
     if (!m_ahead->enabled) {
         // Changes before this one are the watcher's start, never read ahead.
         m_ahead->enabled = true;
-        m_ahead->handled = changeCount();
+        m_ahead->counted = changeCount();
     }
     return true;
 }
-
-PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap,
-                                                std::optional<qint64> notFrom, const Incoming& incoming)
-{
-    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom, incoming);
-    // A conversion the change abandoned left its representation out: the rest would pass for the whole. A change
-    // after the last answer leaves the read whole.
-    s.overtaken = session.overtaken();
-    return s;
-}
-
-namespace {
-
-PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom,
-                                    const SystemPasteboardReader::Incoming& incoming)
-{
-    PasteboardSnapshot s;
-    s.changeCount = qint64(session.changeCount());
-    const QByteArrayList offered = session.targets();
-    for (const QByteArray& target : offered)
-        s.types.append(QString::fromLatin1(target));
-    s.ownerPid = session.ownerPid();
-    if (notFrom && s.ownerPid == notFrom)
-        return s;
-    if (offered.contains(PasteboardWatcher::passwordHintType.toLatin1())) {
-        const auto hint = session.convert(PasteboardWatcher::passwordHintType.toLatin1());
-        if (hint.status == X11SelectionReader::Status::read)
-            s.passwordHint = QString::fromUtf8(hint.data).trimmed();
-    }
-    // Concealed content is read no further.
-    if (PasteboardWatcher::isConcealed(s))
-        return s;
-    if (offered.contains("text/uri-list")) {
-        const auto list = session.convert("text/uri-list");
-        if (list.status == X11SelectionReader::Status::read)
-            s.fileURLs = platform::localFileUrls(list.data);
-        if (!s.fileURLs.isEmpty())
-            return s;
-    }
-    // Room is made for a text only when it will be the item: rich text or an image would be, and either could end
-    // refused and leave a placeholder.
-    TextProgress progress;
-    const bool textAlone = std::ranges::none_of(
-        std::initializer_list<const char*>{"text/rtf", "application/rtf", "image/png", "image/tiff"},
-        [&offered](const char* t) { return offered.contains(t); });
-    if (incoming && textAlone) {
-        progress = [&incoming, &s](qint64 least, qint64 most) { incoming(IncomingText{s, least, most}); };
-    }
-    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
-        if (!offered.contains(target))
-            continue;
-        TextRead text = readText(session, target, byteCap, progress);
-        if (text.refused) {
-            s.tooLarge.append(*text.refused);
-            break;
-        }
-        if (text.text) {
-            s.string = std::move(text.text);
-            break;
-        }
-    }
-    if (auto rtf = readFirst(session, offered, {"text/rtf", "application/rtf"}, Kind::rtf, byteCap)) {
-        if (rtf->refused)
-            s.tooLarge.append(*rtf->refused);
-        else
-            s.rtf = std::move(rtf->bytes);
-    }
-    if (auto image = readFirst(session, offered, {"image/png", "image/tiff"}, Kind::image, byteCap)) {
-        if (image->refused) {
-            s.tooLarge.append(*image->refused);
-        } else {
-            s.imageSize = ImageHeader::pointSize(image->bytes);
-            s.imageData = std::move(image->bytes);
-        }
-    }
-    return s;
-}
-
-}  // namespace
 
 }  // namespace qv::clipboard
 

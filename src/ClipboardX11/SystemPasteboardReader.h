@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -8,14 +9,15 @@
 #include <QObject>
 
 #include "Clipboard/PasteboardReading.h"
+#include "ClipboardX11/OwnerChangeReader.h"
 #include "PlatformX11/X11SelectionReader.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::clipboard {
 
-/// The X11 clipboard as the watcher reads it: the change counter is the selection reader's count of CLIPBOARD's
-/// owner changes, each of which is announced as it is counted (where the server has XFixes; without it the watcher's
-/// timer reads the counter the reader keeps by asking for the owner), and a snapshot asks the owner for its targets and
+/// The X11 clipboard as the watcher reads it: where the server has XFixes, the change counter is the owner reader's
+/// count of CLIPBOARD's owner changes, each announced as it is counted (without it the watcher's timer reads the
+/// counter the selection reader keeps by asking for the owner), and a snapshot asks the owner for its targets and
 /// then only for what the classification needs.
 /// PRIMARY is never read. Lives on the main thread; the reading runs on the selection reader's thread.
 class SystemPasteboardReader final : public QObject, public PasteboardReading {
@@ -48,9 +50,10 @@ public:
     /// Blocks until the read ends; never on the main thread, which serves the agent's own selection.
     PasteboardSnapshot snapshot() override;
     void readSnapshot(std::function<void(PasteboardSnapshot)> done) override;
-    /// Once changes are announced, each new owner is read on the reader's thread as soon as its change is counted
-    /// (an owner may give the selection up within milliseconds), and the reads wait here, in order, to be handed
-    /// over; without one of a later change, as `readSnapshot`.
+    /// Once changes are announced, each new owner is asked the moment its change is counted, several at once (an
+    /// owner may give the selection up within milliseconds): a plain text by the owner reader, anything more by a
+    /// whole read on the selection reader's thread while the owner still holds the selection. The reads wait here,
+    /// in the order of their changes, to be handed over; without one of a later change, as `readSnapshot`.
     void readChangeAfter(qint64 changeCount, std::function<void(PasteboardSnapshot)> done) override;
     bool announceChanges(std::function<void()> changed) override;
     /// From the reads made ahead and the watcher's own alike.
@@ -83,9 +86,12 @@ private:
     class ChangeRelay;
     struct ReadAhead;
     SystemPasteboardReader(SourceLookup source, std::unique_ptr<platform::X11SelectionReader> reader,
+                           std::unique_ptr<OwnerChangeReader> owners, std::shared_ptr<std::atomic<qint64>> ownersCount,
                            ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead);
     Source sourceOnMainThread();
-    static void readAhead(platform::X11SelectionReader::Session& session, ReadAhead& ahead, ChangeRelay& relay);
+    // The whole read of change `changeCount`, which the owner reader could not make; `counted` is the count now.
+    static void readAhead(platform::X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
+                          ReadAhead& ahead, ChangeRelay& relay);
     void handOver();
     void deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done);
 
@@ -95,7 +101,10 @@ private:
     // The watcher's read that waits for a read ahead under way.
     std::optional<qint64> m_waitingAfter;
     std::function<void(PasteboardSnapshot)> m_waiting;
+    // The owner reader's count of changes, where the server announces them.
+    std::shared_ptr<std::atomic<qint64>> m_ownersCount;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
+    std::unique_ptr<OwnerChangeReader> m_owners;
 };
 
 }  // namespace qv::clipboard

@@ -112,5 +112,48 @@ TEST(SelectionHandOverTest, AnAnswerOnItsWayWhenTheNextCopyTookTheSelectionIsThe
     }
 }
 
+// Copies that come and go while an earlier copy's answer is still awaited are each asked the moment they own the
+// selection, not after that answer: every copy whose owner answered while it owned is captured, in the order of the
+// copies. Each later copy takes the selection only once the one before it sent its text, and the first answers last.
+TEST(SelectionHandOverTest, CopiesMadeWhileAnEarlierOneIsStillReadAreEachReadWhileTheyOwn)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    for (const int behind : {1, 5}) {
+        SCOPED_TRACE(behind);
+        auto options = SystemPasteboardReader::defaultOptions();
+        options.inactivityTimeout = 10min;
+        options.overallTimeout = 10min;
+        options.setupTimeout = 30s;
+        auto started = SystemPasteboardReader::start({}, options);
+        ASSERT_TRUE(started.has_value());
+        const std::shared_ptr<SystemPasteboardReader> reader = *started;
+        PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+        QStringList texts;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
+            if (const auto* text = std::get_if<payload::Text>(&item.payload()))
+                texts.append(text->text);
+        });
+        watcher.start();
+        ASSERT_TRUE(watcher.isAnnounced());
+        QStringList copied{QStringLiteral("held copy")};
+        TextOwner held(
+            {QStringLiteral("--text"), copied.front(), QStringLiteral("--hold"), QStringLiteral("UTF8_STRING")});
+        ASSERT_TRUE(held.started());
+        ASSERT_TRUE(held.saidLine("holding "));
+        std::vector<std::unique_ptr<TextOwner>> later;
+        for (int i = 0; i < behind; ++i) {
+            copied.append(QStringLiteral("later copy %1").arg(i));
+            // Taking the selection ends the owner before.
+            later.push_back(std::make_unique<TextOwner>(QStringList{QStringLiteral("--text"), copied.back()}));
+            ASSERT_TRUE(later.back()->started());
+            ASSERT_TRUE(later.back()->saidLine("sent UTF8_STRING")) << later.back()->said().toStdString();
+        }
+        held.tell("answer");
+        ASSERT_TRUE(waitUntil([&] { return texts.size() >= copied.size(); })) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.join(u'|').toStdString(), copied.join(u'|').toStdString());
+        EXPECT_EQ(watcher.missedChanges(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard
