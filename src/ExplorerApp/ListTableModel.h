@@ -59,7 +59,9 @@ public:
     std::optional<explorer::ListColumn> column(int section) const;
     int section(explorer::ListColumn column) const;
 
-    /// Replaces every row. Thumbnail requests of items no longer listed are cancelled.
+    /// Replaces every row. Thumbnail requests of items no longer listed are cancelled. The map is shared with
+    /// the listing that made it: a big folder's map is not copied on the window's thread.
+    void setListing(QList<explorer::FileEntry> entries, std::shared_ptr<const ListingRowMap> rows);
     void setListing(QList<explorer::FileEntry> entries, ListingRowMap rows);
     void setPresentation(Presentation presentation);
     const Presentation& presentation() const { return m_presentation; }
@@ -72,7 +74,7 @@ public:
     void refreshAll();
 
     const QList<explorer::FileEntry>& entries() const { return m_entries; }
-    const ListingRowMap& rowMap() const { return m_rows; }
+    const ListingRowMap& rowMap() const { return *m_rows; }
 
     /// The shown name: without the extension when extensions are hidden, and in search results with its path
     /// inside an archive.
@@ -103,7 +105,7 @@ private:
 
     QList<explorer::ListColumn> m_columns;
     QList<explorer::FileEntry> m_entries;
-    ListingRowMap m_rows;
+    std::shared_ptr<const ListingRowMap> m_rows = std::make_shared<const ListingRowMap>();
     Presentation m_presentation;
     IconFunction m_icon;
     KindFunction m_kind;
