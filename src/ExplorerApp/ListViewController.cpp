@@ -41,6 +41,9 @@ constexpr double kListInstallMinimumWidth = 720;
 constexpr int kListThumbnailLimit = 500;
 constexpr qint64 kListThumbnailBytes = 64 << 20;
 constexpr int kListThumbnailGenerations = 8;
+/// The table takes a big listing's rows this many a turn: Qt lays out every row of a table at once, and laying out
+/// a few hundred thousand (fresh memory for each) would hold the window's thread for long.
+constexpr int kTableRowsPerTurn = 20'000;
 
 // The content types whose kinds the kind column shows whole from the start: what most folders hold.
 constexpr const char* kListCommonKindTypes[] = {
@@ -414,7 +417,13 @@ void ListViewController::reveal(qsizetype entry)
         m_grid->reveal(entry);
         return;
     }
-    m_table->scrollTo(m_model->index(int(m_rows->row(entry)), 0), QAbstractItemView::EnsureVisible);
+    const int row = int(m_rows->row(entry));
+    if (row >= m_model->rowCount()) {
+        m_revealAfterRows = entry;
+        return;
+    }
+    m_revealAfterRows.reset();
+    m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void ListViewController::applyViewMode()
@@ -544,12 +553,42 @@ void ListViewController::rebuildRows()
 void ListViewController::refreshSurfaces()
 {
     // The table keeps the listing in every mode too, so it never shows a stale one.
+    const bool inSteps = m_rows->entryForRow.size() > size_t(kTableRowsPerTurn);
     m_syncingTable = true;
-    m_model->setListing(m_entries, m_rows);
+    m_model->setListing(m_entries, m_rows, inSteps ? kTableRowsPerTurn : -1);
     m_syncingTable = false;
-    for (const auto& [row, title] : m_rows->headerTitles.asKeyValueRange())
-        m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
+    m_revealAfterRows.reset();
+    spanHeaderRows(0);
     m_grid->apply(m_groups, m_groupField != explorer::GroupField::none, m_selection.selected());
+    const qint64 steps = ++m_rowSteps;
+    if (inSteps)
+        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
+}
+
+void ListViewController::showMoreRows(qint64 steps)
+{
+    if (steps != m_rowSteps)
+        return;
+    const int from = m_model->rowCount();
+    const bool more = m_model->showMoreRows(kTableRowsPerTurn);
+    spanHeaderRows(from);
+    m_table->layOutRowsNow();
+    if (more) {
+        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
+        return;
+    }
+    // Selected items, and an item to reveal, may lie past the rows shown first.
+    syncSelection();
+    if (const std::optional<qsizetype> entry = std::exchange(m_revealAfterRows, std::nullopt))
+        reveal(*entry);
+}
+
+void ListViewController::spanHeaderRows(int fromRow)
+{
+    const int rows = m_model->rowCount();
+    for (const auto& [row, title] : m_rows->headerTitles.asKeyValueRange())
+        if (row >= fromRow && row < rows)
+            m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
 }
 
 // Clipboard marks

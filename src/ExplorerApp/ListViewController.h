@@ -295,6 +295,9 @@ private:
     void updateSortIndicator();
     void rebuildRows();
     void refreshSurfaces();
+    /// The next rows of a big listing into the table, one step a turn; then what waited for every row.
+    void showMoreRows(qint64 steps);
+    void spanHeaderRows(int fromRow);
     void syncSelection();
     void updateHeaderCheckbox();
     void applyPendingSelection();
@@ -387,6 +390,10 @@ private:
     /// The rows of a listing adopted but not yet painted, while the listing's log is on.
     std::optional<qsizetype> m_rowsToAnnounce;
     bool m_isInstallingColumns = false;
+    /// Counts the table's listings: a step of rows belongs to the latest one only.
+    qint64 m_rowSteps = 0;
+    /// An entry revealed while its row was not in the table yet.
+    std::optional<qsizetype> m_revealAfterRows;
     bool m_syncingTable = false;
     std::optional<QString> m_messageKey;
     bool m_showingTrashNotice = false;
