@@ -2,8 +2,9 @@
 // for 1,000 to 200,000 entries (us_per_entry, which stays flat when the cost grows only linearly), and re-applying
 // the 100,000 sorted by kind; each timed in the same iteration as `ls -l` of the same folder (which stats and sorts
 // too), reporting peer_ms and x_peer. The longest gap between turns of the window's event loop during the subject,
-// the adoption included, is max_gap_ms (a 1 ms timer), and the resident memory the shown listing adds, per entry, is
-// bytes_per_entry. Runs offscreen:
+// the adoption included, is max_gap_ms (a 1 ms timer); the longest first drawing of the rows, which lays out the
+// table's rows and paints the visible ones in one go on the window's thread, is draw_ms; and the resident memory the
+// shown listing adds, per entry, is bytes_per_entry. Runs offscreen:
 //   ExplorerListViewBench --benchmark_min_time=1
 // The folders are made in temporary folders at first use and removed at exit.
 #include <QApplication>
@@ -33,8 +34,9 @@ std::unique_ptr<ListViewController> makeListView()
     return list;
 }
 
-/// Turns the event loop until the controller adopts a listing and the loop turns once more, keeping the longest gap
-/// between timer turns: the adoption itself blocks the loop, so the turn after it closes that gap.
+/// Turns the event loop until the controller adopts a listing, the table holds every row of it and the loop turns once
+/// more, keeping the longest gap between timer turns: the adoption itself blocks the loop, so the turn after it
+/// closes that gap.
 void waitForListing(ListViewController& list, double& maxGap)
 {
     QEventLoop loop;
@@ -46,7 +48,7 @@ void waitForListing(ListViewController& list, double& maxGap)
     QObject::connect(&tick, &QTimer::timeout, [&] {
         maxGap = std::max(maxGap, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
-        if (adopted)
+        if (adopted && list.model()->rowCount() == int(list.rows().entryForRow.size()))
             loop.quit();
     });
     const auto connection =
@@ -63,6 +65,7 @@ void ShowFolder(benchmark::State& state)
     const QString folder = qv::bench::shuffledFolder(count).path();
     const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     double maxGap = 0;
+    double maxDraw = 0;
     qint64 added = 0;
     qint64 subjectNs = 0;
     qv::bench::sideBySide(
@@ -76,7 +79,10 @@ void ShowFolder(benchmark::State& state)
             if (!list->hasLoaded())
                 waitForListing(*list, maxGap);
             // The rows drawn: what the first frame costs.
+            QElapsedTimer draw;
+            draw.start();
             (void)list->grab();
+            maxDraw = std::max(maxDraw, double(draw.nsecsElapsed()) / 1e6);
             subjectNs += timer.nsecsElapsed();
             added = std::max(added, qv::bench::residentBytes() - before);
             return list->entries().size() == count;
@@ -85,6 +91,7 @@ void ShowFolder(benchmark::State& state)
             return qv::bench::runTool({"ls", "-l", native});
         });
     state.counters["max_gap_ms"] = benchmark::Counter(maxGap);
+    state.counters["draw_ms"] = benchmark::Counter(maxDraw);
     state.counters["bytes_per_entry"] = benchmark::Counter(double(added) / count);
     state.counters["us_per_entry"] = benchmark::Counter(double(subjectNs) / 1e3 / double(state.iterations()) / count);
     state.SetItemsProcessed(state.iterations() * count);

@@ -50,12 +50,32 @@ int ListTableModel::section(ListColumn column) const
 
 void ListTableModel::setListing(QList<FileEntry> entries, ListingRowMap rows)
 {
+    setListing(std::move(entries), std::make_shared<const ListingRowMap>(std::move(rows)));
+}
+
+void ListTableModel::setListing(QList<FileEntry> entries, std::shared_ptr<const ListingRowMap> rows, int firstRows)
+{
+    Q_ASSERT(rows);
     beginResetModel();
     m_entries = std::move(entries);
     m_rows = std::move(rows);
+    const int total = int(m_rows->entryForRow.size());
+    m_shownRows = firstRows < 0 ? total : std::min(firstRows, total);
     m_tooltips.clear();
     cancelThumbnails(true);
     endResetModel();
+}
+
+bool ListTableModel::showMoreRows(int count)
+{
+    const int total = int(m_rows->entryForRow.size());
+    const int shown = std::min(total, m_shownRows + std::max(count, 0));
+    if (shown > m_shownRows) {
+        beginInsertRows(QModelIndex(), m_shownRows, shown - 1);
+        m_shownRows = shown;
+        endInsertRows();
+    }
+    return !showsEveryRow();
 }
 
 void ListTableModel::setPresentation(Presentation presentation)
@@ -125,7 +145,7 @@ QString ListTableModel::text(const FileEntry& entry, ListColumn column) const
 
 int ListTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.entryForRow.size());
+    return parent.isValid() ? 0 : m_shownRows;
 }
 
 int ListTableModel::columnCount(const QModelIndex& parent) const
@@ -135,7 +155,7 @@ int ListTableModel::columnCount(const QModelIndex& parent) const
 
 const FileEntry* ListTableModel::entryAt(int row) const
 {
-    const std::optional<qsizetype> entry = m_rows.entry(row);
+    const std::optional<qsizetype> entry = m_rows->entry(row);
     if (!entry || *entry >= m_entries.size())
         return nullptr;
     return &m_entries[*entry];
@@ -146,12 +166,12 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const int row = index.row();
-    const bool header = row < rowCount() && !m_rows.entryForRow[size_t(row)];
+    const bool header = row < rowCount() && !m_rows->entryForRow[size_t(row)];
     if (role == IsHeaderRole)
         return header;
     if (header) {
         if (role == Qt::DisplayRole && index.column() == 0)
-            return m_rows.headerTitles.value(row);
+            return m_rows->headerTitles.value(row);
         if (role == Qt::FontRole) {
             QFont bold;
             bold.setBold(true);
@@ -177,13 +197,13 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
             return {};
         return m_icon ? m_icon(*entry) : QIcon();
     case EntryIndexRole:
-        return qlonglong(*m_rows.entry(row));
+        return qlonglong(*m_rows->entry(row));
     case DimmedRole:
         return m_dimmed ? m_dimmed(entry->id) : false;
     case CheckboxSlotRole:
         return *column == ListColumn::name && m_presentation.usesCheckboxes;
     case ThumbnailRole:
-        return *column == ListColumn::name ? thumbnail(*m_rows.entry(row)) : QVariant();
+        return *column == ListColumn::name ? thumbnail(*m_rows->entry(row)) : QVariant();
     default:
         return {};
     }
@@ -223,7 +243,7 @@ void ListTableModel::thumbnailArrived(qsizetype entry, const QString& id, QImage
     if (entry < 0 || entry >= m_entries.size() || m_entries[entry].id != id)
         return;
     m_images.insert(id, std::move(image));
-    const int row = int(m_rows.row(entry));
+    const int row = int(m_rows->row(entry));
     const int name = section(ListColumn::name);
     if (name >= 0 && row >= 0 && row < rowCount())
         Q_EMIT dataChanged(index(row, name), index(row, name), {ThumbnailRole});
@@ -285,7 +305,7 @@ Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= columnCount())
         return Qt::NoItemFlags;
-    if (!m_rows.entryForRow[size_t(index.row())])
+    if (!m_rows->entryForRow[size_t(index.row())])
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }

@@ -59,8 +59,14 @@ public:
     std::optional<explorer::ListColumn> column(int section) const;
     int section(explorer::ListColumn column) const;
 
-    /// Replaces every row. Thumbnail requests of items no longer listed are cancelled.
+    /// Replaces every row. Thumbnail requests of items no longer listed are cancelled. The map is shared with
+    /// the listing that made it: a big folder's map is not copied on the window's thread.
+    /// `firstRows` shows only the first rows until `showMoreRows` adds the rest; negative shows every row.
+    void setListing(QList<explorer::FileEntry> entries, std::shared_ptr<const ListingRowMap> rows, int firstRows = -1);
     void setListing(QList<explorer::FileEntry> entries, ListingRowMap rows);
+    /// Adds up to `count` rows after the ones shown; false once every row is shown.
+    bool showMoreRows(int count);
+    bool showsEveryRow() const { return m_shownRows == int(m_rows->entryForRow.size()); }
     void setPresentation(Presentation presentation);
     const Presentation& presentation() const { return m_presentation; }
     void setIconFunction(IconFunction icon) { m_icon = std::move(icon); }
@@ -72,7 +78,7 @@ public:
     void refreshAll();
 
     const QList<explorer::FileEntry>& entries() const { return m_entries; }
-    const ListingRowMap& rowMap() const { return m_rows; }
+    const ListingRowMap& rowMap() const { return *m_rows; }
 
     /// The shown name: without the extension when extensions are hidden, and in search results with its path
     /// inside an archive.
@@ -103,7 +109,8 @@ private:
 
     QList<explorer::ListColumn> m_columns;
     QList<explorer::FileEntry> m_entries;
-    ListingRowMap m_rows;
+    std::shared_ptr<const ListingRowMap> m_rows = std::make_shared<const ListingRowMap>();
+    int m_shownRows = 0;
     Presentation m_presentation;
     IconFunction m_icon;
     KindFunction m_kind;

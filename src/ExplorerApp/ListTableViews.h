@@ -79,6 +79,8 @@ public:
     int rowAtContentY(int y) const;
     /// The rows a content rectangle touches (first, last); empty when none.
     std::optional<std::pair<int, int>> rowsIn(const QRect& contentRect) const;
+    /// Lays out rows the model added now, rather than on a later turn together with more.
+    void layOutRowsNow() { executeDelayedItemsLayout(); }
 
 Q_SIGNALS:
     /// Wheel notches, positive away from the user.

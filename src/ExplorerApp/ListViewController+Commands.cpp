@@ -384,7 +384,7 @@ QRect ListViewController::selectionAnchor() const
     QWidget* viewport = m_table->viewport();
     if (!index || *index < 0 || *index >= m_entries.size())
         return QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-    const std::optional<int> row = m_rows.row(*index);
+    const std::optional<int> row = m_rows->row(*index);
     const QModelIndex first = m_model->index(row.value_or(int(*index)), 0);
     const QRect rect = m_table->visualRect(first);
     return QRect(viewport->mapToGlobal(rect.topLeft()), QSize(viewport->width(), rect.height()));

@@ -40,7 +40,7 @@ std::unique_ptr<QMenu> ListViewController::contextMenu(const QPoint& viewportPos
         return nullptr;
     cancelRenameOnClick();
     const int row = m_table->indexAt(viewportPosition).row();
-    const std::optional<qsizetype> entry = row >= 0 ? m_rows.entry(row) : std::nullopt;
+    const std::optional<qsizetype> entry = row >= 0 ? m_rows->entry(row) : std::nullopt;
     if (!entry || *entry >= m_entries.size()) {
         m_selection.clear();
         m_cursor.reset();
@@ -137,8 +137,8 @@ std::unique_ptr<QMenu> ListViewController::openWithSubmenu()
         return nullptr;
     const QString path = selected.first().id;
     m_pendingMenuTarget = MenuTarget::file({path});
-    return std::unique_ptr<QMenu>(m_commandServices.apps->openWithMenu(
-        path, [self = QPointer(this)](std::optional<QString> id) {
+    return std::unique_ptr<QMenu>(
+        m_commandServices.apps->openWithMenu(path, [self = QPointer(this)](std::optional<QString> id) {
             if (self)
                 self->chooseOpenWith(std::move(id));
         }));

@@ -56,7 +56,7 @@ std::optional<QString> ListViewController::dropDestination(int row, bool onRow) 
     if (!m_currentFolder)
         return std::nullopt;
     if (onRow && row >= 0) {
-        const std::optional<qsizetype> entry = m_rows.entry(row);
+        const std::optional<qsizetype> entry = m_rows->entry(row);
         if (entry && *entry < m_entries.size() && m_entries[*entry].isDirectory && !m_entries[*entry].isPackage)
             return m_entries[*entry].id;
     }
@@ -111,8 +111,8 @@ ListViewController::TableDropAnswer ListViewController::validateTableDrop(const 
     return {answer == DragOperations::move ? Qt::MoveAction : Qt::CopyAction, highlight(*destination)};
 }
 
-bool ListViewController::acceptTableDrop(const QMimeData* data, DragOperations sourceMask, qint64 dragSequence,
-                                         int row, bool onRow, bool controlHeld)
+bool ListViewController::acceptTableDrop(const QMimeData* data, DragOperations sourceMask, qint64 dragSequence, int row,
+                                         bool onRow, bool controlHeld)
 {
     if (data && PromisedFileDrop::isPromiseOnly(*data)) {
         if (const std::optional<QString> destination = dropDestination(row, onRow)) {
@@ -153,8 +153,7 @@ std::optional<int> ListViewController::tableDragEvent(QDropEvent& event, bool dr
     const DragOperations sourceMask = DragOperations::fromQt(event.possibleActions());
     const bool control = tableDropControlHeld(event);
     if (drop) {
-        const bool accepted =
-            acceptTableDrop(event.mimeData(), sourceMask, *m_tableDragSequence, row, onRow, control);
+        const bool accepted = acceptTableDrop(event.mimeData(), sourceMask, *m_tableDragSequence, row, onRow, control);
         m_tableDragSequence.reset();
         m_dragSession->clear();
         if (accepted)

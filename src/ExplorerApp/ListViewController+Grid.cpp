@@ -260,7 +260,7 @@ void ListViewController::fitColumns()
         const bool name = *column == explorer::ListColumn::name;
         QList<double> contents;
         for (qint64 row = rows.from; row < rows.to; ++row) {
-            const std::optional<qsizetype> entry = m_rows.entry(int(row));
+            const std::optional<qsizetype> entry = m_rows->entry(int(row));
             if (!entry || *entry >= m_entries.size())
                 continue;  // group headers span the row
             const QString text = m_model->text(m_entries[*entry], *column);
@@ -274,6 +274,8 @@ void ListViewController::fitColumns()
         m_header->resizeSection(section, int(std::lround(width)));
     }
     m_isInstallingColumns = false;
+    // Columns fitted narrower than the table leave the rest to the fill column.
+    fillFreeWidth(true);
     Q_EMIT columnLayoutChanged(columnLayout());
 }
 

@@ -254,12 +254,14 @@ void ListViewController::reapply()
 QCoro::Task<> ListViewController::presentInBackground(QPointer<ListViewController> self, PresentationInput input,
                                                       qint64 generation)
 {
-    QFuture<BuiltListing> future =
-        QtConcurrent::run(QThreadPool::globalInstance(), [input = std::move(input)] { return presentListing(input); });
-    BuiltListing built = co_await future;
+    // Handed over whole: a copy of a big folder's listing out of the future would be made on the window's thread.
+    QFuture<std::shared_ptr<BuiltListing>> future =
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [input = std::move(input)] { return std::make_shared<BuiltListing>(presentListing(input)); });
+    const std::shared_ptr<BuiltListing> built = co_await future;
     if (!self)
         co_return;
-    self->adopt(std::move(built), generation);
+    self->adopt(std::move(*built), generation);
 }
 
 void ListViewController::adopt(BuiltListing built, qint64 generation)
@@ -286,7 +288,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     m_groups = std::move(built.groups);
     m_entries = std::move(built.entries);
     m_distinctItemCount = m_groupField == explorer::GroupField::tags ? distinctPathCount(m_entries) : m_entries.size();
-    m_rows = std::move(built.rows);
+    m_rows = std::make_shared<const ListingRowMap>(std::move(built.rows));
     refreshSurfaces();
     syncSelection();
     if (m_hasLoaded) {

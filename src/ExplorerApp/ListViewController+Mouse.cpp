@@ -44,7 +44,7 @@ ListTableHandler::Press ListViewController::tableMousePressed(const QMouseEvent&
     const int row = m_table->rowAtContentY(content.y());
     std::optional<qsizetype> entry;
     if (row >= 0) {
-        entry = m_rows.entry(row);
+        entry = m_rows->entry(row);
         if (!entry || *entry >= m_entries.size())
             return Press::handled;
     }
@@ -160,7 +160,7 @@ void ListViewController::marqueeStep(const QPoint& viewportPosition)
     explorer::SelectionModel::Indices wanted = m_tableMarquee->base;
     if (const std::optional<std::pair<int, int>> rows = m_table->rowsIn(rect)) {
         for (int row = rows->first; row <= rows->second; ++row) {
-            if (const std::optional<qsizetype> entry = m_rows.entry(row))
+            if (const std::optional<qsizetype> entry = m_rows->entry(row))
                 wanted.insert(*entry);
         }
     }
@@ -244,14 +244,14 @@ bool ListViewController::hitsNameText(const QPoint& viewportPosition, int row) c
     const QModelIndex index = m_model->index(row, section);
     if (!index.isValid())
         return false;
-    const ListCellDelegate::NameLayout layout = ListCellDelegate::nameLayout(
-        m_table->visualRect(index), index.data(ListTableModel::CheckboxSlotRole).toBool());
+    const ListCellDelegate::NameLayout layout =
+        ListCellDelegate::nameLayout(m_table->visualRect(index), index.data(ListTableModel::CheckboxSlotRole).toBool());
     if (!layout.text.contains(viewportPosition))
         return false;
     const double textWidth =
         std::ceil(QFontMetricsF(m_table->font()).horizontalAdvance(index.data(Qt::DisplayRole).toString()));
-    return explorer::ClickToRename::hitsName(viewportPosition.x() - layout.text.left(), layout.text.width(),
-                                             textWidth, false);
+    return explorer::ClickToRename::hitsName(viewportPosition.x() - layout.text.left(), layout.text.width(), textWidth,
+                                             false);
 }
 
 // After the table's own tracking of a plain press on a handle: the model follows what the table did, then the
@@ -266,7 +266,7 @@ void ListViewController::reconcileSelectionAfterTracking()
     m_cursor = *tracked;
     explorer::SelectionModel::Indices tableRows;
     for (const QModelIndex& row : m_table->selectionModel()->selectedRows()) {
-        if (const std::optional<qsizetype> entry = m_rows.entry(row.row()))
+        if (const std::optional<qsizetype> entry = m_rows->entry(row.row()))
             tableRows.insert(*entry);
     }
     if (tableRows != m_selection.selected() && *tracked < m_entries.size()) {
@@ -292,7 +292,7 @@ QMimeData* ListViewController::dragData(const QModelIndexList& rows)
     QList<QUrl> urls;
     QSet<QString> seen;
     for (const QModelIndex& row : rows) {
-        const std::optional<qsizetype> entry = m_rows.entry(row.row());
+        const std::optional<qsizetype> entry = m_rows->entry(row.row());
         if (!entry || *entry >= m_entries.size())
             continue;
         const QString& path = m_entries[*entry].id;
@@ -312,7 +312,7 @@ QMimeData* ListViewController::dragData(const QModelIndexList& rows)
 
 void ListViewController::rowCheckboxClicked(int row)
 {
-    if (const std::optional<qsizetype> entry = m_rows.entry(row))
+    if (const std::optional<qsizetype> entry = m_rows->entry(row))
         toggleCheckbox(*entry);
 }
 

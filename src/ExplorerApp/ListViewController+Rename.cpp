@@ -7,8 +7,8 @@
 #include <QTreeView>
 
 #include "ExplorerApp/ListTableViews.h"
-#include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/ListViewController.h"
+#include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/NameValidator.h"
 
@@ -28,7 +28,7 @@ void ListViewController::beginRename(qsizetype entry)
         const int section = m_model->section(explorer::ListColumn::name);
         if (section < 0)
             return;
-        index = m_model->index(int(m_rows.row(entry)), section);
+        index = m_model->index(int(m_rows->row(entry)), section);
         if (!index.isValid())
             return;
         m_table->scrollTo(index);
@@ -116,7 +116,7 @@ void ListViewController::restoreLabel(const QString& path)
     const int section = m_model->section(explorer::ListColumn::name);
     if (!entry || section < 0)
         return;
-    m_table->update(m_model->index(int(m_rows.row(*entry)), section));
+    m_table->update(m_model->index(int(m_rows->row(*entry)), section));
 }
 
 void ListViewController::openPendingEdit()

@@ -25,7 +25,7 @@ void ListViewController::syncSelection()
                 rows.select(m_model->index(*runStart, 0), m_model->index(runEnd, last));
         };
         for (const qint64 entry : m_selection.selected()) {
-            const int row = int(m_rows.row(qsizetype(entry)));
+            const int row = int(m_rows->row(qsizetype(entry)));
             if (row < 0 || row >= m_model->rowCount())
                 continue;
             if (runStart && row == runEnd + 1) {
@@ -52,14 +52,14 @@ void ListViewController::adoptTableSelection()
     // become the model's selection, so that every command acts on what is shown selected.
     QList<qsizetype> entries;
     for (const QModelIndex& row : m_table->selectionModel()->selectedRows()) {
-        if (const std::optional<qsizetype> entry = m_rows.entry(row.row()))
+        if (const std::optional<qsizetype> entry = m_rows->entry(row.row()))
             entries.append(*entry);
     }
     std::sort(entries.begin(), entries.end());
     m_selection.clear();
     for (qsizetype i = 0; i < entries.size(); ++i)
         m_selection.click(entries[i], i == 0 ? ClickModifier::none : ClickModifier::command);
-    if (const std::optional<qsizetype> current = m_rows.entry(m_table->selectionModel()->currentIndex().row()))
+    if (const std::optional<qsizetype> current = m_rows->entry(m_table->selectionModel()->currentIndex().row()))
         m_cursor = current;
     updateHeaderCheckbox();
     Q_EMIT statusChanged();

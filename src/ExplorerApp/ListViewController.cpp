@@ -41,6 +41,9 @@ constexpr double kListInstallMinimumWidth = 720;
 constexpr int kListThumbnailLimit = 500;
 constexpr qint64 kListThumbnailBytes = 64 << 20;
 constexpr int kListThumbnailGenerations = 8;
+/// The table takes a big listing's rows this many a turn: Qt lays out every row of a table at once, and laying out
+/// a few hundred thousand (fresh memory for each) would hold the window's thread for long.
+constexpr int kTableRowsPerTurn = 20'000;
 
 // The content types whose kinds the kind column shows whole from the start: what most folders hold.
 constexpr const char* kListCommonKindTypes[] = {
@@ -177,12 +180,19 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     });
     connect(m_header, &ListHeaderView::checkboxClicked, this, &ListViewController::headerCheckboxClicked);
     connect(m_header, &QHeaderView::sectionClicked, this, &ListViewController::headerSectionClicked);
-    const auto layoutMoved = [this] {
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
         if (!m_isInstallingColumns)
             Q_EMIT columnLayoutChanged(columnLayout());
-    };
-    connect(m_header, &QHeaderView::sectionMoved, this, layoutMoved);
-    connect(m_header, &QHeaderView::sectionResized, this, layoutMoved);
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (m_isInstallingColumns)
+            return;
+        // A column narrowed by hand would leave a bare strip of header past the last one: the fill column takes
+        // that width, and gives width back to a column widened. The fill column itself may be widened, never
+        // narrowed short of the edge.
+        fillFreeWidth(section == fillSection());
+        Q_EMIT columnLayoutChanged(columnLayout());
+    });
     m_model->setLocale(listLocale());
     pushPresentation();
     applyViewMode();
@@ -232,7 +242,7 @@ bool ListViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_table->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const int row = m_table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
-            setHoveredRow(m_rows.entry(row) ? row : -1);
+            setHoveredRow(m_rows->entry(row) ? row : -1);
         } else if (event->type() == QEvent::Leave) {
             setHoveredRow(-1);
         } else if (event->type() == QEvent::Resize) {
@@ -388,7 +398,7 @@ std::optional<qsizetype> ListViewController::firstVisibleEntry() const
         return std::nullopt;
     const int bottom = m_table->viewport()->height();
     for (int row = top.row(); row < m_model->rowCount(); ++row) {
-        if (const std::optional<qsizetype> entry = m_rows.entry(row))
+        if (const std::optional<qsizetype> entry = m_rows->entry(row))
             return entry;
         if (m_table->visualRect(m_model->index(row, 0)).top() > bottom)
             break;
@@ -407,7 +417,13 @@ void ListViewController::reveal(qsizetype entry)
         m_grid->reveal(entry);
         return;
     }
-    m_table->scrollTo(m_model->index(int(m_rows.row(entry)), 0), QAbstractItemView::EnsureVisible);
+    const int row = int(m_rows->row(entry));
+    if (row >= m_model->rowCount()) {
+        m_revealAfterRows = entry;
+        return;
+    }
+    m_revealAfterRows.reset();
+    m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void ListViewController::applyViewMode()
@@ -483,15 +499,20 @@ void ListViewController::installColumns(const explorer::ColumnLayout& layout)
     m_isInstallingColumns = false;
 }
 
-void ListViewController::fillFreeWidth()
+int ListViewController::fillSection() const
 {
-    int fill = m_model->section(ListColumn::name);
-    if (fill < 0 || m_header->isSectionHidden(fill)) {
-        fill = -1;
-        for (int visual = 0; visual < m_header->count() && fill < 0; ++visual)
-            if (!m_header->isSectionHidden(m_header->logicalIndex(visual)))
-                fill = m_header->logicalIndex(visual);
-    }
+    const int name = m_model->section(ListColumn::name);
+    if (name >= 0 && !m_header->isSectionHidden(name))
+        return name;
+    for (int visual = 0; visual < m_header->count(); ++visual)
+        if (!m_header->isSectionHidden(m_header->logicalIndex(visual)))
+            return m_header->logicalIndex(visual);
+    return -1;
+}
+
+void ListViewController::fillFreeWidth(bool onlyGrow)
+{
+    const int fill = fillSection();
     const std::optional<ListColumn> column = fill >= 0 ? m_model->column(fill) : std::nullopt;
     if (!column)
         return;
@@ -501,7 +522,7 @@ void ListViewController::fillFreeWidth()
             others += m_header->sectionSize(section);
     const double total = qMax(double(m_table->viewport()->width()), kListInstallMinimumWidth);
     const int width = int(qMax(explorer::ColumnLayout::minimumWidthFor(*column), total - others));
-    if (width == m_header->sectionSize(fill))
+    if (width == m_header->sectionSize(fill) || (onlyGrow && width < m_header->sectionSize(fill)))
         return;
     // The window's width is no choice of the user's: nothing to remember.
     const QScopedValueRollback installing(m_isInstallingColumns, true);
@@ -526,18 +547,48 @@ explorer::ColumnLayout ListViewController::columnLayout() const
 
 void ListViewController::rebuildRows()
 {
-    m_rows = ListingRowMap::build(m_entries.size(), m_groups, m_groupField);
+    m_rows = std::make_shared<const ListingRowMap>(ListingRowMap::build(m_entries.size(), m_groups, m_groupField));
 }
 
 void ListViewController::refreshSurfaces()
 {
     // The table keeps the listing in every mode too, so it never shows a stale one.
+    const bool inSteps = m_rows->entryForRow.size() > size_t(kTableRowsPerTurn);
     m_syncingTable = true;
-    m_model->setListing(m_entries, m_rows);
+    m_model->setListing(m_entries, m_rows, inSteps ? kTableRowsPerTurn : -1);
     m_syncingTable = false;
-    for (const auto& [row, title] : m_rows.headerTitles.asKeyValueRange())
-        m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
+    m_revealAfterRows.reset();
+    spanHeaderRows(0);
     m_grid->apply(m_groups, m_groupField != explorer::GroupField::none, m_selection.selected());
+    const qint64 steps = ++m_rowSteps;
+    if (inSteps)
+        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
+}
+
+void ListViewController::showMoreRows(qint64 steps)
+{
+    if (steps != m_rowSteps)
+        return;
+    const int from = m_model->rowCount();
+    const bool more = m_model->showMoreRows(kTableRowsPerTurn);
+    spanHeaderRows(from);
+    m_table->layOutRowsNow();
+    if (more) {
+        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
+        return;
+    }
+    // Selected items, and an item to reveal, may lie past the rows shown first.
+    syncSelection();
+    if (const std::optional<qsizetype> entry = std::exchange(m_revealAfterRows, std::nullopt))
+        reveal(*entry);
+}
+
+void ListViewController::spanHeaderRows(int fromRow)
+{
+    const int rows = m_model->rowCount();
+    for (const auto& [row, title] : m_rows->headerTitles.asKeyValueRange())
+        if (row >= fromRow && row < rows)
+            m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
 }
 
 // Clipboard marks

@@ -127,8 +127,9 @@ public:
     void installColumns(const explorer::ColumnLayout& layout);
     explorer::ColumnLayout columnLayout() const;
     /// The fill column (the name, else the leftmost shown) takes the width the others leave free in the table, down
-    /// to its minimum, as the layout installs it: the columns reach the table's right edge.
-    void fillFreeWidth();
+    /// to its minimum, as the layout installs it: the columns reach the table's right edge. `onlyGrow` keeps a fill
+    /// column wider than that as it is (one the user widened, or fitted to its names).
+    void fillFreeWidth(bool onlyGrow = false);
     /// Wide enough for the kinds of common files and folders, as this listing words them, in the table's font.
     double commonKindWidth() const;
     void reveal(qsizetype entry);
@@ -205,7 +206,7 @@ public:
     const QList<explorer::FileEntry>& rawEntries() const { return m_rawEntries; }
     const QList<explorer::FileEntry>& entries() const { return m_entries; }
     const QList<explorer::ItemGroup>& groups() const { return m_groups; }
-    const ListingRowMap& rows() const { return m_rows; }
+    const ListingRowMap& rows() const { return *m_rows; }
     const explorer::SelectionModel& selection() const { return m_selection; }
     std::optional<qsizetype> cursor() const { return m_cursor; }
     QStringList selectedPaths() const;
@@ -294,6 +295,9 @@ private:
     void updateSortIndicator();
     void rebuildRows();
     void refreshSurfaces();
+    /// The next rows of a big listing into the table, one step a turn; then what waited for every row.
+    void showMoreRows(qint64 steps);
+    void spanHeaderRows(int fromRow);
     void syncSelection();
     void updateHeaderCheckbox();
     void applyPendingSelection();
@@ -305,6 +309,8 @@ private:
     void setHoveredRow(int row);
     /// Says on the listing's log, once its paint is done, that an adopted listing's rows are on screen.
     void announceRowsDrawn();
+    /// The header section of the fill column; -1 when every column is hidden.
+    int fillSection() const;
     void endRename(bool cancelled);
     void commitRename(const QString& path, const QString& name);
     void restoreLabel(const QString& path);
@@ -355,7 +361,8 @@ private:
     QList<explorer::FileEntry> m_rawEntries;
     QList<explorer::FileEntry> m_entries;
     QList<explorer::ItemGroup> m_groups;
-    ListingRowMap m_rows;
+    /// Shared with the table's model.
+    std::shared_ptr<const ListingRowMap> m_rows = std::make_shared<const ListingRowMap>();
     explorer::SelectionModel m_selection;
     std::optional<qsizetype> m_cursor;
     explorer::ListingFilter m_filter;
@@ -383,6 +390,10 @@ private:
     /// The rows of a listing adopted but not yet painted, while the listing's log is on.
     std::optional<qsizetype> m_rowsToAnnounce;
     bool m_isInstallingColumns = false;
+    /// Counts the table's listings: a step of rows belongs to the latest one only.
+    qint64 m_rowSteps = 0;
+    /// An entry revealed while its row was not in the table yet.
+    std::optional<qsizetype> m_revealAfterRows;
     bool m_syncingTable = false;
     std::optional<QString> m_messageKey;
     bool m_showingTrashNotice = false;

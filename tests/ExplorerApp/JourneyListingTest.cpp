@@ -82,48 +82,67 @@ TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromIts
         << journey.describe();
 }
 
-class ExplorerListingHeaderJourney : public ::testing::TestWithParam<LanguageCase> {};
+class ExplorerListingHeaderJourney : public ::testing::TestWithParam<LanguageCase> {
+protected:
+    QString text(const char* key) const
+    {
+        return L::string(QString::fromLatin1(key), QString::fromLatin1(GetParam().language));
+    }
+
+    /// The explorer started on a folder of one file, in the case's language, with its details list and the list's
+    /// last column (the size) found.
+    void open()
+    {
+        const LanguageCase& c = GetParam();
+        const QString folder = journey.home() + QStringLiteral("/Relatórios");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile file(folder + QStringLiteral("/notas.txt"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("texto\n");
+        }
+        journey.environment().remove(QStringLiteral("LC_ALL"));
+        journey.environment().remove(QStringLiteral("LC_MESSAGES"));
+        journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+        journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
+        ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+        window = journey.waitForWindow(QStringLiteral("Relatórios"));
+        ASSERT_FALSE(window.isNull()) << journey.describe();
+        list = journey.waitFor(window, QStringLiteral("tree"), text("explorer.list.accessibleName"));
+        ASSERT_FALSE(list.isNull()) << journey.describe();
+        size = journey.waitFor(list, QStringLiteral("column header"), text("explorer.column.size"));
+        ASSERT_FALSE(size.isNull()) << journey.describe();
+        ASSERT_FALSE(journey.waitFor(list, kListedRow, QStringLiteral("notas.txt")).isNull()) << journey.describe();
+    }
+
+    /// The list's frame, a pixel or two, is all that may stand between the last column and the list's edge.
+    bool reachesTheEdge() const
+    {
+        const QRect place = list.extents();
+        const QRect last = size.extents();
+        return last.right() <= place.right() && last.right() >= place.right() - 2;
+    }
+    std::string where() const
+    {
+        return "last column ends at " + std::to_string(size.extents().right()) + ", the list at "
+               + std::to_string(list.extents().right());
+    }
+
+    qv::test::Journey journey;
+    Accessible window;
+    Accessible list;
+    Accessible size;
+};
 
 // A user opens a folder in the details list, then widens the list by dragging the tree's edge to the left: each
 // time the columns reach the list's right edge, with no empty stripe in the header beyond the last one.
 TEST_P(ExplorerListingHeaderJourney, theColumnsReachTheListsRightEdge)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    const LanguageCase& c = GetParam();
-    const QString language = QString::fromLatin1(c.language);
-    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
-    qv::test::Journey journey;
-    const QString folder = journey.home() + QStringLiteral("/Relatórios");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        QFile file(folder + QStringLiteral("/notas.txt"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("texto\n");
-    }
-    journey.environment().remove(QStringLiteral("LC_ALL"));
-    journey.environment().remove(QStringLiteral("LC_MESSAGES"));
-    journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
-    journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
-    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
-    const Accessible list = journey.waitFor(window, QStringLiteral("tree"), text("explorer.list.accessibleName"));
-    ASSERT_FALSE(list.isNull()) << journey.describe();
-    const Accessible size = journey.waitFor(list, QStringLiteral("column header"), text("explorer.column.size"));
-    ASSERT_FALSE(size.isNull()) << journey.describe();
-    ASSERT_FALSE(journey.waitFor(list, kListedRow, QStringLiteral("notas.txt")).isNull()) << journey.describe();
-
-    // The list's frame, a pixel or two, is all that may stand between the last column and the list's edge.
-    const auto reachesTheEdge = [&] {
-        const QRect place = list.extents();
-        const QRect last = size.extents();
-        return last.right() <= place.right() && last.right() >= place.right() - 2;
-    };
-    const auto where = [&] {
-        return "last column ends at " + std::to_string(size.extents().right()) + ", the list at "
-               + std::to_string(list.extents().right());
-    };
-    EXPECT_TRUE(journey.waitFor(reachesTheEdge)) << where();
+    open();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(journey.waitFor([&] { return reachesTheEdge(); })) << where();
 
     const QRect before = list.extents();
     const Accessible edge = journey.waitFor(window, [&](const Accessible& object) {
@@ -133,7 +152,30 @@ TEST_P(ExplorerListingHeaderJourney, theColumnsReachTheListsRightEdge)
     ASSERT_FALSE(edge.isNull()) << journey.describe();
     journey.display().drag(edge.center(), edge.center() - QPoint(60, 0));
     ASSERT_TRUE(journey.waitFor([&] { return list.extents().width() > before.width(); })) << journey.describe();
-    EXPECT_TRUE(journey.waitFor(reachesTheEdge)) << where();
+    EXPECT_TRUE(journey.waitFor([&] { return reachesTheEdge(); })) << where();
+}
+
+// A user narrows the date column by dragging its header's right edge to the left: the date column keeps the width
+// the user gave it, and the columns still reach the list's right edge, the name column taking the width let go.
+TEST_P(ExplorerListingHeaderJourney, aColumnNarrowedByHandLeavesNoStripPastTheLastColumn)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    open();
+    if (HasFatalFailure())
+        return;
+    const Accessible modified =
+        journey.waitFor(list, QStringLiteral("column header"), text("explorer.column.modified"));
+    ASSERT_FALSE(modified.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return reachesTheEdge(); })) << where();
+
+    const QRect before = modified.extents();
+    const int narrowedBy = 60;
+    journey.display().drag(QPoint(before.right(), before.center().y()),
+                           QPoint(before.right() - narrowedBy, before.center().y()));
+    ASSERT_TRUE(journey.waitFor([&] { return modified.extents().width() < before.width() - narrowedBy / 2; }))
+        << "the date column is " << modified.extents().width() << " wide, was " << before.width();
+    EXPECT_NEAR(modified.extents().width(), before.width() - narrowedBy, 2);
+    EXPECT_TRUE(journey.waitFor([&] { return reachesTheEdge(); })) << where();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerListingHeaderJourney, bothLanguages(), [](const auto& info) {

@@ -7,9 +7,11 @@
 #include "Common/WaitUntil.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
+#include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/ListingPresentation.h"
 #include "ExplorerImageIO/FakeThumbnailGenerator.h"
 #include "ExplorerImageIO/ThumbnailStore.h"
+#include "ListViewTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace {
@@ -287,3 +289,29 @@ TEST(ListStrings, EveryKeyHasWordingInBothTables)
 }
 
 }  // namespace
+
+// A big folder's rows come into the table a step a turn, so that no turn lays out all of them: right after the
+// listing is adopted the table holds only the first rows, then every row. An item past the first rows that is
+// selected and revealed meanwhile ends selected in the table and scrolled into view.
+TEST(ListTableSteps, ABigListingComesInStepsAndKeepsWhatWasAskedOfItsLaterRows)
+{
+    qv::test::ListViewTestBench bench;
+    const int count = 45'000;
+    for (int i = 0; i < count; ++i)
+        bench.fs->add(QStringLiteral("/big/f%1").arg(i, 5, 10, QChar(u'0')), false, 1);
+    bench.putOnScreen();
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/big")));
+    ASSERT_EQ(bench.list->entries().size(), count);
+    const int first = bench.list->model()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, count) << "every row came into the table in the listing's turn";
+
+    const qsizetype last = count - 1;
+    bench.list->select(last, false);
+    bench.list->reveal(last);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return bench.list->model()->rowCount() == count; }));
+    QTreeView* table = bench.list->table();
+    const QModelIndex row = bench.list->model()->index(int(bench.list->rows().row(last)), 0);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(row.row(), QModelIndex()));
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(row)));
+}
