@@ -306,7 +306,11 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
         });
     };
     a.need = needOf;
-    auto started = OwnerChangeReader::start(std::move(a));
+    // Without owner events there is nothing for the owner reader to hear: no second connection is made (a server
+    // without XFixes also fails when a client leaves while a selection changes hands).
+    auto started = (*reader)->hasOwnerEvents()
+                       ? OwnerChangeReader::start(std::move(a))
+                       : Expected<std::unique_ptr<OwnerChangeReader>, QString>(std::unique_ptr<OwnerChangeReader>());
     if (!started)
         return Unexpected(started.error());
     if (!*started)
