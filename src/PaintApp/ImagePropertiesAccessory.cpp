@@ -2,10 +2,13 @@
 
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include "ImageFormats/ImageHeader.h"
 #include "ImageFormats/ImageProperties.h"
 #include "ImageIO/PaintImageIO.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -101,9 +105,15 @@ std::optional<qint64> ImagePropertiesAccessory::fileDPI(const std::optional<QStr
 {
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the name's own bytes, which Qt would read as UTF-8; non-blocking, so that a pipe cannot hold the window.
+    const int fd = ::open(FileNameCodec::encode(*path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const QByteArray bytes = file.read(headerBytes);
     const auto format = image::PaintImageIO::detectFormat(bytes);
     if (!format)
@@ -119,12 +129,13 @@ ImagePropertiesAccessory::FileFacts ImagePropertiesAccessory::fileFacts(const st
     FileFacts facts{text("paint.properties.notAvailable"), text("paint.properties.notAvailable")};
     if (!path)
         return facts;
-    const QFileInfo info(*path);
-    if (!info.exists() || !info.isFile())
+    struct stat st {};
+    if (::stat(FileNameCodec::encode(*path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return facts;
     const QLocale locale = L::locale();
-    facts.size = formatByteCount(info.size(), ByteUnits{}, locale);
-    const QDateTime modified = info.lastModified();
+    facts.size = formatByteCount(qint64(st.st_size), ByteUnits{}, locale);
+    const QDateTime modified =
+        QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     if (modified.isValid())
         facts.date = locale.toString(modified.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                      + locale.toString(modified.time(), QLocale::ShortFormat);

@@ -1,7 +1,8 @@
+#include <unistd.h>
+
 #include <QAction>
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 
@@ -16,6 +17,7 @@
 #include "PaintApp/PaintMenuItem.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintCore/Canvas.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -211,10 +213,10 @@ void PaintWindowController::populateRecentFilesMenu(QMenu* menu)
     const QList<QUrl> urls = m_recentFiles.urls();
     const QStringList titles = m_recentFiles.menuTitles();
     for (qsizetype i = 0; i < urls.size() && i < titles.size(); ++i) {
-        QAction* item = menu->addAction(titles[i]);
+        QAction* item = menu->addAction(FileNameCodec::displayed(titles[i]));
         item->setObjectName(QStringLiteral("paint.recentFile"));
         item->setData(urls[i]);
-        item->setToolTip(abbreviated(urls[i].toLocalFile()));
+        item->setToolTip(FileNameCodec::displayed(abbreviated(urls[i].toLocalFile())));
         item->setEnabled(!m_isBusy);
         connect(item, &QAction::triggered, this, [this, item] { openRecentFile(item); });
     }
@@ -231,7 +233,8 @@ void PaintWindowController::openRecentFile(const QAction* item)
     if (!item || item->data().typeId() != QMetaType::QUrl || m_isBusy)
         return;
     const QUrl url = item->data().toUrl();
-    if (QFileInfo::exists(url.toLocalFile())) {
+    // By the name's own bytes: asked with the text, Qt looks for its UTF-8 spelling and misses a name that is not.
+    if (::access(FileNameCodec::encode(url.toLocalFile()).constData(), F_OK) == 0) {
         (void)open(url);
         return;
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +22,7 @@
 #include "PaintApp/ImagePropertiesAccessory.h"
 #include "PaintApp/ImagePropertiesSheet.h"
 #include "PaintWindowFixture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 using qv::paint::PixelSize;
@@ -50,6 +54,20 @@ public:
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
+    /// A file moved to a name whose last byte before ".png" is not UTF-8, as the file-name codec spells it.
+    QString notUtf8(const QString& made, const char* stem)
+    {
+        const QByteArray bytes = qv::FileNameCodec::encode(folder.path()) + '/' + stem + "\xe9.png";
+        EXPECT_EQ(std::rename(qv::FileNameCodec::encode(made).constData(), bytes.constData()), 0);
+        m_byteNamed.append(bytes);
+        return qv::FileNameCodec::decode(bytes);
+    }
+    ~ImagePropertiesSheetTest() override
+    {
+        // QTemporaryDir cannot remove names that are not UTF-8.
+        for (const QByteArray& bytes : m_byteNamed)
+            ::unlink(bytes.constData());
+    }
     ImagePropertiesSheet::Input input(qint64 width, qint64 height, std::optional<QString> path = std::nullopt)
     {
         return {width, height, PixelSize{640, 480}, std::move(path)};
@@ -69,6 +87,7 @@ public:
 
     LanguageScope language{QStringLiteral("en")};
     QTemporaryDir folder;
+    QList<QByteArray> m_byteNamed;
 };
 
 }  // namespace
@@ -113,6 +132,7 @@ TEST_F(ImagePropertiesSheetTest, ResolutionClampsAndDefault)
         {"no density", png("none.png", 0), 96},
         {"20000 dpi", png("fine.png", 20000), 10000},
         {"72 dpi", png("coarse.png", 72), 72},
+        {"name not UTF-8", notUtf8(png("odd.png", 150), "odd"), 150},
         {"not an image", text.fileName(), 96},
         {"vanished", folder.filePath("gone.png"), 96},
     };
@@ -136,6 +156,11 @@ TEST_F(ImagePropertiesSheetTest, FileFacts)
         << facts.size.toStdString();
     const QDateTime modified = QFileInfo(path).lastModified();
     EXPECT_TRUE(facts.date.startsWith(qv::L::locale().toString(modified.date(), QLocale::ShortFormat)));
+
+    // A name that is not UTF-8 is read by its own bytes.
+    const auto moved = ImagePropertiesAccessory::fileFacts(notUtf8(path, "facts"));
+    EXPECT_EQ(moved.size, facts.size);
+    EXPECT_EQ(moved.date, facts.date);
 }
 
 TEST_F(ImagePropertiesSheetTest, TypedLengths)

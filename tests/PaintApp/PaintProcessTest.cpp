@@ -1,20 +1,29 @@
 // The built paint program as a process in the test session, on a session bus of its own.
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/ByteArguments.h"
 #include "Common/SessionDisplay.h"
 #include "PaintCore/PaintSettings.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
@@ -58,11 +67,13 @@ protected:
         }
     }
 
+    /// `arguments`: texts of the file-name codec, whose bytes reach the program.
     QProcess* launch(const QStringList& arguments = {})
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(m_environment);
-        process->start(QV_PAINT_PATH, arguments);
+        const qv::test::ProgramLine line = qv::test::withByteArguments(QV_PAINT_PATH, arguments);
+        process->start(line.program, line.arguments);
         EXPECT_TRUE(process->waitForStarted(kBound));
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
@@ -83,6 +94,30 @@ protected:
                 return !search.readAllStandardOutput().trimmed().isEmpty();
             },
             kBound);
+    }
+
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(kBound);
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+
+    /// The titles of the session's windows, one per line.
+    static QString windows() { return run(QStringLiteral("wmctrl"), {QStringLiteral("-l")}); }
+
+    /// A window whose title ends in `title` (a title is a line's last field).
+    static bool hasWindow(const QString& title)
+    {
+        const QStringList lines = windows().split(u'\n');
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.endsWith(QLatin1Char(' ') + title); });
+    }
+
+    static bool waitForWindow(const QString& title)
+    {
+        return QTest::qWaitFor([&] { return hasWindow(title); }, kBound);
     }
 
     static bool call(const QString& method)
@@ -176,6 +211,91 @@ TEST_F(PaintProcessTest, AViewToggleReachesTheSharedSettings)
     EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored() && stored()->showsRulers; }, kBound));
     EXPECT_EQ(stored()->undoLevels, 9);
+    ASSERT_TRUE(call(QStringLiteral("Quit")));
+    ASSERT_TRUE(paint->waitForFinished(kBound));
+}
+
+// A picture whose file name is not UTF-8 opens from the command line, and a save after drawing on it rewrites that
+// same file: no file is made beside it.
+TEST_F(PaintProcessTest, APictureWhoseNameIsNotUtf8OpensAndSavesInPlace)
+{
+    const QByteArray folder = qv::FileNameCodec::encode(m_root.filePath(QStringLiteral("files")));
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("files"))));
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFiles = qScopeGuard([&] { std::filesystem::remove_all(folder.toStdString()); });
+    const QByteArray file = folder + "/img\xe9.png";
+    // Larger than the window, so that a stroke anywhere in its middle lands on the picture.
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray original;
+    QBuffer buffer(&original);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, original.constData(), size_t(original.size())), original.size());
+        ::close(fd);
+    }
+    const auto contents = [&] {
+        QFile in;
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray("(unreadable)");
+        return in.readAll();
+    };
+    // wmctrl prints titles in the locale's encoding: in a UTF-8 one, U+FFFD reads as itself.
+    const QByteArray locale = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C.UTF-8");
+    const auto restore = qScopeGuard([&] { qputenv("LC_ALL", locale); });
+    const QString title = QStringLiteral("img\uFFFD.png");
+
+    QProcess* paint = launch({qv::FileNameCodec::decode(file)});
+    ASSERT_TRUE(waitForWindow(title)) << windows().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
+    const QString window =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--pid"), QString::number(paint->processId())})
+            .section(u'\n', 0, 0)
+            .trimmed();
+    ASSERT_FALSE(window.isEmpty());
+    // A stroke with the pencil, the tool a new window starts with.
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
+                                    QStringLiteral("--sync"),
+                                    window,
+                                    QStringLiteral("mousemove"),
+                                    QStringLiteral("--window"),
+                                    window,
+                                    QStringLiteral("400"),
+                                    QStringLiteral("450"),
+                                    QStringLiteral("mousedown"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("mousemove"),
+                                    QStringLiteral("--window"),
+                                    window,
+                                    QStringLiteral("500"),
+                                    QStringLiteral("500"),
+                                    QStringLiteral("mousemove"),
+                                    QStringLiteral("--window"),
+                                    window,
+                                    QStringLiteral("600"),
+                                    QStringLiteral("550"),
+                                    QStringLiteral("mouseup"),
+                                    QStringLiteral("1")});
+    ASSERT_TRUE(waitForWindow(title + u'*')) << windows().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window,
+                                    QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasWindow(title); }, kBound)) << windows().toStdString();
+
+    const QByteArray saved = contents();
+    EXPECT_NE(saved, original) << "the stroke was written into the file";
+    QImage read;
+    EXPECT_TRUE(read.loadFromData(saved, "PNG"));
+    EXPECT_EQ(read.size(), picture.size());
+    EXPECT_NE(read.convertToFormat(QImage::Format_RGB32), picture);
+    const auto entries = std::filesystem::directory_iterator(folder.toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1)
+        << "no file was made beside it";
     ASSERT_TRUE(call(QStringLiteral("Quit")));
     ASSERT_TRUE(paint->waitForFinished(kBound));
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@
 #include "PaintApp/PaintWindowController.h"
 #include "PaintText/QtTextRenderer.h"
 #include "PaintWindowFixture.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
@@ -403,6 +407,32 @@ TEST_F(PaintWindowFilesTest, RecentFiles)
     menu.actions().last()->trigger();
     EXPECT_TRUE(controller->recentFiles().isEmpty());
     EXPECT_TRUE(reported.last()[0].value<qv::RecentFiles>().isEmpty());
+}
+
+// A recent file whose name is not UTF-8 is found by its own bytes and opens; its menu item shows the name as
+// people read it.
+TEST_F(PaintWindowFilesTest, RecentFileWhoseNameIsNotUtf8Opens)
+{
+    const QByteArray file = qv::FileNameCodec::encode(path(QStringLiteral("img"))) + "\xe9.png";
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFile = qScopeGuard([&] { ::unlink(file.constData()); });
+    const QByteArray bytes = qv::image::test::encoded(qv::image::test::patternImage(7, 5), ImageFormat::png);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    const QString name = qv::FileNameCodec::decode(file);
+    controller->setRecentFiles(qv::RecentFiles({name}));
+
+    QMenu menu;
+    controller->populateRecentFilesMenu(&menu);
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("img\uFFFD.png"));
+    menu.actions()[0]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return doc().fileUrl() == QUrl::fromLocalFile(name) || !questions->asked.isEmpty(); }));
+    EXPECT_TRUE(questions->asked.isEmpty()) << questions->asked.join(u'\n').toStdString();
+    EXPECT_EQ(doc().canvas().width(), 7);
+    EXPECT_EQ(controller->recentFiles().paths(), QStringList({name}));
 }
 
 // A new image comes after the question, at the settings' size; declining leaves everything as it was.
