@@ -366,7 +366,7 @@ void FindReplaceController::findAdjacent(bool forward)
     // A short text is searched whole before this returns; a long one a slice per turn, the bar saying so meanwhile.
     find->start();
     if (m_find == find)
-        m_countLabel->setText(L::string(QStringLiteral("explorer.search.searching")));
+        m_countLabel->setText(L::string(QStringLiteral("notes.find.searching")));
 }
 
 bool FindReplaceController::isSearching() const
@@ -557,7 +557,7 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
                 .arg(*status.currentOrdinal)
                 .arg(status.matches);
     if (isSearching())
-        label = L::string(QStringLiteral("explorer.search.searching"));
+        label = L::string(QStringLiteral("notes.find.searching"));
     m_countLabel->setText(label);
     m_previousButton->setEnabled(status.canFindPrevious());
     m_nextButton->setEnabled(status.canFindNext());

@@ -1,27 +1,15 @@
 #include "NotesApp/NotesTextView.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMimeDatabase>
 #include <QTimer>
-#include <QUrl>
-#include <QWheelEvent>
 
-#include "NotesApp/NotesEditorScrollView.h"
-#include "NotesApp/SurfaceIdleGate.h"
 #include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
-#include "NotesCore/TextFileTypes.h"
-#include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
 namespace qv::notesapp {
 
@@ -29,9 +17,6 @@ namespace {
 constexpr int kSpellingIndicator = 8;
 // Above this many bytes an edit is made unwrapped (see replaceCharactersWithUtf8).
 constexpr qsizetype kLargeEditBytes = qsizetype(1) << 20;
-// One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
-constexpr double kNotchUnits = 12.0;
-constexpr double kStepThreshold = 12.0;
 
 // The surface's own accessible interface counts the characters from the start of the text to the caret at
 // every caret move, whether or not an assistive tool listens, and Qt makes the interface of every widget it
@@ -436,40 +421,6 @@ void NotesTextView::scheduleEditEnd()
     });
 }
 
-std::optional<QList<int>> NotesTextView::wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended)
-{
-    if (modifiers != zoomModifier) {
-        scrollAccumulation = 0;
-        return std::nullopt;
-    }
-    if (began)
-        scrollAccumulation = 0;
-    scrollAccumulation += deltaY;
-    QList<int> steps;
-    while (std::abs(scrollAccumulation) >= kStepThreshold) {
-        const int step = scrollAccumulation > 0 ? 1 : -1;
-        scrollAccumulation -= kStepThreshold * step;
-        steps.append(step);
-        Q_EMIT zoomStepped(step);
-    }
-    if (ended)
-        scrollAccumulation = 0;
-    return steps;
-}
-
-void NotesTextView::wheelEvent(QWheelEvent* event)
-{
-    const double deltaY =
-        !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * kNotchUnits;
-    const bool began = event->phase() == Qt::ScrollBegin;
-    const bool ended = event->phase() == Qt::ScrollEnd || event->phase() == Qt::ScrollMomentum;
-    if (wheel(ModifierCombo::fromQt(event->modifiers()), deltaY, began, ended)) {
-        event->accept();
-        return;
-    }
-    QsciScintilla::wheelEvent(event);
-}
-
 void NotesTextView::setWrapMode(WrapMode mode)
 {
     QsciScintilla::setWrapMode(mode);
@@ -482,124 +433,6 @@ void NotesTextView::setWrapMode(WrapMode mode)
     // text once the background wrapping has passed it, and a walk over all of them at every edit. The page in
     // view is what painting and the caret reuse.
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
-}
-
-void NotesTextView::keyPressEvent(QKeyEvent* event)
-{
-    SurfaceIdleGate::shared().keyArrived();
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        bool handled = false;
-        Q_EMIT cancelRequested(&handled);
-        if (handled) {
-            event->accept();
-            return;
-        }
-    }
-    QsciScintilla::keyPressEvent(event);
-}
-
-void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
-{
-    SurfaceIdleGate::shared().keyArrived();
-    QsciScintilla::inputMethodEvent(event);
-}
-
-QStringList NotesTextView::acceptedTextFiles(const QMimeData& data)
-{
-    if (!data.hasUrls())
-        return {};
-    QStringList paths;
-    const QMimeDatabase database;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile())
-            return {};
-        const QString path = url.toLocalFile();
-        const QFileInfo resolved(QFileInfo(path).canonicalFilePath());
-        if (resolved.filePath().isEmpty() || !resolved.exists()) {
-            paths.append(path);
-            continue;
-        }
-        const QMimeType type = database.mimeTypeForFile(resolved);
-        if (!type.isValid() || notes::TextFileTypes::accepts(type))
-            paths.append(path);
-    }
-    return paths;
-}
-
-QList<std::shared_ptr<FilePromiseReceiver>> NotesTextView::acceptedTextPromises(const QMimeData& data)
-{
-    QList<std::shared_ptr<FilePromiseReceiver>> kept;
-    const bool alongsideText = data.hasText();
-    for (const auto& receiver : FilePromiseReceiver::receivers(data))
-        if (notes::TextFileTypes::accepts(receiver->fileTypes(), alongsideText))
-            kept.append(receiver);
-    return kept;
-}
-
-void NotesTextView::setDropTargeted(bool targeted)
-{
-    isFileDropTargeted = targeted;
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
-        if (auto* scroll = qobject_cast<NotesEditorScrollView*>(ancestor)) {
-            scroll->setFileDropTargeted(targeted);
-            break;
-        }
-}
-
-void NotesTextView::dragEnterEvent(QDragEnterEvent* event)
-{
-    const QMimeData* data = event->mimeData();
-    if (data && (!acceptedTextFiles(*data).isEmpty() || !acceptedTextPromises(*data).isEmpty())) {
-        setDropTargeted(true);
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    QsciScintilla::dragEnterEvent(event);
-}
-
-void NotesTextView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (isFileDropTargeted) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    QsciScintilla::dragMoveEvent(event);
-}
-
-void NotesTextView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    if (isFileDropTargeted) {
-        setDropTargeted(false);
-        event->accept();
-        return;
-    }
-    QsciScintilla::dragLeaveEvent(event);
-}
-
-void NotesTextView::dropEvent(QDropEvent* event)
-{
-    if (!isFileDropTargeted) {
-        QsciScintilla::dropEvent(event);
-        return;
-    }
-    setDropTargeted(false);
-    const QMimeData* data = event->mimeData();
-    const QStringList files = data ? acceptedTextFiles(*data) : QStringList();
-    const auto promises = data ? acceptedTextPromises(*data) : QList<std::shared_ptr<FilePromiseReceiver>>();
-    if (files.isEmpty() && promises.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    concludesFileDrop = true;
-    if (!files.isEmpty())
-        Q_EMIT filesDropped(files);
-    if (!promises.isEmpty())
-        Q_EMIT filePromisesDropped(promises);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    concludesFileDrop = false;
 }
 
 }  // namespace qv::notesapp

@@ -250,7 +250,7 @@ TEST(FindBarTest, findInALongTextSearchesOverTurnsAndSelectsTheMatchOfTheTextAsI
         EXPECT_TRUE(finished.isEmpty());
         EXPECT_TRUE(f.bar.isSearching());
         EXPECT_EQ(f.selection(), c.from);
-        EXPECT_EQ(f.bar.countText(), L::string(QStringLiteral("explorer.search.searching")));
+        EXPECT_EQ(f.bar.countText(), L::string(QStringLiteral("notes.find.searching")));
         if (c.editedMeanwhile)
             ASSERT_TRUE(f.view()->replaceCharacters({100, 0}, QStringLiteral("x")));
         ASSERT_TRUE(finished.wait(60'000));

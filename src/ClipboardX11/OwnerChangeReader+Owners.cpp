@@ -1,0 +1,280 @@
+#include <cstring>
+#include <vector>
+
+#include "ClipboardX11/OwnerChangeReaderWorker.h"
+
+namespace qv::clipboard {
+
+namespace {
+
+using platform::XcbPtr;
+
+// A window whose conversion may still be answered rests until it was, at most this long (an owner that ended never
+// answers); one whose owner waits to begin an INCR transfer into it rests past the owners' own time-outs. So no
+// stray answer lands in a later conversion's property.
+constexpr auto drainTime = std::chrono::seconds(10);
+constexpr auto incrRestTime = std::chrono::seconds(30);
+// The most target atoms taken from an owner.
+constexpr quint32 maxTargets = 4096;
+
+}  // namespace
+
+void OwnerChangeReader::Worker::ask(const xcb_xfixes_selection_notify_event_t& e, quint64 count)
+{
+    if (e.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || e.owner == XCB_NONE) {
+        answer(Answer{count, true, false, true, {}, std::nullopt, std::nullopt});
+        return;
+    }
+    const int slot = freeSlot();
+    if (slot < 0 || m_reads.size() >= size_t(maxInFlight)) {
+        answer(Answer{count});
+        return;
+    }
+    Read& r = m_reads[count];
+    r.count = count;
+    r.owner = e.owner;
+    r.time = e.selection_timestamp;
+    r.slot = slot;
+    r.deadline = Clock::now() + m_options.inactivityTimeout;
+    m_slots[size_t(slot)].busy = true;
+    r.targets.target = m_targets;
+    r.targets.property = m_targetsProperty;
+    r.text.target = m_utf8;
+    r.text.property = m_textProperty;
+    convert(r, r.targets);
+    // A client whose last copy was a plain text is asked for this one's text at once too, in the same trip:
+    // a program copying fast gives each copy up within milliseconds. Should the targets say otherwise (a
+    // password manager's hint), the text is dropped unread.
+    if (m_plainClients.contains(clientOf(r.owner)))
+        convert(r, r.text);
+    // The owner's client and the watch of its end come while the owner answers.
+    if (m_hasRes) {
+        xcb_res_client_id_spec_t spec{r.owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        r.pidRequest = xcb_res_query_client_ids(m_connection, 1, &spec).sequence;
+    }
+    const quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    r.watchRequest = xcb_change_window_attributes(m_connection, r.owner, XCB_CW_EVENT_MASK, &events).sequence;
+    xcb_flush(m_connection);
+}
+
+int OwnerChangeReader::Worker::freeSlot() const
+{
+    const auto now = Clock::now();
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].free(now))
+            return int(i);
+    }
+    return -1;
+}
+
+void OwnerChangeReader::Worker::convert(const Read& r, Conversion& c)
+{
+    const xcb_window_t window = m_slots[size_t(r.slot)].window;
+    xcb_delete_property(m_connection, window, c.property);
+    c.asked = true;
+    c.sequence = xcb_convert_selection(m_connection, window, m_selection, c.target, c.property, r.time).sequence;
+}
+
+// Whether the read has something to go on with now.
+bool OwnerChangeReader::Worker::due(const Read& r)
+{
+    const Conversion& c = r.wantsText ? r.text : r.targets;
+    return c.answer || c.lost;
+}
+
+// Answers that came, conversions nobody can answer any more, and silent owners, oldest change first. Each read
+// is looked up again by its change: the waits below handle events, which may add reads.
+void OwnerChangeReader::Worker::progress()
+{
+    std::vector<quint64> counts;
+    for (const auto& [count, r] : m_reads)
+        counts.push_back(count);
+    for (const quint64 count : counts) {
+        auto it = m_reads.find(count);
+        if (it == m_reads.end())
+            continue;
+        Read& r = it->second;
+        Conversion& c = r.wantsText ? r.text : r.targets;
+        if (c.lost)
+            finish(count, Answer{count, false, true});
+        else if (c.answer && !r.wantsText)
+            targetsCame(count);
+        else if (c.answer)
+            textCame(count);
+        else if (Clock::now() >= r.deadline)
+            finish(count, Answer{count});
+    }
+}
+
+// The property an owner answered into, read whole up to `units` and deleted; none when it refused, or the
+// server did not answer. One that begins an INCR transfer is left as it is, so that the transfer never begins.
+XcbPtr<xcb_get_property_reply_t> OwnerChangeReader::Worker::take(quint64 count, Conversion& c, quint32 units)
+{
+    // The property asked for, whatever other one an owner names.
+    const bool refused = std::exchange(c.answer->property, XCB_NONE) == XCB_NONE;
+    const xcb_atom_t property = c.property;
+    c.asked = false;
+    if (refused)
+        return nullptr;
+    const xcb_window_t window = m_slots[size_t(m_reads.at(count).slot)].window;
+    auto got = reply<xcb_get_property_reply_t>(
+        xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), serverDeadline());
+    if (!got || got->type == m_incr) {
+        // The window rests: the owner may still write there, or waits for it.
+        c.asked = true;
+        c.lost = true;
+        return got;
+    }
+    xcb_delete_property(m_connection, window, property);
+    xcb_flush(m_connection);
+    m_received += xcb_get_property_value_length(got.get());
+    return got;
+}
+
+void OwnerChangeReader::Worker::targetsCame(quint64 count)
+{
+    const auto got = take(count, m_reads.at(count).targets, maxTargets);
+    if (!got || got->type == m_incr || got->bytes_after > 0 || got->format != 32) {
+        finish(count, Answer{count});
+        return;
+    }
+    const int length = xcb_get_property_value_length(got.get());
+    QList<xcb_atom_t> atoms(length / 4);
+    std::memcpy(atoms.data(), xcb_get_property_value(got.get()), size_t(atoms.size()) * 4);
+    QByteArrayList names;
+    if (!namesOf(atoms, names)) {
+        finish(count, Answer{count});
+        return;
+    }
+    std::optional<qint64> pid;
+    if (const auto request = m_reads.at(count).pidRequest) {
+        m_reads.at(count).pidRequest.reset();
+        pid = ownerPid(
+            reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
+    }
+    // The waits handled events, which may have added reads: looked up again.
+    Read& r = m_reads.at(count);
+    r.names = std::move(names);
+    r.pid = pid;
+    const Need need = m_options.need ? m_options.need(r.names, r.pid) : Need::more;
+    const xcb_window_t client = clientOf(r.owner);
+    if (need == Need::text) {
+        if (m_plainClients.size() >= 64)
+            m_plainClients.clear();
+        m_plainClients.insert(client);
+    } else {
+        m_plainClients.remove(client);
+    }
+    if (need == Need::nothing) {
+        finish(count, Answer{count, true, false, false, r.names, r.pid, std::nullopt});
+    } else if (need == Need::more) {
+        finish(count, Answer{count});
+    } else if (!r.text.asked && r.nextChange) {
+        // Asked now, the text would reach a later owner.
+        finish(count, Answer{count, false, true});
+    } else {
+        r.wantsText = true;
+        r.deadline = Clock::now() + m_options.inactivityTimeout;
+        if (!r.text.asked) {
+            convert(r, r.text);
+            xcb_flush(m_connection);
+        }
+    }
+}
+
+void OwnerChangeReader::Worker::textCame(quint64 count)
+{
+    const auto units = quint32(std::clamp<qint64>(m_options.textBytes, 0, qint64(1) << 28) / 4 + 1);
+    const auto got = take(count, m_reads.at(count).text, units);
+    if (!got || got->type == m_incr || got->bytes_after > 0) {
+        finish(count, Answer{count});
+        return;
+    }
+    const Read& r = m_reads.at(count);
+    QByteArray text(static_cast<const char*>(xcb_get_property_value(got.get())),
+                    xcb_get_property_value_length(got.get()));
+    finish(count, Answer{count, true, false, false, r.names, r.pid, std::move(text)});
+}
+
+// The names of `atoms`, unknown ones asked for at once under one deadline.
+bool OwnerChangeReader::Worker::namesOf(const QList<xcb_atom_t>& atoms, QByteArrayList& out)
+{
+    const auto deadline = serverDeadline();
+    QList<std::pair<xcb_atom_t, unsigned int>> asked;
+    for (const xcb_atom_t a : atoms) {
+        if (a != XCB_NONE && !m_names.contains(a)
+            && std::ranges::none_of(asked, [a](const auto& p) { return p.first == a; }))
+            asked.append({a, xcb_get_atom_name(m_connection, a).sequence});
+    }
+    for (const auto& [a, sequence] : asked) {
+        const auto answer = reply<xcb_get_atom_name_reply_t>(xcb_get_atom_name_cookie_t{sequence}, deadline);
+        if (!answer)
+            return false;
+        m_names.insert(a,
+                       QByteArray(xcb_get_atom_name_name(answer.get()), xcb_get_atom_name_name_length(answer.get())));
+    }
+    for (const xcb_atom_t a : atoms) {
+        const QByteArray name = m_names.value(a);
+        if (!name.isEmpty() && !out.contains(name))
+            out.append(name);
+    }
+    return true;
+}
+
+std::optional<qint64> OwnerChangeReader::Worker::ownerPid(const XcbPtr<xcb_res_query_client_ids_reply_t>& ids)
+{
+    if (!ids)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0
+            || xcb_res_client_id_value_value_length(it.data) < 1)
+            continue;
+        if (const quint32 pid = *xcb_res_client_id_value_value(it.data); pid > 0)
+            return qint64(pid);
+    }
+    return std::nullopt;
+}
+
+void OwnerChangeReader::Worker::finish(quint64 count, Answer a)
+{
+    const auto it = m_reads.find(count);
+    if (it == m_reads.end())
+        return;
+    Read r = std::move(it->second);
+    m_reads.erase(it);
+    if (r.pidRequest)
+        xcb_discard_reply(m_connection, *r.pidRequest);
+    Slot& slot = m_slots[size_t(r.slot)];
+    slot.busy = false;
+    // A text asked for and not wanted after all is dropped unread.
+    for (Conversion* c : {&r.targets, &r.text}) {
+        if (c->answer && c->answer->property != XCB_NONE) {
+            xcb_delete_property(m_connection, slot.window, c->property);
+            c->asked = false;
+        }
+    }
+    // An answer may still come into the window's property, or an owner waits to begin an INCR transfer there.
+    slot.draining.clear();
+    slot.incrLeft = false;
+    for (const Conversion* c : {&r.targets, &r.text}) {
+        if (c->asked && !c->answer)
+            slot.draining.append(c->target);
+        else if (c->asked && c->lost)
+            slot.incrLeft = true;
+    }
+    slot.restUntil = Clock::now() + (slot.incrLeft ? incrRestTime : drainTime);
+    if (std::ranges::none_of(m_reads, [&](const auto& e) { return e.second.owner == r.owner; })) {
+        const quint32 none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_connection, r.owner, XCB_CW_EVENT_MASK, &none);
+    }
+    xcb_flush(m_connection);
+    answer(std::move(a));
+}
+
+void OwnerChangeReader::Worker::answer(Answer a)
+{
+    if (m_options.answered)
+        m_options.answered(std::move(a));
+}
+
+}  // namespace qv::clipboard
