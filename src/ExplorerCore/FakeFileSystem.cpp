@@ -17,7 +17,7 @@ QString norm(const QString& path)
     return FilePath::normalize(path);
 }
 
-QString leafName(const QString& path)
+QString leafOf(const QString& path)
 {
     if (path == u"/")
         return path;
@@ -26,14 +26,14 @@ QString leafName(const QString& path)
 
 FileEntry folderEntry(const QString& path)
 {
-    const QString leaf = leafName(path);
+    const QString leaf = leafOf(path);
     return FileEntry(path, leaf, leaf, true, false, false, false, false, std::nullopt, std::nullopt, std::nullopt,
                      std::nullopt, {}, true);
 }
 
 FileEntry fileEntry(const QString& path, std::optional<qint64> size)
 {
-    const QString leaf = leafName(path);
+    const QString leaf = leafOf(path);
     return FileEntry(path, leaf, leaf, false, false, false, false, false, size, std::nullopt, std::nullopt,
                      std::nullopt, {}, true);
 }
@@ -42,7 +42,7 @@ FileEntry moved(const FileEntry& item, const QString& path)
 {
     FileEntry copy = item;
     copy.id = path;
-    copy.name = leafName(path);
+    copy.name = leafOf(path);
     copy.displayName = copy.name;
     copy.isOnLocalVolume = true;
     return copy;
@@ -92,7 +92,7 @@ void FakeFileSystem::add(const QString& path, bool isDirectory, qint64 size, boo
                          std::optional<QString> name, std::optional<QString> displayName)
 {
     const QString p = norm(path);
-    QString shown = name.value_or(leafName(p));
+    QString shown = name.value_or(leafOf(p));
     FileEntry item(p, shown, displayName, isDirectory, isPackage, hidden, false, false,
                    isDirectory ? std::nullopt : std::optional<qint64>(size), std::nullopt, std::nullopt, std::nullopt,
                    {}, true);
@@ -637,7 +637,7 @@ Expected<QString, ChangeFailure> FakeFileSystem::trashItem(const QString& path, 
         return Unexpected(ChangeFailure(OperationError::sourceDisappeared));
     if (const auto failure = m_trashFailures.constFind(p); failure != m_trashFailures.cend())
         return Unexpected(ChangeFailure(*failure));
-    const QString target = freeTrashPath(leafName(p));
+    const QString target = freeTrashPath(leafOf(p));
     insertAncestors(target);
     moveSubtree(p, target);
     m_trashed.append(path);

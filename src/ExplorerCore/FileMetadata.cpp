@@ -63,9 +63,9 @@ QString longDate(WallClock::time_point when, const QByteArray& locale)
     return QString(reinterpret_cast<const QChar*>(buffer), length);
 }
 
-class Reader {
+class MetadataReader {
 public:
-    explicit Reader(const Metadata& metadata) : m_metadata(metadata) {}
+    explicit MetadataReader(const Metadata& metadata) : m_metadata(metadata) {}
 
     template <class T>
     const T* get(const char* key) const
@@ -167,7 +167,7 @@ QList<MetadataLine> FileMetadata::lines(const Metadata& metadata, ContentClass k
         return {};
     const QByteArray id = locale.name().toLatin1();
     const Numbers numbers(id);
-    const Reader r(metadata);
+    const MetadataReader r(metadata);
     // Counts come from the file: a negative one is no count.
     const auto count = [&](const char* key) {
         const auto n = r.number(key);

@@ -13,9 +13,9 @@ std::uint8_t heifByteAt(const QByteArray& data, qsizetype at)
 }
 
 /// Big-endian fields read in order from a range; any read past its end fails the reader for good.
-class Reader {
+class BoxReader {
 public:
-    Reader(const QByteArray& data, qsizetype from, qsizetype to)
+    BoxReader(const QByteArray& data, qsizetype from, qsizetype to)
         : m_data(data), m_at(from), m_end(to), m_ok(from >= 0 && from <= to && to <= data.size())
     {
     }
@@ -185,7 +185,7 @@ std::optional<std::uint32_t> HEIFRotation::parsePITM(const QByteArray& data, con
 
 std::optional<HEIFRotation::IPMA> HEIFRotation::parseIPMA(const QByteArray& data, const Box& ipma)
 {
-    Reader reader(data, ipma.payload, ipma.end);
+    BoxReader reader(data, ipma.payload, ipma.end);
     IPMA result;
     const auto version = reader.read(1);
     const auto flags = reader.read(3);
@@ -230,7 +230,7 @@ HEIFRotation::parseILOC(const QByteArray& data, const QList<Box>& metaChildren)
     const int version = heifByteAt(data, iloc->payload);
     if (version > 1 && length < 10)
         return std::nullopt;
-    Reader reader(data, iloc->payload + 4, iloc->end);
+    BoxReader reader(data, iloc->payload + 4, iloc->end);
     const auto sizes = reader.read(1);
     const auto moreSizes = reader.read(1);
     const auto itemCount = reader.read(version < 2 ? 2 : 4);
@@ -330,7 +330,7 @@ std::optional<QList<std::uint32_t>> HEIFRotation::parseExifItems(const QByteArra
     for (const Box& reference : *references) {
         if (reference.type != u"cdsc")
             continue;
-        Reader reader(data, reference.payload, reference.end);
+        BoxReader reader(data, reference.payload, reference.end);
         const auto from = reader.read(idBytes);
         const auto count = reader.read(2);
         if (!count)
