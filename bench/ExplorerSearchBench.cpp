@@ -253,14 +253,15 @@ void SearchProcess200k(benchmark::State& state)
 
 BENCHMARK(SearchProcess200k)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
-void QvctlStart(benchmark::State& state)
+/// qvctl started with `line`, beside `find FOLDER -maxdepth 0`, each run in turn: qvctl's start against a program's.
+void startBesideFind(benchmark::State& state, const std::vector<std::string>& line, const std::string& folder,
+                     int lines)
 {
-    const std::string native = qv::FileNameCodec::encode(fixture().path()).toStdString();
     double ours = 0, theirs = 0;
     for (auto _ : state) {
-        const ProcessRun run = runCounted({qvctlPath(), "explorer", "engine-kind"});
-        const double find = runTool({"find", native, "-maxdepth", "0"});
-        if (run.elapsed < 0 || run.lines != 1 || find < 0) {
+        const ProcessRun run = runCounted(line);
+        const double find = runTool({"find", folder, "-maxdepth", "0"});
+        if (run.elapsed < 0 || run.lines != lines || find < 0) {
             state.SkipWithError("qvctl or find failed");
             return;
         }
@@ -272,26 +273,19 @@ void QvctlStart(benchmark::State& state)
     state.counters["x_find"] = benchmark::Counter(ours / theirs);
 }
 
+void QvctlStart(benchmark::State& state)
+{
+    startBesideFind(state, {qvctlPath(), "explorer", "engine-kind"},
+                    qv::FileNameCodec::encode(fixture().path()).toStdString(), 1);
+}
+
 BENCHMARK(QvctlStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
 
 void QvctlSearchStart(benchmark::State& state)
 {
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const ProcessRun run =
-            runCounted({qvctlPath(), "explorer", "search", "--in", emptyFolder(), "--text", "report"});
-        const double find = runTool({"find", emptyFolder(), "-maxdepth", "0"});
-        // The last progress and the outcome.
-        if (run.elapsed < 0 || run.lines != 2 || find < 0) {
-            state.SkipWithError("qvctl or find failed");
-            return;
-        }
-        ours += run.elapsed;
-        theirs += find;
-        state.SetIterationTime(run.elapsed);
-    }
-    state.counters["find_ms"] = benchmark::Counter(theirs * 1000 / double(state.iterations()));
-    state.counters["x_find"] = benchmark::Counter(ours / theirs);
+    // The last progress and the outcome.
+    startBesideFind(state, {qvctlPath(), "explorer", "search", "--in", emptyFolder(), "--text", "report"},
+                    emptyFolder(), 2);
 }
 
 BENCHMARK(QvctlSearchStart)->UseManualTime()->Iterations(kProcessRuns)->Unit(benchmark::kMillisecond);
