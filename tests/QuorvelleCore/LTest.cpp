@@ -1,6 +1,7 @@
 #include <atomic>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -153,6 +154,22 @@ TEST_F(LTest, NumbersAndSizesFollowTheTextsLanguage)
     EXPECT_EQ(en.toString(1234567), QStringLiteral("1,234,567"));
     L::applyLocale();
     EXPECT_EQ(QLocale().toString(1234567), QStringLiteral("1,234,567"));
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(LTest, QtsOwnTextsFollowTheLanguage)
+{
+    // Qt's file dialogs and standard buttons would otherwise speak English in a Portuguese window.
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    L::setPreferredLanguage(QStringLiteral("pt-BR"));
+    L::applyLocale();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
+    L::setPreferredLanguage(QStringLiteral("en"));
+    L::applyLocale();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    L::setPreferredLanguage(QStringLiteral("pt-BR"));
+    L::applyLocale();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
     QLocale::setDefault(QLocale::system());
 }
 

@@ -4,12 +4,16 @@
 #include <memory>
 #include <mutex>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -253,9 +257,44 @@ QLocale locale(const std::optional<QString>& language)
     return locale(language, bundle(), preferredLanguages());
 }
 
+namespace {
+
+// Qt's own texts (its file dialogs, standard buttons, the edit menus of text fields) in the language of ours. The
+// translator belongs to the application, and is replaced only when the language changes: each replacement sends
+// every widget a language change.
+void applyQtTranslations(const QLocale& chosen)
+{
+    auto* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    static QPointer<QTranslator> installed;
+    static QString installedFor;
+    const QString name = chosen.name();
+    if (installed && installedFor == name)
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    installedFor = name;
+    auto* translator = new QTranslator(application);
+    // A language Qt has no texts for keeps Qt's English ones.
+    if (translator->load(chosen, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+        return;
+    }
+    delete translator;
+}
+
+}  // namespace
+
 void applyLocale()
 {
-    QLocale::setDefault(locale());
+    const QLocale chosen = locale();
+    QLocale::setDefault(chosen);
+    applyQtTranslations(chosen);
 }
 
 QString pluralCategory(double count, int decimals, const QLocale& locale)

@@ -39,8 +39,9 @@ inline QString count(const char* key, qint64 n);
 /// tag names no region, the region of the first system language of the same language.
 QLocale locale(const std::optional<QString>& language = std::nullopt);
 
-/// Makes `locale()` Qt's default, so that Qt's own widgets and dialogs follow the suite's language. Called on the
-/// window's thread once the language is known, and again when it changes.
+/// Makes `locale()` Qt's default and, once the application exists, loads Qt's own texts in its language, so that
+/// Qt's own widgets and dialogs follow the suite's language. Called on the window's thread once the language is
+/// known, and again when it changes.
 void applyLocale();
 
 /// The plural category ("zero", "one", "two", "few", "many" or "other") of `count` written with `decimals`
