@@ -109,10 +109,13 @@ TEST_F(OwnerQuestionsTest, AnOwnerWithRicherContentIsAskedForItsTargetsOnce)
              EXPECT_FALSE(s.string.has_value());
          }},
     };
+    // Each owner holds the selection until the next takes it: an owner ending first would be a change of its own.
+    std::unique_ptr<ClipOwner> previous;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 before = m_reader->changeCount();
-        ClipOwner owner(c.args);
+        previous = std::make_unique<ClipOwner>(c.args);
+        ClipOwner& owner = *previous;
         ASSERT_TRUE(owner.started());
         ASSERT_TRUE(changedAndReadAhead(before));
         const auto s = next();
