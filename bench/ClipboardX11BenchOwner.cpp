@@ -52,7 +52,7 @@ int burstCopyIndex(const QString& text)
     return ok ? index : -1;
 }
 
-int driveOwner(int perSecond, int copies)
+int driveOwner(int perSecond, int copies, bool inOrder)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -85,9 +85,12 @@ int driveOwner(int perSecond, int copies)
     double late = 0;
     int next = 0;
     const int fd = xcb_get_file_descriptor(c);
+    bool servedThisTurn = false;
     for (;;) {
+        // An owner in order serves what came before a copy is due first: the copy is made after the serving below.
+        const bool served = std::exchange(servedThisTurn, false);
         const auto now = OwnerClock::now();
-        if (next < copies && now >= start + next * period) {
+        if (next < copies && now >= start + next * period && !(inOrder && !served)) {
             late = std::max(late, std::chrono::duration<double, std::milli>(now - (start + next * period)).count());
             xcb_set_selection_owner(c, windows[size_t(next)], clipboard, XCB_CURRENT_TIME);
             xcb_flush(c);
@@ -105,6 +108,7 @@ int driveOwner(int perSecond, int copies)
             }
             continue;
         }
+        servedThisTurn = true;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             const quint8 type = e->response_type & 0x7F;
             if (type == XCB_SELECTION_CLEAR) {
