@@ -85,30 +85,7 @@ int driveOwner(int perSecond, int copies, bool inOrder)
     double late = 0;
     int next = 0;
     const int fd = xcb_get_file_descriptor(c);
-    bool servedThisTurn = false;
-    for (;;) {
-        // An owner in order serves what came before a copy is due first: the copy is made after the serving below.
-        const bool served = std::exchange(servedThisTurn, false);
-        const auto now = OwnerClock::now();
-        if (next < copies && now >= start + next * period && !(inOrder && !served)) {
-            late = std::max(late, std::chrono::duration<double, std::milli>(now - (start + next * period)).count());
-            xcb_set_selection_owner(c, windows[size_t(next)], clipboard, XCB_CURRENT_TIME);
-            xcb_flush(c);
-            taken[size_t(next)] = OwnerClock::now();
-            // The server tells a client nothing when it takes the selection from itself: the last copy is gone now.
-            if (next > 0 && !lost[size_t(next - 1)]) {
-                lost[size_t(next - 1)] = true;
-                log[size_t(next - 1)].heldMicroseconds =
-                    std::chrono::duration_cast<std::chrono::microseconds>(taken[size_t(next)] - taken[size_t(next - 1)])
-                        .count();
-            }
-            if (++next == copies) {
-                std::printf("copied\n");
-                std::fflush(stdout);
-            }
-            continue;
-        }
-        servedThisTurn = true;
+    const auto serveQueued = [&] {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             const quint8 type = e->response_type & 0x7F;
             if (type == XCB_SELECTION_CLEAR) {
@@ -153,6 +130,31 @@ int driveOwner(int perSecond, int copies, bool inOrder)
             }
             std::free(e);
         }
+    };
+    for (;;) {
+        // An owner in order serves what reached it before it makes a copy that is due.
+        if (inOrder)
+            serveQueued();
+        const auto now = OwnerClock::now();
+        if (next < copies && now >= start + next * period) {
+            late = std::max(late, std::chrono::duration<double, std::milli>(now - (start + next * period)).count());
+            xcb_set_selection_owner(c, windows[size_t(next)], clipboard, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            taken[size_t(next)] = OwnerClock::now();
+            // The server tells a client nothing when it takes the selection from itself: the last copy is gone now.
+            if (next > 0 && !lost[size_t(next - 1)]) {
+                lost[size_t(next - 1)] = true;
+                log[size_t(next - 1)].heldMicroseconds =
+                    std::chrono::duration_cast<std::chrono::microseconds>(taken[size_t(next)] - taken[size_t(next - 1)])
+                        .count();
+            }
+            if (++next == copies) {
+                std::printf("copied\n");
+                std::fflush(stdout);
+            }
+            continue;
+        }
+        serveQueued();
         if (xcb_connection_has_error(c))
             return 1;
         int wait = 20;
