@@ -12,7 +12,8 @@
 // less than 10 ms (a process just started answers two requests in that time only when it is given the processor).
 // DrivenBurst makes the same copies from one process that holds each until the next, on time; of its lost copies,
 // lost_asked_read_late are those a request reached while they owned the selection but whose owner read it only after
-// taking the next copy. taken_out_of_order counts the copies
+// taking the next copy; DrivenBurstInOrder's owner serves what reached it before each copy first, so that its lost
+// copies are the reader's alone. taken_out_of_order counts the copies
 // whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
 // selection was really taken in (the watcher's own order, which should be none). `lost`, the goal, counts only copies
 // that were readable: an observer of its own asks the server for the owner as soon as each change is announced (one
@@ -579,7 +580,7 @@ void XclipBurstTimerOnly(benchmark::State& state)
 // millisecond; never asked (the reads did not reach it while it held the selection); gone mid-read (asked for its
 // targets, gone before its text was asked for); read whole yet not captured. As in the xclip burst, a copy whose owner
 // had given the selection away before the observer's ask is unreadable and not counted as lost.
-void DrivenBurst(benchmark::State& state)
+void DrivenBurstOf(benchmark::State& state, bool inOrder)
 {
     qv::bench::declareGoals(state, {{"lost", 0}});
     const auto reader = startReader(state);
@@ -599,7 +600,8 @@ void DrivenBurst(benchmark::State& state)
         QByteArray said;
         QObject::connect(&owner, &QProcess::readyReadStandardOutput, [&] { said += owner.readAllStandardOutput(); });
         owner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--drive-owner"), QString::number(perSecond), QString::number(kBurstCopies)});
+                    {QString::fromLatin1(inOrder ? "--drive-owner-in-order" : "--drive-owner"),
+                     QString::number(perSecond), QString::number(kBurstCopies)});
         const QDeadlineTimer ready(20000);
         while (!said.contains("ready\n") && !ready.hasExpired() && owner.state() != QProcess::NotRunning)
             owner.waitForReadyRead(int(std::max<qint64>(ready.remainingTime(), 1)));
@@ -698,9 +700,24 @@ void DrivenBurst(benchmark::State& state)
     state.counters["changes_per_s"] = rate;
 }
 
+// The burst's owner makes a copy that is due before it reads what came meanwhile (a program copying on a timer):
+// under load it reads a question that reached it in time only after taking its next copy, and refuses it.
+void DrivenBurst(benchmark::State& state)
+{
+    DrivenBurstOf(state, false);
+}
+
+// The same burst from an owner that serves what reached it before each copy first, as an application copying on an
+// input event does: what is lost here is lost by the reader alone.
+void DrivenBurstInOrder(benchmark::State& state)
+{
+    DrivenBurstOf(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(DrivenBurst)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrivenBurstInOrder)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(XclipBurstAnnounced)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(XclipBurstTimerOnly)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(IncrRead50MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -711,6 +728,8 @@ int main(int argc, char** argv)
     // The burst's owner, started by DrivenBurst.
     if (argc == 4 && std::strcmp(argv[1], "--drive-owner") == 0)
         return qv::bench::driveOwner(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--drive-owner-in-order") == 0)
+        return qv::bench::driveOwner(std::atoi(argv[2]), std::atoi(argv[3]), true);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

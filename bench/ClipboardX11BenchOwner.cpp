@@ -52,7 +52,7 @@ int burstCopyIndex(const QString& text)
     return ok ? index : -1;
 }
 
-int driveOwner(int perSecond, int copies)
+int driveOwner(int perSecond, int copies, bool inOrder)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -85,26 +85,7 @@ int driveOwner(int perSecond, int copies)
     double late = 0;
     int next = 0;
     const int fd = xcb_get_file_descriptor(c);
-    for (;;) {
-        const auto now = OwnerClock::now();
-        if (next < copies && now >= start + next * period) {
-            late = std::max(late, std::chrono::duration<double, std::milli>(now - (start + next * period)).count());
-            xcb_set_selection_owner(c, windows[size_t(next)], clipboard, XCB_CURRENT_TIME);
-            xcb_flush(c);
-            taken[size_t(next)] = OwnerClock::now();
-            // The server tells a client nothing when it takes the selection from itself: the last copy is gone now.
-            if (next > 0 && !lost[size_t(next - 1)]) {
-                lost[size_t(next - 1)] = true;
-                log[size_t(next - 1)].heldMicroseconds =
-                    std::chrono::duration_cast<std::chrono::microseconds>(taken[size_t(next)] - taken[size_t(next - 1)])
-                        .count();
-            }
-            if (++next == copies) {
-                std::printf("copied\n");
-                std::fflush(stdout);
-            }
-            continue;
-        }
+    const auto serveQueued = [&] {
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             const quint8 type = e->response_type & 0x7F;
             if (type == XCB_SELECTION_CLEAR) {
@@ -149,6 +130,31 @@ int driveOwner(int perSecond, int copies)
             }
             std::free(e);
         }
+    };
+    for (;;) {
+        // An owner in order serves what reached it before it makes a copy that is due.
+        if (inOrder)
+            serveQueued();
+        const auto now = OwnerClock::now();
+        if (next < copies && now >= start + next * period) {
+            late = std::max(late, std::chrono::duration<double, std::milli>(now - (start + next * period)).count());
+            xcb_set_selection_owner(c, windows[size_t(next)], clipboard, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            taken[size_t(next)] = OwnerClock::now();
+            // The server tells a client nothing when it takes the selection from itself: the last copy is gone now.
+            if (next > 0 && !lost[size_t(next - 1)]) {
+                lost[size_t(next - 1)] = true;
+                log[size_t(next - 1)].heldMicroseconds =
+                    std::chrono::duration_cast<std::chrono::microseconds>(taken[size_t(next)] - taken[size_t(next - 1)])
+                        .count();
+            }
+            if (++next == copies) {
+                std::printf("copied\n");
+                std::fflush(stdout);
+            }
+            continue;
+        }
+        serveQueued();
         if (xcb_connection_has_error(c))
             return 1;
         int wait = 20;

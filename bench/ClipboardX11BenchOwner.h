@@ -14,7 +14,9 @@ namespace qv::bench {
 /// Runs the owner in this process: prints "ready", waits for a line on stdin, makes `copies` copies at
 /// `perSecond`, prints "copied" after the last, serves until a second line on stdin, then prints one line a copy:
 /// "copy INDEX HELD_US ASKED_TARGETS SERVED_TEXT ASKED_AFTER WINDOW" and "late_us LATE". Returns the exit code.
-int driveOwner(int perSecond, int copies);
+/// `inOrder`: the requests that reached it before a copy is due are served before it is made, as an application
+/// that copies on an input event reads the events before it in order; otherwise a copy that is due is made first.
+int driveOwner(int perSecond, int copies, bool inOrder = false);
 
 /// The copy whose text is `text`, -1 for another.
 int burstCopyIndex(const QString& text);

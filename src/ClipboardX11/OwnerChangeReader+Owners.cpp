@@ -168,7 +168,8 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
     if (need == Need::nothing) {
         finish(count, Answer{count, true, false, false, r.names, r.pid, std::nullopt});
     } else if (need == Need::more) {
-        finish(count, Answer{count});
+        // The caller reads the rest with these targets, not asking for them again.
+        finish(count, Answer{count, false, false, false, r.names, r.pid, std::nullopt});
     } else if (!r.text.asked && r.nextChange) {
         // Asked now, the text would reach a later owner.
         finish(count, Answer{count, false, true});

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ClipboardX11/OwnerChangeReaderWorker.h"
+#include "PlatformX11/X11SelectionClient.h"
 
 namespace qv::clipboard {
 
@@ -82,34 +83,15 @@ xcb_atom_t OwnerChangeReader::Worker::intern(const char* name, Clock::time_point
 
 Expected<bool, QString> OwnerChangeReader::Worker::setUp(Clock::time_point deadline)
 {
-    int screenNumber = 0;
-    m_connection =
-        xcb_connect(m_options.displayName.isEmpty() ? nullptr : m_options.displayName.constData(), &screenNumber);
-    if (!m_connection || xcb_connection_has_error(m_connection))
-        return Unexpected(QStringLiteral("no connection to the X server"));
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    m_clientMask = ~setup->resource_id_mask;
-    const xcb_screen_t* screen = nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
-        if (i == screenNumber)
-            screen = it.data;
-    }
-    if (!screen)
-        return Unexpected(QStringLiteral("no such screen"));
-    // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
-    xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_res_id);
-    if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection), deadline))
-        return Unexpected(QStringLiteral("the X server did not answer"));
-    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    if (!fixes || !fixes->present)
+    auto client = platform::X11SelectionClient::connect(m_options.displayName, deadline);
+    if (!client)
+        return Unexpected(client.error());
+    m_connection = client->connection;
+    if (!client->fixesFirstEvent)
         return false;
-    if (!reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version(m_connection, 2, 0), deadline))
-        return Unexpected(QStringLiteral("the X server did not answer"));
-    m_fixesEvent = fixes->first_event;
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
-    m_hasRes = res && res->present;
+    m_fixesEvent = *client->fixesFirstEvent;
+    m_hasRes = client->hasRes;
+    m_clientMask = ~xcb_get_setup(m_connection)->resource_id_mask;
     m_selection = intern("CLIPBOARD", deadline);
     m_targets = intern("TARGETS", deadline);
     m_incr = intern("INCR", deadline);
@@ -120,7 +102,7 @@ Expected<bool, QString> OwnerChangeReader::Worker::setUp(Clock::time_point deadl
         return Unexpected(QStringLiteral("the X server did not answer"));
     for (Slot& slot : m_slots) {
         slot.window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, slot.window, screen->root, -1, -1, 1, 1, 0,
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, slot.window, client->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
     xcb_xfixes_select_selection_input(m_connection, m_slots[0].window, m_selection,

@@ -36,6 +36,7 @@ public:
         bool overtaken = false;
         /// Nobody owns the selection after this change.
         bool noOwner = false;
+        /// What the owner offered, also when the caller reads the rest: none when its targets did not come.
         QByteArrayList targets;
         std::optional<qint64> ownerPid;
         std::optional<QByteArray> text;

@@ -133,14 +133,15 @@ TextRead readText(X11SelectionReader::Session& session, const char* target, qint
 }
 
 PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64 byteCap, std::optional<qint64> notFrom,
-                                    const SystemPasteboardReader::Incoming& incoming)
+                                    const SystemPasteboardReader::Incoming& incoming,
+                                    const std::optional<SystemPasteboardReader::KnownOwner>& known)
 {
     PasteboardSnapshot s;
     s.changeCount = qint64(session.changeCount());
-    const QByteArrayList offered = session.targets();
+    const QByteArrayList offered = known ? known->targets : session.targets();
     for (const QByteArray& target : offered)
         s.types.append(QString::fromLatin1(target));
-    s.ownerPid = session.ownerPid();
+    s.ownerPid = known && known->pid ? known->pid : session.ownerPid();
     if (notFrom && s.ownerPid == notFrom)
         return s;
     if (offered.contains(PasteboardWatcher::passwordHintType.toLatin1())) {
@@ -200,9 +201,10 @@ PasteboardSnapshot readOwnerContent(X11SelectionReader::Session& session, qint64
 }  // namespace
 
 PasteboardSnapshot SystemPasteboardReader::read(X11SelectionReader::Session& session, qint64 byteCap,
-                                                std::optional<qint64> notFrom, const Incoming& incoming)
+                                                std::optional<qint64> notFrom, const Incoming& incoming,
+                                                const std::optional<KnownOwner>& known)
 {
-    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom, incoming);
+    PasteboardSnapshot s = readOwnerContent(session, byteCap, notFrom, incoming, known);
     // A conversion the change abandoned left its representation out: the rest would pass for the whole. A change
     // after the last answer leaves the read whole.
     s.overtaken = session.overtaken();

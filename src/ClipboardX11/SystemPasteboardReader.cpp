@@ -301,8 +301,12 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
             if (!ahead->reads.contains(changeCount))
                 return;
         }
-        selection->post([ahead, count, r, changeCount, owners](X11SelectionReader::Session& session) {
-            readAhead(session, changeCount, countNow(owners->load(), count.get()).value_or(-1), *ahead, *r);
+        // The targets the owner gave are not asked of it again.
+        std::optional<KnownOwner> known;
+        if (!answer.targets.isEmpty())
+            known = KnownOwner{std::move(answer.targets), answer.ownerPid};
+        selection->post([ahead, count, r, changeCount, owners, known](X11SelectionReader::Session& session) {
+            readAhead(session, changeCount, countNow(owners->load(), count.get()).value_or(-1), known, *ahead, *r);
         });
     };
     a.need = needOf;
@@ -333,7 +337,7 @@ SystemPasteboardReader::SystemPasteboardReader(SourceLookup source, std::unique_
 }
 
 void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
-                                       ReadAhead& ahead, ChangeRelay& relay)
+                                       const std::optional<KnownOwner>& known, ReadAhead& ahead, ChangeRelay& relay)
 {
     // A later owner holds the selection: this change's owner can be read no more.
     if (counted != changeCount) {
@@ -354,7 +358,8 @@ void SystemPasteboardReader::readAhead(X11SelectionReader::Session& session, qin
     // targets.
     const qint64 self = QCoreApplication::applicationPid();
     // No more than the room left: the reads kept and the one under way hold the cap and a piece at most.
-    PasteboardSnapshot s = read(session, room, self, [&relay](IncomingText i) { relay.postIncoming(std::move(i)); });
+    PasteboardSnapshot s = read(
+        session, room, self, [&relay](IncomingText i) { relay.postIncoming(std::move(i)); }, known);
     s.changeCount = changeCount;
     bool wanted = s.ownerPid != self;
     // Refused for want of room, not for its size: the watcher's own read, with the whole cap, takes it.

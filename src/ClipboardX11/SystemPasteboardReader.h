@@ -74,13 +74,21 @@ public:
     /// Bytes the owners sent since the start, also those refused past the cap.
     qint64 receivedBytes() const;
 
-    /// One read through a session: targets, the password hint, then files, else text, rich text and image;
-    /// `overtaken` when the owner changed before a conversion it needed was answered. Content of the process
-    /// `notFrom` is not read past its targets. `incoming` hears, on the reader's thread, of a text whose size is
-    /// known and which the item will be, as it arrives. Nothing is kept past `byteCap`.
+    /// What the owner reader already learnt of the owner of a change: its targets, and its process where the
+    /// server named it.
+    struct KnownOwner {
+        QByteArrayList targets;
+        std::optional<qint64> pid;
+    };
+    /// One read through a session: targets (those `known` instead, which are not asked again), the password hint,
+    /// then files, else text, rich text and image; `overtaken` when the owner changed before a conversion it needed
+    /// was answered. Content of the process `notFrom` is not read past its targets. `incoming` hears, on the
+    /// reader's thread, of a text whose size is known and which the item will be, as it arrives. Nothing is kept
+    /// past `byteCap`.
     using Incoming = std::function<void(IncomingText)>;
     static PasteboardSnapshot read(platform::X11SelectionReader::Session& session, qint64 byteCap,
-                                   std::optional<qint64> notFrom = std::nullopt, const Incoming& incoming = {});
+                                   std::optional<qint64> notFrom = std::nullopt, const Incoming& incoming = {},
+                                   const std::optional<KnownOwner>& known = std::nullopt);
 
 private:
     class ChangeRelay;
@@ -91,7 +99,7 @@ private:
     Source sourceOnMainThread();
     // The whole read of change `changeCount`, which the owner reader could not make; `counted` is the count now.
     static void readAhead(platform::X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
-                          ReadAhead& ahead, ChangeRelay& relay);
+                          const std::optional<KnownOwner>& known, ReadAhead& ahead, ChangeRelay& relay);
     void handOver();
     void deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done);
 

@@ -1,5 +1,6 @@
 #include "PlatformX11/X11SelectionReader.h"
 
+#include "PlatformX11/X11SelectionClient.h"
 #include "PlatformX11/X11SelectionWorker.h"
 
 namespace qv::platform {
@@ -18,34 +19,13 @@ void X11SelectionReader::Worker::run(std::promise<Expected<void, QString>>& read
 
 Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point deadline)
 {
-    int screenNumber = 0;
-    m_connection =
-        xcb_connect(m_options.displayName.isEmpty() ? nullptr : m_options.displayName.constData(), &screenNumber);
-    if (!m_connection || xcb_connection_has_error(m_connection))
-        return Unexpected(QStringLiteral("no connection to the X server"));
-    const xcb_screen_t* screen = nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
-        if (i == screenNumber)
-            screen = it.data;
-    }
-    if (!screen)
-        return Unexpected(QStringLiteral("no such screen"));
-    // xcb waits for extension data without a bound: ask, and take it only after a round trip brought it in.
-    xcb_prefetch_extension_data(m_connection, &xcb_xfixes_id);
-    xcb_prefetch_extension_data(m_connection, &xcb_res_id);
-    if (!reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection), deadline))
-        return Unexpected(QStringLiteral("the X server did not answer"));
-    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
-    m_ownerEvents = fixes && fixes->present;
-    if (m_ownerEvents) {
-        // Selection events need the version to be announced first.
-        if (!reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version(m_connection, 2, 0), deadline))
-            return Unexpected(QStringLiteral("the X server did not answer"));
-        m_xfixesEvent = fixes->first_event;
-    }
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_connection, &xcb_res_id);
-    m_hasRes = res && res->present;
+    auto client = X11SelectionClient::connect(m_options.displayName, deadline);
+    if (!client)
+        return Unexpected(client.error());
+    m_connection = client->connection;
+    m_ownerEvents = client->fixesFirstEvent.has_value();
+    m_xfixesEvent = client->fixesFirstEvent.value_or(0);
+    m_hasRes = client->hasRes;
 
     m_selection = atom(m_options.selection, deadline);
     m_targetsAtom = atom("TARGETS", deadline);
@@ -64,7 +44,7 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
 
     m_window = xcb_generate_id(m_connection);
     const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, -1, -1, 1, 1, 0,
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, client->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     if (!m_ownerEvents) {
         // The owner of the start is no change; its TIMESTAMP is asked for at the first look.

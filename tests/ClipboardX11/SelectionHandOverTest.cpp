@@ -56,6 +56,39 @@ private:
     bool m_started = false;
 };
 
+// A reader and its watcher as the agent runs them, with the texts captured in order. The bounds are beyond the
+// test's own: a read that waited for a silent owner's bound fails the test.
+class Capturing final {
+public:
+    Capturing()
+    {
+        auto options = SystemPasteboardReader::defaultOptions();
+        options.inactivityTimeout = 10min;
+        options.overallTimeout = 10min;
+        options.setupTimeout = 30s;
+        auto started = SystemPasteboardReader::start({}, options);
+        if (!started)
+            return;
+        m_reader = *started;
+        m_watcher = std::make_unique<PasteboardWatcher>(m_reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+        QObject::connect(m_watcher.get(), &PasteboardWatcher::captured, [this](const ClipboardItem& item) {
+            if (const auto* text = std::get_if<payload::Text>(&item.payload()))
+                m_texts.append(text->text);
+        });
+        m_watcher->start();
+    }
+    /// Whether the reader started and changes are announced.
+    bool announced() const { return m_watcher && m_watcher->isAnnounced(); }
+    const QStringList& texts() const { return m_texts; }
+    std::string joined() const { return m_texts.join(u'|').toStdString(); }
+    qint64 missed() const { return m_watcher->missedChanges(); }
+
+private:
+    std::shared_ptr<SystemPasteboardReader> m_reader;
+    std::unique_ptr<PasteboardWatcher> m_watcher;
+    QStringList m_texts;
+};
+
 // A conversion that reached the owner before the next copy took the selection is answered by that owner alone: its
 // text is the first copy's and is captured; one asked after the change would go to the next owner, so a copy whose
 // targets came after the change is not read further. An owner that refuses or ends after the change holds nothing up:
@@ -80,22 +113,8 @@ TEST(SelectionHandOverTest, AnAnswerOnItsWayWhenTheNextCopyTookTheSelectionIsThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto options = SystemPasteboardReader::defaultOptions();
-        // Beyond the test's own bound: a read that waited for a silent owner's bound fails the test.
-        options.inactivityTimeout = 10min;
-        options.overallTimeout = 10min;
-        options.setupTimeout = 30s;
-        auto started = SystemPasteboardReader::start({}, options);
-        ASSERT_TRUE(started.has_value());
-        const std::shared_ptr<SystemPasteboardReader> reader = *started;
-        PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
-        QStringList texts;
-        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
-            if (const auto* text = std::get_if<payload::Text>(&item.payload()))
-                texts.append(text->text);
-        });
-        watcher.start();
-        ASSERT_TRUE(watcher.isAnnounced());
+        Capturing capturing;
+        ASSERT_TRUE(capturing.announced());
         TextOwner first({QStringLiteral("--text"), QStringLiteral("first copy"), QStringLiteral("--hold"),
                          QString::fromLatin1(c.handOverOn)});
         ASSERT_TRUE(first.started());
@@ -104,11 +123,10 @@ TEST(SelectionHandOverTest, AnAnswerOnItsWayWhenTheNextCopyTookTheSelectionIsThe
         TextOwner second({QStringLiteral("--text"), QStringLiteral("second copy")});
         ASSERT_TRUE(second.started());
         first.tell(c.then);
-        ASSERT_TRUE(waitUntil([&] { return texts.contains(QStringLiteral("second copy")); }))
-            << texts.join(u'|').toStdString();
-        EXPECT_EQ(texts.join(u'|').toStdString(), c.captured.join(u'|').toStdString());
-        EXPECT_EQ(watcher.missedChanges(), c.missed)
-            << first.said().toStdString() << "--" << second.said().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return capturing.texts().contains(QStringLiteral("second copy")); }))
+            << capturing.joined();
+        EXPECT_EQ(capturing.joined(), c.captured.join(u'|').toStdString());
+        EXPECT_EQ(capturing.missed(), c.missed) << first.said().toStdString() << "--" << second.said().toStdString();
     }
 }
 
@@ -120,21 +138,8 @@ TEST(SelectionHandOverTest, CopiesMadeWhileAnEarlierOneIsStillReadAreEachReadWhi
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     for (const int behind : {1, 5}) {
         SCOPED_TRACE(behind);
-        auto options = SystemPasteboardReader::defaultOptions();
-        options.inactivityTimeout = 10min;
-        options.overallTimeout = 10min;
-        options.setupTimeout = 30s;
-        auto started = SystemPasteboardReader::start({}, options);
-        ASSERT_TRUE(started.has_value());
-        const std::shared_ptr<SystemPasteboardReader> reader = *started;
-        PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
-        QStringList texts;
-        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& item) {
-            if (const auto* text = std::get_if<payload::Text>(&item.payload()))
-                texts.append(text->text);
-        });
-        watcher.start();
-        ASSERT_TRUE(watcher.isAnnounced());
+        Capturing capturing;
+        ASSERT_TRUE(capturing.announced());
         QStringList copied{QStringLiteral("held copy")};
         TextOwner held(
             {QStringLiteral("--text"), copied.front(), QStringLiteral("--hold"), QStringLiteral("UTF8_STRING")});
@@ -149,9 +154,9 @@ TEST(SelectionHandOverTest, CopiesMadeWhileAnEarlierOneIsStillReadAreEachReadWhi
             ASSERT_TRUE(later.back()->saidLine("sent UTF8_STRING")) << later.back()->said().toStdString();
         }
         held.tell("answer");
-        ASSERT_TRUE(waitUntil([&] { return texts.size() >= copied.size(); })) << texts.join(u'|').toStdString();
-        EXPECT_EQ(texts.join(u'|').toStdString(), copied.join(u'|').toStdString());
-        EXPECT_EQ(watcher.missedChanges(), 0);
+        ASSERT_TRUE(waitUntil([&] { return capturing.texts().size() >= copied.size(); })) << capturing.joined();
+        EXPECT_EQ(capturing.joined(), copied.join(u'|').toStdString());
+        EXPECT_EQ(capturing.missed(), 0);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipOwner.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "Clipboard/StreamedText.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
@@ -31,57 +32,7 @@ using windowkit::X11WindowService;
 
 using qv::test::waitUntil;
 
-/// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
-class Owner final {
-public:
-    explicit Owner(const QStringList& args)
-    {
-        m_process.start(CLIPOWNER_PATH, args);
-        m_started = waitForLine("owner ");
-    }
-    ~Owner()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool started() const { return m_started; }
-    qint64 pid() const { return m_process.processId(); }
-    bool waitForLine(const QByteArray& prefix)
-    {
-        return waitUntil([&] {
-                   read();
-                   return std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); })
-                          || m_process.state() == QProcess::NotRunning;
-               })
-               && std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); });
-    }
-    QByteArrayList requests()
-    {
-        read();
-        QByteArrayList targets;
-        for (const QByteArray& line : m_lines) {
-            if (line.startsWith("request "))
-                targets.append(line.mid(8));
-        }
-        return targets;
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        qsizetype end = 0;
-        while ((end = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(m_buffer.left(end));
-            m_buffer.remove(0, end + 1);
-        }
-    }
-
-    QProcess m_process;
-    QByteArray m_buffer;
-    QByteArrayList m_lines;
-    bool m_started = false;
-};
+using Owner = test::ClipOwner;
 
 class SystemPasteboardReaderTest : public ::testing::Test {
 protected:

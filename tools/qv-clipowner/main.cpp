@@ -28,7 +28,8 @@
 //                          to do with it: "answer", "refuse" (a notice without a property) or "end" (exits at once,
 //                          unanswered); events that came meanwhile (the loss of CLIPBOARD among them) wait their turn
 //
-// A line "retake" on stdin takes CLIPBOARD again from the same window at a later time ("owner XID" again).
+// A line "retake" on stdin takes CLIPBOARD again from the same window at a later time ("owner XID" again); a line
+// "conceal" does so offering org.nspasteboard.ConcealedType too, as a program that copies a secret next.
 // Prints one line per event on stdout, flushed at once:
 //   owner XID          it owns CLIPBOARD
 //   request TARGET     a conversion was asked for
@@ -391,8 +392,13 @@ int main(int argc, char** argv)
                 else
                     input.append(buffer, size_t(n));
                 for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
-                    if (input.compare(0, end, "retake") == 0)
+                    if (input.compare(0, end, "retake") == 0) {
                         take();
+                    } else if (input.compare(0, end, "conceal") == 0) {
+                        options.targets.push_back({"org.nspasteboard.ConcealedType", ""});
+                        offered.push_back(intern("org.nspasteboard.ConcealedType"));
+                        take();
+                    }
                 }
             }
             continue;

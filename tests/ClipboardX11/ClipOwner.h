@@ -1,0 +1,70 @@
+#pragma once
+
+// The test owner of CLIPBOARD, tools/qv-clipowner, as the reader tests drive it.
+
+#include <algorithm>
+
+#include <QByteArrayList>
+#include <QProcess>
+#include <QStringList>
+
+#include "Common/WaitUntil.h"
+#include "QvTestPaths.h"
+
+namespace qv::clipboard::test {
+
+/// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
+class ClipOwner final {
+public:
+    explicit ClipOwner(const QStringList& args)
+    {
+        m_process.start(CLIPOWNER_PATH, args);
+        m_started = waitForLine("owner ");
+    }
+    ~ClipOwner()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    /// A line on its stdin ("retake", "conceal", or what a held request is to do).
+    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
+    qint64 pid() const { return m_process.processId(); }
+    bool waitForLine(const QByteArray& prefix)
+    {
+        return qv::test::waitUntil([&] {
+                   read();
+                   return std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); })
+                          || m_process.state() == QProcess::NotRunning;
+               })
+               && std::ranges::any_of(m_lines, [&](const QByteArray& l) { return l.startsWith(prefix); });
+    }
+    QByteArrayList requests()
+    {
+        read();
+        QByteArrayList targets;
+        for (const QByteArray& line : m_lines) {
+            if (line.startsWith("request "))
+                targets.append(line.mid(8));
+        }
+        return targets;
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.append(m_buffer.left(end));
+            m_buffer.remove(0, end + 1);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QByteArrayList m_lines;
+    bool m_started = false;
+};
+
+}  // namespace qv::clipboard::test
