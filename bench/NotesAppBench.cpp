@@ -5,7 +5,8 @@
 // the edit applied: the longest wait of the window's thread during it is held to the window's bound, the work
 // itself being the worker's. Find next from the start of a 50 MB document to its only match at the very end, the
 // autosave of a 50 MB document written through to its file after one key, and a freshly opened 50 MB document wrapped
-// to the end of the surface's idle work: each to its end, the longest wait of the window's thread held to the bound.
+// to the end of the surface's idle work: each to its end, the longest wait of the window's thread held to the bound. The
+// autosave of an untitled text just under the draft limit, to its draft written, held to the same bound.
 // Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <algorithm>
@@ -78,12 +79,13 @@ bool turnUntil(Done&& done, int timeoutMs = 600'000)
 }
 
 struct Editor {
-    std::shared_ptr<notes::DraftStore> drafts =
-        std::make_shared<notes::DraftStore>(std::make_shared<notes::InMemoryDraftStorage>(), 30, true);
+    std::shared_ptr<notes::DraftStore> drafts;
     std::unique_ptr<TabController> tabs;
     NoteWindowController* tab = nullptr;
 
-    explicit Editor(qsizetype bytes, const QString& suffix = {}, const QString& path = {})
+    explicit Editor(qsizetype bytes, const QString& suffix = {}, const QString& path = {},
+                    std::shared_ptr<notes::DraftStorage> storage = std::make_shared<notes::InMemoryDraftStorage>())
+        : drafts(std::make_shared<notes::DraftStore>(std::move(storage), 30, true))
     {
         TabController::Services services;
         services.questions = NoteQuestions::windowModal();
@@ -237,6 +239,44 @@ void autosave(benchmark::State& state)
     state.counters["file_mb"] = double(QFile(path).size()) / 1e6;
 }
 
+// One key typed into an untitled text just under the draft limit, then its autosave, to its draft written: the draft's
+// text is read off the editor without the window's thread waiting on the whole of it.
+void autosaveDraft(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    auto storage = std::make_shared<notes::InMemoryDraftStorage>();
+    Editor editor(state.range(0), {}, {}, storage);
+    NotesTextView* view = editor.tab->editor()->textView();
+    if (view->utf16Length() >= notes::DraftStore::maxDraftLength) {
+        state.SkipWithError("the text is over the draft limit");
+        return;
+    }
+    const QUuid id = editor.tab->document().draftID;
+    qv::bench::PaintWaitMeter meter;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString key(QChar(u'a' + round++ % 26));
+        view->replaceCharacters({0, 0}, key);
+        QCoreApplication::processEvents();
+        storage->records.remove(id);
+        state.ResumeTiming();
+        meter.start();
+        editor.tab->flushAutosave();
+        const bool written = turnUntil([&] {
+            const auto it = storage->records.constFind(id);
+            return it != storage->records.constEnd() && it->text.startsWith(key);
+        });
+        meter.stop();
+        if (!written) {
+            state.SkipWithError("the draft was not written");
+            return;
+        }
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["text_mb"] = double(view->utf8Length()) / 1e6;
+}
+
 // The turns of the surface's idle work (the wrapping of the lines out of view), which runs from timers of the
 // surface's platform layer: when the last one came.
 class SurfaceIdleWatch final : public QObject {
@@ -305,6 +345,13 @@ BENCHMARK(autosave)
     ->Name("AutosaveWrittenThrough")
     ->ArgNames({"bytes"})
     ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(autosaveDraft)
+    ->Name("AutosaveDraft")
+    ->ArgNames({"bytes"})
+    ->Arg(8 * 1000 * 1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

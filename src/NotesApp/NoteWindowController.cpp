@@ -14,6 +14,7 @@
 #include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/TabAccessoryStack.h"
 #include "NotesCore/CursorPosition.h"
+#include "NotesCore/DraftStore.h"
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
@@ -407,10 +408,33 @@ void NoteWindowController::flushAutosave()
 
 void NoteWindowController::autosaveFired()
 {
-    Q_EMIT draftChanged();
+    autosaveDraft();
     // A file that looks binary, or whose change on disk is unsettled, keeps only its draft until saved.
     if (m_note.writesThrough && m_note.fileURL && !m_diskConflictDeferred)
         writeToFile(std::nullopt, {}, true);
+}
+
+void NoteWindowController::autosaveDraft()
+{
+    NotesTextView* view = m_editor->isViewLoaded() ? m_editor->textView() : nullptr;
+    // A text over the limit is refused without being read; the length needs no copy.
+    if (!view || !m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes
+        || view->utf16Length() > notes::DraftStore::maxDraftLength) {
+        Q_EMIT draftChanged();
+        return;
+    }
+    // A later autosave's read supersedes this one's; both would write the same text.
+    const quint64 generation = ++m_draftReadGeneration;
+    withNoteText([this, generation](const QString& text, quint64 revision, std::optional<bool>) {
+        if (generation != m_draftReadGeneration)
+            return;
+        notes::TextDocument document = m_note;
+        document.text = text;
+        // Changed after the copy was made: the draft is not the text any more, so another autosave is due.
+        if (m_editor->isViewLoaded() && m_editor->textView()->revision() != revision)
+            m_scheduler->textChanged(m_services.steadyClock());
+        Q_EMIT draftRead(document);
+    });
 }
 
 namespace {

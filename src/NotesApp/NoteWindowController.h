@@ -148,6 +148,9 @@ Q_SIGNALS:
     void wordCountUpdated();
     /// The tab's draft should be written (autosave, a save, a reload, writing through turned on or off).
     void draftChanged();
+    /// The autosave's draft of a long text, read off the window's thread: `document` holds the text as read, which
+    /// later keys may have changed already (another autosave follows them).
+    void draftRead(const qv::notes::TextDocument& document);
     /// Save As adopted a file.
     void fileAdopted(const QString& path);
     /// The user changed the find options in this tab's bar.
@@ -183,6 +186,9 @@ private:
     void refreshStatusBar();
     void refreshTitle();
     void autosaveFired();
+    /// The draft at an autosave: through `draftChanged` when the text is at hand or no draft can hold it, else read
+    /// a slice per turn and handed over by `draftRead`.
+    void autosaveDraft();
     void setFindBarVisible(bool visible);
     void setStatusBarVisible(bool visible);
     QToolButton* makeTabCloseButton();
@@ -229,6 +235,7 @@ private:
     bool m_noteTextIsStale = false;
     QList<NoteTextWaiter> m_textWaiters;
     quint64 m_textReadGeneration = 0;
+    quint64 m_draftReadGeneration = 0;
     bool m_destroying = false;
     notes::NotesSettings m_settings;
     RerurPreferences m_suite;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "NotesApp/SurfaceIdleGate.h"
 #include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/Utf16Offsets.h"
 
@@ -62,6 +63,8 @@ long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0,
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
     installAccessibility();
+    // Its work between events is paced from the first text it is given, typed into or not.
+    SurfaceIdleGate::shared();
     setUtf8(true);
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);

@@ -1,7 +1,8 @@
 #include "NotesApp/SurfaceIdleGate.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace qv::notesapp {
 
@@ -24,6 +25,8 @@ SurfaceIdleGate::SurfaceIdleGate(QObject* parent) : QObject(parent)
 {
     m_pause.setSingleShot(true);
     m_pause.setInterval(defaultPause);
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, this, &SurfaceIdleGate::resume);
 }
 
 void SurfaceIdleGate::keyArrived()
@@ -33,12 +36,63 @@ void SurfaceIdleGate::keyArrived()
 
 bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Timer || !m_pause.isActive())
+    if (event->type() != QEvent::Timer)
         return false;
     // Only timers the layer made as objects of their own, its idle timer among them; any other held with it only
     // waits for the same pause.
     const QObject* owner = watched->parent();
-    return owner && owner->inherits(kSurfaceLayerClass) && watched->inherits("QTimer");
+    if (!owner || !owner->inherits(kSurfaceLayerClass) || !watched->inherits("QTimer"))
+        return false;
+    auto* timer = static_cast<QTimer*>(watched);
+    if (m_pause.isActive())
+        return true;
+    if (m_rest.isActive()) {
+        hold(timer);
+        return true;
+    }
+    watch(timer);
+    m_sliceStart = m_clock();
+    return false;
+}
+
+void SurfaceIdleGate::watch(QTimer* timer)
+{
+    m_watched.removeIf([](const QPointer<QTimer>& each) { return each.isNull(); });
+    if (m_watched.contains(timer))
+        return;
+    m_watched.append(timer);
+    // Connected after the surface's own slot: it runs once the slice has been made.
+    connect(timer, &QTimer::timeout, this, &SurfaceIdleGate::sliceEnded);
+}
+
+void SurfaceIdleGate::sliceEnded()
+{
+    if (!m_sliceStart)
+        return;
+    m_worked += m_clock() - *std::exchange(m_sliceStart, std::nullopt);
+    if (m_worked < workBudget)
+        return;
+    const auto rest = std::min<SteadyClock::duration>(std::exchange(m_worked, {}), longestRest);
+    for (const QPointer<QTimer>& timer : std::as_const(m_watched))
+        if (timer)
+            hold(timer);
+    m_rest.start(std::chrono::ceil<std::chrono::milliseconds>(rest));
+}
+
+void SurfaceIdleGate::hold(QTimer* timer)
+{
+    // Only a running timer is started again: one the surface stopped has no work left.
+    if (!timer->isActive())
+        return;
+    timer->stop();
+    m_held.append(timer);
+}
+
+void SurfaceIdleGate::resume()
+{
+    for (const QPointer<QTimer>& timer : std::exchange(m_held, {}))
+        if (timer)
+            timer->start();
 }
 
 }  // namespace qv::notesapp

@@ -1,26 +1,37 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+#include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notesapp {
 
-/// Holds back the editing surfaces' work between events while keys arrive, and lets it run again once typing
-/// pauses. That work is mostly laying out, for wrapping, the lines nobody looks at yet: in a large text it takes
-/// a slice of every turn of the event loop until the whole text is done, so each key would wait for a slice. The
-/// surface wraps the lines it paints itself, so the text reads wrapped wherever the user looks; only the lines
-/// out of view wait.
+/// Paces the editing surfaces' work between events. That work is mostly laying out, for wrapping, the lines nobody
+/// looks at yet: in a large text it takes a slice of every turn of the event loop until the whole text is done. The
+/// surface wraps the lines it paints itself, so the text reads wrapped wherever the user looks; only the lines out of
+/// view wait.
+///
+/// While keys arrive the gate holds that work back, so that no key waits for a slice, and lets it run again once
+/// typing pauses. Otherwise it lets the work run for `workBudget` at a time (a slice at least, measured on its clock)
+/// and then rests for as long as the work took, up to `longestRest`: run back to back, the slices would keep the
+/// window's thread busy, and on a loaded machine a thread that never sleeps waits its turn for the processor after
+/// every share it gets, the events of the window with it.
 ///
 /// The surface runs that work from a zero-interval timer that it keeps to itself: the gate filters the
-/// application's events and drops that timer's events while it holds. The timer keeps running, so the work goes
-/// on where it stopped on the first turn after the pause, and the surface's own state is never touched. Main
-/// thread only.
+/// application's events, drops that timer's events while typing, and stops the timer for a rest and starts it again
+/// afterwards. The work goes on where it stopped, and the surface's own state is never touched. Main thread only.
 class SurfaceIdleGate final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultPause{500};
+    static constexpr std::chrono::milliseconds workBudget{8};
+    static constexpr std::chrono::milliseconds longestRest{40};
 
     /// The gate of every surface in the process (one surface's typing holds the others' work too), installed on
     /// the application at first use.
@@ -32,14 +43,28 @@ public:
     std::chrono::milliseconds pause() const { return m_pause.intervalAsDuration(); }
     /// Takes effect from the next key.
     void setPause(std::chrono::milliseconds pause) { m_pause.setInterval(pause); }
+    /// Whether the surfaces' work is stopped for a rest after a stretch of it.
+    bool isResting() const { return m_rest.isActive(); }
+    /// The clock the work is measured on.
+    void setClock(SteadyNow clock) { m_clock = std::move(clock); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit SurfaceIdleGate(QObject* parent);
+    void watch(QTimer* timer);
+    void sliceEnded();
+    void hold(QTimer* timer);
+    void resume();
 
     QTimer m_pause;
+    QTimer m_rest;
+    SteadyNow m_clock = systemSteadyNow();
+    std::optional<SteadyClock::time_point> m_sliceStart;
+    SteadyClock::duration m_worked{};
+    QList<QPointer<QTimer>> m_watched;
+    QList<QPointer<QTimer>> m_held;
 };
 
 }  // namespace qv::notesapp

@@ -6,11 +6,11 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -40,6 +40,20 @@ void TabController::persistDraft(NoteWindowController* controller)
     m_persistedWindowIDs.insert(controller, windowID);
 }
 
+void TabController::persistReadDraft(NoteWindowController* controller, const notes::TextDocument& document)
+{
+    if (m_settledDrafts.contains(controller))
+        return;
+    reorderFromTabGroups();
+    const qsizetype index = m_controllers.indexOf(controller);
+    if (index < 0)
+        return;
+    const QUuid windowID = draftWindowID(controller);
+    // Typing during the read may have taken the text past the limit: the store refuses it and says so.
+    m_drafts->save(document, index, m_services.clock(), std::nullopt, windowID);
+    m_persistedWindowIDs.insert(controller, windowID);
+}
+
 std::optional<QUuid> TabController::persistedWindowID(const NoteWindowController* controller) const
 {
     if (const auto it = m_persistedWindowIDs.constFind(controller); it != m_persistedWindowIDs.constEnd())
@@ -62,6 +76,7 @@ void TabController::remove(NoteWindowController* controller)
         return;
     m_closingWindowIDs.remove(controller);
     m_persistedWindowIDs.remove(controller);
+    m_settledDrafts.remove(controller);
     for (NoteWindowController* each : std::as_const(m_controllers))
         if (TabbedWindow* window = each->window())
             if (WindowTabGroup* group = window->tabGroup(); group && !group->isTabBarVisible())

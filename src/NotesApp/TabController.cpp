@@ -13,8 +13,6 @@
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NotesTextView.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/LargeFileGuard.h"
 #include "NotesCore/OpenRequestPolicy.h"
 #include "NotesCore/TextFile.h"
@@ -23,6 +21,8 @@
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 #include "QuorvelleCoreUI/FilePromiseReceiving.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -273,6 +273,8 @@ NoteWindowController* TabController::activeController() const
 void TabController::connectTab(NoteWindowController* controller)
 {
     connect(controller, &NoteWindowController::draftChanged, this, [this, controller] { persistDraft(controller); });
+    connect(controller, &NoteWindowController::draftRead, this,
+            [this, controller](const notes::TextDocument& document) { persistReadDraft(controller, document); });
     connect(controller, &NoteWindowController::fileAdopted, this, &TabController::fileAdopted);
     connect(controller, &NoteWindowController::findOptionsChanged, this,
             [this, controller](const notes::FindOptions& options) {
@@ -325,8 +327,10 @@ void TabController::carryOut(NoteWindowController* controller, notes::TabClosePo
         break;
     case Disposition::markClosed:
         retireDraft(controller);
+        m_settledDrafts.insert(controller);
         break;
     case Disposition::discard:
+        m_settledDrafts.insert(controller);
         m_drafts->discard(controller->document().draftID);
         break;
     case Disposition::ask:

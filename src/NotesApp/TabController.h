@@ -104,6 +104,8 @@ public:
 
     // Drafts, autosave and shared settings.
     void persistDraft(NoteWindowController* controller);
+    /// Writes a draft the tab read over several turns, unless its close settled the draft meanwhile.
+    void persistReadDraft(NoteWindowController* controller, const notes::TextDocument& document);
     /// The window the tab's draft was last written under.
     std::optional<QUuid> persistedWindowID(const NoteWindowController* controller) const;
     void retireDraft(NoteWindowController* controller);
@@ -165,6 +167,8 @@ private:
     /// The window a closing tab's draft keeps, settled when its close starts.
     QHash<const NoteWindowController*, QUuid> m_closingWindowIDs;
     QHash<const NoteWindowController*, QUuid> m_persistedWindowIDs;
+    /// Tabs whose close retired or discarded their draft: a draft read before must not bring it back.
+    QSet<const NoteWindowController*> m_settledDrafts;
     QHash<QString, WallClock::time_point> m_draftFailuresAnnouncedAt;
     QPointer<NoteWindowController> m_draftFailureHost;
     std::optional<QString> m_draftFailureSheetDescription;

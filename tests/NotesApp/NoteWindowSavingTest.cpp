@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EditorFixture.h"
+#include "NotesApp/DraftFailureNotice.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
@@ -155,6 +157,64 @@ TEST(NoteWindowSavingTest, autosaveOfALongTextWritesTheTextTypedWhileItWasRead)
     EXPECT_TRUE(failing->result().has_value());
     EXPECT_EQ(e.questions->alertMessages(QStringLiteral("notes.alert.saveFailed.title")).size(), 1);
     EXPECT_TRUE(tab->document().isDirty);
+}
+
+// An untitled text too long to read at once but within the draft limit, at an autosave: its draft is read over
+// several turns while the user types on, never whole at the autosave. Keys typed during the read start it again, so
+// the draft holds them and never half of one text and half of another. A draft whose write fails is reported and the
+// tab keeps its text, unsaved; the next autosave writes all of it.
+TEST(NoteWindowDraftTest, autosaveReadsALongDraftOverTurnsAndKeepsTheKeysTypedMeanwhile)
+{
+    const QString original = QStringLiteral("line of text\n").repeated(300'000);
+    ASSERT_LT(original.size(), notes::DraftStore::maxDraftLength);
+    Editor e;
+    NoteWindowController* tab = e.tabs->newBlank(NoteWindowController::Placement::makeNewWindow());
+    ASSERT_NE(tab, nullptr);
+    NotesTextView* view = tab->editor()->textView();
+    // Typed: the tab has taken the edit, and its autosave is due.
+    const auto typeAt = [&](qsizetype at, const QString& text) {
+        QSignalSpy taken(tab->editor(), &EditorViewController::textChanged);
+        return view->replaceCharacters({at, 0}, text) && QTest::qWaitFor([&] { return !taken.isEmpty(); }, 10000);
+    };
+    ASSERT_TRUE(typeAt(0, original));
+    const QUuid id = tab->document().draftID;
+    const auto draftText = [&]() -> std::optional<QString> {
+        for (const notes::DraftRecord& record : e.draftRecords())
+            if (record.id == id)
+                return record.text;
+        return std::nullopt;
+    };
+
+    tab->flushAutosave();
+    // Nothing is written before the read has taken its turns.
+    EXPECT_EQ(draftText(), std::nullopt);
+    ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("b")));
+    ASSERT_TRUE(view->replaceCharacters({view->utf16Length(), 0}, QStringLiteral("c")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftText().has_value(); }, 60000));
+    EXPECT_TRUE(draftText() == QStringLiteral("b") + original + QStringLiteral("c"));
+
+    // The draft's file replaced by a folder: the write fails and says so, and the text stays the tab's, unsaved.
+    const QString draftPath = e.folder.filePath(QStringLiteral("drafts/") + notes::DraftRecord::fileName(id));
+    ASSERT_TRUE(QFile::remove(draftPath));
+    ASSERT_TRUE(QDir().mkdir(draftPath));
+    ASSERT_TRUE(typeAt(0, QStringLiteral("d")));
+    const qint64 errorsBefore = e.drafts->errorCount();
+    tab->flushAutosave();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            e.drafts->drain();
+            return e.drafts->errorCount() > errorsBefore;
+        },
+        60000));
+    const DraftFailureNotice* notice = DraftFailureNotice::of(tab->window()->contentWidget());
+    EXPECT_TRUE(notice && !notice->isHidden());
+    EXPECT_TRUE(tab->document().isDirty);
+    EXPECT_TRUE(view->string() == QStringLiteral("db") + original + QStringLiteral("c"));
+    ASSERT_TRUE(QDir().rmdir(draftPath));
+    ASSERT_TRUE(typeAt(view->utf16Length(), QStringLiteral("e")));
+    tab->flushAutosave();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftText().has_value(); }, 60000));
+    EXPECT_TRUE(draftText() == QStringLiteral("db") + original + QStringLiteral("ce"));
 }
 
 // A tab whose unsaved text is larger than any draft can hold is never closed silently: closing it asks

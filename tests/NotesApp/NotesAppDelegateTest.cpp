@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "Common/LogCapture.h"
 #include "EditorFixture.h"
@@ -327,6 +328,10 @@ TEST(NotesAppDelegateTest, aStalledDraftWriteHoldsTheQuitForTheBoundOnly)
                     .contains(QStringLiteral("gravação de rascunhos abandonada no encerramento após 0 ms")));
     release->set_value();
     queue->waitForIdle();
+    // The quit asked the application to leave its loop; with no loop running that request would stay, and every
+    // event loop the later tests start would end at once. It is spent here.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // The editor's preferences item takes the suite's shared handling, with the editor's own alert texts.

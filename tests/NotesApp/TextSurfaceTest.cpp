@@ -482,6 +482,85 @@ TEST(NotesTextViewTest, typingHoldsTheWrappingOfLinesOutOfView)
     EXPECT_FALSE(gate.isHolding());
 }
 
+// The surface's idle timer, as the application's events show it (the surface's layer is no child of the view).
+class IdleTimerSpy final : public QObject {
+public:
+    IdleTimerSpy() { QCoreApplication::instance()->installEventFilter(this); }
+    ~IdleTimerSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QTimer* timer = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!timer && event->type() == QEvent::Timer && watched->parent()
+            && watched->parent()->inherits("QsciScintillaQt"))
+            timer = qobject_cast<QTimer*>(watched);
+        return false;
+    }
+};
+
+// The lines out of view are wrapped a stretch of work at a time: once the slices made back to back have taken the
+// budget on the gate's clock, the surface's work stops for a rest, and it goes on afterwards to the end of the text.
+// Slices that each take the budget rest after every one; shorter ones run together until they add up to it. The
+// text in view stays where it was, the caret with it.
+TEST(NotesTextViewTest, wrappingOutOfViewRestsAfterEachStretchOfWork)
+{
+    SurfaceIdleGate& gate = SurfaceIdleGate::shared();
+    const auto restoreClock = qScopeGuard([&gate] { gate.setClock(systemSteadyNow()); });
+    struct Case {
+        const char* name;
+        SteadyClock::duration slice;
+        int slicesPerStretch;
+    };
+    const std::array<Case, 2> cases{{
+        {"slices as long as the budget", SurfaceIdleGate::workBudget, 1},
+        {"slices of a third of it",
+         std::chrono::microseconds(SurfaceIdleGate::workBudget) / 3 + std::chrono::microseconds(1), 3},
+    }};
+    SteadyClock::time_point now{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every reading of the clock moves it on by a slice: a slice reads it at its start and at its end.
+        gate.setClock([&now, step = c.slice] { return now += step; });
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        editor.setWrapsLines(true);
+        QString line;
+        while (line.size() < 400)
+            line += QStringLiteral("wrapped words ");
+        constexpr long kLines = 3000;
+        editor.setText(line + QString(u'\n' + line).repeated(kLines - 1));
+        NotesTextView* view = editor.textView();
+        view->setSelectedRange({5, 0});
+        IdleTimerSpy spy;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.timer != nullptr; }, 10000));
+        QTimer* idle = spy.timer;
+        // Counted after the gate has seen the slice end; the first stretch is seen in part.
+        QList<int> stretches{0};
+        const auto counting = QObject::connect(idle, &QTimer::timeout, [&] {
+            ++stretches.last();
+            if (gate.isResting()) {
+                EXPECT_FALSE(idle->isActive());
+                stretches.append(0);
+            }
+        });
+        const auto wrappedToTheEnd = [view] {
+            const long each = view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, 0L);
+            return each > 1 && view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, kLines - 1) == each
+                   && view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, kLines - 1) == (kLines - 1) * each;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(wrappedToTheEnd, 60000));
+        QObject::disconnect(counting);
+        ASSERT_GT(stretches.size(), 3);
+        // The last stretch ends with the work, whatever it added up to.
+        for (qsizetype i = 1; i + 1 < stretches.size(); ++i)
+            EXPECT_EQ(stretches[i], c.slicesPerStretch) << i;
+        EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_GETFIRSTVISIBLELINE), 0);
+        EXPECT_EQ(view->selectedRange(), (notes::TextRange{5, 0}));
+    }
+}
+
 TEST(EditorViewControllerTest, escapeGoesToTheOwnerFirst)
 {
     EditorViewController editor;
