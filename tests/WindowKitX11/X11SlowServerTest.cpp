@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QFuture>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,6 +12,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QvTestPaths.h"
 #include "SlowServerProxy.h"
+#include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
@@ -143,6 +145,25 @@ TEST_F(X11SlowServerTest, LateRepliesKeepWindowsAndNameTheirOwnersIncomplete)
         ASSERT_TRUE(backAfter);
         EXPECT_EQ(backAfter->handle, backBefore->handle) << "its token was kept";
         EXPECT_FALSE(slow().incompletelyListedPIDs().contains(back.pid()));
+    }
+}
+
+// A panel captures once the table of capturable windows is refreshed: a window the refresh heard of late is read
+// again before the refresh ends, and a server that stays late ends it after a few reads all the same.
+TEST_F(X11SlowServerTest, CapturableWindowsAnsweredLateAreReadAgainBeforeTheRefreshEnds)
+{
+    TestClient client({"--title", "Captured", "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    for (const bool answersAgain : {true, false}) {
+        SCOPED_TRACE(answersAgain ? "the server answers again" : "the server stays late");
+        ScreenCaptureThumbnails provider(slow());
+        proxy().holdFrom([window = client.window()](const Request& r) { return r.firstWord == window; });
+        const QFuture<void> refreshed = provider.refreshShareableWindows();
+        if (answersAgain)
+            proxy().release();
+        ASSERT_TRUE(waitUntil([&] { return refreshed.isFinished(); }));
+        proxy().release();
+        EXPECT_EQ(provider.isShareable(client.window()), answersAgain);
     }
 }
 
