@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,16 @@ protected:
         return m_processes.back().get();
     }
 
+    /// What a launch that showed no window did: whether it still runs, how it ended and what it wrote.
+    static std::string outcome(QProcess* process)
+    {
+        const QByteArray written = process->readAllStandardError() + process->readAllStandardOutput();
+        const QString state = process->state() == QProcess::NotRunning
+                                  ? QStringLiteral("ended with %1").arg(process->exitCode())
+                                  : QStringLiteral("still running");
+        return (state + QStringLiteral("; wrote: ") + QString::fromUtf8(written.right(4000))).toStdString();
+    }
+
     static bool ownsName() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value(); }
 
     /// Its window is mapped once the window manager lists a visible window of its process.
@@ -140,7 +151,7 @@ TEST_F(PaintProcessTest, StartsAndQuitsCleanly)
     for (const bool bySignal : {false, true}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit()");
         QProcess* paint = launch();
-        ASSERT_TRUE(waitForWindow(paint));
+        ASSERT_TRUE(waitForWindow(paint)) << outcome(paint);
         ASSERT_TRUE(QTest::qWaitFor(ownsName, kBound));
         if (bySignal) {
             ::kill(pid_t(paint->processId()), SIGTERM);
