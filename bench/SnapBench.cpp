@@ -35,6 +35,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QProcess>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -301,6 +302,18 @@ double percentile(std::vector<double> samples, double p)
     return samples[std::min(index, samples.size() - 1)];
 }
 
+/// Runs the event loop until `done` or 5 s have passed, sleeping between events as the agent's loop does: a loop that
+/// spun instead would lose the processor to the machine's other work just when the window manager's answer comes.
+bool runUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5000);
+    QTimer wake;  // wakes the loop to look at the deadline
+    wake.start(100);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
 void report(benchmark::State& state, const std::vector<double>& samples)
 {
     state.counters["p50_ms"] = percentile(samples, 0.5) * 1000;
@@ -398,9 +411,7 @@ void BM_ReleaseSnap(benchmark::State& state)
         const auto start = qv::bench::Clock::now();
         engine.handle(pointerevent::MouseUp{{2, 310}, t}, s.screen);
         waits.push_back(qv::bench::seconds(qv::bench::Clock::now() - start));
-        const QDeadlineTimer deadline(5000);
-        while (snaps == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        runUntil([&] { return snaps != before; });
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         state.SetIterationTime(elapsed);
         samples.push_back(elapsed);
@@ -686,9 +697,7 @@ void BM_DividerDragStep(benchmark::State& state)
         strip->pointerDragged({x + next * width, s.screen.center().y()});
         waits.push_back(qv::bench::seconds(qv::bench::Clock::now() - start));
         // The step returns with both moves requested; they end on the window manager's confirmations.
-        const QDeadlineTimer deadline(5000);
-        while (s.service->pendingMoveCount() > 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runUntil([&] { return s.service->pendingMoveCount() == 0; });
         const bool arrived = s.framesAre(target);
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         strip->pointerReleased();
