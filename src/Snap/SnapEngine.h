@@ -35,10 +35,11 @@ class TitleBarProbing;
 ///
 /// All geometry is top-left global (Qt logical pixels). The collaborators are the owner's and outlive the engine.
 /// Windows move by the window service's requested moves: a move may end after the step that asked for it, and
-/// what depends on the frame taken (the report, the thumbnail's bookkeeping) waits for its end, never the step. The reports are signals; connect them directly: they are emitted when the snap's
-/// move ended, after `lastSnappedFrame` was set. A snap is reported only when the window still exists afterwards: a
-/// window that went during the drag or the move is not counted as snapped, and a snap superseded by a later move
-/// of its window is never reported. Main thread.
+/// what depends on the frame taken (the report, the thumbnail's bookkeeping) waits for its end, never the step. The
+/// reports are signals; connect them directly: they are emitted when the snap's move ended, after `lastSnappedFrame`
+/// was set. A snap is reported only when the window still exists afterwards: a window that went during the drag or
+/// the move is not counted as snapped, and a snap superseded by a later move of its window is never reported. Main
+/// thread.
 class SnapEngine final : public QObject {
     Q_OBJECT
 public:
