@@ -13,10 +13,10 @@
 
 namespace qv::windowkit {
 
-/// Lists, describes and acts on the windows of other applications. Every member runs on the main
-/// thread and completes synchronously, except that a requested move may answer later; none fails loudly: failures show as absent or empty results,
-/// false, or the requested value handed back. Frames and points are in the global top-left space
-/// (Qt logical pixels, y downwards).
+/// Lists, describes and acts on the windows of other applications. Every member runs on the main thread and completes
+/// synchronously, except that a requested move may answer later; none fails loudly: failures show as absent or empty
+/// results, false, or the requested value handed back. Frames and points are in the global top-left space (Qt logical
+/// pixels, y downwards).
 class WindowService {
 public:
     /// The frontmost window under a point as the window list alone knows it.
