@@ -7,9 +7,9 @@
 // preview and the thumbnail over in-memory windows, with a strip and a preview that only keep what they are told)
 // through SnapEngine::handle; its floor, BM_MachineDrag, steps the
 // drag machine alone over the same inputs. BM_ReleaseSnap times a release at the left edge to the edge snap's report,
-// which follows the ConfigureNotify of the snapped frame, for a qv-testwin window, with the engine waiting in the
-// service's setFrame (requested:0, up to 0.25 s, as it did) or requesting the move (requested:1); wait_p99_ms and
-// wait_max_ms say how long the release itself held the window's thread. Its peer,
+// which follows the ConfigureNotify of the snapped frame, for a qv-testwin window, with the engine requesting the move
+// of the service and the loop running on until the window manager confirms it; wait_p99_ms and wait_max_ms say how
+// long the release itself held the window's thread. Its peer,
 // BM_WmctrlSnap, runs `wmctrl -i -r ID -e` to the same frame and reads the frame back until it is there. Both report
 // p50 and p99 in milliseconds. BM_DirectSnapKey times a Ctrl+Alt+Left press through XTest to the ConfigureNotify of
 // the left half for the focused qv-testwin window, through the snap module and the X11 hot-key service (its peer is
@@ -17,7 +17,8 @@
 // (hit tests and highlights, redraws only requested) and BM_StripPaint one full paint of it, both against the floor
 // BM_StripAreaFill, a QImage::fill of the strip's area. BM_DividerDragStep times one drag step over the divider strip of a
 // group of two qv-testwin windows snapped left and right by the snap module (the strip's report to both windows'
-// frames read back, each move having waited for its ConfigureNotify); its peer, BM_WmctrlPair, moves both windows to
+// frames read back, the loop running until the window manager confirmed both moves; wait_max_ms says how long the
+// step itself held the window's thread); its peer, BM_WmctrlPair, moves both windows to
 // the same frames with two `wmctrl -i -r ID -e` runs and reads them back. It starts tools/qv-testwin of the same build tree ($QV_TESTWIN overrides the path).
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QProcess>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +64,6 @@
 #include "Snap/SnapEngine.h"
 #include "Snap/SnapModule.h"
 #include "Snap/SnapPreviewPresenting.h"
-#include "Snap/X11FrameMoves.h"
 #include "TestwinPath.h"
 #include "WindowKit/FakeWindowService.h"
 #include "WindowKit/Geometry.h"
@@ -301,6 +302,18 @@ double percentile(std::vector<double> samples, double p)
     return samples[std::min(index, samples.size() - 1)];
 }
 
+/// Runs the event loop until `done` or 5 s have passed, sleeping between events as the agent's loop does: a loop that
+/// spun instead would lose the processor to the machine's other work just when the window manager's answer comes.
+bool runUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(5000);
+    QTimer wake;  // wakes the loop to look at the deadline
+    wake.start(100);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
 void report(benchmark::State& state, const std::vector<double>& samples)
 {
     state.counters["p50_ms"] = percentile(samples, 0.5) * 1000;
@@ -363,11 +376,10 @@ bool tookRequest(const QRectF& frame, const QRectF& asked)
 void BM_ReleaseSnap(benchmark::State& state)
 {
     qv::bench::declare(state, "BM_WmctrlSnap");
-    const bool requested = state.range(0) != 0;
     Session s;
     if (!s.open(state))
         return;
-    // The wait the window's thread used to make for the window manager; the drag's own moves below keep it.
+    // The drag's own moves below wait for the window manager, as it carries the window.
     s.service->connection().setWaitBound(std::chrono::milliseconds(250));
     s.service->setConfigureWait(std::chrono::milliseconds(250));
     QStringList calls;
@@ -375,9 +387,6 @@ void BM_ReleaseSnap(benchmark::State& state)
     MissionControlDetector missionControl;
     ScriptedTitleBar titleBar(calls);
     SnapEngine engine(*s.service, SnapSettings(), panel, nullptr, missionControl, titleBar);
-    X11FrameMoves moves(*s.service);
-    if (requested)
-        engine.setFrameMoving(moves);
     int snaps = 0;
     QObject::connect(&engine, &SnapEngine::edgeSnapped, [&snaps] { ++snaps; });
     std::vector<double> samples;
@@ -402,9 +411,7 @@ void BM_ReleaseSnap(benchmark::State& state)
         const auto start = qv::bench::Clock::now();
         engine.handle(pointerevent::MouseUp{{2, 310}, t}, s.screen);
         waits.push_back(qv::bench::seconds(qv::bench::Clock::now() - start));
-        const QDeadlineTimer deadline(5000);
-        while (snaps == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        runUntil([&] { return snaps != before; });
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         state.SetIterationTime(elapsed);
         samples.push_back(elapsed);
@@ -418,14 +425,7 @@ void BM_ReleaseSnap(benchmark::State& state)
     state.counters["wait_p99_ms"] = percentile(waits, 0.99) * 1000;
     state.counters["wait_max_ms"] = *std::max_element(waits.begin(), waits.end()) * 1000;
 }
-// 0: the engine waits in the service's setFrame, as it did; 1: it requests the move and the loop runs on.
-BENCHMARK(BM_ReleaseSnap)
-    ->ArgName("requested")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseSnap)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_WmctrlSnap(benchmark::State& state)
 {
@@ -525,10 +525,7 @@ void BM_DirectSnapKey(benchmark::State& state)
     SnapModule::Factories factories;
     factories.panel = [&calls] { return std::make_unique<RecordingPanel>(calls); };
     factories.screensProvider = [&s] { return qv::windowkit::ScreenFrames::usable(*s.service); };
-    // As the agent moves windows: the key returns at once, and the loop below runs until the frame is there.
-    factories.frameMoves = [&s]() -> std::unique_ptr<FrameMoving> {
-        return std::make_unique<X11FrameMoves>(*s.service);
-    };
+    // The key returns at once, and the loop below runs until the frame is there.
     SnapModule module({settings, *s.service, hub, registry, thumbnails, cache, system, nullptr}, std::move(factories));
     qv::X11HotkeyService hotkeys;
     if (!module.start() || !hotkeys.registerClaims(module.hotkeys(), [&module](const qv::HotkeyClaim& claim) {
@@ -688,6 +685,7 @@ void BM_DividerDragStep(benchmark::State& state)
         return;
     }
     std::vector<double> samples;
+    std::vector<double> waits;
     double position = 0.5;
     for (auto _ : state) {
         const double next = position < 0.5 ? 0.6 : 0.4;
@@ -697,6 +695,9 @@ void BM_DividerDragStep(benchmark::State& state)
         strip->pointerPressed({x + position * width, s.screen.center().y()});
         const auto start = qv::bench::Clock::now();
         strip->pointerDragged({x + next * width, s.screen.center().y()});
+        waits.push_back(qv::bench::seconds(qv::bench::Clock::now() - start));
+        // The step returns with both moves requested; they end on the window manager's confirmations.
+        runUntil([&] { return s.service->pendingMoveCount() == 0; });
         const bool arrived = s.framesAre(target);
         const double elapsed = qv::bench::seconds(qv::bench::Clock::now() - start);
         strip->pointerReleased();
@@ -711,6 +712,7 @@ void BM_DividerDragStep(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     report(state, samples);
+    state.counters["wait_max_ms"] = *std::max_element(waits.begin(), waits.end()) * 1000;
     module.stop();
 }
 BENCHMARK(BM_DividerDragStep)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -760,6 +762,7 @@ void BM_WmctrlPair(benchmark::State& state)
         return QRectF(target.topLeft() - (f.topLeft() - p.topLeft()), target.size() - (f.size() - p.size()));
     };
     std::vector<double> samples;
+    std::vector<double> waits;
     double position = 0.5;
     for (auto _ : state) {
         const double next = position < 0.5 ? 0.6 : 0.4;

@@ -50,8 +50,7 @@ bool frameMatches(const QRectF& a, const QRectF& b, qreal tolerance)
 
 GroupManager::GroupManager(windowkit::WindowService& windows, int maxGroups, QList<Layout> customLayouts,
                            double zoneMargin, SteadyNow now, double graceInterval)
-    : m_windows(windows), m_ownMoves(std::make_unique<ServiceFrameMoves>(windows)), m_moves(m_ownMoves.get()),
-      m_maxGroups(maxGroups), m_customLayouts(std::move(customLayouts)), m_zoneMargin(zoneMargin),
+    : m_windows(windows), m_maxGroups(maxGroups), m_customLayouts(std::move(customLayouts)), m_zoneMargin(zoneMargin),
       m_now(std::move(now)), m_graceInterval(graceInterval)
 {
 }
@@ -411,18 +410,18 @@ void GroupManager::applyFrame(const QRectF& frame, const WindowHandle& window,
                               std::function<void(const std::optional<QRectF>&)> ended)
 {
     m_expectedFrames.insert(window, {frame, m_now(), true});
-    m_moves->move(frame, window,
-                  [this, alive = std::weak_ptr<bool>(m_alive), window,
-                   ended = std::move(ended)](const std::optional<QRectF>& applied) {
-                      if (!alive.lock())
-                          return;
-                      if (applied)
-                          m_expectedFrames.insert(window, {*applied, m_now()});
-                      else
-                          m_expectedFrames.remove(window);
-                      if (ended)
-                          ended(applied);
-                  });
+    m_windows.requestFrame(frame, window,
+                           [this, alive = std::weak_ptr<bool>(m_alive), window,
+                            ended = std::move(ended)](const std::optional<QRectF>& applied) {
+                               if (!alive.lock())
+                                   return;
+                               if (applied)
+                                   m_expectedFrames.insert(window, {*applied, m_now()});
+                               else
+                                   m_expectedFrames.remove(window);
+                               if (ended)
+                                   ended(applied);
+                           });
 }
 
 }  // namespace qv::snap

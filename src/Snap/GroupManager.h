@@ -12,7 +12,6 @@
 #include <QString>
 
 #include "QuorvelleCore/Foundation/Time.h"
-#include "Snap/FrameMoving.h"
 #include "Snap/Layout.h"
 #include "Snap/SnapGroup.h"
 #include "WindowKit/EventSuppression.h"
@@ -82,9 +81,9 @@ using Any = std::variant<MinimizeAll, RestoreAll, Dissolve, None>;
 bool frameMatches(const QRectF& a, const QRectF& b, qreal tolerance);
 
 /// Owns the standing snap groups: forms and reshapes them, turns window events into effects and carries those out
-/// through the window service, with its own frame changes told apart from the user's. Its moves go through a
-/// `FrameMoving` (the service's own `setFrame` unless set) and may end later: a window whose move is still under way
-/// moves by the manager's doing until the grace interval passes. Main thread only.
+/// through the window service, with its own frame changes told apart from the user's. Its moves are the service's
+/// requested moves and may end later: a window whose move is still under way moves by the manager's doing until the
+/// grace interval passes. Main thread only.
 class GroupManager final : public windowkit::WindowGroupProviding {
 public:
     struct FrameApplication {
@@ -96,9 +95,6 @@ public:
 
     GroupManager(windowkit::WindowService& windows, int maxGroups, QList<Layout> customLayouts, double zoneMargin,
                  SteadyNow now, double graceInterval);
-
-    /// Where the manager's moves go from now on; the owner's, outliving the manager.
-    void setFrameMoving(FrameMoving& moves) { m_moves = &moves; }
 
     const std::vector<SnapGroup>& groups() const { return m_groups; }
     const windowkit::EventSuppression& suppression() const { return m_suppression; }
@@ -144,8 +140,6 @@ private:
                     std::function<void(const std::optional<QRectF>&)> ended = {});
 
     windowkit::WindowService& m_windows;
-    std::unique_ptr<FrameMoving> m_ownMoves;
-    FrameMoving* m_moves = nullptr;
     /// Gone with the manager: a move that ends later finds it gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_maxGroups;

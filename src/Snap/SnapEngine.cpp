@@ -42,9 +42,8 @@ bool isTopTarget(EdgeTarget t)
 SnapEngine::SnapEngine(windowkit::WindowService& windows, const SnapSettings& settings, PanelPresenting& panel,
                        SnapPreviewPresenting* preview, MissionControlSensing& missionControl, TitleBarProbing& titleBar,
                        const DragConfig& config, QObject* parent)
-    : QObject(parent), m_windows(windows), m_ownMoves(std::make_unique<ServiceFrameMoves>(windows)),
-      m_moves(m_ownMoves.get()), m_panel(panel), m_settings(settings), m_baseConfig(config), m_titleBar(titleBar),
-      m_preview(preview), m_missionControl(missionControl)
+    : QObject(parent), m_windows(windows), m_panel(panel), m_settings(settings), m_baseConfig(config),
+      m_titleBar(titleBar), m_preview(preview), m_missionControl(missionControl)
 {
     // The panel may report after the engine went (a queued click); the guard makes that a no-op.
     m_panel.setZoneClickHandler([self = QPointer(this)](qsizetype layout, qsizetype zone) {
@@ -343,7 +342,8 @@ void SnapEngine::applyEdgeSnap(const QPointF& point, const DragState& releasedFr
         snapToEdge(*m_candidate, *target, screen, m_candidateIsResizable);
 }
 
-void SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen, FrameMoving::Taken taken)
+void SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen,
+                      windowkit::WindowService::FrameTaken taken)
 {
     bool seeded = false;
     if (!m_preSnapFrames.contains(window)) {
@@ -353,25 +353,25 @@ void SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF
         }
     }
     const QRectF requested = zone.rect(screen, m_settings.zoneMargin);
-    m_moves->move(requested, window,
-                  [self = QPointer(this), window, requested, seeded,
-                   taken = std::move(taken)](const std::optional<QRectF>& applied) {
-                      if (!self)
-                          return;
-                      // A window that went before or during the move took no frame, whatever the service answered.
-                      if (!applied || !self->m_windows.frame(window)) {
-                          if (seeded)
-                              self->m_preSnapFrames.remove(window);
-                          if (taken)
-                              taken(std::nullopt);
-                          return;
-                      }
-                      if (frameDiffers(requested, *applied, 1.0))
-                          qCInfo(SnapLog::log).noquote()
-                              << SnapLog::frameMismatch(window.ownerPID, window.id, requested, *applied);
-                      if (taken)
-                          taken(applied);
-                  });
+    m_windows.requestFrame(requested, window,
+                           [self = QPointer(this), window, requested, seeded,
+                            taken = std::move(taken)](const std::optional<QRectF>& applied) {
+                               if (!self)
+                                   return;
+                               // A window that went before or during the move took no frame, whatever the service answered.
+                               if (!applied || !self->m_windows.frame(window)) {
+                                   if (seeded)
+                                       self->m_preSnapFrames.remove(window);
+                                   if (taken)
+                                       taken(std::nullopt);
+                                   return;
+                               }
+                               if (frameDiffers(requested, *applied, 1.0))
+                                   qCInfo(SnapLog::log).noquote()
+                                       << SnapLog::frameMismatch(window.ownerPID, window.id, requested, *applied);
+                               if (taken)
+                                   taken(applied);
+                           });
 }
 
 std::optional<QRectF> SnapEngine::snap(const WindowHandle& window, const Zone& zone, const QRectF& screen)
@@ -540,7 +540,7 @@ void SnapEngine::showThumbnail(const QPointF& point)
         m_preSnapFrames.insert(window, *current);
         m_thumbnailSeededPreSnapFrame = true;
     }
-    m_moves->move(
+    m_windows.requestFrame(
         *thumbnail, window,
         [self = QPointer(this), window, seeded, smaller, drag = m_dragSerial](const std::optional<QRectF>& applied) {
             if (!self || self->m_dragSerial != drag || self->m_candidate != window)
@@ -568,7 +568,7 @@ void SnapEngine::restoreFromThumbnail()
             if (m_thumbnailSeededPreSnapFrame)
                 m_preSnapFrames.remove(*m_candidate);
             // Best effort: a window that will not grow back stays as it is.
-            m_moves->move(DragThumbnail::restored(size, *current, m_lastDragPoint), *m_candidate, {});
+            m_windows.requestFrame(DragThumbnail::restored(size, *current, m_lastDragPoint), *m_candidate, {});
         }
     }
     m_thumbnailSeededPreSnapFrame = false;
@@ -588,7 +588,7 @@ std::optional<QRectF> SnapEngine::restore(const WindowHandle& window)
     const QRectF frame = *it;
     m_preSnapFrames.erase(it);
     auto taken = std::make_shared<std::optional<QRectF>>();
-    m_moves->move(frame, window, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
+    m_windows.requestFrame(frame, window, [taken](const std::optional<QRectF>& applied) { *taken = applied; });
     return *taken;
 }
 

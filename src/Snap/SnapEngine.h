@@ -13,17 +13,13 @@
 #include "Snap/DragConfig.h"
 #include "Snap/DragMachine.h"
 #include "Snap/EdgeTarget.h"
-#include "Snap/FrameMoving.h"
 #include "Snap/Layout.h"
 #include "Snap/PanelPresenting.h"
 #include "Snap/PointerEvent.h"
 #include "Snap/SnapSettings.h"
 #include "Snap/Zone.h"
 #include "WindowKit/WindowHandle.h"
-
-namespace qv::windowkit {
-class WindowService;
-}
+#include "WindowKit/WindowService.h"
 
 namespace qv::snap {
 
@@ -38,12 +34,12 @@ class TitleBarProbing;
 /// had before their first snap.
 ///
 /// All geometry is top-left global (Qt logical pixels). The collaborators are the owner's and outlive the engine.
-/// Windows move through a `FrameMoving`, the window service's own `setFrame` unless set: a move may end after the
-/// step that asked for it, and what depends on the frame taken (the report, the thumbnail's bookkeeping) waits
-/// for its end, never the step. The reports are signals; connect them directly: they are emitted when the snap's
-/// move ended, after `lastSnappedFrame` was set. A snap is reported only when the window still exists afterwards: a
-/// window that went during the drag or the move is not counted as snapped, and a snap superseded by a later move
-/// of its window is never reported. Main thread.
+/// Windows move by the window service's requested moves: a move may end after the step that asked for it, and
+/// what depends on the frame taken (the report, the thumbnail's bookkeeping) waits for its end, never the step. The
+/// reports are signals; connect them directly: they are emitted when the snap's move ended, after `lastSnappedFrame`
+/// was set. A snap is reported only when the window still exists afterwards: a window that went during the drag or
+/// the move is not counted as snapped, and a snap superseded by a later move of its window is never reported. Main
+/// thread.
 class SnapEngine final : public QObject {
     Q_OBJECT
 public:
@@ -51,9 +47,6 @@ public:
                SnapPreviewPresenting* preview, MissionControlSensing& missionControl, TitleBarProbing& titleBar,
                const DragConfig& config = DragConfig::moduleBase(), QObject* parent = nullptr);
     ~SnapEngine() override;
-
-    /// Where the engine's moves go from now on; the owner's, outliving the engine.
-    void setFrameMoving(FrameMoving& moves) { m_moves = &moves; }
 
     const SnapSettings& settings() const { return m_settings; }
     void setSettings(const SnapSettings& settings) { m_settings = settings; }
@@ -69,7 +62,8 @@ public:
     void openPanel(const windowkit::WindowHandle& window, const QRectF& screen);
     /// Puts the window into the zone of `screen`; `taken` gets the frame it took, or none when it is gone, once the
     /// move ended (never when a later move of the window superseded it). Reports nothing.
-    void snap(const windowkit::WindowHandle& window, const Zone& zone, const QRectF& screen, FrameMoving::Taken taken);
+    void snap(const windowkit::WindowHandle& window, const Zone& zone, const QRectF& screen,
+              windowkit::WindowService::FrameTaken taken);
     /// The same, for a mover that answers before it returns: the frame taken when the move ended during the call;
     /// none when it is gone, and while the move is under way.
     [[nodiscard]] std::optional<QRectF> snap(const windowkit::WindowHandle& window, const Zone& zone,
@@ -137,8 +131,6 @@ private:
                     const QRectF& screen);
 
     windowkit::WindowService& m_windows;
-    std::unique_ptr<FrameMoving> m_ownMoves;
-    FrameMoving* m_moves = nullptr;
     PanelPresenting& m_panel;
     SnapSettings m_settings;
     std::optional<QRectF> m_lastSnappedFrame;

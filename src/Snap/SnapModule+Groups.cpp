@@ -5,7 +5,6 @@
 
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "Snap/AssistPresenting.h"
-#include "Snap/FrameMoving.h"
 #include "Snap/GroupManager.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/ResizeOverlay.h"

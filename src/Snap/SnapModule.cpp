@@ -123,12 +123,8 @@ Expected<void, SuiteError> SnapModule::start()
     m_preview = m_factories.preview ? m_factories.preview() : nullptr;
     m_missionControl = std::make_unique<MissionControlDetector>();
     m_titleBar = std::make_unique<TitleBarProbe>(m_windows);
-    m_frameMoves = m_factories.frameMoves ? m_factories.frameMoves() : nullptr;
-    if (!m_frameMoves)
-        m_frameMoves = std::make_unique<ServiceFrameMoves>(m_windows);
     m_engine = std::make_unique<SnapEngine>(m_windows, m_preferences, *m_panel, m_preview.get(), *m_missionControl,
                                             *m_titleBar, DragConfig::moduleBase());
-    m_engine->setFrameMoving(*m_frameMoves);
     // Direct connections: the engine reports as the snap's move ends, after `lastSnappedFrame` is set.
     connect(m_engine.get(), &SnapEngine::snapped, this, &SnapModule::onSnapped, Qt::DirectConnection);
     connect(m_engine.get(), &SnapEngine::edgeSnapped, this, &SnapModule::onEdgeSnapped, Qt::DirectConnection);
@@ -136,7 +132,6 @@ Expected<void, SuiteError> SnapModule::start()
 
     m_groupManager = std::make_shared<GroupManager>(m_windows, maxGroups, m_preferences.customLayouts,
                                                     m_preferences.zoneMargin, m_factories.clock, groupGraceInterval);
-    m_groupManager->setFrameMoving(*m_frameMoves);
     if (m_groupProviders)
         m_groupProviders->registerProvider(m_groupManager);
     m_forming = std::make_unique<SnapForming>(m_windows, m_registry);

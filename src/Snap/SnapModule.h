@@ -45,7 +45,6 @@ class WindowService;
 namespace qv::snap {
 
 class AssistPresenting;
-class FrameMoving;
 class GroupManager;
 class MissionControlDetector;
 class ResizeOverlay;
@@ -101,8 +100,6 @@ public:
         std::function<std::unique_ptr<ResizeOverlay>()> resizeOverlay;
         /// The group manager's clock; the steady clock when empty.
         SteadyNow clock;
-        /// How the engine and the group manager move windows; the window service's own `setFrame` when empty.
-        std::function<std::unique_ptr<FrameMoving>()> frameMoves;
     };
 
     static constexpr int maxGroups = 4;
@@ -196,7 +193,6 @@ private:
     std::unique_ptr<SnapPaneModel> m_paneModel;
 
     // Alive only while running; declared so that users go before what they use.
-    std::unique_ptr<FrameMoving> m_frameMoves;
     std::unique_ptr<PanelPresenting> m_panel;
     std::unique_ptr<SnapPreviewPresenting> m_preview;
     std::unique_ptr<MissionControlDetector> m_missionControl;

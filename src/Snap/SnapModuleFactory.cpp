@@ -10,10 +10,8 @@
 #include "Snap/ResizeOverlay.h"
 #include "Snap/SnapAssistPanel.h"
 #include "Snap/SnapPreviewPanel.h"
-#include "Snap/X11FrameMoves.h"
 #include "Snap/X11PointerSources.h"
 #include "WindowKit/WindowService.h"
-#include "WindowKitX11/X11WindowService.h"
 
 namespace qv::snap {
 
@@ -65,11 +63,6 @@ std::shared_ptr<SnapModule> makeSnapModule(const agent::ModuleServices& services
         return SnapModule::systemScreenProvider(frame, screens());
     };
     factories.clock = systemSteadyNow();
-    // Snaps end when the window manager confirms them, without holding the window's thread meanwhile.
-    if (auto* x11 = dynamic_cast<windowkit::X11WindowService*>(&services.windows))
-        factories.frameMoves = [x11]() -> std::unique_ptr<FrameMoving> {
-            return std::make_unique<X11FrameMoves>(*x11);
-        };
     return std::make_shared<SnapModule>(
         SnapModule::Services{services.settings, services.windows, services.windowEvents, services.windowRegistry,
                              services.thumbnails, services.cache, services.systemSettings, &services.groupProviders},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "WindowKit/DelayScheduler.h"
 #include "WindowKit/Geometry.h"
 
 namespace qv::windowkit {
@@ -163,6 +164,49 @@ std::optional<QRectF> FakeWindowService::setFrame(const QRectF& frame, const Win
     }
     r->frame = QRectF(frame.topLeft(), size);
     return r->frame;
+}
+
+void FakeWindowService::requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken)
+{
+    if (!m_moveClock) {
+        WindowService::requestFrame(frame, window, std::move(taken));
+        return;
+    }
+    HeldMove& held = m_heldMoves[window];
+    held.frame = frame;
+    held.taken = std::move(taken);
+    held.deadline = m_moveClock->schedule(m_moveDeadline, [this, window] {
+        if (auto move = takeHeldMove(window); move && move->taken)
+            move->taken(this->frame(window));
+    });
+}
+
+void FakeWindowService::holdRequestedMoves(DelayScheduler& clock, std::chrono::milliseconds deadline)
+{
+    m_moveClock = &clock;
+    m_moveDeadline = deadline;
+}
+
+bool FakeWindowService::confirmMove(const WindowHandle& window)
+{
+    auto move = takeHeldMove(window);
+    if (!move)
+        return false;
+    const auto applied = setFrame(move->frame, window);
+    if (move->taken)
+        move->taken(applied);
+    return true;
+}
+
+std::optional<FakeWindowService::HeldMove> FakeWindowService::takeHeldMove(const WindowHandle& window)
+{
+    const auto it = m_heldMoves.find(window);
+    if (it == m_heldMoves.end())
+        return std::nullopt;
+    HeldMove move = std::move(it->second);
+    m_heldMoves.erase(it);
+    move.deadline.cancel();
+    return move;
 }
 
 void FakeWindowService::raise(const WindowHandle& window)

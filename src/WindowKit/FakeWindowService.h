@@ -1,14 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <unordered_map>
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 
+#include "QuorvelleCore/Foundation/Subscription.h"
 #include "WindowKit/WindowService.h"
 
 namespace qv::windowkit {
+
+class DelayScheduler;
 
 /// In-memory window service: its owner adds, moves and removes windows; every requirement is answered
 /// from that list, and the operations it receives are recorded. Never built by the agent.
@@ -76,6 +81,17 @@ public:
     int isFullScreenCallCount() const { return m_isFullScreenCallCount; }
     int usableFrameCallCount() const { return m_usableFrameCallCount; }
 
+    /// From now on a requested move waits, as under a window manager that answers late, until `confirmMove` carries
+    /// it out; unconfirmed when `deadline` passes on `clock`, it ends with the frame the window has then. A later
+    /// request for the window supersedes it. Without this a request moves at once. `clock` must outlive the requests
+    /// made after this.
+    void holdRequestedMoves(DelayScheduler& clock, std::chrono::milliseconds deadline = std::chrono::milliseconds(250));
+    /// Carries out the window's held move and answers it (none when the window went meanwhile); false when none is
+    /// held.
+    bool confirmMove(const WindowHandle& window);
+    bool isMovePending(const WindowHandle& window) const { return m_heldMoves.contains(window); }
+    qsizetype pendingMoveCount() const { return qsizetype(m_heldMoves.size()); }
+
     void setTrusted(bool trusted) { m_isTrusted = trusted; }
     void setIncompletelyListedPIDs(const QSet<qint32>& pids) { m_incompletelyListedPIDs = pids; }
     /// Frames reported by frame() for handles that have no window.
@@ -94,6 +110,7 @@ public:
     std::optional<WindowInfo> focusedWindow() override;
     std::optional<QRectF> frame(const WindowHandle& window) override;
     [[nodiscard]] std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) override;
+    void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken) override;
     void raise(const WindowHandle& window) override;
     void minimize(const WindowHandle& window) override;
     void deminimize(const WindowHandle& window) override;
@@ -122,6 +139,13 @@ private:
         std::optional<QRectF> zoomButtonFrame;
     };
 
+    struct HeldMove {
+        QRectF frame;
+        FrameTaken taken;
+        qv::Subscription deadline;
+    };
+
+    std::optional<HeldMove> takeHeldMove(const WindowHandle& window);
     Record* record(const WindowHandle& window);
     const Record* record(const WindowHandle& window) const;
     static WindowInfo describe(const Record& record);
@@ -149,6 +173,12 @@ private:
     QList<WindowHandle> m_filled;
     QRectF m_usableArea{0, 25, 1000, 775};
     int m_usableFrameCallCount = 0;
+    DelayScheduler* m_moveClock = nullptr;
+    std::chrono::milliseconds m_moveDeadline{250};
+    struct HandleHash {
+        size_t operator()(const WindowHandle& handle) const { return qHash(handle); }
+    };
+    std::unordered_map<WindowHandle, HeldMove, HandleHash> m_heldMoves;
 };
 
 }  // namespace qv::windowkit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -12,10 +13,10 @@
 
 namespace qv::windowkit {
 
-/// Lists, describes and acts on the windows of other applications. Every member runs on the main
-/// thread and completes synchronously; none fails loudly: failures show as absent or empty results,
-/// false, or the requested value handed back. Frames and points are in the global top-left space
-/// (Qt logical pixels, y downwards).
+/// Lists, describes and acts on the windows of other applications. Every member runs on the main thread and completes
+/// synchronously, except that a requested move may answer later; none fails loudly: failures show as absent or empty
+/// results, false, or the requested value handed back. Frames and points are in the global top-left space (Qt logical
+/// pixels, y downwards).
 class WindowService {
 public:
     /// The frontmost window under a point as the window list alone knows it.
@@ -48,6 +49,13 @@ public:
     /// Moves and resizes; returns the frame the window took, which may differ from the request. Absent when
     /// nothing was applied: no element, the window is gone, or its frame could not be read back.
     [[nodiscard]] virtual std::optional<QRectF> setFrame(const QRectF& frame, const WindowHandle& window) = 0;
+    /// The frame a window took after `requestFrame`; none when nothing was applied (as `setFrame`).
+    using FrameTaken = std::function<void(const std::optional<QRectF>& taken)>;
+    /// The same move as `setFrame` for a caller that must not be held while a window manager carries it out (a
+    /// window's thread). `taken` runs once on the main thread, during the call or later, unless a later request for
+    /// the same window supersedes this one first. Here the move is made at once through `setFrame` and answered
+    /// before the call returns; a layer whose window manager confirms moves late answers when it does.
+    virtual void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken);
     /// Brings the window to the front and activates its application.
     virtual void raise(const WindowHandle& window) = 0;
     virtual void minimize(const WindowHandle& window) = 0;

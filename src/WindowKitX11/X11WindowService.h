@@ -106,14 +106,12 @@ public:
     std::chrono::milliseconds configureWait() const { return m_configureWait; }
     void setConfigureWait(std::chrono::milliseconds wait) { m_configureWait = wait; }
 
-    /// The frame a window took after `requestFrame`; none when nothing was applied (as `setFrame`).
-    using FrameTaken = std::function<void(const std::optional<QRectF>& taken)>;
     /// The same move as `setFrame`, without waiting: sends it and returns. `taken` runs later from the main loop,
     /// once: with the frame granted when the window manager's ConfigureNotify confirms it, with none when the
     /// window is destroyed first, and with the frame read back then (as `setFrame` after its wait) when
     /// `moveDeadline` passes unconfirmed. A later request for the same window supersedes this one, whose `taken`
     /// then never runs; so do the service's end and `setFrame` on the window.
-    void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken);
+    void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken) override;
     /// How long a requested move waits for the window manager unless set: a busy one took over 0.1 s, and groups
     /// need the frame granted, not the one from before.
     static constexpr std::chrono::milliseconds defaultMoveDeadline{250};

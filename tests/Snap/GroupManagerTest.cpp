@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "LateFrameMoves.h"
 #include "ReentrantWindowService.h"
 #include "Snap/GroupManager.h"
 #include "SnapPrinters.h"
@@ -170,22 +169,21 @@ TEST(GroupManagerTest, AMoveUnderWayIsTheManagersOwnUntilItEnds)
     GroupFixture f;
     windowkit::ManualDelayScheduler wm;
     // Its deadline lies past the grace interval: a window manager that never answers is left to the grace.
-    fakes::LateFrameMoves moves(f.fake, wm, 5s);
-    f.manager.setFrameMoving(moves);
+    f.fake.holdRequestedMoves(wm, 5s);
     ASSERT_EQ(f.manager.form("half-h", screenA, QList{f.w[0], f.w[1]}), 1);
     std::optional<std::vector<GroupManager::FrameApplication>> ended;
     const auto asked =
         f.manager.updateZones(1, {leftHalf, rightHalf}, [&](const auto& applications) { ended = applications; });
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(moves.pendingCount(), 2) << "returned before the window manager answered";
+    EXPECT_EQ(f.fake.pendingMoveCount(), 2) << "returned before the window manager answered";
     EXPECT_EQ(asked[0].applied, QRectF());
 
     // Half way there: the window manager's doing, not the user's.
     f.fake.moveWindow(f.w[0], {40, 0});
     EXPECT_EQ(f.manager.apply(GroupEvent::MovedByUser{f.w[0]}, false), GroupEffect::Any{GroupEffect::None{}});
-    ASSERT_TRUE(moves.confirm(f.w[0]));
+    ASSERT_TRUE(f.fake.confirmMove(f.w[0]));
     EXPECT_FALSE(ended) << "one move is still under way";
-    ASSERT_TRUE(moves.confirm(f.w[1]));
+    ASSERT_TRUE(f.fake.confirmMove(f.w[1]));
     ASSERT_TRUE(ended);
     ASSERT_EQ(ended->size(), 2u);
     EXPECT_EQ((*ended)[0].applied, (*ended)[0].requested);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
-#include "LateFrameMoves.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
@@ -105,13 +104,8 @@ protected:
                 ++m_overlaysMade;
                 return std::make_unique<ResizeOverlay>(false);
             };
-            if (m_lateMoves) {
-                f.frameMoves = [this]() -> std::unique_ptr<FrameMoving> {
-                    auto moves = std::make_unique<fakes::LateFrameMoves>(m_env.service(), m_moveClock);
-                    m_moves = moves.get();
-                    return moves;
-                };
-            }
+            if (m_lateMoves)
+                m_env.service().holdRequestedMoves(m_moveClock);
             m_module = std::make_unique<SnapModule>(
                 SnapModule::Services{m_settings, m_windows ? *m_windows : m_env.service(), m_env.hub(),
                                      m_env.registry(), m_thumbnails, m_cache, *m_system, &m_providers},
@@ -172,7 +166,6 @@ protected:
     /// Moves wait for the test to confirm them, or for their deadline on `m_moveClock`.
     bool m_lateMoves = false;
     windowkit::ManualDelayScheduler m_moveClock;
-    fakes::LateFrameMoves* m_moves = nullptr;
     std::unique_ptr<SnapModule> m_module;
 };
 
@@ -375,10 +368,10 @@ TEST_F(SnapModuleTest, ASnapEndsWhenTheWindowManagerConfirmsItAndTheGroupFormsTh
 
     m_env.focus(m_desktop.browser);
     fire(QStringLiteral("direct.left"));
-    ASSERT_TRUE(m_moves->isPending(m_desktop.browser)) << "returned before the window manager answered";
+    ASSERT_TRUE(m_env.service().isMovePending(m_desktop.browser)) << "returned before the window manager answered";
     EXPECT_EQ(m_env.service().frame(m_desktop.browser), browserBefore);
     EXPECT_FALSE(module().forming());
-    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.browser));
     EXPECT_EQ(m_env.service().frame(m_desktop.browser),
               QRectF(area.x(), area.y(), area.width() / 2, area.height()).adjusted(margin, margin, -margin, -margin));
     ASSERT_TRUE(module().forming());
@@ -390,7 +383,7 @@ TEST_F(SnapModuleTest, ASnapEndsWhenTheWindowManagerConfirmsItAndTheGroupFormsTh
     EXPECT_EQ(groupsChanged.count(), 0);
     // Past the deadline the confirmation would come too late: just before it, it still counts.
     m_moveClock.advance(std::chrono::milliseconds(249));
-    ASSERT_TRUE(m_moves->confirm(m_desktop.editorNotes));
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.editorNotes));
     using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
     EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorNotes}}}));
     EXPECT_EQ(groupsChanged.count(), 1);
@@ -404,16 +397,16 @@ TEST_F(SnapModuleTest, AMoveNeverConfirmedEndsAtItsDeadlineAndALaterMoveSupersed
     ASSERT_TRUE(module().start());
     m_env.focus(m_desktop.browser);
     fire(QStringLiteral("direct.left"));
-    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.browser));
     // It stands in the left half: a move to the right that never happens leaves it there.
     const QRectF documentBefore = *m_env.service().frame(m_desktop.editorDocument);
     m_env.focus(m_desktop.editorDocument);
     fire(QStringLiteral("direct.right"));
     m_moveClock.advance(std::chrono::milliseconds(249));
-    EXPECT_TRUE(m_moves->isPending(m_desktop.editorDocument));
+    EXPECT_TRUE(m_env.service().isMovePending(m_desktop.editorDocument));
     m_moveClock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(m_moves->pendingCount(), 0);
-    EXPECT_FALSE(m_moves->confirm(m_desktop.editorDocument)) << "too late: the move is over";
+    EXPECT_EQ(m_env.service().pendingMoveCount(), 0);
+    EXPECT_FALSE(m_env.service().confirmMove(m_desktop.editorDocument)) << "too late: the move is over";
     EXPECT_EQ(m_env.service().frame(m_desktop.editorDocument), documentBefore);
     EXPECT_TRUE(groups().isEmpty());
     ASSERT_TRUE(module().forming());
@@ -422,8 +415,8 @@ TEST_F(SnapModuleTest, AMoveNeverConfirmedEndsAtItsDeadlineAndALaterMoveSupersed
     // The whole screen, then the right half before the window manager answered: only the right half counts.
     fire(QStringLiteral("direct.up"));
     fire(QStringLiteral("direct.right"));
-    EXPECT_EQ(m_moves->pendingCount(), 1);
-    ASSERT_TRUE(m_moves->confirm(m_desktop.editorDocument));
+    EXPECT_EQ(m_env.service().pendingMoveCount(), 1);
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.editorDocument));
     using Groups = QList<std::pair<QString, QList<WindowHandle>>>;
     EXPECT_EQ(groups(), (Groups{{QStringLiteral("half-h"), {m_desktop.browser, m_desktop.editorDocument}}}));
 }
@@ -436,11 +429,11 @@ TEST_F(SnapModuleTest, AWindowClosedWhileItsMoveIsUnderWayIsDropped)
     ASSERT_TRUE(module().start());
     m_env.focus(m_desktop.browser);
     fire(QStringLiteral("direct.left"));
-    ASSERT_TRUE(m_moves->confirm(m_desktop.browser));
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.browser));
     m_env.focus(m_desktop.editorNotes);
     fire(QStringLiteral("direct.right"));
     m_env.closeByUser(m_desktop.editorNotes);
-    ASSERT_TRUE(m_moves->confirm(m_desktop.editorNotes));
+    ASSERT_TRUE(m_env.service().confirmMove(m_desktop.editorNotes));
     EXPECT_TRUE(groups().isEmpty());
     ASSERT_TRUE(module().forming());
     EXPECT_EQ(module().forming()->members.size(), 1);

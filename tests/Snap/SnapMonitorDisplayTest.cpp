@@ -280,6 +280,10 @@ TEST_F(SnapMonitorDisplayTest, LiveEngineSnapsATitleBarDragReleasedAtTheLeftEdge
         ASSERT_TRUE(dragToLeftEdge(client, c.duringDrag));
         ASSERT_TRUE(key("keyup", "super"));
         ++presses;
+        // A snap is reported once the window manager confirmed its move, after the release returned.
+        if (c.snaps)
+            ASSERT_TRUE(
+                live.waitForLines([&](const auto& l) { return countReports(l, "edgeSnapped") > reportsBefore; }));
         // The next press's report closes this drag's window of lines.
         ASSERT_TRUE(button("click", 1));
         ++presses;

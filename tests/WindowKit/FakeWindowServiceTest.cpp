@@ -70,6 +70,32 @@ TEST_F(FakeWindowServiceTest, SetFrameHonoursResizabilityAndMinimumSize)
     EXPECT_EQ(service.frame(resizable), QRectF(10, 20, 300, 400));
 }
 
+// A layer with no window manager to wait for moves a requested frame at once and answers before the call returns,
+// with what `setFrame` would have answered.
+TEST_F(FakeWindowServiceTest, ARequestedMoveIsMadeAndAnsweredBeforeTheCallReturns)
+{
+    const WindowHandle window =
+        service.addWindow({.frame = QRectF(0, 0, 500, 500), .isResizable = true, .minSize = QSizeF(300, 200)});
+    struct Case {
+        const char* name;
+        WindowHandle window;
+        std::optional<QRectF> taken;
+    };
+    const Case cases[] = {
+        {"the frame taken, which may differ from the request", window, QRectF(10, 20, 300, 400)},
+        {"a window that is gone takes nothing", WindowHandle(99, 0, 99), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::optional<QRectF>> answers;
+        WindowService& layer = service;
+        layer.requestFrame(QRectF(10, 20, 100, 400), c.window,
+                           [&answers](const std::optional<QRectF>& taken) { answers.append(taken); });
+        EXPECT_EQ(answers, QList<std::optional<QRectF>>{c.taken});
+    }
+    EXPECT_EQ(service.frame(window), QRectF(10, 20, 300, 400));
+}
+
 TEST_F(FakeWindowServiceTest, MaximizeRestoresRaisesAndEntersFullScreenOnce)
 {
     const WindowHandle w = add(QStringLiteral("w"));

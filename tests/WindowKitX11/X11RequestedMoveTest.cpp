@@ -86,22 +86,28 @@ TEST_F(X11RequestedMoveTest, AMoveUnconfirmedAtItsDeadlineEndsWithTheFrameReadBa
     ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
     ASSERT_EQ(ends.size(), 1);
     ASSERT_TRUE(ends[0]) << "the window is there: its frame is read back";
-    EXPECT_TRUE(*ends[0] == *before || *ends[0] == asked) << "the frame it had then";
+    // The frame it had then: the window manager may have been half way, with the frame moved and the client area
+    // not yet resized, or the other way round.
+    EXPECT_TRUE(ends[0]->topLeft() == before->topLeft() || ends[0]->topLeft() == asked.topLeft()) << "position";
+    EXPECT_TRUE(ends[0]->size() == before->size() || ends[0]->size() == asked.size()) << "size";
     ASSERT_TRUE(waitUntil([&] { return service().frame(handle) == asked; }));
     EXPECT_EQ(ends.size(), 1);
 }
 
 // A window destroyed while its move is under way ends its move with no frame. Its client is killed on the service's
-// own connection right after the request, so the server destroys it before the window manager can act on the move.
+// own connection right after the request, with the server held meanwhile, so the server destroys it before the window
+// manager can act on the move.
 TEST_F(X11RequestedMoveTest, AWindowDestroyedWhileItsMoveIsUnderWayEndsItWithNoFrame)
 {
     TestClient client({"--title", "Going", "--geometry", "300x200+300+300"});
     ASSERT_TRUE(client.waitUntilManaged());
     const WindowHandle handle = handleOf(client);
     Ends ends;
+    xcb_grab_server(service().connection().raw());
     service().requestFrame(QRectF(100, 120, 400, 260), handle, recordInto(ends));
     ASSERT_EQ(service().pendingMoveCount(), 1);
     xcb_kill_client(service().connection().raw(), client.window());
+    xcb_ungrab_server(service().connection().raw());
     service().connection().flush();
     ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
     EXPECT_EQ(ends, Ends{std::nullopt});

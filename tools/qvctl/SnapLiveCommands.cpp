@@ -11,7 +11,8 @@
 //       the engine over the X11 window service, with the title-bar probe and a strip that shows nothing (no
 //       preview); one JSON line per report: {"dragStarted": true}, {"edgeSnapped": {"window", "pid", "target",
 //       "screen", "holds", "frame"}}, {"snapped": {"window", "pid", "layout", "zone", "screen", "frame"}}, with
-//       "frame" the frame the window took.
+//       "frame" the frame the window took. A snap's report comes from the event loop once the window manager has
+//       confirmed its move (or the move's deadline passed); the release never waits for it.
 //   qvctl snap panel strip --layouts ID,ID... --size small|medium|large --position top|bottom --screen RECT
 //                          [--interactive]
 //       shows the layout strip for the screen (top-left RECT), prints {"window", "geometry"} once shown, then
