@@ -87,7 +87,7 @@ protected:
         const QString state = process->state() == QProcess::NotRunning
                                   ? QStringLiteral("ended with %1").arg(process->exitCode())
                                   : QStringLiteral("still running");
-        return (state + QStringLiteral("; wrote: ") + QString::fromUtf8(written.right(4000))).toStdString();
+        return QString(state + QStringLiteral("; wrote: ") + QString::fromUtf8(written.right(4000))).toStdString();
     }
 
     static bool ownsName() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kBusName).value(); }
