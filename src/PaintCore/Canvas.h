@@ -72,6 +72,14 @@ public:
         return std::forward<F>(body)(std::span<const std::uint8_t>(m_bytes));
     }
 
+    /// The same, writable, for work that changes pixels in place faster than the region operations do (a flood
+    /// fill's runs, row by row). `body` must not keep the span.
+    template <class F>
+    decltype(auto) withUnsafeWritablePixelBytes(F&& body)
+    {
+        return std::forward<F>(body)(std::span<std::uint8_t>(m_bytes));
+    }
+
     /// Writes a row-major block of `at.width` columns at `at` (replacing, never blending). Block positions off
     /// the canvas and surplus pixels are ignored; a short block stops at its first missing in-canvas element.
     void paste(std::span<const RGBA> pixels, const PixelRect& at);

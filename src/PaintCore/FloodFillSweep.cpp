@@ -39,11 +39,13 @@ struct Span {
     std::int32_t end;
 };
 
-/// The runs of a row are numbered first … first + count − 1, left to right. A row whose pixels of the target colour
-/// lie exactly where the row above has them shares its runs (their first and count).
+/// The runs of a row are numbered first … first + count − 1, left to right, and its mask of the target colour is
+/// the mask'th kept. A row whose pixels of the target colour lie exactly where the row above has them shares its
+/// runs and its mask.
 struct RowRuns {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+    std::uint32_t mask = 0;
     bool operator==(const RowRuns&) const = default;
 };
 
@@ -208,82 +210,33 @@ private:
     std::uint32_t m_capacity = 0;
 };
 
-/// Blocks of rows whose filled runs are equal, open until a row differs; each is recorded, then filled, as it closes.
-class Blocks final {
-public:
-    Blocks(Canvas& canvas, PaintUndoStack& undo, RGBA target, RGBA fillColor, const QString& label)
-        : m_canvas(canvas), m_undo(undo), m_target(target), m_fillColor(fillColor), m_label(label),
-          m_openAt(size_t(canvas.width()), 0)
-    {
-        // A row holds at most half its width in runs.
-        const size_t most = size_t(canvas.width() / 2 + 1);
-        m_open.resize(most);
-        m_next.resize(most);
-        m_closed.resize(most);
-    }
-
-    /// Row y's filled runs, left to right: the blocks they continue stay open, the others close above y. Written
-    /// without branches on the runs, which follow no pattern a processor could guess.
-    void row(qint64 y, std::span<const Span> filled)
-    {
-        size_t next = 0;
-        for (const Span& f : filled) {
-            const std::uint32_t at = m_openAt[size_t(f.begin)];
-            Open& o = m_open[at == 0 ? 0 : at - 1];
-            const bool goesOn = at != 0 && o.end == f.end;
-            m_next[next++] = goesOn ? o : Open{f.begin, f.end, y};
-            o.end = goesOn ? -1 : o.end;
-        }
-        size_t closed = 0;
-        for (size_t i = 0; i < m_openCount; ++i) {
-            const Open& o = m_open[i];
-            m_openAt[size_t(o.begin)] = 0;
-            m_closed[closed] = {o.begin, o.top, o.end - o.begin, y - o.top};
-            closed += o.end >= 0 ? 1 : 0;
-        }
-        std::swap(m_open, m_next);
-        m_openCount = next;
-        for (size_t i = 0; i < next; ++i)
-            m_openAt[size_t(m_open[i].begin)] = std::uint32_t(i + 1);
-        if (closed == 0)
-            return;
-        const std::span<const PixelRect> blocks(m_closed.data(), closed);
-        m_undo.recordUniform(m_canvas, blocks, m_target, m_label);
-        for (const PixelRect& block : blocks) {
-            m_canvas.fill(block, m_fillColor);
-            m_left = std::min(m_left, block.x);
-            m_right = std::max(m_right, block.maxX());
-            m_top = std::min(m_top, block.y);
-            m_bottom = std::max(m_bottom, block.maxY());
-        }
-    }
-
-    PixelRect united() const
-    {
-        return m_right > m_left ? PixelRect{m_left, m_top, m_right - m_left, m_bottom - m_top} : PixelRect::empty;
-    }
-
-private:
-    /// A block whose end is −1 goes on in the next row.
-    struct Open {
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-        qint64 top = 0;
+/// The pixels of rows top … bottom − 1 whose bit is set in `mask` become `word`.
+void fillMasked(std::span<std::uint8_t> bytes, qint64 w, qint64 top, qint64 bottom, std::span<const std::uint64_t> mask,
+                std::uint32_t word)
+{
+    const auto put = [word](std::uint8_t* at, int count) {
+        for (int i = 0; i < count; ++i)
+            std::memcpy(at + i * 4, &word, 4);
     };
+    for (qint64 y = top; y < bottom; ++y) {
+        std::uint8_t* row = bytes.data() + y * w * 4;
+        for (size_t k = 0; k < mask.size(); ++k) {
+            std::uint8_t* base = row + qint64(k) * 64 * 4;
+            std::uint64_t m = mask[k];
+            if (m == ~std::uint64_t(0)) {
+                put(base, 64);
+                continue;
+            }
+            while (m != 0) {
+                const int start = std::countr_zero(m);
+                const int length = std::countr_one(m >> start);
+                put(base + start * 4, length);
+                m = start + length >= 64 ? 0 : m & (~std::uint64_t(0) << (start + length));
+            }
+        }
+    }
+}
 
-    Canvas& m_canvas;
-    PaintUndoStack& m_undo;
-    RGBA m_target;
-    RGBA m_fillColor;
-    const QString& m_label;
-    /// Per column, 1 + the index of the open block that starts there, or 0.
-    std::vector<std::uint32_t> m_openAt;
-    std::vector<Open> m_open, m_next;
-    size_t m_openCount = 0;
-    std::vector<PixelRect> m_closed;
-    qint64 m_left = std::numeric_limits<qint64>::max(), m_top = std::numeric_limits<qint64>::max();
-    qint64 m_right = 0, m_bottom = 0;
-};
 }  // namespace
 
 bool fits(const Canvas& canvas)
@@ -311,6 +264,18 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     std::vector<RowRuns> rows(static_cast<size_t>(h));
     // A maze's rows hold about one run per eight pixels, its rows of equal runs shared.
     Forest forest(static_cast<size_t>(w * h / 8));
+    // The masks of the rows that differ from the row above, a bit a pixel: the second sweep reads no pixel.
+    PixelPages maskPages;
+    std::vector<std::uint64_t> maskHeap;
+    std::uint64_t* masks = nullptr;
+    if (const size_t bytes = words * size_t(h) * sizeof(std::uint64_t); bytes >= PixelPages::threshold) {
+        maskPages = PixelPages(bytes, false);
+        masks = reinterpret_cast<std::uint64_t*>(maskPages.data());
+    } else {
+        maskHeap.resize(words * size_t(h));
+        masks = maskHeap.data();
+    }
+    std::uint32_t kept = 0;
     std::optional<std::uint32_t> anchor;
 
     canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
@@ -320,9 +285,10 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
             if (y > 0 && here.bits == above.bits) {
                 rows[size_t(y)] = rows[size_t(y - 1)];
             } else {
-                const RowRuns runs{forest.size(), here.count()};
+                const RowRuns runs{forest.size(), here.count(), kept};
                 forest.add(runs.count);
                 rows[size_t(y)] = runs;
+                std::copy_n(here.bits.data(), words, masks + size_t(kept++) * words);
                 // Each run of the columns both rows hold joins the run above to the run below.
                 const std::uint32_t firstAbove = y > 0 ? rows[size_t(y - 1)].first : 0;
                 std::uint64_t carry = 0;
@@ -356,33 +322,63 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     forest.flatten();
     const std::uint32_t region = forest.root(*anchor);
 
-    Blocks blocks(canvas, undo, target, fillColor, label);
-    std::vector<Span> filled(words * 32), spans(words * 32);
-    std::vector<std::uint64_t> mask(words);
+    // Each band of rows that share their runs, as the next row differs: its mask of the region's pixels is recorded
+    // (the undo stack keeps the mask itself), then its pixels are filled in memory order.
+    std::uint32_t fillWord = 0;
+    std::memcpy(&fillWord, &fillColor, 4);
+    std::vector<std::uint64_t> partial(words);
+    std::vector<Span> spans(words * 32);
+    qint64 left = w, right = 0, top = h, bottom = 0;
+    const std::uint64_t* band = nullptr;
+    qint64 bandTop = 0;
+    const auto fillBand = [&](qint64 end) {
+        if (!band)
+            return;
+        const std::span<const std::uint64_t> mask(band, words);
+        undo.recordUniformRows(canvas, bandTop, end - bandTop, mask, target, label);
+        canvas.withUnsafeWritablePixelBytes(
+            [&](std::span<std::uint8_t> bytes) { fillMasked(bytes, w, bandTop, end, mask, fillWord); });
+        size_t first = 0, last = words;
+        while (mask[first] == 0)
+            ++first;
+        while (mask[last - 1] == 0)
+            --last;
+        left = std::min(left, qint64(first) * 64 + std::countr_zero(mask[first]));
+        right = std::max(right, qint64(last) * 64 - std::countl_zero(mask[last - 1]));
+        top = std::min(top, bandTop);
+        bottom = end;
+        band = nullptr;
+    };
     for (qint64 y = 0; y < h; ++y) {
         const RowRuns r = rows[size_t(y)];
-        // A row that shares its runs with the row above continues every block.
         if (y > 0 && r == rows[size_t(y - 1)])
             continue;
-        size_t n = 0;
-        std::uint32_t k = r.first;
-        while (k < r.first + r.count && forest.root(k) != region)
-            ++k;
-        if (k < r.first + r.count) {
-            // Blocks close above this row only: its pixels still hold what the first sweep read.
-            canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
-                markTarget(bytes.data() + y * w * 4, w, word, mask.data());
-            });
-            runsOf(mask, spans.data());
-            for (; k < r.first + r.count; ++k) {
-                filled[n] = spans[k - r.first];
-                n += forest.root(k) == region ? 1 : 0;
-            }
+        fillBand(y);
+        bool any = false, all = true;
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+            const bool in = forest.root(k) == region;
+            any |= in;
+            all &= in;
         }
-        blocks.row(y, std::span<const Span>(filled.data(), n));
+        if (!any)
+            continue;
+        band = masks + size_t(r.mask) * words;
+        if (!all) {
+            // Only some of the row's runs are the region's: the others' bits are cleared from a copy.
+            std::copy_n(band, words, partial.data());
+            runsOf(std::span<const std::uint64_t>(band, words), spans.data());
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+                if (forest.root(k) == region)
+                    continue;
+                for (std::int32_t x = spans[k - r.first].begin; x < spans[k - r.first].end; ++x)
+                    partial[size_t(x / 64)] &= ~(std::uint64_t(1) << (x & 63));
+            }
+            band = partial.data();
+        }
+        bandTop = y;
     }
-    blocks.row(h, {});
-    return blocks.united();
+    fillBand(h);
+    return right > left ? PixelRect{left, top, right - left, bottom - top} : PixelRect::empty;
 }
 
 }  // namespace qv::paint::FloodFillSweep

@@ -15,9 +15,9 @@ class PaintUndoStack;
 
 /// The flood fill of a region whose walk would jump all over a large canvas (a maze): two sweeps down the canvas in
 /// memory order instead. The first joins each row's runs of the target colour to the runs they touch in the row
-/// above (4-connectivity), the second fills the runs joined to a seed, in blocks of rows with equal runs, each
-/// recorded with `PaintUndoStack::recordUniform` before it is filled. Its cost follows the canvas's area, not the
-/// region's shape.
+/// above (4-connectivity), the second fills the runs joined to a seed, band by band of rows with equal runs, each
+/// band's mask recorded with `PaintUndoStack::recordUniformRows` before it is filled. Its cost follows the canvas's
+/// area, not the region's shape.
 namespace FloodFillSweep {
 
 /// Whether the sweep can number every run the canvas could hold (in 32 bits).

@@ -68,6 +68,38 @@ void PaintUndoStack::recordUniform(const Canvas& canvas, std::span<const PixelRe
     }
 }
 
+void PaintUndoStack::recordUniformRows(const Canvas& canvas, qint64 top, qint64 height,
+                                       std::span<const std::uint64_t> mask, RGBA before, const QString& label)
+{
+    const qint64 w = canvas.width();
+    // Bits past the canvas's side, and rows outside it, are no pixels.
+    top = std::max<qint64>(top, 0);
+    height = std::min(height, canvas.height() - top);
+    mask = mask.first(std::min(mask.size(), size_t((w + 63) / 64)));
+    if (height <= 0 || mask.empty())
+        return;
+    if (!keepsUniform(before, label)
+        || (w % 64 != 0 && mask.size() == size_t((w + 63) / 64) && (mask.back() >> (w % 64)) != 0)) {
+        RowMasks runs;
+        runs.push(top, height, mask);
+        runs.forEach([&](const PixelRect& r) { recordUniform(canvas, r.clamped(canvas.bounds()), before, label); });
+        return;
+    }
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+        m_pending->uniform.emplace();
+        m_pending->uniform->before = before;
+    }
+    m_pending->uniform->rows.push(top, height, mask);
+}
+
+bool PaintUndoStack::keepsUniform(RGBA before, const QString& label) const
+{
+    return !m_pending
+           || (m_pending->uniform && m_pending->uniform->before == before && sameLabel(m_pending->label, label));
+}
+
 void PaintUndoStack::saveUniformAsPixels()
 {
     if (!m_pending || !m_pending->uniform)
@@ -78,7 +110,7 @@ void PaintUndoStack::saveUniformAsPixels()
     const std::uint32_t label = action.labelIndex(action.label);
     // Nothing says the rectangles cannot continue one another: the merge looks.
     action.mayJoin = true;
-    blocks.rects.forEach([&](const PixelRect& r) {
+    blocks.forEach([&](const PixelRect& r) {
         const PixelArena::Ref ref = action.pixels.allocate(r.area());
         std::fill_n(action.pixels.data(ref), size_t(r.area()), blocks.before);
         action.patches.emplace_back(r, ref, label);
@@ -92,7 +124,7 @@ void PaintUndoStack::undoUniform(UniformBlocks& blocks, Canvas& canvas)
     const qint64 w = canvas.width();
     const bool uniform = canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
         bool same = true;
-        blocks.rects.forEach([&](const PixelRect& r) {
+        blocks.forEach([&](const PixelRect& r) {
             for (qint64 y = r.y; same && y < r.maxY(); ++y) {
                 const std::uint8_t* row = bytes.data() + (y * w + r.x) * 4;
                 if (!word)
@@ -111,21 +143,21 @@ void PaintUndoStack::undoUniform(UniformBlocks& blocks, Canvas& canvas)
     if (uniform) {
         std::memcpy(&blocks.afterColor.emplace(), &*word, 4);
     } else {
-        blocks.rects.forEach([&](const PixelRect& r) {
+        blocks.forEach([&](const PixelRect& r) {
             const std::vector<RGBA> pixels = canvas.copy(r);
             blocks.afterPixels.insert(blocks.afterPixels.end(), pixels.begin(), pixels.end());
         });
     }
-    blocks.rects.forEach([&](const PixelRect& r) { canvas.fill(r, blocks.before); });
+    blocks.forEach([&](const PixelRect& r) { canvas.fill(r, blocks.before); });
 }
 
 void PaintUndoStack::redoUniform(UniformBlocks& blocks, Canvas& canvas)
 {
     if (blocks.afterColor) {
-        blocks.rects.forEach([&](const PixelRect& r) { canvas.fill(r, *blocks.afterColor); });
+        blocks.forEach([&](const PixelRect& r) { canvas.fill(r, *blocks.afterColor); });
     } else {
         size_t at = 0;
-        blocks.rects.forEach([&](const PixelRect& r) {
+        blocks.forEach([&](const PixelRect& r) {
             const size_t count = size_t(r.area());
             canvas.paste(std::span<const RGBA>(blocks.afterPixels).subspan(at, count), r);
             at += count;

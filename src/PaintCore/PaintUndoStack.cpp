@@ -19,7 +19,7 @@ qint64 PaintUndoStack::pendingPatchCount() const
 {
     if (!m_pending)
         return 0;
-    return qint64(m_pending->patches.size()) + (m_pending->uniform ? qint64(m_pending->uniform->rects.size()) : 0);
+    return qint64(m_pending->patches.size()) + (m_pending->uniform ? m_pending->uniform->count() : 0);
 }
 
 std::optional<QString> PaintUndoStack::pendingLabel() const
@@ -147,8 +147,8 @@ std::vector<UndoPatch> PaintUndoStack::nextUndoPatches() const
         return out;
     const UndoAction& action = m_undo.back();
     if (action.uniform) {
-        out.reserve(action.uniform->rects.size());
-        action.uniform->rects.forEach([&](const PixelRect& r) {
+        out.reserve(size_t(action.uniform->count()));
+        action.uniform->forEach([&](const PixelRect& r) {
             out.push_back({r, std::vector<RGBA>(size_t(r.area()), action.uniform->before), action.label});
         });
         return out;
@@ -230,12 +230,13 @@ void PaintUndoStack::recordDisjoint(const Canvas& canvas, const PixelRect& rect,
 
 void PaintUndoStack::commit()
 {
-    if (m_pending && m_pending->uniform && !m_pending->uniform->rects.empty()) {
+    if (m_pending && m_pending->uniform && !m_pending->uniform->empty()) {
         UndoAction action = std::move(*m_pending);
         m_pending.reset();
         m_pendingMask.reset();
         action.uniform->rects.shrinkToFit();
-        action.patchBytes = action.uniform->rects.bytes() + patchOverhead;
+        action.uniform->rows.shrinkToFit();
+        action.patchBytes = action.uniform->bytes() + patchOverhead;
         push(std::move(action));
         return;
     }
@@ -321,7 +322,7 @@ std::optional<PixelRect> PaintUndoStack::undoRegion(Canvas& canvas)
     m_undo.pop_back();
     if (action.uniform) {
         undoUniform(*action.uniform, canvas);
-        const PixelRect changed = action.uniform->rects.bounds();
+        const PixelRect changed = action.uniform->bounds();
         m_redo.push_back(std::move(action));
         trimToByteLimit();
         return changed;
@@ -350,7 +351,7 @@ std::optional<PixelRect> PaintUndoStack::redoRegion(Canvas& canvas)
     m_redo.pop_back();
     if (action.uniform) {
         redoUniform(*action.uniform, canvas);
-        const PixelRect changed = action.uniform->rects.bounds();
+        const PixelRect changed = action.uniform->bounds();
         m_undo.push_back(std::move(action));
         trimToByteLimit();
         return changed;

@@ -14,6 +14,7 @@
 #include "PaintCore/PackedRects.h"
 #include "PaintCore/PixelArena.h"
 #include "PaintCore/PixelRect.h"
+#include "PaintCore/RowMasks.h"
 #include "PaintCore/SegmentedList.h"
 #include "PaintCore/UndoPatch.h"
 
@@ -89,6 +90,13 @@ public:
     void recordUniform(const Canvas& canvas, const PixelRect& rect, RGBA before, const QString& label);
     /// The same for each rectangle in turn, checking the pending action once for all of them.
     void recordUniform(const Canvas& canvas, std::span<const PixelRect> rects, RGBA before, const QString& label);
+    /// The same for the pixels of rows top … top + height − 1 whose bit is set in `mask` (bit x % 64 of word x / 64
+    /// for column x), kept as the mask itself while the pending action holds only such records.
+    void recordUniformRows(const Canvas& canvas, qint64 top, qint64 height, std::span<const std::uint64_t> mask,
+                           RGBA before, const QString& label);
+    /// Whether recordUniform with this colour and label keeps the rectangles alone and reads no pixel, so that its
+    /// caller may change a rectangle's pixels before recording it.
+    bool keepsUniform(RGBA before, const QString& label) const;
     /// Pushes the pending action, its patches merged, when it has any; always ends it.
     void commit();
     /// Commits, then pushes a replacement holding a copy of `before`.
@@ -150,8 +158,21 @@ private:
     struct UniformBlocks {
         RGBA before;
         PackedRects rects;
+        RowMasks rows;
         std::optional<RGBA> afterColor;
         std::vector<RGBA> afterPixels;
+
+        bool empty() const { return rects.empty() && rows.empty(); }
+        qint64 count() const { return qint64(rects.size() + rows.size()); }
+        PixelRect bounds() const { return rects.bounds().united(rows.bounds()); }
+        qint64 bytes() const { return rects.bytes() + rows.bytes(); }
+        /// Calls `visit(PixelRect)` for every rectangle, the kept ones first, then the rows' runs.
+        template <class Visit>
+        void forEach(Visit&& visit) const
+        {
+            rects.forEach(visit);
+            rows.forEach(FunctionRef<void(const PixelRect&)>(visit));
+        }
     };
     struct UndoAction {
         QString label;

@@ -1,16 +1,21 @@
 #include "QuorvelleUI/SymbolImages.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 #include <string_view>
 
 #include <QColor>
+#include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QSvgRenderer>
 
 // The drawings live in a static library: the resource has to be pulled in by name.
@@ -218,6 +223,83 @@ QString bundledPath(const SymbolEntry& e)
            + QStringLiteral(".svg");
 }
 
+// The sides a bundled drawing comes in, as a theme's icon would.
+constexpr std::array kBundledSides{8, 12, 16, 24, 32, 48, 64, 96};
+
+// A bundled drawing, rendered at each of its sides only when a size that needs it is first asked for: a window
+// shows a few sizes of its symbols, and rendering every side of every symbol as its controls were made held the
+// first frame back. The rendered sides go into a pixmap icon, which picks among them, and makes the disabled and
+// selected looks, as before. Locked, since the explorer's folder icons are drawn on worker threads too.
+class BundledIconEngine final : public QIconEngine {
+public:
+    explicit BundledIconEngine(QString path) : m_path(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const std::lock_guard guard(m_lock);
+        render(QSizeF(rect.size() * ratio).toSize());
+        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const std::lock_guard guard(m_lock);
+        render(size);
+        return m_icon.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const std::lock_guard guard(m_lock);
+        render(size);
+        return m_icon.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : kBundledSides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    // Pixmaps need a GUI application: without one there is nothing to show, as a pixmap icon would be empty.
+    bool isNull() override { return qGuiApp == nullptr; }
+    QString key() const override { return QStringLiteral("QuorvelleBundledSymbol"); }
+    QIconEngine* clone() const override { return new BundledIconEngine(m_path); }
+
+private:
+    // The side a pixmap icon holding every side would pick for `size`: the smallest whose area is at least the
+    // size's, else the largest.
+    static int sideFor(const QSize& size)
+    {
+        const qint64 area = qint64(size.width()) * size.height();
+        for (int side : kBundledSides)
+            if (qint64(side) * side >= area)
+                return side;
+        return kBundledSides.back();
+    }
+    void render(const QSize& size)
+    {
+        const int side = sideFor(size);
+        const auto index = size_t(std::find(kBundledSides.begin(), kBundledSides.end(), side) - kBundledSides.begin());
+        if (m_rendered[index])
+            return;
+        m_rendered[index] = true;
+        QSvgRenderer renderer(m_path);
+        if (!renderer.isValid())
+            return;
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        renderer.render(&p, QRectF(0, 0, side, side));
+        p.end();
+        m_icon.addPixmap(QPixmap::fromImage(image));
+    }
+
+    const QString m_path;
+    std::mutex m_lock;
+    std::array<bool, kBundledSides.size()> m_rendered{};
+    QIcon m_icon;
+};
+
 QIcon renderBundled(const SymbolEntry& e)
 {
     static const bool loaded = [] {
@@ -225,23 +307,12 @@ QIcon renderBundled(const SymbolEntry& e)
         return true;
     }();
     Q_UNUSED(loaded);
-    QSvgRenderer renderer(bundledPath(e));
-    if (!renderer.isValid())
+    if (!QFile::exists(bundledPath(e)))
         return {};
-    QIcon icon;
-    for (int side : {8, 12, 16, 24, 32, 48, 64, 96}) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        renderer.render(&p, QRectF(0, 0, side, side));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return QIcon(new BundledIconEngine(bundledPath(e)));
 }
 
-// Rendered once per symbol: the drawings never change while the program runs. Locked, since the explorer's
-// folder icons are drawn on worker threads too.
+// One icon per symbol: the drawings never change while the program runs.
 QIcon bundledIcon(const SymbolEntry& e)
 {
     static std::mutex lock;
@@ -251,6 +322,32 @@ QIcon bundledIcon(const SymbolEntry& e)
     if (it == rendered.end())
         it = rendered.insert(&e, renderBundled(e));
     return *it;
+}
+
+// The current theme's icon of that name, or a null icon. A theme lacks most of the names, and each lookup that
+// finds nothing walks its folders again: a name the theme lacked is not looked up again while it stays the theme.
+QIcon themedIcon(const QString& name)
+{
+    static std::mutex lock;
+    static QString theme;
+    static QSet<QString> missing;
+    const QString current = QIcon::themeName();
+    {
+        const std::lock_guard guard(lock);
+        if (current != theme) {
+            theme = current;
+            missing.clear();
+        }
+        if (missing.contains(name))
+            return {};
+    }
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        const std::lock_guard guard(lock);
+        if (theme == current)
+            missing.insert(name);
+    }
+    return icon;
 }
 
 }  // namespace
@@ -282,7 +379,7 @@ QIcon SymbolImages::icon(const QString& symbol)
     const SymbolEntry* e = entry(symbol);
     if (!e)
         return {};
-    QIcon themed = QIcon::fromTheme(themeName(symbol));
+    QIcon themed = themedIcon(themeName(symbol));
     if (!themed.isNull())
         return themed;
     return bundledIcon(*e);
