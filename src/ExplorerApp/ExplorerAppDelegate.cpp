@@ -7,11 +7,16 @@
 #include <QCoro/QCoroTask>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "ExplorerApp/CommonKindTexts.h"
 #include "ExplorerApp/ExplorerDialogs.h"
 #include "ExplorerApp/ExternalApps.h"
 #include "ExplorerApp/LaunchListing.h"
@@ -57,6 +62,17 @@ ExplorerAppDelegate::Environment ExplorerAppDelegate::defaultEnvironment(const Q
     if (!documents.isEmpty())
         LaunchListing::begin(environment.window.fs, documents.front());
     environment.window.launchListing = &LaunchListing::take;
+    // The kind column's width needs them in the window's first frame.
+    CommonKindTexts::prefetch(L::locale(), explorer::KindText::Labels());
+    // The style's first icon (the toolbar's) is read as an image, which loads the image plugins: loaded on a worker
+    // while the window is built, they are there when the window's thread asks.
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [] {
+        // Bytes no format claims, so that every plugin is asked and loaded.
+        QBuffer nothing;
+        nothing.setData(QByteArray(16, '\0'));
+        if (nothing.open(QIODevice::ReadOnly))
+            (void)QImageReader(&nothing).format();
+    });
     environment.afterLaunch = [] {
         // A read begun for a launch that opened no such window is given up.
         (void)LaunchListing::take(QString());

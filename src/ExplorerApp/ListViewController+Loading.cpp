@@ -137,6 +137,7 @@ void ListViewController::clearListing()
 {
     m_rawEntries.clear();
     m_entries.clear();
+    m_index = EntryIndex();
     m_groups.clear();
     m_distinctItemCount = 0;
     rebuildRows();
@@ -289,6 +290,7 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
     m_entries = std::move(built.entries);
     m_distinctItemCount = m_groupField == explorer::GroupField::tags ? distinctPathCount(m_entries) : m_entries.size();
     m_rows = std::make_shared<const ListingRowMap>(std::move(built.rows));
+    m_index = std::move(built.index);
     refreshSurfaces();
     syncSelection();
     if (m_hasLoaded) {
@@ -321,12 +323,7 @@ void ListViewController::announceRowsDrawn()
 
 std::optional<qsizetype> ListViewController::entryIndex(const QString& path) const
 {
-    const QString wanted = explorer::FilePath::normalize(path);
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (explorer::FilePath::normalize(m_entries[i].id) == wanted)
-            return i;
-    }
-    return std::nullopt;
+    return m_index.find(path);
 }
 
 void ListViewController::applyLanguage()

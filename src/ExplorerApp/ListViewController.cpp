@@ -1,5 +1,6 @@
 #include "ExplorerApp/ListViewController.h"
 
+#include "ExplorerApp/CommonKindTexts.h"
 #include "ExplorerApp/DragSessionCache.h"
 #include "ExplorerApp/ExplorerIcons.h"
 #include "ExplorerApp/RenameField.h"
@@ -45,29 +46,6 @@ constexpr int kListThumbnailGenerations = 8;
 /// a few hundred thousand (fresh memory for each) would hold the window's thread for long.
 constexpr int kTableRowsPerTurn = 20'000;
 
-// The content types whose kinds the kind column shows whole from the start: what most folders hold.
-constexpr const char* kListCommonKindTypes[] = {
-    "inode/directory",
-    "inode/symlink",
-    "text/plain",
-    "text/html",
-    "text/markdown",
-    "text/csv",
-    "text/x-csrc",
-    "application/json",
-    "application/pdf",
-    "application/zip",
-    "application/x-shellscript",
-    "application/vnd.oasis.opendocument.text",
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-    "image/png",
-    "image/jpeg",
-    "image/gif",
-    "image/svg+xml",
-    "audio/mpeg",
-    "video/mp4",
-};
 // A rare kind longer than this is cut rather than widening the column for everything else.
 constexpr double kListKindWidthLimit = 260;
 
@@ -457,18 +435,21 @@ void ListViewController::focusSurfaceIfNeeded()
 
 double ListViewController::commonKindWidth() const
 {
-    const explorer::KindText::Labels labels;
-    const QLocale locale = listLocale();
     const QFontMetricsF metrics(m_table->font());
-    double widest = 0;
-    for (const char* type : kListCommonKindTypes) {
-        explorer::FileEntry entry;
-        entry.isDirectory = qstrcmp(type, "inode/directory") == 0;
-        entry.isSymbolicLink = qstrcmp(type, "inode/symlink") == 0;
-        entry.contentType = QString::fromLatin1(type);
-        const QString text = m_services.kind ? m_services.kind(entry) : explorer::KindText::text(entry, locale, labels);
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+    QStringList texts;
+    if (m_services.kind) {
+        for (const explorer::FileEntry& entry : CommonKindTexts::entries())
+            texts.append(m_services.kind(entry));
+    } else {
+        const explorer::KindText::Labels labels;
+        const QLocale locale = listLocale();
+        texts = CommonKindTexts::ready(locale, labels).value_or(QStringList());
+        if (texts.isEmpty())
+            texts = CommonKindTexts::make(locale, labels);
     }
+    double widest = 0;
+    for (const QString& text : std::as_const(texts))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
     return std::min(std::ceil(widest) + 2 * ListCellDelegate::textInset + 1, kListKindWidthLimit);
 }
 

@@ -360,6 +360,8 @@ private:
     std::optional<QString> m_currentFolder;
     QList<explorer::FileEntry> m_rawEntries;
     QList<explorer::FileEntry> m_entries;
+    /// Made with m_entries, off the window's thread for a big folder.
+    EntryIndex m_index;
     QList<explorer::ItemGroup> m_groups;
     /// Shared with the table's model.
     std::shared_ptr<const ListingRowMap> m_rows = std::make_shared<const ListingRowMap>();

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/Grouping.h"
 
 namespace qv::explorerapp {
@@ -15,6 +16,7 @@ BuiltListing presentListing(const PresentationInput& input)
         built.groups.append(explorer::ItemGroup{QString(), QString(), sorted});
         built.entries = std::move(sorted);
         built.rows = ListingRowMap::build(built.entries.size(), built.groups, input.groupField);
+        built.index = EntryIndex::build(built.entries);
         return built;
     }
     built.groups =
@@ -23,7 +25,35 @@ BuiltListing presentListing(const PresentationInput& input)
     for (const explorer::ItemGroup& group : std::as_const(built.groups))
         built.entries.append(group.entries);
     built.rows = ListingRowMap::build(built.entries.size(), built.groups, input.groupField);
+    built.index = EntryIndex::build(built.entries);
     return built;
+}
+
+EntryIndex EntryIndex::build(const QList<explorer::FileEntry>& entries)
+{
+    EntryIndex index;
+    index.m_first.reserve(entries.size());
+    // From the last entry back, so that of a path listed twice (an item in two tag groups) its first place stays.
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const QString& id = entries[i].id;
+        // Ids are normalized already; one that is not is keyed by its normal form, at the cost of a copy.
+        if (id.size() >= 2 && id.endsWith(u'/'))
+            index.m_first.insert(explorer::FilePath::normalize(id), i);
+        else
+            index.m_first.insert(id, i);
+    }
+    return index;
+}
+
+std::optional<qsizetype> EntryIndex::find(QStringView path) const
+{
+    qsizetype end = path.size();
+    while (end >= 2 && path[end - 1] == u'/')
+        --end;
+    const auto found = m_first.constFind(path.first(end).toString());
+    if (found == m_first.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 ListingRowMap ListingRowMap::build(qsizetype entryCount, const QList<explorer::ItemGroup>& groups,

@@ -36,6 +36,19 @@ struct ListingRowMap {
     qsizetype row(qsizetype entry) const;
 };
 
+/// Where each path first stands among a listing's entries, so that an item asked for by path (the folder one came
+/// back from, a renamed item) is found without a walk of every row on the window's thread. Paths are compared as
+/// given, after the trailing slashes: names that differ only in case or in Unicode normalization are other items.
+class EntryIndex {
+public:
+    /// Keys share the entries' strings: building it copies none, and letting it go frees none.
+    static EntryIndex build(const QList<explorer::FileEntry>& entries);
+    std::optional<qsizetype> find(QStringView path) const;
+
+private:
+    QHash<QString, qsizetype> m_first;
+};
+
 /// A presented listing: the entries in display order and the groups they were cut into (one untitled group when
 /// the listing is not grouped), so that the groups concatenated are the entries.
 struct BuiltListing {
@@ -43,6 +56,7 @@ struct BuiltListing {
     QList<explorer::ItemGroup> groups;
     /// Made with the listing, off the window's thread: a big folder's map is one of the costs of adopting it.
     ListingRowMap rows;
+    EntryIndex index;
 };
 
 /// Everything the presentation of a raw listing reads, copied so that it can run on any thread.

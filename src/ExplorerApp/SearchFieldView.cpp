@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "QuorvelleCore/Foundation/L.h"
@@ -49,6 +50,8 @@ SearchFieldView::SearchFieldView(QWidget* parent) : QWidget(parent)
     m_lens->setIcon(ui::SymbolImages::icon(QStringLiteral("magnifyingglass")));
     m_lens->setIconSize(QSize(13, 13));
     m_lens->setMinimumSize(24, 22);
+    // Its first drawing says the window's first frame is out: the field's clear button is made after that.
+    m_lens->installEventFilter(this);
     layout->addWidget(m_lens, 0, Qt::AlignVCenter);
     connect(m_lens, &QToolButton::clicked, this, &SearchFieldView::focusField);
 
@@ -60,7 +63,8 @@ SearchFieldView::SearchFieldView(QWidget* parent) : QWidget(parent)
     m_field = new QLineEdit(m_expanded);
     m_field->setObjectName(QStringLiteral("explorer.search.field"));
     m_field->setFont(small);
-    m_field->setClearButtonEnabled(true);
+    // No clear button yet: the style reads its image from disk, which would hold up the window's first frame for
+    // a button that only shows once the field is opened and has text.
     m_field->setFixedWidth(kSearchFieldWidth);
     m_field->installEventFilter(this);
     row->addWidget(m_field, 0, Qt::AlignVCenter);
@@ -109,7 +113,7 @@ QSize SearchFieldView::minimumSizeHint() const
 SearchScopeChoice SearchFieldView::scope() const
 {
     return m_scopes->checkedId() == int(SearchScopeChoice::wholeMac) ? SearchScopeChoice::wholeMac
-                                                                      : SearchScopeChoice::folder;
+                                                                     : SearchScopeChoice::folder;
 }
 
 QToolButton* SearchFieldView::scopeButton(SearchScopeChoice choice) const
@@ -126,15 +130,23 @@ void SearchFieldView::applyLanguage()
     m_lens->setAccessibleName(placeholder);
     for (const auto choice : {SearchScopeChoice::folder, SearchScopeChoice::wholeMac}) {
         const QString title = L::text(choice == SearchScopeChoice::folder ? "explorer.search.scope.folder"
-                                                                           : "explorer.search.scope.wholeMac");
+                                                                          : "explorer.search.scope.wholeMac");
         scopeButton(choice)->setText(title);
         scopeButton(choice)->setAccessibleName(title);
     }
     updateGeometry();
 }
 
+void SearchFieldView::makeClearButton()
+{
+    if (!m_field->isClearButtonEnabled())
+        m_field->setClearButtonEnabled(true);
+}
+
 void SearchFieldView::setExpanded(bool expanded)
 {
+    if (expanded)
+        makeClearButton();
     m_isExpanded = expanded;
     m_lens->setVisible(!expanded);
     m_expanded->setVisible(expanded);
@@ -167,6 +179,10 @@ void SearchFieldView::report()
 
 bool SearchFieldView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_lens && event->type() == QEvent::Paint && !m_clearButtonQueued) {
+        m_clearButtonQueued = true;
+        QTimer::singleShot(0, this, &SearchFieldView::makeClearButton);
+    }
     if (watched == m_field) {
         if (event->type() == QEvent::ShortcutOverride) {
             // Keys bound to menu items type while the field has the keyboard; Control and Meta stay shortcuts.

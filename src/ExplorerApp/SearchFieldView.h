@@ -51,6 +51,7 @@ protected:
 
 private:
     void setExpanded(bool expanded);
+    void makeClearButton();
     void report();
 
     QToolButton* m_lens = nullptr;
@@ -58,6 +59,7 @@ private:
     QWidget* m_expanded = nullptr;
     QButtonGroup* m_scopes = nullptr;
     bool m_isExpanded = false;
+    bool m_clearButtonQueued = false;
 };
 
 }  // namespace qv::explorerapp

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/WaitUntil.h"
+#include "ExplorerApp/CommonKindTexts.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
@@ -64,6 +65,42 @@ TEST(ListKindColumn, CommonKindsShowWholeInBothLanguages)
             EXPECT_EQ(metrics.elidedText(kind, Qt::ElideMiddle, room).toStdString(), kind.toStdString());
         }
     }
+    qv::L::setPreferredLanguage(std::nullopt);
+    QLocale::setDefault(before);
+}
+
+// The texts made on a worker as the program starts are the ones the window would make, and size the column alike;
+// made for one language, they are never taken for another.
+TEST(ListKindColumn, KindTextsMadeAheadAreTheSameAndOnlyForTheirLanguage)
+{
+    using qv::explorerapp::CommonKindTexts;
+    const QLocale before;
+    const auto kindWidth = [] {
+        ListViewController::Services services;
+        services.fs = std::make_shared<qv::explorer::DiskFileSystem>();
+        ListViewController list(std::move(services));
+        for (int s = 0; s < list.model()->columnCount(); ++s)
+            if (list.model()->column(s) == ListColumn::kind)
+                return list.header()->sectionSize(s);
+        return -1;
+    };
+    for (const char* language : {"pt-BR", "en"}) {
+        SCOPED_TRACE(language);
+        qv::L::setPreferredLanguage(QString::fromLatin1(language));
+        QLocale::setDefault(QLocale(QString::fromLatin1(language)));
+        const QLocale locale = qv::L::locale();
+        const qv::explorer::KindText::Labels labels;
+        const int madeAtOnce = kindWidth();
+        EXPECT_EQ(CommonKindTexts::ready(locale, labels), std::nullopt);
+        CommonKindTexts::prefetch(locale, labels);
+        ASSERT_TRUE(qv::test::waitUntil([&] { return CommonKindTexts::ready(locale, labels).has_value(); }));
+        EXPECT_EQ(*CommonKindTexts::ready(locale, labels), CommonKindTexts::make(locale, labels));
+        EXPECT_EQ(kindWidth(), madeAtOnce);
+    }
+    // English texts are ready now; a window in Portuguese makes its own.
+    qv::L::setPreferredLanguage(u"pt-BR"_qs);
+    QLocale::setDefault(QLocale(u"pt-BR"_qs));
+    EXPECT_EQ(CommonKindTexts::ready(qv::L::locale(), qv::explorer::KindText::Labels()), std::nullopt);
     qv::L::setPreferredLanguage(std::nullopt);
     QLocale::setDefault(before);
 }

@@ -12,6 +12,7 @@
 #include "ExplorerImageIO/FakeThumbnailGenerator.h"
 #include "ExplorerImageIO/ThumbnailStore.h"
 #include "ListViewTestSupport.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace {
@@ -104,6 +105,41 @@ TEST(ListingRemap, OnlyTheHeldIndicesAreCarriedAndPairAsInTheWholeMap)
         EXPECT_EQ(qv::explorerapp::remapByPath(before, after, c.held), c.expected);
     }
     EXPECT_TRUE(qv::explorerapp::remapByPath({}, after, {0}).empty());
+}
+
+TEST(ListingEntryIndex, FindsAPathsFirstPlaceByItsExactName)
+{
+    QList<FileEntry> entries =
+        tableTestEntries({"Report.txt", "report.txt", QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301"),
+                          u"t"_qs, u"two\nlines"_qs, u"two lines"_qs, u"t"_qs});
+    entries.append(tableTestEntry(qv::FileNameCodec::decode("/t/caf\xe9")));
+    entries.append(tableTestEntry(u"/"_qs));
+    const qv::explorerapp::EntryIndex index = qv::explorerapp::EntryIndex::build(entries);
+    struct Case {
+        QString path;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {u"/t/Report.txt"_qs, 0},
+        {u"/t/report.txt"_qs, 1},
+        {u"/t/REPORT.TXT"_qs, std::nullopt},
+        {QStringLiteral("/t/caf\u00e9"), 2},
+        {QStringLiteral("/t/cafe\u0301"), 3},
+        {u"/t/t"_qs, 4},  // listed twice (two tag groups): its first place
+        {u"/t/two\nlines"_qs, 5},
+        {u"/t/two lines"_qs, 6},
+        {qv::FileNameCodec::decode("/t/caf\xe9"), 8},
+        {u"/t/caf\uFFFD"_qs, std::nullopt},  // the name as shown is not the item
+        {u"/t/two\nlines//"_qs, 5},          // trailing slashes name the same item
+        {u"/"_qs, 9},
+        {u"/t"_qs, std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(index.find(c.path), c.expected);
+    }
+    EXPECT_EQ(qv::explorerapp::EntryIndex().find(u"/t/t"), std::nullopt);
 }
 
 TEST(SearchListing, FirstHitOfAPathWinsAndItsFirstInnerPath)

@@ -405,6 +405,40 @@ TEST(ListViewController, APendingItemIsSelectedOnceItIsListed)
     EXPECT_TRUE(bench.list->selection().selected().empty());
 }
 
+TEST(ListViewController, ARememberedItemInABigFolderIsSelectedByItsExactName)
+{
+    // Big enough to be presented off the window's thread, with names that only their exact text tells apart.
+    ListViewTestBench bench;
+    addListTestFiles(*bench.fs, QStringLiteral("/f"), int(qv::explorerapp::kBackgroundPresentationThreshold));
+    const QString names[] = {
+        u"Report.txt"_qs,
+        u"report.txt"_qs,
+        QStringLiteral("caf\u00e9.txt"),
+        QStringLiteral("cafe\u0301.txt"),
+        qv::FileNameCodec::decode("caf\xe9.txt"),
+        u"caf\uFFFD.txt"_qs,
+        u"two\nlines.txt"_qs,
+        u"two lines.txt"_qs,
+    };
+    for (const QString& name : names)
+        bench.fs->add(u"/f/"_qs + name, false, 1);
+    for (const QString& name : names) {
+        SCOPED_TRACE(qv::FileNameCodec::encode(name).toStdString());
+        const QString path = u"/f/"_qs + name;
+        bench.list->clearSelection();
+        bench.list->setPendingSelection(path);
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        EXPECT_EQ(bench.list->selectedPaths(), QStringList{path});
+        ASSERT_TRUE(bench.list->cursor().has_value());
+        EXPECT_EQ(bench.list->entries()[*bench.list->cursor()].id, path);
+    }
+    // An item gone from the folder is not stood in for by its look-alike.
+    bench.list->clearSelection();
+    bench.list->setPendingSelection(u"/f/REPORT.TXT"_qs);
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    EXPECT_TRUE(bench.list->selection().selected().empty());
+}
+
 TEST(ListViewController, SearchHitsAreDeduplicatedKeepingAnInnerPath)
 {
     ListViewTestBench bench;

@@ -45,9 +45,25 @@ TEST_F(ExplorerSearchFieldTest, theLensExpandsIntoTheFieldWithTheFolderScopeChos
     EXPECT_FALSE(view->field()->isHidden());
     EXPECT_GT(view->sizeHint().width(), collapsedWidth);
     EXPECT_EQ(view->scope(), SearchScopeChoice::folder);
-    EXPECT_EQ(view->scopeButton(SearchScopeChoice::wholeMac)->text(),
-              qv::L::text("explorer.search.scope.wholeMac"));
+    EXPECT_EQ(view->scopeButton(SearchScopeChoice::wholeMac)->text(), qv::L::text("explorer.search.scope.wholeMac"));
     EXPECT_TRUE(view->field()->isClearButtonEnabled());
+}
+
+TEST(ExplorerSearchFieldLaunch, theClearButtonIsMadeAfterTheFirstFrameOrWhenTheFieldOpens)
+{
+    // Not while the window is built: its image is read from disk, and the button is not seen before the field opens.
+    QWidget window;
+    window.resize(400, 40);
+    auto* view = new SearchFieldView(&window);
+    EXPECT_FALSE(view->field()->isClearButtonEnabled());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->field()->isClearButtonEnabled(); }, 5000));
+    EXPECT_TRUE(view->field()->findChild<QToolButton*>() != nullptr);
+    // Opened before any frame was drawn, the field has it at once.
+    QWidget hidden;
+    auto* early = new SearchFieldView(&hidden);
+    early->focusField();
+    EXPECT_TRUE(early->field()->isClearButtonEnabled());
 }
 
 TEST_F(ExplorerSearchFieldTest, editsScopeChangesAndTheClearButtonReportTextAndScope)
