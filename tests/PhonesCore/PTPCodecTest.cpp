@@ -194,7 +194,8 @@ TEST(PTPCodecTest, StringsRead)
         }
     }
     // A failed read leaves the offset where it was.
-    Codec::Reader r(codecWire("05 61 00"));
+    const QByteArray cut = codecWire("05 61 00");
+    Codec::Reader r(cut);
     EXPECT_FALSE(r.string());
     EXPECT_EQ(r.offset(), 0);
 }

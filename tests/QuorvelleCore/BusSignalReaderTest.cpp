@@ -110,8 +110,10 @@ TEST_F(BusSignalReaderTest, anObserverNeverGetsABodyPastTheLimit)
     const QString name = QStringLiteral("app.quorvelle.test.oversized");
     QStringList delivered;
     qv::test::LogCapture capture;
-    auto observation = BusNotificationCenter::session()->observe(
-        name, qApp, [&](const QString& body) { delivered.append(body.left(1) + QString::number(body.size())); });
+    auto observation =
+        BusNotificationCenter::session()->observe(name, QCoreApplication::instance(), [&](const QString& body) {
+            delivered.append(body.left(1) + QString::number(body.size()));
+        });
     ASSERT_TRUE(BusNotificationCenter::session()->sync());
     notify(name, QString(70 * 1024, u'a'));
     notify(name, QString(8 * 1024 * 1024, u'b'));

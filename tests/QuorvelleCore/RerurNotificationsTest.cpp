@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QTest>
 
@@ -64,17 +65,17 @@ TEST(RerurNotificationsTest, OnlyTheSharedDefaultsBroadcast)
     qv::test::PrivateFolders folders;
     qv::InMemoryStore memory;
     EXPECT_FALSE(memory.isSharedAcrossProcesses());
-    EXPECT_FALSE(memory.observeWrites(qApp, [] {}).isActive());
+    EXPECT_FALSE(memory.observeWrites(QCoreApplication::instance(), [] {}).isActive());
     const auto defaults = qv::UserDefaults::open(qv::UserDefaults::rerurDomain);
     EXPECT_TRUE(defaults->isSharedAcrossProcesses());
-    EXPECT_TRUE(defaults->observeWrites(qApp, [] {}).isActive());
+    EXPECT_TRUE(defaults->observeWrites(QCoreApplication::instance(), [] {}).isActive());
 }
 
 TEST(RerurNotificationsTest, PhoneCatalogRefreshIsABareName)
 {
     qv::LocalNotificationCenter center;
     int refreshes = 0;
-    auto observation = qv::PhoneCatalogRefresh::observe(center, qApp, [&] { ++refreshes; });
+    auto observation = qv::PhoneCatalogRefresh::observe(center, QCoreApplication::instance(), [&] { ++refreshes; });
     EXPECT_TRUE(qv::PhoneCatalogRefresh::post(center));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));
     EXPECT_EQ(center.posted().first(),

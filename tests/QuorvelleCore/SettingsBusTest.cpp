@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -163,7 +164,7 @@ TEST_F(SettingsBusTest, ChangeStreamYieldsOnlyKeysWhoseBytesChangedBetweenTwoPro
                                       PreferencesChanged::notificationName,
                                       SignedChannel(keyFileSource(), qv::BusNotificationCenter::session()));
     QStringList keys;
-    auto stream = preferences.changes(qApp, [&](const QString& key) { keys.append(key); });
+    auto stream = preferences.changes(QCoreApplication::instance(), [&](const QString& key) { keys.append(key); });
     preferences.data(QStringLiteral("notes.settings")).waitForFinished();
     preferences.data(QStringLiteral("rerur")).waitForFinished();
     ASSERT_TRUE(sync());
@@ -201,7 +202,8 @@ TEST_F(SettingsBusTest, RefusedMessagesOverTheBusEachLogTheirReason)
     const SignedChannel channel = SignedChannel::fixed(key, qv::BusNotificationCenter::session());
     QList<QJsonObject> delivered;
     qv::test::LogCapture capture;
-    auto observation = channel.observe(name, qApp, [&](const QJsonObject& p) { delivered.append(p); });
+    auto observation =
+        channel.observe(name, QCoreApplication::instance(), [&](const QJsonObject& p) { delivered.append(p); });
     ASSERT_TRUE(sync());
 
     auto raw = [&](const QString& body) {
@@ -328,7 +330,8 @@ TEST_F(SettingsBusTest, PutToADomainTheUserCannotWriteFailsAndAnnouncesNothing)
     ASSERT_EQ(rotated.exitCode, 0) << qPrintable(rotated.err);
 
     QStringList heard;
-    auto observation = qv::BusNotificationCenter::session()->observe(PreferencesChanged::notificationName, qApp,
+    auto observation = qv::BusNotificationCenter::session()->observe(PreferencesChanged::notificationName,
+                                                                     QCoreApplication::instance(),
                                                                      [&](const QString& body) { heard.append(body); });
     ASSERT_TRUE(sync());
 
@@ -363,7 +366,7 @@ protected:
     {
         if (qv::SuiteBus::isRunning(agentName)) {
             bool quit = false;
-            qv::SuiteBus::quit(agentName, 10s, qApp, [&](bool vanished) { quit = vanished; });
+            qv::SuiteBus::quit(agentName, 10s, QCoreApplication::instance(), [&](bool vanished) { quit = vanished; });
             EXPECT_TRUE(QTest::qWaitFor([&] { return quit; }, 15'000));
         }
         SettingsBusTest::TearDown();
@@ -462,8 +465,9 @@ TEST_F(SettingsBusTest, ApplicationIdentityAnswersOnlyItsOwnUser)
     qv::ApplicationIdentity identity(name);
     int activations = 0;
     QStringList opened;
-    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, qApp, [&] { ++activations; });
-    QObject::connect(&identity, &qv::ApplicationIdentity::openRequested, qApp,
+    QObject::connect(&identity, &qv::ApplicationIdentity::activateRequested, QCoreApplication::instance(),
+                     [&] { ++activations; });
+    QObject::connect(&identity, &qv::ApplicationIdentity::openRequested, QCoreApplication::instance(),
                      [&](const QStringList& p) { opened = p; });
     ASSERT_TRUE(identity.claim());
     EXPECT_TRUE(qv::SuiteBus::isRunning(name));
@@ -507,9 +511,10 @@ TEST_F(SettingsBusTest, AnOwnerMayAnswerQuitLater)
     identity->takeQuitReplies();
     std::vector<qv::QuitReply> held;
     int plainRequests = 0;
-    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitReplyRequested, qApp,
+    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitReplyRequested, QCoreApplication::instance(),
                      [&](qv::QuitReply reply) { held.push_back(std::move(reply)); });
-    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitRequested, qApp, [&] { ++plainRequests; });
+    QObject::connect(identity.get(), &qv::ApplicationIdentity::quitRequested, QCoreApplication::instance(),
+                     [&] { ++plainRequests; });
     ASSERT_TRUE(identity->claim());
 
     struct Case {
@@ -549,7 +554,8 @@ TEST_F(SettingsBusTest, AnOwnerMayAnswerQuitLater)
     identity.reset();
     const QString other = name + QStringLiteral("b");
     qv::ApplicationIdentity plain(other);
-    QObject::connect(&plain, &qv::ApplicationIdentity::quitRequested, qApp, [&] { ++plainRequests; });
+    QObject::connect(&plain, &qv::ApplicationIdentity::quitRequested, QCoreApplication::instance(),
+                     [&] { ++plainRequests; });
     ASSERT_TRUE(plain.claim());
     const auto answered = qv::test::runProgram(kPeer, {QStringLiteral("call"), other, QStringLiteral("Quit")});
     EXPECT_EQ(answered.out.trimmed(), QStringLiteral("ok")) << qPrintable(answered.err);
@@ -564,14 +570,14 @@ TEST_F(SettingsBusTest, ASecondInstanceFindsTheNameTaken)
     ASSERT_TRUE(SessionKeychain::rotate());
     QProcess& first = spawn(QV_STUB_AGENT_PATH, {});
     bool running = false;
-    qv::SuiteBus::waitForOwner(name, 20s, qApp, [&](bool owned) { running = owned; });
+    qv::SuiteBus::waitForOwner(name, 20s, QCoreApplication::instance(), [&](bool owned) { running = owned; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return running; }, 25'000));
 
     qv::ApplicationIdentity second(name);
     EXPECT_EQ(second.claim().error(), qv::ApplicationIdentity::ClaimError::alreadyRunning);
 
     bool vanished = false;
-    qv::SuiteBus::quit(name, 10s, qApp, [&](bool v) { vanished = v; });
+    qv::SuiteBus::quit(name, 10s, QCoreApplication::instance(), [&](bool v) { vanished = v; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return vanished; }, 15'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 10'000));
     EXPECT_EQ(first.exitCode(), 0);

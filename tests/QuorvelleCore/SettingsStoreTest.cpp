@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -72,7 +73,8 @@ protected:
     void drainNotifications()
     {
         bool seen = false;
-        auto sentinel = center->observe(QStringLiteral("sentinel"), qApp, [&](const QString&) { seen = true; });
+        auto sentinel = center->observe(QStringLiteral("sentinel"), QCoreApplication::instance(),
+                                        [&](const QString&) { seen = true; });
         center->post(QStringLiteral("sentinel"), QString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 5000));
     }
@@ -132,7 +134,7 @@ TEST_F(SettingsStoreTest, SavingTheSameValueTwiceWritesCallsAndAnnouncesTwice)
     int calls = 0;
     int writes = 0;
     auto token = settings.observe(QStringLiteral("snap"), [&] { ++calls; });
-    QObject::connect(defaults.get(), &qv::UserDefaults::didChange, qApp, [&] { ++writes; });
+    QObject::connect(defaults.get(), &qv::UserDefaults::didChange, QCoreApplication::instance(), [&] { ++writes; });
     ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("snap")));
     ASSERT_TRUE(settings.save(Sample{}, QStringLiteral("snap")));
     EXPECT_EQ(writes, 2);

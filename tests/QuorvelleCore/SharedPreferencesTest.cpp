@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPromise>
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ protected:
     std::shared_ptr<qv::UserDefaults> defaults() { return qv::UserDefaults::open(qv::UserDefaults::rerurDomain); }
     qv::Subscription collect(SharedPreferences& preferences, QStringList& keys)
     {
-        return preferences.changes(qApp, [&keys](const QString& key) { keys.append(key); });
+        return preferences.changes(QCoreApplication::instance(), [&keys](const QString& key) { keys.append(key); });
     }
     /// A change that every test's stream reports, so that whatever came before it has been judged.
     void settle(SharedPreferences& writer, QStringList& keys)
@@ -175,9 +176,9 @@ TEST_F(SharedPreferencesTest, ReleasingTheProviderEndsEveryStream)
     std::vector<qv::Subscription> streams;
     for (auto& preferences : providers) {
         streams.push_back(preferences->changes(
-            qApp, [](const QString&) {}, [&] { ++finished; }));
+            QCoreApplication::instance(), [](const QString&) {}, [&] { ++finished; }));
         streams.push_back(preferences->changes(
-            qApp, [](const QString&) {}, [&] { ++finished; }));
+            QCoreApplication::instance(), [](const QString&) {}, [&] { ++finished; }));
         preferences.reset();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 4; }, 5000));

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -67,8 +68,10 @@ TEST_F(SignedChannelTest, EveryObservationReceivesAPostedPayloadOnce)
     const auto receiver = channel();
     QList<QJsonObject> first;
     QList<QJsonObject> second;
-    auto a = receiver.observe(kChannelName, qApp, [&](const QJsonObject& p) { first.append(p); });
-    auto b = receiver.observe(kChannelName, qApp, [&](const QJsonObject& p) { second.append(p); });
+    auto a =
+        receiver.observe(kChannelName, QCoreApplication::instance(), [&](const QJsonObject& p) { first.append(p); });
+    auto b =
+        receiver.observe(kChannelName, QCoreApplication::instance(), [&](const QJsonObject& p) { second.append(p); });
     const QJsonObject payload{{QStringLiteral("keys"), QJsonArray{QStringLiteral("snap")}}};
     ASSERT_TRUE(sender.post(kChannelName, payload));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() == 1 && second.size() == 1; }, 5000));
