@@ -1,8 +1,10 @@
 # One helper per kind of target, so standard, warnings, sanitizers and precompiled headers live here only.
 
-# GCC's "undefined" leaves out float-cast-overflow, which catches a double cast to an integer it cannot hold.
-set(QV_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-                     -fno-sanitize-recover=undefined,float-cast-overflow)
+# GCC's "undefined" leaves out float-cast-overflow, which catches a double cast to an integer it cannot hold. Qt 6.4
+# compares two empty lists by handing memcmp null pointers (qarraydataops.h), harmless but fatal under nonnull-attribute,
+# and a suppression cannot reach a check that does not recover.
+set(QV_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=nonnull-attribute
+                     -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
 
 function(qv_apply_common target)
   target_compile_features(${target} PUBLIC cxx_std_23)
