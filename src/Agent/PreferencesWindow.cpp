@@ -194,6 +194,11 @@ void PreferencesWindow::showSection()
 
 void PreferencesWindow::languageChanged()
 {
+    // The title changes with the pages under it, not only at the next show.
+    if (m_window) {
+        m_window->setWindowTitle(L::string(QStringLiteral("prefs.title")));
+        m_window->setAccessibleName(m_window->windowTitle());
+    }
     // A module's pane is made anew in the new language; the suite's own panes follow by themselves.
     if (m_selection.section().kind == PreferencesSection::Kind::module)
         showSection();

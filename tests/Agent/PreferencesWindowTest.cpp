@@ -235,7 +235,7 @@ TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
     QIcon::setThemeSearchPaths(themePaths);
 }
 
-// A language change re-renders the sidebar at once; the title follows at the next show.
+// A language change re-renders the sidebar and the open window's title at once; the title stays at the next show.
 TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
 {
     auto& delegate = launch();
@@ -249,6 +249,9 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
         const QString expected = L::string(QStringLiteral("prefs.general.title"), language);
         EXPECT_EQ(general->text(), expected);
         EXPECT_EQ(general->accessibleName(), expected);
+        const QString title = L::string(QStringLiteral("prefs.title"), language);
+        EXPECT_EQ(window()->windowTitle(), title);
+        EXPECT_EQ(window()->accessibleName(), title);
         delegate.showPreferences(std::nullopt);
         EXPECT_EQ(window()->windowTitle(), L::string(QStringLiteral("prefs.title"), language));
     }
