@@ -4,14 +4,27 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include <QByteArrayList>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "Common/WaitUntil.h"
 #include "QvTestPaths.h"
 
 namespace qv::clipboard::test {
+
+/// A file of `bytes` in `dir`, for an owner to serve as its content.
+inline QString contentFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    return path;
+}
 
 /// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
 class ClipOwner final {

@@ -76,13 +76,7 @@ protected:
         return got;
     }
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-        return path;
-    }
+    QString file(const QString& name, const QByteArray& bytes) { return test::contentFile(m_dir, name, bytes); }
 
     QTemporaryDir m_dir;
 };
