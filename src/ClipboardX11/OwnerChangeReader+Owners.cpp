@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ClipboardX11/OwnerChangeReaderWorker.h"
+#include "PlatformX11/X11ClientPid.h"
 
 namespace qv::clipboard {
 
@@ -226,13 +227,8 @@ std::optional<qint64> OwnerChangeReader::Worker::ownerPid(const XcbPtr<xcb_res_q
 {
     if (!ids)
         return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0
-            || xcb_res_client_id_value_value_length(it.data) < 1)
-            continue;
-        if (const quint32 pid = *xcb_res_client_id_value_value(it.data); pid > 0)
-            return qint64(pid);
-    }
+    if (const auto pid = platform::localClientPid(*ids))
+        return qint64(*pid);
     return std::nullopt;
 }
 

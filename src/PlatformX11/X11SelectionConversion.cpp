@@ -1,5 +1,7 @@
 #include "PlatformX11/X11SelectionWorker.h"
 
+#include "PlatformX11/X11ClientPid.h"
+
 namespace qv::platform {
 
 std::optional<X11SelectionReader::Worker::PropertyRead>
@@ -286,14 +288,8 @@ std::optional<qint64> X11SelectionReader::Worker::askOwnerPid()
     const auto ids = reply<xcb_res_query_client_ids_reply_t>(cookie, answerDeadline());
     if (!ids)
         return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0
-            || xcb_res_client_id_value_value_length(it.data) < 1)
-            continue;
-        const quint32 pid = *xcb_res_client_id_value_value(it.data);
-        if (pid > 0)
-            return qint64(pid);
-    }
+    if (const auto pid = localClientPid(*ids))
+        return qint64(*pid);
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
+#include "PlatformX11/X11ClientPid.h"
+
 namespace qv::windowkit {
 
 namespace {
@@ -147,18 +149,6 @@ void readNormalHints(const xcb_get_property_reply_t& reply, WindowDetails& detai
     }
 }
 
-std::optional<qint32> serverPid(const xcb_res_query_client_ids_reply_t& reply)
-{
-    for (auto it = xcb_res_query_client_ids_ids_iterator(&reply); it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) || it.data->length < 4)
-            continue;
-        const quint32 pid = *xcb_res_client_id_value_value(it.data);
-        if (pid > 0 && pid <= 0x7fffffff)
-            return static_cast<qint32>(pid);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, const QList<quint32>& windows,
@@ -233,7 +223,7 @@ QList<WindowDetails> WindowDetailsReader::read(X11WindowConnection& connection, 
         }
         if (p.clientIds) {
             if (auto ids = replies.await<xcb_res_query_client_ids_reply_t>(*p.clientIds))
-                d.serverPid = serverPid(*ids);
+                d.serverPid = platform::localClientPid(*ids);
         }
         if (p.netPid) {
             if (const auto pid = firstValue(replies.fetch(p.netPid)); pid && *pid > 0 && *pid <= 0x7fffffff)
