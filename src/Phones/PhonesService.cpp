@@ -244,6 +244,13 @@ Outcome failed(const Expected<T, PhoneError>& result)
     return Failure::of(result.error());
 }
 
+// A failure answers the request with no value beside its error.
+template <class Reply>
+Fail answersEmpty(Reply reply)
+{
+    return [reply = std::move(reply)](const SuiteError& error) { reply({std::nullopt, error}); };
+}
+
 }  // namespace
 
 PhonesService::PhonesService(IdentityStore store, QString transferDirectory, ThumbnailRendering rendering)
@@ -353,50 +360,36 @@ bool PhonesService::waitForIdle(std::chrono::milliseconds bound) const
 
 void PhonesService::item(const QString& serial, const QString& id, RecordReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [id, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            auto record = domain.item(id, stop);
-            if (!record)
-                return failed(record);
-            reply({std::move(*record), std::nullopt});
-            return std::nullopt;
-        });
+    perform(m_state, serial, answersEmpty(reply), [id, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+        auto record = domain.item(id, stop);
+        if (!record)
+            return failed(record);
+        reply({std::move(*record), std::nullopt});
+        return std::nullopt;
+    });
 }
 
 void PhonesService::list(const QString& serial, const QString& folder, RecordsReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [folder, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            auto records = domain.list(folder, stop);
-            if (!records)
-                return failed(records);
-            reply({std::move(*records), std::nullopt});
-            return std::nullopt;
-        });
+    perform(m_state, serial, answersEmpty(reply),
+            [folder, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+                auto records = domain.list(folder, stop);
+                if (!records)
+                    return failed(records);
+                reply({std::move(*records), std::nullopt});
+                return std::nullopt;
+            });
 }
 
 void PhonesService::listAll(const QString& serial, RecordsReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            auto records = domain.listAll(stop);
-            if (!records)
-                return failed(records);
-            reply({std::move(*records), std::nullopt});
-            return std::nullopt;
-        });
+    perform(m_state, serial, answersEmpty(reply), [reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+        auto records = domain.listAll(stop);
+        if (!records)
+            return failed(records);
+        reply({std::move(*records), std::nullopt});
+        return std::nullopt;
+    });
 }
 
 void PhonesService::syncAnchor(const QString& serial, AnchorReply reply)
@@ -543,45 +536,33 @@ Outcome relocated(const StatePtr& state, const QString& serial, const Expected<P
 
 void PhonesService::rename(const QString& serial, const QString& id, const QString& to, RecordReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [state = m_state, serial, id, to, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            const auto from = domain.pathOf(id);
-            return relocated(state, serial, from, domain.rename(id, to, stop), reply);
-        });
+    perform(m_state, serial, answersEmpty(reply),
+            [state = m_state, serial, id, to, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+                const auto from = domain.pathOf(id);
+                return relocated(state, serial, from, domain.rename(id, to, stop), reply);
+            });
 }
 
 void PhonesService::move(const QString& serial, const QString& id, const QString& parent, RecordReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [state = m_state, serial, id, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            const auto from = domain.pathOf(id);
-            return relocated(state, serial, from, domain.move(id, parent, stop), reply);
-        });
+    perform(m_state, serial, answersEmpty(reply),
+            [state = m_state, serial, id, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+                const auto from = domain.pathOf(id);
+                return relocated(state, serial, from, domain.move(id, parent, stop), reply);
+            });
 }
 
 void PhonesService::createFolder(const QString& serial, const QString& name, const QString& parent, RecordReply reply)
 {
-    perform(
-        m_state, serial,
-        [reply](const SuiteError& error) {
-            reply({std::nullopt, error});
-        },
-        [state = m_state, serial, name, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
-            auto record = domain.createFolder(name, parent, stop);
-            if (!record)
-                return failed(record);
-            state->catalogChanged(serial);
-            reply({std::move(*record), std::nullopt});
-            return std::nullopt;
-        });
+    perform(m_state, serial, answersEmpty(reply),
+            [state = m_state, serial, name, parent, reply](PhoneDomain& domain, std::stop_token stop) -> Outcome {
+                auto record = domain.createFolder(name, parent, stop);
+                if (!record)
+                    return failed(record);
+                state->catalogChanged(serial);
+                reply({std::move(*record), std::nullopt});
+                return std::nullopt;
+            });
 }
 
 void PhonesService::thumbnail(const QString& serial, const QString& id, qint64 maxPixelSize, const QString& request,
