@@ -5,14 +5,16 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 
+#include "QuorvelleCore/Foundation/L.h"
+
 namespace qv::ui {
 namespace {
 
-// The size and date columns rewritten in Qt's default locale, which the suite sets to its language; every other
-// column and role as the file model gives it.
+// The size and date columns rewritten in the suite's locale, as it was when the dialog was made; every other column
+// and role as the file model gives it.
 class SuiteLocaleColumns final : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    explicit SuiteLocaleColumns(QObject* parent) : QIdentityProxyModel(parent) {}
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -25,15 +27,16 @@ public:
             // A folder's size is left blank, as the model leaves it.
             if (files->isDir(source))
                 return QIdentityProxyModel::data(index, role);
-            return QLocale().formattedDataSize(files->size(source));
+            return m_locale.formattedDataSize(files->size(source));
         case kDateColumn:
-            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            return m_locale.toString(files->lastModified(source), QLocale::ShortFormat);
         default:
             return QIdentityProxyModel::data(index, role);
         }
     }
 
 private:
+    const QLocale m_locale = L::locale();
     // QFileSystemModel's columns: name, size, kind, date modified.
     static constexpr int kSizeColumn = 1;
     static constexpr int kDateColumn = 3;
