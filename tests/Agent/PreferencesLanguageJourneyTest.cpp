@@ -66,9 +66,9 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
 
     // The language box of the general page, named by the option it shows (the suite's language), opened by a
     // click once scrolled into the window; the other language picked in the list it shows by its first letters, then
-    // Return. Keys, not a click on the item: the box ignores a release that comes within a double click's time of its
-    // list opening, and no event tells when that time is over. The list's items read as showing even while it is
-    // closed: the list itself tells that it opened.
+    // Return. Keys, not a click on the item: the box may ignore a release that comes within a double click's time of
+    // its list opening, and no event tells when that time is over. The list's items read as showing even while it
+    // is closed: the list itself tells that it opened.
     const auto optionTitle = [](const QString& language, const QString& in) {
         return text(language == QStringLiteral("en") ? "prefs.general.language.en" : "prefs.general.language.ptBR", in);
     };
