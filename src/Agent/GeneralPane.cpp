@@ -67,7 +67,6 @@ E caseAt(int index)
 GeneralPane::GeneralPane(AppDelegate& app, QWidget* parent) : ui::RebuildingPane(parent), m_app(app)
 {
     setObjectName(QStringLiteral("prefs.general"));
-    setAccessibleName(L::string(QStringLiteral("prefs.general.title")));
     const AppModel* model = &m_app.model();
     for (auto changed :
          {&AppModel::preferencesChanged, &AppModel::languageVersionChanged, &AppModel::hotkeyErrorChanged,
@@ -83,6 +82,8 @@ GeneralPane::~GeneralPane() = default;
 
 QWidget* GeneralPane::buildContent()
 {
+    // Named again with each build: a language change builds the page anew.
+    setAccessibleName(L::string(QStringLiteral("prefs.general.title")));
     auto* content = new QWidget;
     PC::identify(*content, QStringLiteral("prefs.general.content"), L::string(QStringLiteral("prefs.general.title")));
     auto* layout = new QVBoxLayout(content);

@@ -24,7 +24,6 @@ namespace PC = ui::PaneControls;
 ShortcutsPane::ShortcutsPane(AppDelegate& app, QWidget* parent) : ui::RebuildingPane(parent), m_app(app)
 {
     setObjectName(QStringLiteral("prefs.shortcuts"));
-    setAccessibleName(L::string(QStringLiteral("prefs.shortcuts.title")));
     const AppModel* model = &m_app.model();
     for (auto changed : {&AppModel::hotkeysVersionChanged, &AppModel::languageVersionChanged,
                          &AppModel::preferencesChanged, &AppModel::hotkeyErrorChanged})
@@ -36,6 +35,8 @@ ShortcutsPane::~ShortcutsPane() = default;
 
 QWidget* ShortcutsPane::buildContent()
 {
+    // Named again with each build: a language change builds the page anew.
+    setAccessibleName(L::string(QStringLiteral("prefs.shortcuts.title")));
     auto* content = new QWidget;
     PC::identify(*content, QStringLiteral("prefs.shortcuts.content"),
                  L::string(QStringLiteral("prefs.shortcuts.title")));

@@ -65,7 +65,6 @@ QLabel* updatesWaitingNote(const QString& identifier, const QString& text, QWidg
 UpdatesPane::UpdatesPane(AppDelegate& app, QWidget* parent) : ui::RebuildingPane(parent), m_app(app)
 {
     setObjectName(QStringLiteral("prefs.updates"));
-    setAccessibleName(L::string(QStringLiteral("prefs.updates.title")));
     const AppModel* model = &m_app.model();
     for (auto changed : {&AppModel::preferencesChanged, &AppModel::languageVersionChanged})
         connect(model, changed, this, &UpdatesPane::rebuild);
@@ -81,6 +80,8 @@ UpdatesPane::~UpdatesPane() = default;
 
 QWidget* UpdatesPane::buildContent()
 {
+    // Named again with each build: a language change builds the page anew.
+    setAccessibleName(L::string(QStringLiteral("prefs.updates.title")));
     auto* content = new QWidget;
     PC::identify(*content, QStringLiteral("prefs.updates.content"), L::string(QStringLiteral("prefs.updates.title")));
     auto* layout = new QVBoxLayout(content);

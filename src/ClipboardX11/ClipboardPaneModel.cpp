@@ -8,6 +8,7 @@
 #include "Platform/DesktopEntryIndex.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 
 namespace qv::clipboard {
 
@@ -93,6 +94,7 @@ QString ClipboardPaneModel::systemChooseApplication(QWidget* parent)
     dialog.setObjectName(QStringLiteral("clipboard.prefs.excludedAdd.dialog"));
     dialog.setAccessibleName(L::string(QStringLiteral("clipboard.prefs.excludedAdd")));
     dialog.setFileMode(QFileDialog::ExistingFile);
+    ui::followSuiteLocale(dialog);
     dialog.setNameFilter(QStringLiteral("*.desktop"));
     QStringList folders;
     for (const QString& dataDir : platform::DesktopEntryIndex::standardDataDirs()) {

@@ -20,6 +20,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SheetQuestion.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 #include "WindowKitX11/ApplicationIcons.h"
 
 namespace qv::explorerapp {
@@ -312,6 +313,7 @@ public:
         panel->setAccessibleName(prompt);
         panel->setWindowTitle(prompt);
         panel->setOption(QFileDialog::DontUseNativeDialog);
+        ui::followSuiteLocale(*panel);
         panel->setOption(QFileDialog::ShowDirsOnly);
         panel->setFileMode(QFileDialog::Directory);
         panel->setAcceptMode(QFileDialog::AcceptOpen);

@@ -5,6 +5,7 @@
 
 #include "ExplorerApp/FolderIcon.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 
 namespace qv::explorerapp {
 
@@ -31,6 +32,7 @@ QCoro::Task<std::optional<QString>> FolderIcon::chooseImage(QPointer<QWidget> wi
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setNameFilter(imageFilter());
+    ui::followSuiteLocale(*panel);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     QFuture<std::optional<QString>> chosen = promise->future();

@@ -13,12 +13,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/TextFileTypes.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SheetQuestion.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -172,6 +173,7 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
+        ui::followSuiteLocale(*dialog);
         QStringList filters;
         for (const QMimeType& type : notes::TextFileTypes::savePanelTypes(request.hasFile))
             filters << type.name();

@@ -25,6 +25,7 @@
 #include "QuorvelleCore/Settings/SharedPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
@@ -279,9 +280,23 @@ void NotesAppDelegate::openDocument()
 {
     if (!m_tabs)
         return;
-    const QStringList paths = QFileDialog::getOpenFileNames(keyWindow());
-    for (const QString& path : paths)
-        m_tabs->open(path, keyWindow());
+    // Opened, not run: the window's thread goes on while the user looks for the files.
+    TabbedWindow* window = keyWindow();
+    auto* dialog = new QFileDialog(window ? window->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("notes.openPanel"));
+    dialog->setAccessibleName(L::string(QStringLiteral("notes.menu.open")));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    ui::followSuiteLocale(*dialog);
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this, window = QPointer<TabbedWindow>(window)](const QStringList& paths) {
+                if (!m_tabs)
+                    return;
+                for (const QString& path : paths)
+                    m_tabs->open(path, window ? window.data() : keyWindow());
+            });
+    dialog->open();
 }
 
 void NotesAppDelegate::openRerurPreferences()

@@ -21,6 +21,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SheetQuestion.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 
 namespace qv::paintapp {
 
@@ -108,6 +109,7 @@ public:
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         panel->setNameFilter(patterns.join(QLatin1Char(' ')));
+        ui::followSuiteLocale(*panel);
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();
@@ -199,6 +201,7 @@ public:
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::AnyFile);
         panel->setAcceptMode(QFileDialog::AcceptSave);
+        ui::followSuiteLocale(*panel);
         // The accessory renames the typed name; the platform's own panel has no field to rename.
         panel->setOption(QFileDialog::DontUseNativeDialog);
         if (!request.folder.isEmpty())

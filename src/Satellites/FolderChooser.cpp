@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
+
 namespace qv::satellites {
 
 FolderChooser::~FolderChooser() = default;
@@ -15,6 +17,7 @@ void DialogFolderChooser::chooseFolder(QWidget* parent, const std::optional<QStr
     dialog->setObjectName(QStringLiteral("explorer.pane.startFolder.dialog"));
     dialog->setAccessibleName(message);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    ui::followSuiteLocale(*dialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -60,17 +60,8 @@ TEST_F(PreferencesJourney, theLayoutEditorTakesTheWheelOnlyInTheFocusedBox)
     const Accessible create =
         journey->waitFor(window, QStringLiteral("push button"), L::text("snap.prefs.layouts.new"));
     ASSERT_FALSE(create.isNull()) << journey->describe();
-    // The button lies below the window's edge: the page is scrolled to it with the wheel, over the page's margin.
-    const QRect shown = window.extents();
-    const QRect page = detail(window).extents();
-    const QPoint margin(page.left() + 6, page.center().y());
-    journey->display().moveTo(margin);
-    for (int notch = 0; notch < 40 && create.extents().bottom() >= shown.bottom(); ++notch) {
-        const int before = create.extents().top();
-        journey->display().click(margin, 5);
-        ASSERT_TRUE(journey->waitFor([&] { return create.extents().top() != before; })) << journey->describe();
-    }
-    ASSERT_LT(create.extents().bottom(), shown.bottom()) << journey->describe();
+    // The button lies below the window's edge: the page is scrolled to it.
+    ASSERT_TRUE(scrollIntoView(window, create));
     journey->display().click(create.center());
     const Accessible editor = journey->waitForWindow(L::text("snap.editor.title"));
     ASSERT_FALSE(editor.isNull()) << journey->describe();

@@ -235,7 +235,8 @@ TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
     QIcon::setThemeSearchPaths(themePaths);
 }
 
-// A language change re-renders the sidebar and the open window's title at once; the title stays at the next show.
+// A language change re-renders the sidebar, the open window's title and the open page's accessible name at once;
+// the title stays at the next show.
 TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
 {
     auto& delegate = launch();
@@ -249,6 +250,13 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
         const QString expected = L::string(QStringLiteral("prefs.general.title"), language);
         EXPECT_EQ(general->text(), expected);
         EXPECT_EQ(general->accessibleName(), expected);
+        QString pageName;
+        EXPECT_TRUE(waitFor([&] {
+            const QWidget* page = child(QStringLiteral("prefs.general"));
+            pageName = page ? page->accessibleName() : QString();
+            return pageName == expected;
+        })) << "the page is named \""
+            << pageName.toStdString() << '"';
         const QString title = L::string(QStringLiteral("prefs.title"), language);
         EXPECT_EQ(window()->windowTitle(), title);
         EXPECT_EQ(window()->accessibleName(), title);

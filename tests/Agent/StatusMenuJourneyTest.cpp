@@ -8,60 +8,22 @@
 #include <QSet>
 #include <QStringList>
 
-#include "Common/AgentJourney.h"
 #include "Common/SessionDisplay.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
+#include "TrayJourney.h"
 
 namespace qv::agent::statusmenujourney {
 
 using qv::test::Accessible;
 using qv::test::AccessibleState;
 
-class StatusMenuJourney : public qv::test::AgentJourney {
+class StatusMenuJourney : public qv::test::TrayJourney {
 protected:
     void SetUp() override
     {
         QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
         prepareJourney({QStringLiteral("explorer"), QStringLiteral("switcher")});
-    }
-    void TearDown() override
-    {
-        if (m_tray.state() != QProcess::NotRunning) {
-            m_tray.kill();
-            m_tray.waitForFinished(5000);
-        }
-    }
-
-    /// A notification area, shrunk to the icons it holds, on the top edge.
-    bool startTray()
-    {
-        m_tray.setProcessEnvironment(journey->environment());
-        m_tray.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--widthtype"),
-                      QStringLiteral("request"), QStringLiteral("--heighttype"), QStringLiteral("pixel"),
-                      QStringLiteral("--height"), QStringLiteral("28")});
-        return m_tray.waitForStarted(5000);
-    }
-
-    /// The agent's icon in the area, in screen pixels, once the area holds it; empty before.
-    QRect iconPlace()
-    {
-        for (const quint32 window : journey->display().managedWindows(m_tray.processId())) {
-            QProcess tree;
-            tree.start(QStringLiteral("xwininfo"),
-                       {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(window)});
-            if (!tree.waitForFinished(5000))
-                continue;
-            // An embedded window's line: its class, its size and place in its parent, then its place on the screen.
-            static const QRegularExpression icon(
-                QStringLiteral(R"(\("quorvelle" "[^"]*"\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))"));
-            const auto match = icon.match(QString::fromUtf8(tree.readAllStandardOutput()));
-            if (match.hasMatch())
-                return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
-                             match.captured(2).toInt());
-        }
-        return {};
     }
 
     /// The colours drawn where an entry's check box goes: a strip at its leading edge, inside its margins.
@@ -92,33 +54,6 @@ protected:
         }
         return 0;
     }
-
-    /// Records the objects that send accessibility events from now on: a popup menu is no child of the
-    /// application there, and is found through the events it sends when it shows.
-    void recordEvents()
-    {
-        QObject::connect(&journey->accessibility(), &qv::test::AccessibilityBus::event, &m_recorder,
-                         [this](const QString&, const QString& path) {
-                             if (!m_eventPaths.contains(path))
-                                 m_eventPaths.append(path);
-                         });
-    }
-    /// The popup menu that showed last among the objects recorded, or null.
-    Accessible shownMenu() const
-    {
-        for (auto path = m_eventPaths.crbegin(); path != m_eventPaths.crend(); ++path) {
-            Accessible object(journey->accessibility().connection(), journey->application().service(), *path);
-            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
-                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
-                    return object;
-        }
-        return {};
-    }
-
-    QProcess m_tray;
-    QStringList m_eventPaths;
-    /// Ends the recording before the list goes: the journey, which outlives both, still sends events as it ends.
-    QObject m_recorder;
 };
 
 // The "Open …" entries are commands: no check box beside them. The switcher's own entry is a switch and keeps
@@ -128,24 +63,13 @@ TEST_F(StatusMenuJourney, openEntriesShowNoCheckBoxAndSwitchesKeepTheirs)
     ASSERT_TRUE(startTray()) << "trayer is installed by scripts/deps";
     const Accessible window = startAgent(QV_AGENT_PATH);
     ASSERT_FALSE(window.isNull());
-    // The icon in the area; the area's window changes as it takes the icon in, which wakes the wait.
-    for (const quint32 window : journey->display().managedWindows(m_tray.processId()))
-        journey->display().watch(window);
-    QRect icon;
-    ASSERT_TRUE(journey->waitFor([&] {
-        icon = iconPlace();
-        return !icon.isEmpty();
-    })) << journey->describe();
+    const QRect icon = waitForIcon();
+    ASSERT_FALSE(icon.isEmpty());
 
     // A left click on the icon opens its menu.
-    recordEvents();
-    journey->display().click(icon.center());
     const QString openExplorer = L::text("menu.open").arg(L::text("module.explorer.name"));
-    Accessible menu;
-    ASSERT_TRUE(journey->waitFor([&] {
-        menu = shownMenu();
-        return !menu.isNull() && !menu.find([&](const Accessible& o) { return o.name() == openExplorer; }).isNull();
-    })) << journey->describe();
+    const Accessible menu = openMenu(icon, [&](const Accessible& o) { return o.name() == openExplorer; });
+    ASSERT_FALSE(menu.isNull());
     const Accessible open = menu.find([&](const Accessible& o) { return o.name() == openExplorer; });
     const Accessible preferences =
         menu.find([](const Accessible& o) { return o.name().startsWith(L::text("menu.preferences")); });

@@ -4,6 +4,7 @@
 // and its preferences window brought forward as a user brings it, by starting the agent again.
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <QProcess>
@@ -24,9 +25,9 @@ protected:
     static inline const QString kCheckBox = QStringLiteral("check box");
 
     /// The journey, the session's keys made anew and the agent's preferences stored as a returning user's (no
-    /// onboarding) with `modules` on. A test's SetUp calls it after what the journey must inherit (a mount namespace,
-    /// a device testbed), and stops at a fatal failure.
-    void prepareJourney(const std::set<QString>& modules)
+    /// onboarding) with `modules` on, in `language` when one is given. A test's SetUp calls it after what the journey
+    /// must inherit (a mount namespace, a device testbed), and stops at a fatal failure.
+    void prepareJourney(const std::set<QString>& modules, const std::optional<QString>& language = std::nullopt)
     {
         journey = std::make_unique<Journey>();
         ASSERT_TRUE(journey->problem().isEmpty()) << journey->problem().toStdString();
@@ -35,6 +36,7 @@ protected:
         ASSERT_TRUE(settings);
         RerurPreferences preferences;
         preferences.enabledModuleIDs = modules;
+        preferences.language = language;
         ASSERT_TRUE(settings->save(preferences, RerurPreferences::key));
     }
 
@@ -80,6 +82,28 @@ protected:
     Accessible detail(const Accessible& window)
     {
         return journey->waitFor(window, QStringLiteral("layered pane"), QStringLiteral("prefs.detail"));
+    }
+
+    /// Scrolls the detail pane with the wheel over its margin, which no control takes, until `target` lies above the
+    /// window's bottom edge; false, with the failure added, when it never does.
+    bool scrollIntoView(const Accessible& window, const Accessible& target)
+    {
+        const QRect shown = window.extents();
+        const QRect page = detail(window).extents();
+        const QPoint margin(page.left() + 6, page.center().y());
+        journey->display().moveTo(margin);
+        for (int notch = 0; notch < 40 && target.extents().bottom() >= shown.bottom(); ++notch) {
+            const int before = target.extents().top();
+            journey->display().click(margin, 5);
+            if (!journey->waitFor([&] { return target.extents().top() != before; })) {
+                ADD_FAILURE() << "the wheel moved nothing\n" << journey->describe();
+                return false;
+            }
+        }
+        if (target.extents().bottom() < shown.bottom())
+            return true;
+        ADD_FAILURE() << "still below the window's edge\n" << journey->describe();
+        return false;
     }
 
     /// Clicks the check box of that name under `within` and waits until the page shows it in the other state. The

@@ -1,5 +1,8 @@
 // The text editor in a session whose system locale speaks one language and the suite another: its status bar counts
-// characters and words, and its font panel writes the font's size, as the suite's language writes numbers and forms.
+// characters and words, its font panel writes the font's size and its Open dialog lists kinds, sizes and dates, as
+// the suite's language writes numbers, dates and forms.
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include "Common/Journey.h"
@@ -90,6 +93,58 @@ TEST_P(NotesLocaleJourney, theFontPanelWritesTheSizeInTheSuitesLanguage)
     ASSERT_NE(want, c.systemLocale().toString(size, 'f', 1)) << "the two languages write the size alike";
     EXPECT_EQ(stepper.text().toStdString(), want.toStdString()) << journey.describe();
     const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(panel));
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The same user opens File > Open…: Qt's file dialog lists a folder's kind, a file's size and its date as the suite's
+// language writes them ("Pasta", "1,50 KiB", "05/03/2024 14:07"), not as the system's locale does.
+TEST_P(NotesLocaleJourney, theOpenDialogListsKindsSizesAndDatesInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
+    constexpr qint64 kBytes = 1536;
+    const QString path = journey.home() + QStringLiteral("/lista.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(kBytes, 'a')), kBytes);
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir(journey.home()).mkpath(QStringLiteral("Fotos")));
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("lista.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
+    const Accessible dialog = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.name() == in("notes.menu.open") && a.has(AccessibleState::showing)
+               && (a.role() == u"dialog" || a.role() == u"frame");
+    });
+    ASSERT_FALSE(dialog.isNull()) << journey.describe();
+    const QStringList want{L::string(QStringLiteral("common.fileKind.folder"), c.suiteLanguage()),
+                           shown.formattedDataSize(kBytes), shown.toString(when, QLocale::ShortFormat)};
+    ASSERT_NE(want[2], c.systemLocale().toString(when, QLocale::ShortFormat)) << "the two languages write dates alike";
+    QStringList texts;
+    EXPECT_TRUE(journey.waitFor([&] {
+        texts = qv::test::shownTexts(dialog);
+        for (const QString& text : want)
+            if (!texts.contains(text))
+                return false;
+        return true;
+    })) << "want \""
+        << want.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
 }

@@ -259,8 +259,44 @@ QLocale locale(const std::optional<QString>& language)
 
 namespace {
 
+// Texts Qt shows that its own translations lack in some languages, answered from the suite's tables: the kinds
+// of a file dialog's folders and drives (Qt 6.4's Portuguese catalogue still files them under another context).
+class MissingQtTexts final : public QTranslator {
+public:
+    MissingQtTexts(const QString& language, QObject* parent) : QTranslator(parent)
+    {
+        static constexpr struct {
+            const char* context;
+            const char* source;
+            const char* key;
+        } kTexts[] = {
+            {"QAbstractFileIconProvider", "Drive", "common.fileKind.drive"},
+            {"QAbstractFileIconProvider", "File", "common.fileKind.file"},
+            {"QAbstractFileIconProvider", "Folder", "common.fileKind.folder"},
+            {"QAbstractFileIconProvider", "Shortcut", "common.fileKind.shortcut"},
+            {"QAbstractFileIconProvider", "Unknown", "common.fileKind.unknown"},
+        };
+        for (const auto& text : kTexts)
+            m_texts.insert({QLatin1String(text.context), QLatin1String(text.source)},
+                           string(QLatin1String(text.key), language));
+    }
+
+    // Read from the threads that gather a file model's details too: the table never changes once made.
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (!context || !sourceText)
+            return {};
+        return m_texts.value({QLatin1String(context), QLatin1String(sourceText)});
+    }
+    bool isEmpty() const override { return m_texts.isEmpty(); }
+
+private:
+    QHash<std::pair<QString, QString>, QString> m_texts;
+};
+
 // Qt's own texts (its file dialogs, standard buttons, the edit menus of text fields) in the language of ours. The
-// translator belongs to the application, and is replaced only when the language changes: each replacement sends
+// translators belong to the application, and are replaced only when the language changes: each replacement sends
 // every widget a language change.
 void applyQtTranslations(const QLocale& chosen)
 {
@@ -268,24 +304,32 @@ void applyQtTranslations(const QLocale& chosen)
     if (!application)
         return;
     static QPointer<QTranslator> installed;
+    static QPointer<QTranslator> missing;
     static QString installedFor;
     const QString name = chosen.name();
-    if (installed && installedFor == name)
+    if (installedFor == name && (installed || missing))
         return;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
+    for (QPointer<QTranslator>* old : {&installed, &missing}) {
+        if (*old) {
+            QCoreApplication::removeTranslator(*old);
+            delete old->data();
+        }
     }
     installedFor = name;
     auto* translator = new QTranslator(application);
     // A language Qt has no texts for keeps Qt's English ones.
     if (translator->load(chosen, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(translator)) {
+        && QCoreApplication::installTranslator(translator))
         installed = translator;
-        return;
-    }
-    delete translator;
+    else
+        delete translator;
+    // Installed last, so asked first: it answers only what Qt's catalogue lacks.
+    auto* own = new MissingQtTexts(chosen.bcp47Name(), application);
+    if (QCoreApplication::installTranslator(own))
+        missing = own;
+    else
+        delete own;
 }
 
 }  // namespace
