@@ -549,8 +549,8 @@ TEST_F(FloodFillToolTest, AFillsUndoStepKeepsItsBlocksNotItsPixels)
         for (qint64 x = (y / 4) % 3; x < 1000; x += 5)
             canvas.fill({x, y, 3, 1}, RGBA::black);
     fill.handle(ToolEvent::down(0, 0), canvas, undo, context);
-    EXPECT_GT(undo.pendingPatchCount(), 1000);
     undo.commit();
+    EXPECT_GT(undo.nextUndoPatches().size(), 1000u);
     EXPECT_LT(undo.estimatedBytes(), 16 * (undo.nextUndoPatches().size() + 100));
 }
 
