@@ -165,14 +165,13 @@ public:
         }
         return i;
     }
-    void unite(std::uint32_t a, std::uint32_t b)
+    void unite(std::uint32_t a, std::uint32_t b) { link(find(a), find(b)); }
+    /// Joins two roots; returns the root of both.
+    std::uint32_t link(std::uint32_t a, std::uint32_t b)
     {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            m_parent[b] = a;
-        else
-            m_parent[a] = b;
+        const std::uint32_t low = std::min(a, b);
+        m_parent[std::max(a, b)] = low;
+        return low;
     }
     /// Every number then holds its root.
     void flatten()
@@ -207,6 +206,9 @@ private:
 {
     std::uint64_t carryHere = 0, carryAbove = 0, carryBoth = 0;
     std::uint32_t beforeHere = 0, beforeAbove = 0;
+    // The pairs come with both runs' numbers never falling: a run of this row met for the first time is still a
+    // root of its own, and the root of the last pair's runs is known, as no other join came between.
+    std::uint32_t lastHere = ~std::uint32_t(0), lastAbove = ~std::uint32_t(0), lastRoot = 0;
     for (size_t k = 0; k < words; ++k) {
         const std::uint64_t h = here[k], a = above[k], both = h & a;
         const std::uint64_t startsHere = h & ~((h << 1) | carryHere);
@@ -217,8 +219,13 @@ private:
         carryBoth = both >> 63;
         for (; startsBoth != 0; startsBoth &= startsBoth - 1) {
             const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(startsBoth));
-            forest.unite(firstHere + beforeHere + std::uint32_t(std::popcount(startsHere & upTo)) - 1,
-                         firstAbove + beforeAbove + std::uint32_t(std::popcount(startsAbove & upTo)) - 1);
+            const std::uint32_t i = firstHere + beforeHere + std::uint32_t(std::popcount(startsHere & upTo)) - 1;
+            const std::uint32_t j = firstAbove + beforeAbove + std::uint32_t(std::popcount(startsAbove & upTo)) - 1;
+            const std::uint32_t rootHere = i == lastHere ? lastRoot : i;
+            const std::uint32_t rootAbove = j == lastAbove ? lastRoot : forest.find(j);
+            lastRoot = forest.link(rootHere, rootAbove);
+            lastHere = i;
+            lastAbove = j;
         }
         beforeHere += std::uint32_t(std::popcount(startsHere));
         beforeAbove += std::uint32_t(std::popcount(startsAbove));
