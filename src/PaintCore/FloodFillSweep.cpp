@@ -111,7 +111,6 @@ public:
             m_heap = std::make_unique_for_overwrite<std::uint64_t[]>(std::max<size_t>(bytes / 8 + 1, 1));
             m_data = reinterpret_cast<std::uint8_t*>(m_heap.get());
         }
-        m_size = bytes;
     }
     /// The next `count` elements; the caller asked for room for all of them. Pieces start on 64-byte lines.
     template <class T>
@@ -134,7 +133,6 @@ private:
     PixelPages m_pages;
     std::unique_ptr<std::uint64_t[]> m_heap;
     std::uint8_t* m_data = nullptr;
-    size_t m_size = 0;
     size_t m_used = 0;
 };
 
@@ -143,7 +141,8 @@ private:
 class Forest final {
 public:
     Forest(std::uint32_t* memory, size_t capacity)
-        : m_parent(memory), m_capacity(std::uint32_t(std::min<size_t>(capacity, std::numeric_limits<std::uint32_t>::max())))
+        : m_parent(memory),
+          m_capacity(std::uint32_t(std::min<size_t>(capacity, std::numeric_limits<std::uint32_t>::max())))
     {
     }
 
@@ -257,8 +256,8 @@ private:
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
-[[gnu::target("popcnt")]] RowRuns addRowCounting(Forest& forest, const std::uint64_t* here,
-                                                  const std::uint64_t* above, size_t words, std::uint32_t firstAbove)
+[[gnu::target("popcnt")]] RowRuns addRowCounting(Forest& forest, const std::uint64_t* here, const std::uint64_t* above,
+                                                 size_t words, std::uint32_t firstAbove)
 {
     return addRowBody(forest, here, above, words, firstAbove);
 }
@@ -303,7 +302,8 @@ void setBits(std::uint64_t* mask, qint64 first, qint64 end)
         const qint64 k = x / 64;
         const int from = int(x & 63);
         const int to = int(std::min<qint64>(end - k * 64, 64));
-        const std::uint64_t ones = to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1) << from;
+        const std::uint64_t ones =
+            to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1) << from;
         mask[k] |= ones;
         x = k * 64 + to;
     }

@@ -472,8 +472,8 @@ std::vector<ShapeCase> everyShape()
         edges.fill({side / 2, 3, 2, 2}, target);
         cases.push_back({"edges of width " + std::to_string(side) + " among near colours", edges.clone(), {0, 4}});
         cases.push_back({"near colours of width " + std::to_string(side) + ", inside", edges.clone(), {side / 2, 3}});
-        cases.push_back({"near colours of width " + std::to_string(side) + ", a near colour", std::move(edges),
-                         {side - 1, 2}});
+        cases.push_back(
+            {"near colours of width " + std::to_string(side) + ", a near colour", std::move(edges), {side - 1, 2}});
     }
     return cases;
 }
