@@ -13,7 +13,8 @@
 // Before each side every kept page goes back to the kernel, after as many new pages as the canvas has bytes were
 // touched (untimed), so both sides pay the same faults for the same kind of pages and neither pays a virtual
 // machine's host for memory the guest gave back a while ago; where the machine turns slow or fast during the run,
-// both sides see it. "vs_fresh_floor" is the sum of the
+// both sides see it. A fresh iteration of a canvas up to 4096 pixels a side takes three such rounds, so that a
+// figure is never one sample. "vs_fresh_floor" is the sum of the
 // operation's times over the sum of the floor's, "fresh_floor_ms" the floor's mean and "fresh_floor" that mean
 // over the warm memcpy. "ns_per_px" is the time per canvas pixel, which a linear cost keeps across sides.
 
@@ -139,26 +140,33 @@ void measure(benchmark::State& state, Work work)
     useFreshHeap(fresh);
     if (!fresh)
         work();
+    // A fresh iteration takes three rounds of the operation and its floor (one past 4096 pixels a side, where a
+    // round takes seconds): a large canvas's iteration would otherwise be one sample of a machine whose load comes
+    // and goes.
+    const int rounds = fresh ? int(std::clamp<qint64>(qint64(3) * 4096 * 4096 / (side * side), 1, 3)) : 1;
     double total = 0;
     double freshFloor = 0;
     long faults = 0;
     for (auto _ : state) {
-        if (fresh)
-            freshPages(from.size());
-        const long faultsBefore = pageFaults();
-        const auto start = Clock::now();
-        work();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-        faults += pageFaults() - faultsBefore;
-        if (fresh)
-            freshFloor += freshMemcpySeconds(from);
+        for (int pass = 0; pass < rounds; ++pass) {
+            if (fresh)
+                freshPages(from.size());
+            const long faultsBefore = pageFaults();
+            const auto start = Clock::now();
+            work();
+            total += std::chrono::duration<double>(Clock::now() - start).count();
+            faults += pageFaults() - faultsBefore;
+            if (fresh)
+                freshFloor += freshMemcpySeconds(from);
+        }
     }
-    const double mean = total / double(state.iterations());
+    const double samples = double(state.iterations()) * rounds;
+    const double mean = total / samples;
     state.counters["vs_memcpy"] = mean / floor;
     state.counters["ns_per_px"] = mean * 1e9 / double(side * side);
-    state.counters["faults"] = double(faults) / double(state.iterations());
+    state.counters["faults"] = double(faults) / samples;
     if (fresh) {
-        const double floorMean = freshFloor / double(state.iterations());
+        const double floorMean = freshFloor / samples;
         state.counters["fresh_floor_ms"] = floorMean * 1e3;
         state.counters["fresh_floor"] = floorMean / floor;
         state.counters["vs_fresh_floor"] = total / freshFloor;

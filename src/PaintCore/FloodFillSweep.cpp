@@ -20,19 +20,6 @@ namespace qv::paint::FloodFillSweep {
 
 namespace {
 
-/// Set bits, without the library call that processors without a count instruction get.
-inline std::uint32_t bitCount(std::uint64_t v)
-{
-#if defined(__POPCNT__)
-    return std::uint32_t(__builtin_popcountll(v));
-#else
-    v -= (v >> 1) & 0x5555555555555555ull;
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return std::uint32_t((v * 0x0101010101010101ull) >> 56);
-#endif
-}
-
 /// Columns [begin, end) of one run of the target colour in a row.
 struct Span {
     std::int32_t begin;
@@ -110,48 +97,61 @@ size_t runsOf(std::span<const std::uint64_t> mask, Span* out)
     return n;
 }
 
-/// A row's mask of the target colour, the first column of each of its runs and, per word, how many runs start in the
-/// words before it: the number of the run that holds a column is a count of bits.
-struct RowMask {
-    std::vector<std::uint64_t> bits, starts;
-    std::vector<std::uint32_t> before;
-
-    explicit RowMask(size_t words) : bits(words), starts(words), before(words) {}
-
-    /// Fills starts and before from bits; returns the number of runs.
-    std::uint32_t count()
+/// The sweep's working memory in one block, handed out in pieces: from the heap when small, else from kept pages,
+/// so that a fill maps and unmaps nothing of its own and faults in a few huge pages at most, where separate blocks
+/// past the C library's mapping threshold (128 KiB) would each be mapped, faulted in page by page and unmapped.
+class Scratch final {
+public:
+    explicit Scratch(size_t bytes)
     {
-        std::uint64_t carry = 0;
-        std::uint32_t n = 0;
-        for (size_t k = 0; k < bits.size(); ++k) {
-            const std::uint64_t m = bits[k];
-            starts[k] = m & ~((m << 1) | carry);
-            carry = m >> 63;
-            before[k] = n;
-            n += bitCount(starts[k]);
+        if (bytes >= kOnPages) {
+            m_pages = PixelPages(bytes, false);
+            m_data = m_pages.data();
+        } else {
+            m_heap = std::make_unique_for_overwrite<std::uint64_t[]>(std::max<size_t>(bytes / 8 + 1, 1));
+            m_data = reinterpret_cast<std::uint8_t*>(m_heap.get());
         }
-        return n;
     }
-    /// The number, from 0, of the run holding column x, which holds the colour.
-    std::uint32_t runAt(qint64 x) const
+    /// The next `count` elements; the caller asked for room for all of them. Pieces start on 64-byte lines.
+    template <class T>
+    T* take(size_t count)
     {
-        const size_t k = size_t(x / 64);
-        return before[k] + bitCount(starts[k] & (~std::uint64_t(0) >> (63 - (x & 63)))) - 1;
+        T* piece = reinterpret_cast<T*>(m_data + m_used);
+        m_used += (count * sizeof(T) + 63) / 64 * 64;
+        return piece;
     }
+    /// Room for `count` elements of T as take<T> hands them out.
+    template <class T>
+    static size_t room(size_t count)
+    {
+        return (count * sizeof(T) + 63) / 64 * 64;
+    }
+
+private:
+    static constexpr size_t kOnPages = size_t(128) << 10;
+
+    PixelPages m_pages;
+    std::unique_ptr<std::uint64_t[]> m_heap;
+    std::uint8_t* m_data = nullptr;
+    size_t m_used = 0;
 };
 
 /// A union-find forest over run numbers whose links always point to a smaller number, so one pass in order
-/// flattens it. Large forests live in kept pages (huge pages, faulted in as they fill).
+/// flattens it. It starts in memory it is given; should the runs outgrow that, it moves to kept pages.
 class Forest final {
 public:
-    explicit Forest(size_t expected) { reserve(std::max<size_t>(expected, 1024)); }
+    Forest(std::uint32_t* memory, size_t capacity)
+        : m_parent(memory),
+          m_capacity(std::uint32_t(std::min<size_t>(capacity, std::numeric_limits<std::uint32_t>::max())))
+    {
+    }
 
     std::uint32_t size() const { return m_size; }
     /// `count` new roots.
     void add(std::uint32_t count)
     {
         if (m_capacity - m_size < count) [[unlikely]]
-            reserve(std::max<size_t>(size_t(m_capacity) * 2, size_t(m_size) + count));
+            grow(std::max<size_t>(size_t(m_capacity) * 2, size_t(m_size) + count));
         for (std::uint32_t i = 0; i < count; ++i)
             m_parent[m_size + i] = m_size + i;
         m_size += count;
@@ -164,14 +164,13 @@ public:
         }
         return i;
     }
-    void unite(std::uint32_t a, std::uint32_t b)
+    void unite(std::uint32_t a, std::uint32_t b) { link(find(a), find(b)); }
+    /// Joins two roots; returns the root of both.
+    std::uint32_t link(std::uint32_t a, std::uint32_t b)
     {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            m_parent[b] = a;
-        else
-            m_parent[a] = b;
+        const std::uint32_t low = std::min(a, b);
+        m_parent[std::max(a, b)] = low;
+        return low;
     }
     /// Every number then holds its root.
     void flatten()
@@ -182,58 +181,188 @@ public:
     std::uint32_t root(std::uint32_t i) const { return m_parent[i]; }
 
 private:
-    void reserve(size_t capacity)
+    void grow(size_t capacity)
     {
-        const size_t bytes = capacity * sizeof(std::uint32_t);
-        std::uint32_t* parent = nullptr;
-        std::vector<std::uint32_t> heap;
-        PixelPages pages;
-        if (bytes < PixelPages::threshold) {
-            heap.resize(capacity);
-            parent = heap.data();
-        } else {
-            pages = PixelPages(bytes, false);
-            parent = reinterpret_cast<std::uint32_t*>(pages.data());
-        }
-        if (m_size > 0)
-            std::memcpy(parent, m_parent, m_size * sizeof(std::uint32_t));
-        m_heap = std::move(heap);
+        PixelPages pages(capacity * sizeof(std::uint32_t), false);
+        auto* parent = reinterpret_cast<std::uint32_t*>(pages.data());
+        std::memcpy(parent, m_parent, m_size * sizeof(std::uint32_t));
         m_pages = std::move(pages);
         m_parent = parent;
         m_capacity = std::uint32_t(std::min<size_t>(capacity, std::numeric_limits<std::uint32_t>::max()));
     }
 
-    std::vector<std::uint32_t> m_heap;
     PixelPages m_pages;
     std::uint32_t* m_parent = nullptr;
-    std::uint32_t m_size = 0;
     std::uint32_t m_capacity = 0;
+    std::uint32_t m_size = 0;
 };
 
-/// The pixels of rows top … bottom − 1 whose bit is set in `mask` become `word`.
+/// Joins each run of a row to each run of the row above that shares a column with it (4-connectivity): every run
+/// of the columns both hold is one such pair, each side's run the count of run starts up to that column, so no
+/// branch depends on the runs' shapes. The row's runs are numbered from firstHere, those above from firstAbove.
+[[gnu::always_inline]] inline void joinRowsBody(Forest& forest, const std::uint64_t* here, const std::uint64_t* above,
+                                                size_t words, std::uint32_t firstHere, std::uint32_t firstAbove)
+{
+    std::uint64_t carryHere = 0, carryAbove = 0, carryBoth = 0;
+    std::uint32_t beforeHere = 0, beforeAbove = 0;
+    // The pairs come with both runs' numbers never falling: a run of this row met for the first time is still a
+    // root of its own, and the root of the last pair's runs is known, as no other join came between.
+    std::uint32_t lastHere = ~std::uint32_t(0), lastAbove = ~std::uint32_t(0), lastRoot = 0;
+    for (size_t k = 0; k < words; ++k) {
+        const std::uint64_t h = here[k], a = above[k], both = h & a;
+        const std::uint64_t startsHere = h & ~((h << 1) | carryHere);
+        const std::uint64_t startsAbove = a & ~((a << 1) | carryAbove);
+        std::uint64_t startsBoth = both & ~((both << 1) | carryBoth);
+        carryHere = h >> 63;
+        carryAbove = a >> 63;
+        carryBoth = both >> 63;
+        for (; startsBoth != 0; startsBoth &= startsBoth - 1) {
+            const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(startsBoth));
+            const std::uint32_t i = firstHere + beforeHere + std::uint32_t(std::popcount(startsHere & upTo)) - 1;
+            const std::uint32_t j = firstAbove + beforeAbove + std::uint32_t(std::popcount(startsAbove & upTo)) - 1;
+            const std::uint32_t rootHere = i == lastHere ? lastRoot : i;
+            const std::uint32_t rootAbove = j == lastAbove ? lastRoot : forest.find(j);
+            lastRoot = forest.link(rootHere, rootAbove);
+            lastHere = i;
+            lastAbove = j;
+        }
+        beforeHere += std::uint32_t(std::popcount(startsHere));
+        beforeAbove += std::uint32_t(std::popcount(startsAbove));
+    }
+}
+
+/// The number of runs of set bits of a row's mask.
+[[gnu::always_inline]] inline std::uint32_t runCountBody(const std::uint64_t* mask, size_t words)
+{
+    std::uint64_t carry = 0;
+    std::uint32_t n = 0;
+    for (size_t k = 0; k < words; ++k) {
+        n += std::uint32_t(std::popcount(mask[k] & ~((mask[k] << 1) | carry)));
+        carry = mask[k] >> 63;
+    }
+    return n;
+}
+
+/// Numbers a row's runs after those of the rows before it and joins them to the runs above them; returns their
+/// first number and count. Where the processor counts bits in one instruction, that is used: a maze's row asks for
+/// a count per run.
+[[gnu::always_inline]] inline RowRuns addRowBody(Forest& forest, const std::uint64_t* here, const std::uint64_t* above,
+                                                 size_t words, std::uint32_t firstAbove)
+{
+    const RowRuns runs{forest.size(), runCountBody(here, words), 0};
+    forest.add(runs.count);
+    joinRowsBody(forest, here, above, words, runs.first, firstAbove);
+    return runs;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+[[gnu::target("popcnt")]] RowRuns addRowCounting(Forest& forest, const std::uint64_t* here, const std::uint64_t* above,
+                                                 size_t words, std::uint32_t firstAbove)
+{
+    return addRowBody(forest, here, above, words, firstAbove);
+}
+#endif
+
+RowRuns addRowPlain(Forest& forest, const std::uint64_t* here, const std::uint64_t* above, size_t words,
+                    std::uint32_t firstAbove)
+{
+    return addRowBody(forest, here, above, words, firstAbove);
+}
+
+using AddRow = RowRuns (*)(Forest&, const std::uint64_t*, const std::uint64_t*, size_t, std::uint32_t);
+
+AddRow pickAddRow()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+    if (__builtin_cpu_supports("popcnt"))
+        return addRowCounting;
+#endif
+    return addRowPlain;
+}
+
+/// The number, from 0, of the run of a row's mask that holds column x, which is set.
+std::uint32_t runAt(std::span<const std::uint64_t> mask, qint64 x)
+{
+    const size_t last = size_t(x / 64);
+    const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - (x & 63));
+    std::uint64_t carry = 0;
+    std::uint32_t n = 0;
+    for (size_t k = 0; k <= last; ++k) {
+        const std::uint64_t starts = mask[k] & ~((mask[k] << 1) | carry);
+        n += std::uint32_t(std::popcount(k == last ? starts & upTo : starts));
+        carry = mask[k] >> 63;
+    }
+    return n - 1;
+}
+
+/// Bits first … end − 1 of a row's mask, set.
+void setBits(std::uint64_t* mask, qint64 first, qint64 end)
+{
+    for (qint64 x = first; x < end;) {
+        const qint64 k = x / 64;
+        const int from = int(x & 63);
+        const int to = int(std::min<qint64>(end - k * 64, 64));
+        const std::uint64_t ones =
+            to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1) << from;
+        mask[k] |= ones;
+        x = k * 64 + to;
+    }
+}
+
+#if defined(__SSE2__)
+/// For each four bits, the four pixel lanes they pick.
+struct alignas(16) LaneMasks {
+    std::uint32_t lanes[16][4];
+};
+constexpr LaneMasks kLaneMasks = [] {
+    LaneMasks m{};
+    for (int n = 0; n < 16; ++n)
+        for (int i = 0; i < 4; ++i)
+            m.lanes[n][i] = (n >> i) & 1 ? ~std::uint32_t(0) : 0;
+    return m;
+}();
+#endif
+
+/// The pixels of rows top … bottom − 1 whose bit is set in `mask` become `word`. Whole words of the mask go four
+/// pixels at a time, each blended with the colour under the lanes its bits pick, so that no run is a branch; the
+/// row's last, partial word run by run, as its bits past the row's end stand for no pixel.
 void fillMasked(std::span<std::uint8_t> bytes, qint64 w, qint64 top, qint64 bottom, std::span<const std::uint64_t> mask,
                 std::uint32_t word)
 {
-    const auto put = [word](std::uint8_t* at, int count) {
-        for (int i = 0; i < count; ++i)
-            std::memcpy(at + i * 4, &word, 4);
+    const auto putRuns = [word](std::uint8_t* base, std::uint64_t m) {
+        while (m != 0) {
+            const int start = std::countr_zero(m);
+            const int length = std::countr_one(m >> start);
+            for (int i = 0; i < length; ++i)
+                std::memcpy(base + (start + i) * 4, &word, 4);
+            m = start + length >= 64 ? 0 : m & (~std::uint64_t(0) << (start + length));
+        }
     };
+    const size_t whole = size_t(w / 64);
+#if defined(__SSE2__)
+    const __m128i fill = _mm_set1_epi32(int(word));
+#endif
     for (qint64 y = top; y < bottom; ++y) {
         std::uint8_t* row = bytes.data() + y * w * 4;
-        for (size_t k = 0; k < mask.size(); ++k) {
+        for (size_t k = 0; k < whole; ++k) {
             std::uint8_t* base = row + qint64(k) * 64 * 4;
-            std::uint64_t m = mask[k];
-            if (m == ~std::uint64_t(0)) {
-                put(base, 64);
+            const std::uint64_t m = mask[k];
+            if (m == 0)
                 continue;
+#if defined(__SSE2__)
+            for (int g = 0; g < 16; ++g) {
+                const __m128i pick =
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks.lanes[(m >> (4 * g)) & 15]));
+                auto* at = reinterpret_cast<__m128i*>(base + 16 * g);
+                const __m128i pixels = _mm_loadu_si128(at);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(pick, fill), _mm_andnot_si128(pick, pixels)));
             }
-            while (m != 0) {
-                const int start = std::countr_zero(m);
-                const int length = std::countr_one(m >> start);
-                put(base + start * 4, length);
-                m = start + length >= 64 ? 0 : m & (~std::uint64_t(0) << (start + length));
-            }
+#else
+            putRuns(base, m);
+#endif
         }
+        if (whole < mask.size())
+            putRuns(row + qint64(whole) * 64 * 4, mask[whole]);
     }
 }
 
@@ -260,56 +389,45 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     std::memcpy(&word, &target, 4);
 
     const size_t words = size_t((w + 63) / 64);
-    RowMask here(words), above(words);
-    std::vector<RowRuns> rows(static_cast<size_t>(h));
-    // A maze's rows hold about one run per eight pixels, its rows of equal runs shared.
-    Forest forest(static_cast<size_t>(w * h / 8));
-    // The masks of the rows that differ from the row above, a bit a pixel: the second sweep reads no pixel.
-    PixelPages maskPages;
-    std::vector<std::uint64_t> maskHeap;
-    std::uint64_t* masks = nullptr;
-    if (const size_t bytes = words * size_t(h) * sizeof(std::uint64_t); bytes >= PixelPages::threshold) {
-        maskPages = PixelPages(bytes, false);
-        masks = reinterpret_cast<std::uint64_t*>(maskPages.data());
-    } else {
-        maskHeap.resize(words * size_t(h));
-        masks = maskHeap.data();
-    }
+    // A maze's rows hold about one run per eight pixels, its rows of equal runs shared. The masks are those of the
+    // rows that differ from the row above, a bit a pixel: the second sweep reads no pixel to find the region's. A row
+    // holds at most a run per two pixels: 32 a word.
+    const size_t expectedRuns = std::max<size_t>(size_t(w * h / 8), 1024);
+    Scratch scratch(Scratch::room<std::uint32_t>(expectedRuns) + Scratch::room<std::uint64_t>(words * size_t(h))
+                    + 3 * Scratch::room<std::uint64_t>(words) + Scratch::room<RowRuns>(size_t(h))
+                    + Scratch::room<Span>(words * 32));
+    Forest forest(scratch.take<std::uint32_t>(expectedRuns), expectedRuns);
+    std::uint64_t* masks = scratch.take<std::uint64_t>(words * size_t(h));
+    std::uint64_t* here = scratch.take<std::uint64_t>(words);
+    std::uint64_t* above = scratch.take<std::uint64_t>(words);
+    std::uint64_t* partial = scratch.take<std::uint64_t>(words);
+    RowRuns* rows = scratch.take<RowRuns>(size_t(h));
+    Span* spans = scratch.take<Span>(words * 32);
+    std::fill_n(above, words, 0);
+    const AddRow addRow = pickAddRow();
     std::uint32_t kept = 0;
     std::optional<std::uint32_t> anchor;
 
     canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
         size_t nextSeed = 0;
         for (qint64 y = 0; y < h; ++y) {
-            markTarget(bytes.data() + y * w * 4, w, word, here.bits.data());
-            if (y > 0 && here.bits == above.bits) {
+            markTarget(bytes.data() + y * w * 4, w, word, here);
+            if (y > 0 && std::memcmp(here, above, words * sizeof(std::uint64_t)) == 0) {
                 rows[size_t(y)] = rows[size_t(y - 1)];
             } else {
-                const RowRuns runs{forest.size(), here.count(), kept};
-                forest.add(runs.count);
+                // The row above is all clear for the first row.
+                RowRuns runs = addRow(forest, here, above, words, y > 0 ? rows[size_t(y - 1)].first : 0);
+                runs.mask = kept;
                 rows[size_t(y)] = runs;
-                std::copy_n(here.bits.data(), words, masks + size_t(kept++) * words);
-                // Each run of the columns both rows hold joins the run above to the run below.
-                const std::uint32_t firstAbove = y > 0 ? rows[size_t(y - 1)].first : 0;
-                std::uint64_t carry = 0;
-                for (size_t k = 0; y > 0 && k < words; ++k) {
-                    const std::uint64_t both = here.bits[k] & above.bits[k];
-                    std::uint64_t shared = both & ~((both << 1) | carry);
-                    carry = both >> 63;
-                    for (; shared != 0; shared &= shared - 1) {
-                        const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(shared));
-                        forest.unite(runs.first + here.before[k] + bitCount(here.starts[k] & upTo) - 1,
-                                     firstAbove + above.before[k] + bitCount(above.starts[k] & upTo) - 1);
-                    }
-                }
+                std::copy_n(here, words, masks + size_t(kept++) * words);
                 std::swap(here, above);
             }
             // The row's mask is the one "above" now. The seeds' runs join one another.
             for (; nextSeed < seeds.size() && seeds[nextSeed].y == y; ++nextSeed) {
                 const qint64 x = seeds[nextSeed].x;
-                if (!((above.bits[size_t(x / 64)] >> (x & 63)) & 1))
+                if (!((above[size_t(x / 64)] >> (x & 63)) & 1))
                     continue;
-                const std::uint32_t run = rows[size_t(y)].first + above.runAt(x);
+                const std::uint32_t run = rows[size_t(y)].first + runAt({above, words}, x);
                 if (anchor)
                     forest.unite(*anchor, run);
                 else
@@ -326,8 +444,6 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     // (the undo stack keeps the mask itself), then its pixels are filled in memory order.
     std::uint32_t fillWord = 0;
     std::memcpy(&fillWord, &fillColor, 4);
-    std::vector<std::uint64_t> partial(words);
-    std::vector<Span> spans(words * 32);
     qint64 left = w, right = 0, top = h, bottom = 0;
     const std::uint64_t* band = nullptr;
     qint64 bandTop = 0;
@@ -354,26 +470,20 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
         if (y > 0 && r == rows[size_t(y - 1)])
             continue;
         fillBand(y);
-        bool any = false, all = true;
-        for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
-            const bool in = forest.root(k) == region;
-            any |= in;
-            all &= in;
-        }
-        if (!any)
+        std::uint32_t in = 0;
+        for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
+            in += forest.root(k) == region;
+        if (in == 0)
             continue;
         band = masks + size_t(r.mask) * words;
-        if (!all) {
-            // Only some of the row's runs are the region's: the others' bits are cleared from a copy.
-            std::copy_n(band, words, partial.data());
-            runsOf(std::span<const std::uint64_t>(band, words), spans.data());
-            for (std::uint32_t k = r.first; k < r.first + r.count; ++k) {
+        if (in < r.count) {
+            // Only some of the row's runs are the region's: a mask of those alone.
+            runsOf(std::span<const std::uint64_t>(band, words), spans);
+            std::fill_n(partial, words, 0);
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
                 if (forest.root(k) == region)
-                    continue;
-                for (std::int32_t x = spans[k - r.first].begin; x < spans[k - r.first].end; ++x)
-                    partial[size_t(x / 64)] &= ~(std::uint64_t(1) << (x & 63));
-            }
-            band = partial.data();
+                    setBits(partial, spans[k - r.first].begin, spans[k - r.first].end);
+            band = partial;
         }
         bandTop = y;
     }

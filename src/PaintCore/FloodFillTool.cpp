@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <span>
 #include <vector>
 
@@ -110,9 +109,7 @@ PixelRect FloodFillTool::fill(qint64 x, qint64 y, bool secondaryButton, Canvas& 
     // target colour: the undo stack keeps the rectangles and the colour, no pixels.
     const QString label = name();
     const bool canSweep = FloodFillSweep::fits(canvas);
-    qint64 walkBlocks =
-        m_walkBlocks.value_or(w * h <= kCachedPixels ? std::numeric_limits<qint64>::max()
-                                                     : std::max(kMinWalkBlocks, w * h / kPixelsPerWalkBlock));
+    qint64 walkBlocks = m_walkBlocks.value_or(std::max(kMinWalkBlocks, w * h / kPixelsPerWalkBlock));
 
     while (!seeds.empty()) {
         if (walkBlocks <= 0 && canSweep) {

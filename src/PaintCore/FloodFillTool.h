@@ -15,11 +15,11 @@ namespace qv::paint {
 class FloodFillTool final : public Tool {
 public:
     FloodFillTool() = default;
-    /// Blocks walked before the sweep takes over: one per this many canvas pixels, at least kMinWalkBlocks. A canvas
-    /// of up to kCachedPixels stays in the processor's caches, where the walk waits on nothing: it walks to the end.
-    static constexpr qint64 kPixelsPerWalkBlock = 1024;
+    /// Blocks walked before the sweep takes over: one per this many canvas pixels, at least kMinWalkBlocks. A block
+    /// walked costs what sweeping a few hundred pixels does, even on a canvas the processor's caches hold: a region
+    /// the walk does not finish costs its sweep and a tenth at most, on small canvases as on large ones.
+    static constexpr qint64 kPixelsPerWalkBlock = 4096;
     static constexpr qint64 kMinWalkBlocks = 64;
-    static constexpr qint64 kCachedPixels = qint64(2) << 20;
     /// With a fixed number of blocks walked before the sweep (0: the sweep does everything).
     explicit FloodFillTool(qint64 walkBlocks) : m_walkBlocks(std::max<qint64>(walkBlocks, 0)) {}
 

@@ -448,6 +448,33 @@ std::vector<ShapeCase> everyShape()
         cases.push_back({"nested rings " + std::to_string(side), rings.clone(), {0, side - 1}});
         cases.push_back({"nested rings " + std::to_string(side) + ", inside", std::move(rings), {side / 2, side / 2}});
     }
+    cases.push_back({"one pixel", Canvas(1, 1, RGBA::white), {0, 0}});
+    {
+        // A row and a column one pixel across, broken once: what lies past the break stays.
+        Canvas row(130, 1, RGBA::white);
+        row.setPixel(64, 0, RGBA::black);
+        cases.push_back({"one row, broken at a word's start", row.clone(), {129, 0}});
+        cases.push_back({"one row, from its first pixel", std::move(row), {0, 0}});
+        Canvas column(1, 90, RGBA::white);
+        column.setPixel(0, 45, RGBA::black);
+        cases.push_back({"one column", std::move(column), {0, 89}});
+    }
+    for (const qint64 side : {63, 64, 65, 129}) {
+        // Colours one step from the target in a single channel or in alpha alone are walls; the region runs along
+        // all four edges and reaches the last column through its last pixel only.
+        const RGBA target{10, 20, 30, 200};
+        const RGBA nearby[] = {{11, 20, 30, 200}, {10, 19, 30, 200}, {10, 20, 31, 200}, {10, 20, 30, 201}};
+        Canvas edges(side, 9, target);
+        for (qint64 y = 1; y < 8; ++y)
+            for (qint64 x = 1; x < side - 1; ++x)
+                edges.setPixel(x, y, nearby[size_t((x + y) % 4)]);
+        edges.fill({side - 1, 0, 1, 8}, nearby[3]);
+        edges.fill({side / 2, 3, 2, 2}, target);
+        cases.push_back({"edges of width " + std::to_string(side) + " among near colours", edges.clone(), {0, 4}});
+        cases.push_back({"near colours of width " + std::to_string(side) + ", inside", edges.clone(), {side / 2, 3}});
+        cases.push_back(
+            {"near colours of width " + std::to_string(side) + ", a near colour", std::move(edges), {side - 1, 2}});
+    }
     return cases;
 }
 
@@ -549,8 +576,8 @@ TEST_F(FloodFillToolTest, AFillsUndoStepKeepsItsBlocksNotItsPixels)
         for (qint64 x = (y / 4) % 3; x < 1000; x += 5)
             canvas.fill({x, y, 3, 1}, RGBA::black);
     fill.handle(ToolEvent::down(0, 0), canvas, undo, context);
-    EXPECT_GT(undo.pendingPatchCount(), 1000);
     undo.commit();
+    EXPECT_GT(undo.nextUndoPatches().size(), 1000u);
     EXPECT_LT(undo.estimatedBytes(), 16 * (undo.nextUndoPatches().size() + 100));
 }
 
