@@ -53,29 +53,15 @@ void ListTableModel::setListing(QList<FileEntry> entries, ListingRowMap rows)
     setListing(std::move(entries), std::make_shared<const ListingRowMap>(std::move(rows)));
 }
 
-void ListTableModel::setListing(QList<FileEntry> entries, std::shared_ptr<const ListingRowMap> rows, int firstRows)
+void ListTableModel::setListing(QList<FileEntry> entries, std::shared_ptr<const ListingRowMap> rows)
 {
     Q_ASSERT(rows);
     beginResetModel();
     m_entries = std::move(entries);
     m_rows = std::move(rows);
-    const int total = int(m_rows->entryForRow.size());
-    m_shownRows = firstRows < 0 ? total : std::min(firstRows, total);
     m_tooltips.clear();
     cancelThumbnails(true);
     endResetModel();
-}
-
-bool ListTableModel::showMoreRows(int count)
-{
-    const int total = int(m_rows->entryForRow.size());
-    const int shown = std::min(total, m_shownRows + std::max(count, 0));
-    if (shown > m_shownRows) {
-        beginInsertRows(QModelIndex(), m_shownRows, shown - 1);
-        m_shownRows = shown;
-        endInsertRows();
-    }
-    return !showsEveryRow();
 }
 
 void ListTableModel::setPresentation(Presentation presentation)
@@ -145,7 +131,7 @@ QString ListTableModel::text(const FileEntry& entry, ListColumn column) const
 
 int ListTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_shownRows;
+    return parent.isValid() ? 0 : int(m_rows->entryForRow.size());
 }
 
 int ListTableModel::columnCount(const QModelIndex& parent) const

@@ -61,12 +61,8 @@ public:
 
     /// Replaces every row. Thumbnail requests of items no longer listed are cancelled. The map is shared with
     /// the listing that made it: a big folder's map is not copied on the window's thread.
-    /// `firstRows` shows only the first rows until `showMoreRows` adds the rest; negative shows every row.
-    void setListing(QList<explorer::FileEntry> entries, std::shared_ptr<const ListingRowMap> rows, int firstRows = -1);
+    void setListing(QList<explorer::FileEntry> entries, std::shared_ptr<const ListingRowMap> rows);
     void setListing(QList<explorer::FileEntry> entries, ListingRowMap rows);
-    /// Adds up to `count` rows after the ones shown; false once every row is shown.
-    bool showMoreRows(int count);
-    bool showsEveryRow() const { return m_shownRows == int(m_rows->entryForRow.size()); }
     void setPresentation(Presentation presentation);
     const Presentation& presentation() const { return m_presentation; }
     void setIconFunction(IconFunction icon) { m_icon = std::move(icon); }
@@ -110,7 +106,6 @@ private:
     QList<explorer::ListColumn> m_columns;
     QList<explorer::FileEntry> m_entries;
     std::shared_ptr<const ListingRowMap> m_rows = std::make_shared<const ListingRowMap>();
-    int m_shownRows = 0;
     Presentation m_presentation;
     IconFunction m_icon;
     KindFunction m_kind;

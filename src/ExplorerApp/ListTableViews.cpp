@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QWheelEvent>
 
@@ -59,6 +59,13 @@ void ListTableView::wheelEvent(QWheelEvent* event)
     QTreeView::wheelEvent(event);
 }
 
+void ListTableView::doItemsLayout()
+{
+    if (model())
+        m_rowsLaidOut += model()->rowCount(rootIndex());
+    QTreeView::doItemsLayout();
+}
+
 void ListTableView::mousePressEvent(QMouseEvent* event)
 {
     press(event, 1);
@@ -97,8 +104,8 @@ void ListTableView::press(QMouseEvent* event, int clickCount)
     case ListTableHandler::Press::contextMenu: {
         m_pressTaken = true;
         event->accept();
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(),
-                               event->globalPosition().toPoint(), event->modifiers());
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(), event->globalPosition().toPoint(),
+                               event->modifiers());
         contextMenuEvent(&menu);
         return;
     }
@@ -311,9 +318,8 @@ void ListTableView::autoscrollFor(const QPoint& viewportPosition)
     if (viewportPosition.y() < 0)
         bar->setValue(bar->value() + (verticalScrollMode() == ScrollPerPixel ? viewportPosition.y() : -1));
     else if (viewportPosition.y() > viewport()->height())
-        bar->setValue(bar->value() + (verticalScrollMode() == ScrollPerPixel
-                                          ? viewportPosition.y() - viewport()->height()
-                                          : 1));
+        bar->setValue(bar->value()
+                      + (verticalScrollMode() == ScrollPerPixel ? viewportPosition.y() - viewport()->height() : 1));
 }
 
 bool ListTableView::hitsRowCheckbox(const QPoint& viewportPosition, int* row) const

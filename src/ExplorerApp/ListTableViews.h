@@ -79,8 +79,11 @@ public:
     int rowAtContentY(int y) const;
     /// The rows a content rectangle touches (first, last); empty when none.
     std::optional<std::pair<int, int>> rowsIn(const QRect& contentRect) const;
-    /// Lays out rows the model added now, rather than on a later turn together with more.
+    /// Lays out a listing the model took now, rather than at the next paint.
     void layOutRowsNow() { executeDelayedItemsLayout(); }
+    /// Rows laid out so far, all layouts together: Qt's tree view walks every row at each.
+    qint64 rowsLaidOut() const { return m_rowsLaidOut; }
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     /// Wheel notches, positive away from the user.
@@ -121,6 +124,7 @@ private:
     std::optional<int> m_checkboxPress;
     /// The row a drag over the table would drop on (-1: the whole table); none outside a drag.
     std::optional<int> m_dropHighlight;
+    qint64 m_rowsLaidOut = 0;
 
 public:
     std::optional<int> dropHighlight() const { return m_dropHighlight; }

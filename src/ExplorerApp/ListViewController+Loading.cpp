@@ -249,17 +249,25 @@ void ListViewController::reapply()
         return;
     }
     ++m_backgroundPresentations;
-    (void)presentInBackground(QPointer(this), std::move(input), generation);
+    // Rows of headers come on top of the entries; a few pages short makes no difference.
+    std::unique_ptr<LayoutMemory> memory = LayoutMemory::forRows(input.raw.size());
+    (void)presentInBackground(QPointer(this), std::move(input), generation, std::move(memory));
 }
 
 QCoro::Task<> ListViewController::presentInBackground(QPointer<ListViewController> self, PresentationInput input,
-                                                      qint64 generation)
+                                                      qint64 generation, std::unique_ptr<LayoutMemory> memory)
 {
     // Handed over whole: a copy of a big folder's listing out of the future would be made on the window's thread.
     QFuture<std::shared_ptr<BuiltListing>> future =
         QtConcurrent::run(QThreadPool::globalInstance(),
                           [input = std::move(input)] { return std::make_shared<BuiltListing>(presentListing(input)); });
+    // Beside the presentation; the block stays here and is freed on the window's thread, right before the layout.
+    QFuture<void> touched =
+        memory ? QtConcurrent::run(QThreadPool::globalInstance(), [block = memory.get()] { block->touch(); })
+               : QtFuture::makeReadyFuture();
     const std::shared_ptr<BuiltListing> built = co_await future;
+    co_await touched;
+    memory.reset();
     if (!self)
         co_return;
     self->adopt(std::move(*built), generation);

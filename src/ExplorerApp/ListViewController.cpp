@@ -42,9 +42,6 @@ constexpr double kListInstallMinimumWidth = 720;
 constexpr int kListThumbnailLimit = 500;
 constexpr qint64 kListThumbnailBytes = 64 << 20;
 constexpr int kListThumbnailGenerations = 8;
-/// The table takes a big listing's rows this many a turn: Qt lays out every row of a table at once, and laying out
-/// a few hundred thousand (fresh memory for each) would hold the window's thread for long.
-constexpr int kTableRowsPerTurn = 20'000;
 
 // A rare kind longer than this is cut rather than widening the column for everything else.
 constexpr double kListKindWidthLimit = 260;
@@ -396,11 +393,8 @@ void ListViewController::reveal(qsizetype entry)
         return;
     }
     const int row = int(m_rows->row(entry));
-    if (row >= m_model->rowCount()) {
-        m_revealAfterRows = entry;
+    if (row < 0 || row >= m_model->rowCount())
         return;
-    }
-    m_revealAfterRows.reset();
     m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
@@ -533,43 +527,22 @@ void ListViewController::rebuildRows()
 
 void ListViewController::refreshSurfaces()
 {
-    // The table keeps the listing in every mode too, so it never shows a stale one.
-    const bool inSteps = m_rows->entryForRow.size() > size_t(kTableRowsPerTurn);
+    // The table keeps the listing in every mode too, so it never shows a stale one. Every row comes in at once and
+    // is laid out once: rows added in steps would have Qt lay out every row again at each step.
     m_syncingTable = true;
-    m_model->setListing(m_entries, m_rows, inSteps ? kTableRowsPerTurn : -1);
+    m_model->setListing(m_entries, m_rows);
     m_syncingTable = false;
-    m_revealAfterRows.reset();
-    spanHeaderRows(0);
+    spanHeaderRows();
+    // Now, while the memory set aside for it is free (see LayoutMemory), rather than at the next paint.
+    if (m_viewMode == explorer::ViewMode::details)
+        m_table->layOutRowsNow();
     m_grid->apply(m_groups, m_groupField != explorer::GroupField::none, m_selection.selected());
-    const qint64 steps = ++m_rowSteps;
-    if (inSteps)
-        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
 }
 
-void ListViewController::showMoreRows(qint64 steps)
+void ListViewController::spanHeaderRows()
 {
-    if (steps != m_rowSteps)
-        return;
-    const int from = m_model->rowCount();
-    const bool more = m_model->showMoreRows(kTableRowsPerTurn);
-    spanHeaderRows(from);
-    m_table->layOutRowsNow();
-    if (more) {
-        QTimer::singleShot(0, this, [this, steps] { showMoreRows(steps); });
-        return;
-    }
-    // Selected items, and an item to reveal, may lie past the rows shown first.
-    syncSelection();
-    if (const std::optional<qsizetype> entry = std::exchange(m_revealAfterRows, std::nullopt))
-        reveal(*entry);
-}
-
-void ListViewController::spanHeaderRows(int fromRow)
-{
-    const int rows = m_model->rowCount();
     for (const auto& [row, title] : m_rows->headerTitles.asKeyValueRange())
-        if (row >= fromRow && row < rows)
-            m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
+        m_table->setFirstColumnSpanned(int(row), QModelIndex(), true);
 }
 
 // Clipboard marks

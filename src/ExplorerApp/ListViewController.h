@@ -15,6 +15,7 @@
 
 #include "ExplorerApp/DragOperations.h"
 #include "ExplorerApp/LaunchListing.h"
+#include "ExplorerApp/LayoutMemory.h"
 #include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableModel.h"
 #include "ExplorerApp/ListTableViews.h"
@@ -280,7 +281,7 @@ protected:
 private:
     static QCoro::Task<> load(QPointer<ListViewController> self, QString folder, qint64 serial);
     static QCoro::Task<> presentInBackground(QPointer<ListViewController> self, PresentationInput input,
-                                             qint64 generation);
+                                             qint64 generation, std::unique_ptr<LayoutMemory> memory);
     void beginLoading();
     void apply(QList<explorer::FileEntry> entries);
     void showFailure(std::optional<explorer::FileSystemError> error);
@@ -295,9 +296,7 @@ private:
     void updateSortIndicator();
     void rebuildRows();
     void refreshSurfaces();
-    /// The next rows of a big listing into the table, one step a turn; then what waited for every row.
-    void showMoreRows(qint64 steps);
-    void spanHeaderRows(int fromRow);
+    void spanHeaderRows();
     void syncSelection();
     void updateHeaderCheckbox();
     void applyPendingSelection();
@@ -392,10 +391,6 @@ private:
     /// The rows of a listing adopted but not yet painted, while the listing's log is on.
     std::optional<qsizetype> m_rowsToAnnounce;
     bool m_isInstallingColumns = false;
-    /// Counts the table's listings: a step of rows belongs to the latest one only.
-    qint64 m_rowSteps = 0;
-    /// An entry revealed while its row was not in the table yet.
-    std::optional<qsizetype> m_revealAfterRows;
     bool m_syncingTable = false;
     std::optional<QString> m_messageKey;
     bool m_showingTrashNotice = false;

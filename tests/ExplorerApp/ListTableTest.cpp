@@ -326,27 +326,33 @@ TEST(ListStrings, EveryKeyHasWordingInBothTables)
 
 }  // namespace
 
-// A big folder's rows come into the table a step a turn, so that no turn lays out all of them: right after the
-// listing is adopted the table holds only the first rows, then every row. An item past the first rows that is
-// selected and revealed meanwhile ends selected in the table and scrolled into view.
-TEST(ListTableSteps, ABigListingComesInStepsAndKeepsWhatWasAskedOfItsLaterRows)
+// A big folder's rows all come into the table with the listing, together with its count, and are laid out once:
+// Qt's tree view walks every row at each layout, so rows coming in steps cost a walk of all of them per step, which
+// grows with the square of the folder. Its last item can be selected and revealed at once.
+TEST(ListTableRows, ABigListingComesInWholeAndIsLaidOutOnce)
 {
     qv::test::ListViewTestBench bench;
     const int count = 45'000;
     for (int i = 0; i < count; ++i)
         bench.fs->add(QStringLiteral("/big/f%1").arg(i, 5, 10, QChar(u'0')), false, 1);
     bench.putOnScreen();
+    auto* table = qobject_cast<qv::explorerapp::ListTableView*>(bench.list->table());
+    ASSERT_NE(table, nullptr);
+    const qint64 before = table->rowsLaidOut();
     ASSERT_TRUE(bench.showAndWait(QStringLiteral("/big")));
     ASSERT_EQ(bench.list->entries().size(), count);
-    const int first = bench.list->model()->rowCount();
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, count) << "every row came into the table in the listing's turn";
+    EXPECT_EQ(bench.list->model()->rowCount(), count) << "the rows came after the listing's turn";
+    EXPECT_EQ(table->accessibleDescription(), qv::L::count(QStringLiteral("explorer.status.items"), count,
+                                                           qv::explorerapp::ListViewController::listLocale()));
+
+    // Painting and a turn of the loop lay out nothing more.
+    table->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->rowsLaidOut() - before, count);
 
     const qsizetype last = count - 1;
     bench.list->select(last, false);
     bench.list->reveal(last);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return bench.list->model()->rowCount() == count; }));
-    QTreeView* table = bench.list->table();
     const QModelIndex row = bench.list->model()->index(int(bench.list->rows().row(last)), 0);
     EXPECT_TRUE(table->selectionModel()->isRowSelected(row.row(), QModelIndex()));
     EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(row)));
