@@ -10,6 +10,8 @@
 // Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -82,6 +84,8 @@ struct Editor {
     std::shared_ptr<notes::DraftStore> drafts;
     std::unique_ptr<TabController> tabs;
     NoteWindowController* tab = nullptr;
+    /// How long the window's thread took to make the tab and show it, the text in it.
+    double openMs = 0;
 
     explicit Editor(qsizetype bytes, const QString& suffix = {}, const QString& path = {},
                     std::shared_ptr<notes::DraftStorage> storage = std::make_shared<notes::InMemoryDraftStorage>())
@@ -102,10 +106,13 @@ struct Editor {
             document.fileURL = path;
             document.writesThrough = true;
         }
+        QElapsedTimer clock;
+        clock.start();
         tab = tabs->makeController(std::move(document), NoteWindowController::Placement::makeNewWindow(),
                                    QUuid::createUuid(), std::nullopt);
         tab->window()->show();
         QCoreApplication::processEvents();
+        openMs = double(clock.nsecsElapsed()) / 1e6;
     }
 };
 
@@ -312,9 +319,11 @@ void openAndWrap(benchmark::State& state)
     qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
     qv::bench::PaintWaitMeter meter;
     int turns = 0;
+    double openMs = 0;
     for (auto _ : state) {
         SurfaceIdleWatch idle;
         Editor editor(state.range(0));
+        openMs = std::max(openMs, editor.openMs);
         meter.start();
         const bool settled = turnUntil([&] { return idle.quietMs() > 1000; });
         meter.stop();
@@ -330,6 +339,7 @@ void openAndWrap(benchmark::State& state)
     }
     state.counters["window_wait_ms"] = meter.longestMs();
     state.counters["idle_turns"] = turns;
+    state.counters["open_ms"] = openMs;
 }
 
 }  // namespace
@@ -376,11 +386,52 @@ BENCHMARK(typeKeys)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// With QV_TURN_TRACE set to a number of milliseconds, every event whose handling took longer is told on the error
+// stream with what it went to and the processor time it took: the long turns of the window's thread, found without
+// a profiler (a turn much longer than its processor time waited for the processor).
+class TracingApplication final : public QApplication {
+public:
+    TracingApplication(int& argc, char** argv)
+        : QApplication(argc, argv), m_thresholdMs(qEnvironmentVariableIntValue("QV_TURN_TRACE"))
+    {
+    }
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_thresholdMs <= 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const QString target =
+            QString::fromLatin1(receiver->metaObject()->className()) + u'/'
+            + (receiver->parent() ? QString::fromLatin1(receiver->parent()->metaObject()->className()) : QString());
+        const int type = event->type();
+        QElapsedTimer clock;
+        clock.start();
+        const double processorStart = threadProcessorMs();
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (clock.elapsed() >= m_thresholdMs)
+            std::fprintf(stderr, "long turn: %lld ms (processor %.0f ms), event %d to %s\n", qint64(clock.elapsed()),
+                         threadProcessorMs() - processorStart, type, qPrintable(target));
+        return handled;
+    }
+
+private:
+    static double threadProcessorMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
+    int m_thresholdMs = 0;
+    int m_depth = 0;
+};
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

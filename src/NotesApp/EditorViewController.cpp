@@ -19,6 +19,10 @@ namespace qv::notesapp {
 EditorViewController::EditorViewController(QObject* parent)
     : QObject(parent), m_scrollView(new NotesEditorScrollView), m_textView(new NotesTextView)
 {
+    connect(m_textView, &NotesTextView::partArrived, this, [this](QStringView part) {
+        const qsizetype before = m_lines.length();
+        m_lines.append(part, before > 0 && m_textView->units({before - 1, 1}) == QStringLiteral("\r"));
+    });
     // Typing re-checks the spelling once it pauses, not at every key.
     m_spellingPause.setSingleShot(true);
     m_spellingPause.setInterval(300);
@@ -92,6 +96,8 @@ void EditorViewController::charactersEdited(qsizetype location, qsizetype length
 
 const notes::LineIndex& EditorViewController::lines() const
 {
+    // Of the whole text: what is still to arrive is added first.
+    m_textView->finishArriving();
     // The index takes the edits of an action once they are made; a reader inside the action takes them now.
     m_textView->reportEdits();
     return m_lines.index();
@@ -113,7 +119,8 @@ EditorViewController::Place EditorViewController::place() const
         // An index out of step with the text is bypassed by scanning, as the model's own lookup does.
         position = notes::CursorPosition::at(offset, m_textView->string());
     }
-    return {position, selection.length, length};
+    // The text's length, the part still to arrive with it.
+    return {position, selection.length, length + m_textView->unitsToArrive()};
 }
 
 void EditorViewController::stepZoom(int steps)
@@ -200,7 +207,7 @@ void EditorViewController::setSpellChecking(bool on)
 
 void EditorViewController::checkSpelling()
 {
-    if (!notes::SpellCheckingPolicy::checksWholeDocument(m_textView->utf16Length()))
+    if (!notes::SpellCheckingPolicy::checksWholeDocument(m_textView->utf16Length() + m_textView->unitsToArrive()))
         return;
     const QString text = m_textView->string();
     SpellChecker& checker = spellChecker ? *spellChecker : SpellChecker::shared();
@@ -209,10 +216,11 @@ void EditorViewController::checkSpelling()
 
 void EditorViewController::setText(const QString& text)
 {
-    if (m_textView->utf16Length() == text.size() && m_textView->string() == text)
+    if (!m_textView->isArriving() && m_textView->utf16Length() == text.size() && m_textView->string() == text)
         return;
     m_textView->setString(text);
-    m_lines = notes::EditedLineIndex(notes::LineIndex(text));
+    // Of the part the surface holds; the parts arriving later extend it.
+    m_lines = notes::EditedLineIndex(notes::LineIndex(QStringView(text).first(m_textView->utf16Length())));
     m_isEditing = false;
     applyFont();
     if (m_checksSpelling && isViewLoaded())
@@ -221,6 +229,7 @@ void EditorViewController::setText(const QString& text)
 
 bool EditorViewController::goTo(qsizetype line)
 {
+    m_textView->finishArriving();
     m_textView->reportEdits();
     const auto range = m_lines.range(line);
     if (!range)

@@ -343,6 +343,8 @@ void FindReplaceController::findAdjacent(bool forward)
     m_announcement.reset();
     if (!m_editor || m_state.query.isEmpty())
         return;
+    // The whole text is searched, the part still to arrive with it.
+    m_editor->textView()->finishArriving();
     // A later request replaces a running one: it searches from the selection as it is now.
     if (m_find) {
         m_find->cancel();
@@ -412,6 +414,7 @@ bool FindReplaceController::startReplaceAll()
         refreshStatusNow();
         return false;
     }
+    view->finishArriving();
     const qsizetype caret = view->selectedRange().location;
     if (view->utf8Length() <= kSynchronousReplaceAllLimit) {
         const QByteArray bytes = view->utf8();

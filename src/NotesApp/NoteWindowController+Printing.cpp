@@ -39,8 +39,11 @@ QCoro::Task<> NoteWindowController::printWithQuestions(QPointer<NoteWindowContro
     const bool accepted = co_await self->m_services.questions->preparePrinter(self->m_window, &printer);
     if (!self)
         co_return;
-    if (accepted)
+    if (accepted) {
+        // The whole text is printed, the part still to arrive with it.
+        self->m_editor->textView()->finishArriving();
         printer.printRange(self->m_editor->textView());
+    }
     self->restoreZoomAfterPrinting();
 }
 

@@ -203,7 +203,8 @@ void NoteWindowController::syncStoredNoteText()
 void NoteWindowController::withNoteText(NoteTextWaiter then)
 {
     NotesTextView* view = m_editor->textView();
-    if (!m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes) {
+    // A text still arriving is read once it has all arrived.
+    if (!m_noteTextIsStale || (!view->isArriving() && view->utf8Length() <= kSynchronousTextBytes)) {
         syncStoredNoteText();
         then(m_note.text, view->revision(), std::nullopt);
         return;
@@ -418,8 +419,8 @@ void NoteWindowController::autosaveDraft()
 {
     NotesTextView* view = m_editor->isViewLoaded() ? m_editor->textView() : nullptr;
     // A text over the limit is refused without being read; the length needs no copy.
-    if (!view || !m_noteTextIsStale || view->utf8Length() <= kSynchronousTextBytes
-        || view->utf16Length() > notes::DraftStore::maxDraftLength) {
+    if (!view || !m_noteTextIsStale || (!view->isArriving() && view->utf8Length() <= kSynchronousTextBytes)
+        || view->utf16Length() + view->unitsToArrive() > notes::DraftStore::maxDraftLength) {
         Q_EMIT draftChanged();
         return;
     }

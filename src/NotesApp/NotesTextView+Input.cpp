@@ -61,6 +61,12 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
 void NotesTextView::keyPressEvent(QKeyEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
+    // A key at the end of what has arrived, or one going to the end of the text, acts on the whole text.
+    if (isArriving()
+        && (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)))
+        finishArriving();
+    else if (isArriving())
+        arriveThrough(selectedRange().end());
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         bool handled = false;
         Q_EMIT cancelRequested(&handled);
@@ -75,6 +81,8 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
 void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
+    if (isArriving())
+        arriveThrough(selectedRange().end());
     QsciScintilla::inputMethodEvent(event);
 }
 

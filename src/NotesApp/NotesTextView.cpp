@@ -69,6 +69,9 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);  // see setWrapMode
+    // Shown, annotations (which the editor has none of) make the surface lay out every line an edit inserts, when it
+    // wraps, before the edit returns, to find how tall the line's annotation stands.
+    setAnnotationDisplay(AnnotationHidden);
     // Edits are taken from the notices the surface gives before it makes them. Its base class answers every
     // after-edit notice with accessibility bookkeeping that counts the characters up to the edit, even with no
     // assistive tool listening, so those notices are never asked for; nor any "performed" bit, since they all
@@ -107,12 +110,17 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
             Q_EMIT selectionMoved();
     });
     SurfaceKeyBindings::clearBuiltInBindings(*this);
+    m_arrivalTurn.setSingleShot(true);
+    m_arrivalTurn.setInterval(0);
+    connect(&m_arrivalTurn, &QTimer::timeout, this, &NotesTextView::arriveSlice);
 }
 
 NotesTextView::~NotesTextView() = default;
 
 QByteArray NotesTextView::utf8() const
 {
+    // The whole text, the part still to arrive with it; the document it is does not change.
+    const_cast<NotesTextView*>(this)->finishArriving();
     QByteArray bytes(utf8Length(), Qt::Uninitialized);
     if (!copyUtf8(0, bytes.size(), bytes.data()))
         return {};
@@ -207,12 +215,7 @@ QString NotesTextView::units(notes::TextRange range) const
     return decoded.sliced(skip, std::min(hi - lo, decoded.size() - skip));
 }
 
-void NotesTextView::setString(const QString& text)
-{
-    setUtf8Text(text.toUtf8());
-}
-
-void NotesTextView::setUtf8Text(const QByteArray& bytes)
+void NotesTextView::setWholeUtf8Text(const QByteArray& bytes)
 {
     m_settingString = true;
     // A held edit ends with the text it was making.
@@ -251,12 +254,14 @@ notes::TextRange NotesTextView::selectedRange() const
 
 void NotesTextView::setSelectedRange(notes::TextRange range)
 {
+    arriveThrough(range.end());
     SendScintilla(SCI_SETSEL, bytesAt(range.location), bytesAt(range.end()));
     Q_EMIT selectionMoved();
 }
 
 void NotesTextView::scrollRangeToVisible(notes::TextRange range)
 {
+    arriveThrough(range.end());
     SendScintilla(SCI_SCROLLRANGE, bytesAt(range.end()), bytesAt(range.location));
 }
 
@@ -271,6 +276,7 @@ bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByt
 {
     if (isReadOnly())
         return false;
+    arriveThrough(range.end());
     const qsizetype from = bytesAt(range.location);
     const qsizetype to = bytesAt(range.end());
     // Wrapped, the surface would lay out every line of a long edit before returning, as it would a whole text set
@@ -292,6 +298,8 @@ bool NotesTextView::hold()
 {
     if (m_held || isReadOnly())
         return false;
+    // An edit over several turns is of the whole text, and no part arrives under it.
+    finishArriving();
     m_held = true;
     // Wrapped, every replacement would lay out its lines again before returning, and the lines out of view would be
     // laid out between the turns: the text is wrapped once, afterwards, the lines in view first.
@@ -364,6 +372,8 @@ QList<notes::TextRange> NotesTextView::markedMisspellings() const
 
 void NotesTextView::modified(int position, int type, const char*, int length)
 {
+    if (m_appendingPart)
+        return;
     const bool inserting = type & SC_MOD_BEFOREINSERT;
     if (!inserting && !(type & SC_MOD_BEFOREDELETE))
         return;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+
+#include <QTimer>
 
 // The editing component's headers use the Qt keywords that the project turns off.
 #define signals Q_SIGNALS
@@ -12,6 +16,7 @@
 #undef slots
 
 #include "NotesCore/TextRange.h"
+#include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
@@ -22,7 +27,13 @@ namespace qv::notesapp {
 /// The plain-text surface of one tab. It keeps every byte it was given (CR, CR LF, U+2028, U+2029, NBSP,
 /// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Offsets are converted
 /// through the surface's own UTF-16 line index and the bytes of one of its lines, so no call but `string`,
-/// `utf8` and `setString` costs the size of the document. Main thread only.
+/// `utf8` and `setString` costs the size of the document.
+///
+/// A long text set whole arrives in parts: the surface takes its first part at once and the rest at its end, parts
+/// for `arrivalBudget` per turn of the event loop, so that no turn builds the surface's tables of every line. Until it
+/// has all arrived, the lengths, offsets and copies are of the part that has (keys typed meanwhile land there, where
+/// the caret shows them), `string` and `utf8` hand the rest over first, and so does an edit, a selection or a
+/// key that reaches the end of what has arrived. Main thread only.
 class NotesTextView final : public QsciScintilla {
     Q_OBJECT
 public:
@@ -45,8 +56,20 @@ public:
     QString text(notes::TextRange range) const;
     /// Exactly the units of `range`, clamped to the text: a surrogate pair an end cuts gives the half inside.
     QString units(notes::TextRange range) const;
-    /// Replaces the whole text without an undo step and without reporting an end of edit.
+    /// Replaces the whole text without an undo step and without reporting an end of edit; a long one arrives in
+    /// parts.
     void setString(const QString& text);
+    /// Texts longer than this many units arrive in parts of `arrivalPartUnits`.
+    static constexpr qsizetype arrivalWholeUnits = qsizetype(1) << 20;
+    static constexpr qsizetype arrivalPartUnits = qsizetype(1) << 16;
+    static constexpr std::chrono::milliseconds arrivalBudget{8};
+    /// Whether part of the text set last has still to arrive, and how many of its units.
+    bool isArriving() const { return m_arrival.has_value(); }
+    qsizetype unitsToArrive() const;
+    /// Hands the rest of the text to the surface now.
+    void finishArriving();
+    /// The clock the parts of a turn are measured on.
+    void setArrivalClock(SteadyNow clock) { m_arrivalClock = std::move(clock); }
     /// The same from UTF-8 bytes, handed to the surface as they are (no copy through UTF-16).
     void setUtf8Text(const QByteArray& bytes);
 
@@ -108,6 +131,10 @@ Q_SIGNALS:
     /// Once after the edits of one user action (typing, paste, undo, a replacement) have all been reported.
     void editEnded();
     void selectionMoved();
+    /// A part of the text set whole has been added at the end of the surface (no edit: nothing is reported).
+    void partArrived(QStringView part);
+    /// The last part has arrived.
+    void arrived();
     /// Escape: a receiver that handles it sets `*handled` (direct connections only).
     void cancelRequested(bool* handled);
 
@@ -122,6 +149,12 @@ protected:
 
 private:
     void modified(int position, int type, const char* text, int length);
+    void setWholeUtf8Text(const QByteArray& bytes);
+    void arriveSlice();
+    /// Up to `units` more of the text, cut after a line.
+    void appendPart(qsizetype units);
+    /// Before an edit, a selection or a key that reaches past the text that has arrived.
+    void arriveThrough(qsizetype utf16End);
     /// UTF-16 offset of a byte position of the surface (one at a character boundary).
     qsizetype unitsAt(qsizetype bytePosition) const;
     /// Byte position of a UTF-16 offset, clamped; one inside a surrogate pair gives the pair's start.
@@ -155,6 +188,14 @@ private:
     qsizetype m_reportedLength = 0;
     bool m_inModificationNotice = false;
     QList<notes::TextRange> m_misspellings;
+    struct Arrival {
+        QString text;
+        qsizetype handed = 0;  // units of `text` in the surface
+    };
+    std::optional<Arrival> m_arrival;
+    bool m_appendingPart = false;
+    QTimer m_arrivalTurn;
+    SteadyNow m_arrivalClock = systemSteadyNow();
 };
 
 }  // namespace qv::notesapp

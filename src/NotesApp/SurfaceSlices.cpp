@@ -46,9 +46,25 @@ private:
         connect(&m_turn, &QTimer::timeout, this, &SurfaceSnapshot::copySlice);
     }
 
+    void arrived()
+    {
+        // Set whole again meanwhile, it is arriving anew.
+        if (m_view->isArriving())
+            return;
+        disconnect(std::exchange(m_waiting, {}));
+        if (!m_turn.isActive() && !m_readers.isEmpty())
+            begin();
+    }
+
     void begin()
     {
         m_complete = false;
+        // A text still arriving is copied once it has all arrived.
+        if (m_view->isArriving()) {
+            if (!m_waiting)
+                m_waiting = connect(m_view, &NotesTextView::arrived, this, &SurfaceSnapshot::arrived);
+            return;
+        }
         m_revision = m_view->revision();
         const qsizetype length = m_view->utf8Length();
         if (m_bytes.isDetached() && m_bytes.capacity() >= length) {
@@ -96,6 +112,7 @@ private:
     quint64 m_revision = 0;
     bool m_complete = false;
     QTimer m_turn;
+    QMetaObject::Connection m_waiting;
 };
 
 }  // namespace

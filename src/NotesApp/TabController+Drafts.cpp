@@ -22,7 +22,8 @@ void TabController::persistDraft(NoteWindowController* controller)
         return;
     const QUuid windowID = draftWindowID(controller);
     const notes::TextDocument& document = controller->document();
-    const qsizetype length = controller->editor()->textView()->utf16Length();
+    const NotesTextView* view = controller->editor()->textView();
+    const qsizetype length = view->utf16Length() + view->unitsToArrive();
     // Measured before the text is copied out of the editor: a draft over the limit is never written.
     if ((document.isDirty || !document.fileURL) && length > notes::DraftStore::maxDraftLength) {
         if (m_isTerminating) {

@@ -237,6 +237,22 @@ void EditedLineIndex::apply(TextRange editedRange, qsizetype delta, qsizetype ne
     m_index.length = newLen;
 }
 
+void EditedLineIndex::append(QStringView added, bool afterCR)
+{
+    if (added.isEmpty())
+        return;
+    const qsizetype base = m_index.length;
+    QList<qsizetype>& starts = m_index.starts;
+    // The CR's line ended after it; with the LF it ends after the pair.
+    if (afterCR && added.front() == u'\n' && starts.size() > 1 && startAt(starts.size() - 1) == base) {
+        starts.removeLast();
+        m_shiftFrom = std::min(m_shiftFrom, starts.size());
+    }
+    // Stored as the starts after the pending shift are: without it.
+    scanStarts(added, base, base, base + added.size(), [&](qsizetype start) { starts.append(start - m_shift); });
+    m_index.length += added.size();
+}
+
 LineIndex LineIndex::fromStarts(QList<qsizetype> starts, qsizetype length)
 {
     LineIndex index;

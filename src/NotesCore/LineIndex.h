@@ -75,6 +75,10 @@ public:
     void apply(TextRange editedRange, qsizetype delta, qsizetype newLength,
                const std::function<QString(TextRange)>& read);
 
+    /// Text added at its end, not read back: `afterCR` when the text before it ends with a CR, whose break a leading
+    /// LF completes.
+    void append(QStringView added, bool afterCR);
+
     /// The plain index; settles the pending shift, which costs the lines after it.
     const LineIndex& index() const;
 

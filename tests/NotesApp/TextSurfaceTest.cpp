@@ -438,6 +438,8 @@ TEST(NotesTextViewTest, typingHoldsTheWrappingOfLinesOutOfView)
     constexpr long kLines = 4000;
     editor.setText(line + QString(u'\n' + line).repeated(kLines - 1));
     NotesTextView* view = editor.textView();
+    // A text this long reaches the surface in parts: the lines asked about below are all there, none wrapped yet.
+    view->finishArriving();
     EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_GETLAYOUTCACHE), NotesTextView::SC_CACHE_PAGE);
 
     const auto displayLines = [view](long from, long to) {
@@ -532,6 +534,7 @@ TEST(NotesTextViewTest, wrappingOutOfViewRestsAfterEachStretchOfWork)
         constexpr long kLines = 3000;
         editor.setText(line + QString(u'\n' + line).repeated(kLines - 1));
         NotesTextView* view = editor.textView();
+        view->finishArriving();
         view->setSelectedRange({5, 0});
         IdleTimerSpy spy;
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.timer != nullptr; }, 10000));

@@ -1,0 +1,173 @@
+// A long text set whole reaches the surface in parts over turns of the event loop, and keys typed meanwhile land
+// where the caret shows them.
+#include <array>
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "NotesApp/EditorViewController.h"
+#include "NotesApp/NotesTextView.h"
+#include "NotesApp/SurfaceSlices.h"
+#include "NotesCore/LineIndex.h"
+
+namespace qv::notesapp {
+namespace {
+
+// Lines of some 60 units with non-ASCII words, CR LF and a lone CR among them, past the length that arrives whole.
+QString longText()
+{
+    QString text;
+    for (int i = 0; text.size() <= NotesTextView::arrivalWholeUnits + NotesTextView::arrivalPartUnits * 3; ++i) {
+        text += QStringLiteral("line %1 café naïve 日本語 \U0001F600 the quick brown fox jumps").arg(i);
+        text += i % 97 == 0 ? QStringLiteral("\r\n") : i % 89 == 0 ? QStringLiteral("\r") : QStringLiteral("\n");
+    }
+    return text;
+}
+
+long surfaceLines(NotesTextView* view)
+{
+    return view->SendScintilla(NotesTextView::SCI_GETLINECOUNT);
+}
+
+// On a clock that one part uses up, one part arrives per turn: no turn hands the surface the whole text (and with it
+// the making of its tables of every line), wrapped or not. Keys typed at the start and in the middle meanwhile land
+// where the caret is, the text reads exactly as the keys left it, the line index is a fresh one's, and undo takes
+// back the keys alone.
+TEST(TextArrivalTest, aLongTextArrivesAPartPerTurnAndTakesKeysMeanwhile)
+{
+    const QString text = longText();
+    const notes::LineIndex whole(text);
+    const long wholeLines = long(whole.lineCount());
+    for (const bool wraps : {true, false}) {
+        SCOPED_TRACE(wraps ? "wrapped" : "unwrapped");
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        editor.setWrapsLines(wraps);
+        NotesTextView* view = editor.textView();
+        SteadyClock::time_point now{};
+        view->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+        editor.setText(text);
+        ASSERT_TRUE(view->isArriving());
+        EXPECT_LT(surfaceLines(view), wholeLines / 8);
+        EXPECT_EQ(view->utf16Length() + view->unitsToArrive(), text.size());
+
+        view->setFocus();
+        view->setSelectedRange({5, 0});
+        QTest::keyClicks(view, QStringLiteral("AB"));
+        QString expected = text;
+        expected.insert(5, QStringLiteral("AB"));
+        int turns = 0;
+        bool typedInTheMiddle = false;
+        qsizetype middle = 0;
+        while (view->isArriving() && turns < 1000) {
+            const qsizetype before = view->utf16Length();
+            QCoreApplication::processEvents();
+            ++turns;
+            EXPECT_LE(view->utf16Length() - before, NotesTextView::arrivalPartUnits);
+            if (!typedInTheMiddle && view->utf16Length() > NotesTextView::arrivalWholeUnits / 2) {
+                // At the start of a line that arrived turns ago, well before the end of what has (after "AB").
+                middle = *whole.start(whole.lineNumber(view->utf16Length() / 2)) + 2;
+                view->setSelectedRange({middle, 0});
+                QTest::keyClick(view, Qt::Key_X);
+                QTest::keyClick(view, Qt::Key_Return);
+                typedInTheMiddle = true;
+            }
+        }
+        ASSERT_FALSE(view->isArriving());
+        EXPECT_GT(turns, int(text.size() / NotesTextView::arrivalPartUnits) / 2);
+        ASSERT_TRUE(typedInTheMiddle);
+        expected.insert(middle, QStringLiteral("x\n"));
+        EXPECT_EQ(surfaceLines(view), wholeLines + 1);
+        EXPECT_TRUE(view->string() == expected);
+        EXPECT_EQ(editor.place().characters, expected.size());
+        EXPECT_EQ(editor.lines(), notes::LineIndex(expected));
+        for (int undone = 0; undone < 8 && view->isUndoAvailable(); ++undone)
+            view->undo();
+        EXPECT_TRUE(view->string() == text);
+    }
+}
+
+// What reaches the end of what has arrived (a key there, a key going to the end of the text, a selection or an edit
+// past it, a reader of the whole text) is given the whole text first, so the end is the text's own.
+TEST(TextArrivalTest, reachingTheEndOfWhatHasArrivedTakesTheRestFirst)
+{
+    const QString text = longText();
+    struct Case {
+        const char* name;
+        std::function<void(NotesTextView*)> reach;
+        QString expected;
+    };
+    const std::array<Case, 5> cases{{
+        {"a key at the end",
+         [](NotesTextView* view) {
+             view->setSelectedRange({0, 0});
+             view->SendScintilla(NotesTextView::SCI_DOCUMENTEND);
+             QTest::keyClick(view, Qt::Key_Z);
+         },
+         {}},
+        {"a key to the end of the text",
+         [](NotesTextView* view) {
+             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(view, Qt::Key_Z);
+         },
+         text + u'z'},
+        {"a selection past it",
+         [&text](NotesTextView* view) {
+             view->setSelectedRange({text.size(), 0});
+             QTest::keyClick(view, Qt::Key_Z);
+         },
+         text + u'z'},
+        {"an edit past it",
+         [&text](NotesTextView* view) {
+             view->replaceCharacters({text.size() - 1, 1}, QStringLiteral("z"));
+         },
+         text.first(text.size() - 1) + u'z'},
+        {"a reader of the whole text", [](NotesTextView* view) { (void)view->utf8(); }, text},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        NotesTextView* view = editor.textView();
+        editor.setText(text);
+        ASSERT_TRUE(view->isArriving());
+        view->setFocus();
+        const qsizetype arrived = view->utf16Length();
+        c.reach(view);
+        EXPECT_FALSE(view->isArriving());
+        // The key at the end of what had arrived lands there: in the text, before the rest.
+        const QString expected = c.expected.isNull() ? QString(text).insert(arrived, u'z') : c.expected;
+        EXPECT_TRUE(view->string() == expected);
+        EXPECT_EQ(editor.lines(), notes::LineIndex(expected));
+    }
+}
+
+// A copy of the text made a slice per turn (an autosave's, a save's, the word count's) asked for while the text
+// arrives is of the whole text, keys typed meanwhile included.
+TEST(TextArrivalTest, aSlicedCopyAskedForWhileTheTextArrivesIsOfTheWholeText)
+{
+    const QString text = longText();
+    EditorViewController editor;
+    editor.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+    NotesTextView* view = editor.textView();
+    editor.setText(text);
+    ASSERT_TRUE(view->isArriving());
+    view->setFocus();
+    view->setSelectedRange({0, 0});
+    QTest::keyClick(view, Qt::Key_Q);
+    std::optional<QByteArray> copied;
+    QObject context;
+    SurfaceSlices::read(view, &context, [&copied](QByteArray bytes, quint64) { copied = std::move(bytes); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, 60000));
+    EXPECT_FALSE(view->isArriving());
+    EXPECT_TRUE(QString::fromUtf8(*copied) == u'q' + text);
+}
+
+}  // namespace
+}  // namespace qv::notesapp
