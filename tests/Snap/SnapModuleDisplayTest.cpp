@@ -394,10 +394,13 @@ protected:
         X11Test::TearDown();
     }
 
-    /// `qvctl snap run` in the test's environment, on `settings`.
+    /// `qvctl snap run` in the test's environment, on `settings`. Its moves wait for the window manager's
+    /// confirmation up to the tests' bound: a loaded window manager misses the agent's quarter second, and a frame
+    /// read back before it moved the window would change what the module makes of the move.
     ModuleQvctl snapRun(const QString& settings) const
     {
-        return ModuleQvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings},
+        return ModuleQvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings,
+                            QStringLiteral("--move-deadline"), QString::number(kWaitMs)},
                            m_environment);
     }
 
