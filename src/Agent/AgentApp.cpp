@@ -104,29 +104,35 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // plugin and codec library, which then stay for the agent's life: it runs at the first question, and on the
     // I/O pool as soon as the status menu opens, ahead of the preferences window.
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
-
-    auto layer = x11WindowLayer();
-    if (!layer) {
-        qCCritical(lcShell).noquote() << QStringLiteral("sem conexão com o servidor de janelas; o agente termina");
-        return 1;
+    int status = 0;
+    {
+        auto layer = x11WindowLayer();
+        if (!layer) {
+            qCCritical(lcShell).noquote() << QStringLiteral("sem conexão com o servidor de janelas; o agente termina");
+            return 1;
+        }
+        AppDelegate::Services services = AppDelegate::Services::production([layer = *layer] { return layer; }, modules);
+        services.aheadOfPreferences = [] {
+            (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); });
+        };
+        AppDelegate delegate(std::move(services));
+        delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
+        QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
+        QObject::connect(&delegate, &AppDelegate::lostToRunningInstance, &application, [] {
+            flushBus();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, &delegate, [&delegate] {
+            delegate.applicationDidFinishLaunching();
+            // The start's passing allocations (module construction, the first window listing, parsed tables) leave
+            // free pages all through the heap; the agent then idles for hours, so they go back to the system once.
+            QTimer::singleShot(kStartSettles, [] { ::malloc_trim(0); });
+        });
+        status = QApplication::exec();
     }
-    AppDelegate::Services services = AppDelegate::Services::production([layer = *layer] { return layer; }, modules);
-    services.aheadOfPreferences = [] { (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); }); };
-    AppDelegate delegate(std::move(services));
-    delegate.setActivationPolicy(AppDelegate::ActivationPolicy::accessory);
-    QObject::connect(&delegate, &AppDelegate::terminated, &application, [] { QCoreApplication::exit(0); });
-    QObject::connect(&delegate, &AppDelegate::lostToRunningInstance, &application, [] {
-        flushBus();
-        QCoreApplication::exit(0);
-    });
-    QTimer::singleShot(0, &delegate, [&delegate] {
-        delegate.applicationDidFinishLaunching();
-        // The start's passing allocations (module construction, the first window listing, parsed tables) leave
-        // free pages all through the heap; the agent then idles for hours, so they go back to the system once.
-        QTimer::singleShot(kStartSettles, [] { ::malloc_trim(0); });
-    });
-    const int status = QApplication::exec();
-    return status;
+    // The encoder probe, or a read a module started, may still run on a pool: the application and the statics (a
+    // codec library's among them) must outlive it, or quitting right after the status menu opened crashes.
+    return finishPoolJobsBeforeExit(status);
 }
 
 }  // namespace qv::agent

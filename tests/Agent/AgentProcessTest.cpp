@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include <signal.h>
 
@@ -26,17 +28,16 @@
 
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
-#include "QuorvelleCore/Satellites/ApplicationBundle.h"
-#include "QuorvelleCore/Satellites/BundleManifest.h"
-#include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
-#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
-#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCore/Satellites/ApplicationBundle.h"
+#include "QuorvelleCore/Satellites/BundleManifest.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
+#include "QuorvelleCore/Satellites/SatelliteDescriptor.h"
+#include "QuorvelleCore/Satellites/SatelliteInstaller.h"
 #include "QvTestPaths.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -194,8 +195,8 @@ TEST(AgentProcessTest, InstallingPutsTheAgentWhereTheLoginItemPoints)
     // The three document applications lie beside each other, each matching its manifest, and the installer takes
     // the paint program from there.
     const QString embedded = agent.dir().filePath(QStringLiteral("../lib/quorvelle/satellites"));
-    for (const auto* descriptor : {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes(),
-                                   &SatelliteDescriptor::paint()}) {
+    for (const auto* descriptor :
+         {&SatelliteDescriptor::explorer(), &SatelliteDescriptor::notes(), &SatelliteDescriptor::paint()}) {
         const QString bundle = embedded + u'/' + descriptor->embeddedName;
         const auto manifest = BundleManifest::read(bundle);
         ASSERT_TRUE(manifest.has_value()) << bundle.toStdString();
@@ -235,7 +236,9 @@ public:
     {
         auto agent = std::make_unique<QProcess>();
         agent->setProcessEnvironment(environment());
-        agent->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its standard error is kept for a failure's message (howItEnded); its output says nothing.
+        agent->setStandardOutputFile(QProcess::nullDevice());
+        agent->setReadChannel(QProcess::StandardError);
         agent->start(QV_AGENT_PATH, {});
         m_agents.push_back(std::move(agent));
         return *m_agents.back();
@@ -304,12 +307,39 @@ qint64 waitForOwner(const QString& name, int ms = 30000)
     return 0;
 }
 
-bool quit(QProcess& agent)
+/// How `agent` ended (or that it runs on), with the last lines of its standard error: what a failure says.
+std::string howItEnded(QProcess& agent)
+{
+    QString how;
+    if (agent.state() != QProcess::NotRunning)
+        how = QStringLiteral("still running");
+    else if (agent.exitStatus() == QProcess::CrashExit)
+        how = QStringLiteral("ended by signal %1 (%2)")
+                  .arg(agent.exitCode())
+                  .arg(QString::fromLocal8Bit(::strsignal(agent.exitCode())));
+    else
+        how = QStringLiteral("exited with status %1").arg(agent.exitCode());
+    // Peeked, not read: every failing expectation about the same agent shows it.
+    const QList<QByteArray> lines = agent.peek(agent.bytesAvailable()).split('\n');
+    QByteArray tail;
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
+        tail += lines[i] + '\n';
+    return QStringLiteral("the agent %1; its standard error ends:\n").arg(how).toStdString() + tail.toStdString();
+}
+
+/// Asks the agent by the bus to quit; success once it ended with status 0.
+::testing::AssertionResult quit(QProcess& agent)
 {
     auto message = QDBusMessage::createMethodCall(PreferencesRequest::rerurBundleID, ApplicationIdentity::objectPath,
                                                   ApplicationIdentity::interfaceName, QStringLiteral("Quit"));
-    QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
-    return agent.waitForFinished(30000) && agent.exitStatus() == QProcess::NormalExit && agent.exitCode() == 0;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+    if (agent.waitForFinished(30000) && agent.exitStatus() == QProcess::NormalExit && agent.exitCode() == 0)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        failure << "Quit() was answered " << reply.errorName().toStdString() << ": "
+                << reply.errorMessage().toStdString() << "; ";
+    return failure << howItEnded(agent);
 }
 
 class AgentInstanceTest : public ::testing::Test {
@@ -340,9 +370,9 @@ TEST_F(AgentInstanceTest, SecondAgentShowsTheFirst)
     const QByteArray key = agents.key();
     ASSERT_FALSE(key.isEmpty());
     QProcess& second = agents.start();
-    ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(second.waitForFinished(30000)) << howItEnded(second);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << howItEnded(second);
+    EXPECT_EQ(second.exitCode(), 0) << howItEnded(second);
     EXPECT_EQ(agents.key(), key);
     EXPECT_TRUE(agents.showsPreferences(first.processId()));
     EXPECT_TRUE(quit(first));
@@ -357,9 +387,9 @@ TEST_F(AgentInstanceTest, TwoAtOnceLeaveOne)
     ASSERT_TRUE(owner == a.processId() || owner == b.processId());
     QProcess& loser = owner == a.processId() ? b : a;
     QProcess& winner = owner == a.processId() ? a : b;
-    ASSERT_TRUE(loser.waitForFinished(30000));
-    EXPECT_EQ(loser.exitCode(), 0);
-    EXPECT_EQ(winner.state(), QProcess::Running);
+    ASSERT_TRUE(loser.waitForFinished(30000)) << howItEnded(loser);
+    EXPECT_EQ(loser.exitCode(), 0) << howItEnded(loser);
+    EXPECT_EQ(winner.state(), QProcess::Running) << howItEnded(winner);
     EXPECT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), winner.processId());
     EXPECT_TRUE(quit(winner));
 }

@@ -1,3 +1,5 @@
+#include <future>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonObject>
@@ -7,6 +9,7 @@
 
 #include "Clipboard/PasteboardWatcher.h"
 #include "Common/WaitUntil.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 
 namespace qv::clipboard {
 namespace {
@@ -280,14 +283,42 @@ TEST(PasteboardWatcherTest, AHeavyItemIsDeliveredBeforeALightOneThatFollows)
     EXPECT_EQ(f.watcher.pendingBuildCount(), 0);
 }
 
+/// Holds the jobs started on the I/O pool while it lives: the pool gets one thread, which waits for this to go. A
+/// build started meanwhile is still under way when the test acts, however long the test's thread is held up.
+class HeldIoPool final {
+public:
+    HeldIoPool() : m_threads(ioThreadPool().maxThreadCount())
+    {
+        ioThreadPool().setMaxThreadCount(1);
+        m_holder = runIo([gate = m_gate.get_future().share()](std::stop_token) { gate.wait(); });
+    }
+    ~HeldIoPool()
+    {
+        m_gate.set_value();
+        QFuture<void> holder = m_holder.future();
+        holder.waitForFinished();
+        ioThreadPool().setMaxThreadCount(m_threads);
+    }
+    HeldIoPool(const HeldIoPool&) = delete;
+    HeldIoPool& operator=(const HeldIoPool&) = delete;
+
+private:
+    const int m_threads;
+    std::promise<void> m_gate;
+    IoJob<void> m_holder;
+};
+
 TEST(PasteboardWatcherTest, StopDuringABuildDeliversNothing)
 {
     Fixture f;
+    auto held = std::make_unique<HeldIoPool>();
     f.watcher.start();
     f.reader->copy(textSnapshot(QString(3'000'000, QLatin1Char('h'))));
     f.watcher.poll();
+    ASSERT_EQ(f.watcher.pendingBuildCount(), 1);
     f.watcher.stop();
     EXPECT_FALSE(f.watcher.isRunning());
+    held.reset();
     ASSERT_TRUE(waitUntil([&] { return f.watcher.pendingBuildCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.captured.isEmpty());

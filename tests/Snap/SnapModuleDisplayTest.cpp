@@ -401,6 +401,16 @@ protected:
                            m_environment);
     }
 
+    /// The same, with the module's moves waiting for the window manager's confirmation up to the tests' bound: a
+    /// loaded window manager misses the agent's quarter second, and a frame read back before it moved the window
+    /// changes what the module makes of the move.
+    ModuleQvctl snapRunWithPatientMoves(const QString& settings) const
+    {
+        return ModuleQvctl({QStringLiteral("snap"), QStringLiteral("run"), QStringLiteral("--settings"), settings,
+                            QStringLiteral("--move-deadline"), QString::number(kWaitMs)},
+                           m_environment);
+    }
+
     bool qvctl(const QStringList& arguments)
     {
         QProcess process;
@@ -653,7 +663,7 @@ TEST_F(SnapModuleDisplayTest, ACornerSnapReshapesAnEdgeGroup)
     ASSERT_TRUE(left.waitUntilManaged());
     ASSERT_TRUE(right.waitUntilManaged());
     ASSERT_TRUE(corner.waitUntilManaged());
-    ModuleQvctl run = snapRun(settingsWithDirectShortcuts(true));
+    ModuleQvctl run = snapRunWithPatientMoves(settingsWithDirectShortcuts(true));
     ASSERT_TRUE(run.waitForLine(QStringLiteral("running")));
     ASSERT_TRUE(activate(left.window()));
     ASSERT_TRUE(key("ctrl+alt+Left"));

@@ -139,10 +139,22 @@ TEST_F(X11ManipulationTest, RefusesFramesThatAreNotNumbersAndClampsHugeOnes)
     const QRectF applied = *taken;
     EXPECT_TRUE(std::isfinite(applied.x()) && std::isfinite(applied.y()) && std::isfinite(applied.width())
                 && std::isfinite(applied.height()));
-    EXPECT_TRUE(waitUntil([&] { return QRectF(*xwininfoFrame(client.window())) == service().frame(handle); }));
-    EXPECT_LE(service().frame(handle)->width(), 32767);
-    // Back into view for whoever looks.
-    EXPECT_TRUE(service().setFrame(QRectF(300, 300, 302, 225), handle));
+    std::optional<QRectF> settled;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto shown = xwininfoFrame(client.window());
+        settled = service().frame(handle);
+        return shown && settled && QRectF(*shown) == *settled;
+    }));
+    ASSERT_TRUE(settled);
+    EXPECT_LE(settled->width(), 32767);
+    // Back into view for whoever looks. The window manager, busy with the huge frame, may take longer than the
+    // quarter second a caller waits; this move waits for its confirmation, up to the tests' bound.
+    // A read-back the loaded server answered late is asked for again: the same move again changes nothing.
+    service().setConfigureWait(std::chrono::milliseconds(kWaitMs));
+    std::optional<QRectF> back;
+    EXPECT_TRUE(waitUntil([&] { return (back = service().setFrame(QRectF(300, 300, 302, 225), handle)).has_value(); }));
+    EXPECT_EQ(back, QRectF(300, 300, 302, 225));
+    service().setConfigureWait(X11WindowService::defaultConfigureWait);
 }
 
 TEST_F(X11ManipulationTest, HandleWithoutElementIsNotActedOn)

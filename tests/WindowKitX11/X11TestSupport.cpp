@@ -1,5 +1,7 @@
 #include "X11TestSupport.h"
 
+#include <xcb/xcb.h>
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,10 +23,19 @@ QString testwinPath()
     return qv::test::buildPath(u"tools/qv-testwin/qv-testwin");
 }
 
-/// A connection of the tests' own, for checks the service under test should not answer for itself.
+/// A connection of the tests' own, for checks the service under test should not answer for itself. Its atoms are
+/// asked for once, within one reply's wait: one opened while a loaded server missed that knows none, and would never
+/// find a window managed, so it is opened again for a while.
 X11WindowConnection* checkConnection()
 {
-    static std::unique_ptr<X11WindowConnection> connection = X11WindowConnection::open();
+    static std::unique_ptr<X11WindowConnection> connection = [] {
+        std::unique_ptr<X11WindowConnection> opened;
+        const QDeadlineTimer deadline(kWaitMs);
+        do {
+            opened = X11WindowConnection::open();
+        } while (opened && opened->atom(X11Atom::NetClientList) == XCB_ATOM_NONE && !deadline.hasExpired());
+        return opened;
+    }();
     return connection.get();
 }
 
@@ -203,13 +214,14 @@ bool TestClient::wasKilledBySignal() const
 void X11Test::SetUp()
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    // The service reads the window manager's check once, bounded by one reply's wait: a loaded server can miss
-    // that, so a service that saw none is made again for a while before the test gives up.
+    // The service reads the window manager's check and the server's X-Resource version once, each bounded by one
+    // reply's wait: a loaded server can miss that, and a service without X-Resource knows no window's process (its
+    // own windows among them). One that missed either is made again for a while before the test gives up.
     QDeadlineTimer deadline(kWaitMs);
     do {
         m_service = X11WindowService::create(PixelScale(1.0));
         ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
-    } while (!m_service->isTrusted() && !deadline.hasExpired());
+    } while ((!m_service->isTrusted() || !m_service->connection().hasClientIds()) && !deadline.hasExpired());
     ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
 }
 

@@ -1,8 +1,10 @@
 // qvctl snap run: the snap module as the agent runs it, on the session's display and the real settings domain.
 //
-//   qvctl snap run [--settings JSON]
+//   qvctl snap run [--settings JSON] [--move-deadline MS]
 //       stores the record under "snap" first when given, then registers the production module with a module
-//       registry and coordinator over the X11 hot-key service and starts it as the agent does at launch. Prints every
+//       registry and coordinator over the X11 hot-key service and starts it as the agent does at launch. MS (1 ...
+//       600000, the agent's 250 when absent) is how long a move the module asks for waits for the window manager's
+//       confirmation before the window's frame is read back, for a caller whose window manager runs slow. Prints every
 //       line of the category "app.quorvelle.snap" verbatim; "hotkey error MODULE registrationFailed(CODE)" or
 //       "hotkey error MODULE conflict" once per failed registration; "running" once the module runs (exit 1 with
 //       "not running: MESSAGE" when it refuses); and after each change of the standing groups one line
@@ -14,6 +16,7 @@
 //       the windows snap assist would offer now, most recent first: {"candidates": [{"id": N, "pid": N,
 //       "title": S}]}; windows on another desktop, minimised, full screen or excluded are left out; at most N (12).
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +28,7 @@
 
 #include "Agent/AgentApp.h"
 #include "Agent/AppDelegate.h"
+#include "BadInput.h"
 #include "Commands.h"
 #include "ModuleHost.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
@@ -102,17 +106,24 @@ QString hotkeyErrorText(const qv::HotkeyError& error)
 
 int snapRun(const QStringList& args)
 {
+    QStringList rest = args;
+    const std::optional<QString> settingsJson = takeOption(rest, "--settings");
+    const std::optional<QString> deadlineText = takeOption(rest, "--move-deadline");
+    if (!rest.isEmpty())
+        return wrongLine();
     std::optional<qv::snap::SnapSettings> given;
-    if (args.size() == 2 && args[0] == QLatin1String("--settings")) {
-        const auto value = parseJson(args[1]);
+    if (settingsJson) {
+        const auto value = parseJson(*settingsJson);
         auto decoded = qv::snap::SnapSettings::fromJson(value.value_or(QJsonValue()));
         if (!value || !decoded) {
             err(QStringLiteral("qvctl snap run: --settings takes a snap settings record"));
             return 2;
         }
         given = decoded->validated();
-    } else if (!args.isEmpty())
-        return wrongLine();
+    }
+    std::optional<std::chrono::milliseconds> moveDeadline;
+    if (deadlineText)
+        moveDeadline = std::chrono::milliseconds(integerArgument(*deadlineText, 1, 600'000, "--move-deadline"));
 
     // The agent's own window layer and production services, so the module runs as it does there.
     const auto production = qv::agent::AppDelegate::Services::production({}, {});
@@ -129,6 +140,10 @@ int snapRun(const QStringList& args)
         }
     }
     const qv::agent::ModuleServices& services = host->services();
+    if (moveDeadline) {
+        if (auto* x11 = dynamic_cast<qv::windowkit::X11WindowService*>(&services.windows))
+            x11->setMoveDeadline(*moveDeadline);
+    }
 
     const std::unique_ptr<qv::HotkeyServicing> hotkeys = production.hotkeys();
     qv::ModuleRegistry modules(settings);
@@ -222,7 +237,8 @@ int snapAssistCandidates(const QStringList& args)
 namespace {
 
 const Verb kSnapRunVerbs[] = {
-    {"run", "[--settings JSON]   the snap module as the agent runs it, until standard input ends", snapRun},
+    {"run", "[--settings JSON] [--move-deadline MS]   the snap module as the agent runs it, until standard input ends",
+     snapRun},
     {"assist-candidates", "[--exclude ID,...] [--limit N]   the windows snap assist would offer now",
      snapAssistCandidates},
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 #include <type_traits>
@@ -14,6 +15,13 @@ namespace qv {
 /// The pool for blocking I/O (file system, phones, decoding). Never the GUI thread; a high thread cap
 /// so that one slow device does not starve the others.
 QThreadPool& ioThreadPool();
+
+/// For a program's main once its event loop returned, before the application object and the statics go: a job still
+/// running on the I/O pool or Qt's shared one would use them as they are destroyed (a codec library's tables among
+/// them) and crash the exit. Queued jobs are dropped and running ones get `grace`. A job still running then (a read
+/// hanging on a dead network mount) does not hold the end: the process ends at once with `status`, its output
+/// flushed, no static destroyed. Otherwise gives `status` back.
+int finishPoolJobsBeforeExit(int status, std::chrono::milliseconds grace = std::chrono::seconds(2));
 
 /// A job on the I/O pool that can be asked to stop. Destroying the handle asks the job to stop;
 /// the job sees it through its std::stop_token and returns early.
