@@ -487,7 +487,7 @@ TEST(TransparencyScanTest, EveryPixelCounts)
     const qv::image::PixelImage image = qv::image::test::solidImage(5000, 8, 9, 9, 9, 255);
     EXPECT_FALSE(qv::paintapp::TransparencyScan::hasTransparency(image));
     for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 0}, {5, 7}, {4999, 7}}) {
-        std::vector<std::uint8_t> bytes = image.bytes();
+        std::vector<std::uint8_t> bytes = image.bytes().toVector();
         bytes[std::size_t((y * image.width() + x) * 4 + 3)] = 254;
         auto changed = qv::image::PixelImage::make(image.width(), image.height(), std::move(bytes));
         ASSERT_TRUE(changed);
