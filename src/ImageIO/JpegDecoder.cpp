@@ -67,8 +67,6 @@ struct JpegRowSink {
     virtual std::uint8_t* rows(qint64 width, qint64 height, bool grey) = 0;
     virtual qint64 stride() const = 0;
     virtual void setIccProfile(QByteArray profile) = 0;
-    /// Bytes [0, end) of the buffer are about to be written.
-    virtual void willWrite(qint64 end) { (void)end; }
 };
 
 // Everything that outlives a longjmp lives in the caller's frame, so that no destructor is skipped.
@@ -162,7 +160,6 @@ JpegVerdict runJpegDecode(JpegDecodeState* s, const QByteArray& bytes, qint64 ma
         int count = 0;
         for (; count < 4 && at + JDIMENSION(count) < s->cinfo.output_height; ++count)
             rows[count] = first + qint64(at + JDIMENSION(count)) * stride;
-        sink->willWrite(qint64(at + JDIMENSION(count)) * stride);
         const JDIMENSION read = jpeg_read_scanlines(&s->cinfo, rows, JDIMENSION(count));
         if (read == 0)
             return JpegVerdict::damaged;
@@ -188,12 +185,10 @@ ImageIOError jpegErrorOf(JpegVerdict verdict, qint64 width, qint64 height)
 
 struct JpegBufferSink final : JpegRowSink {
     JpegDecoder::Pixels pixels;
-    // After the pixels, so that its helpers are joined before the buffer goes.
-    std::optional<FreshPagesAhead> fresh;
     std::uint8_t* rows(qint64 width, qint64 height, bool) override
     {
         // Never cleared: the decoder writes every byte. Huge pages, far fewer faults for the whole, faulted in
-        // from a few threads ahead of the decoder as it writes.
+        // from a few threads before the decoder writes them.
         const std::size_t bytes = std::size_t(width * height * 4);
         std::optional<paint::PixelBuffer> buffer = paint::PixelBuffer::uninitialized(bytes);
         if (!buffer)
@@ -202,16 +197,11 @@ struct JpegBufferSink final : JpegRowSink {
         pixels.height = height;
         pixels.bytes = std::move(*buffer);
         qv::adviseHugePages(pixels.bytes.data(), bytes, 2);
-        fresh.emplace(pixels.bytes.data(), bytes);
+        populateFreshPages(pixels.bytes.data(), bytes);
         return pixels.bytes.data();
     }
     qint64 stride() const override { return pixels.width * 4; }
     void setIccProfile(QByteArray profile) override { pixels.iccProfile = std::move(profile); }
-    void willWrite(qint64 end) override
-    {
-        if (fresh)
-            fresh->willWrite(std::size_t(end));
-    }
 };
 
 struct JpegImageSink final : JpegRowSink {
@@ -246,7 +236,6 @@ Expected<JpegDecoder::Pixels, ImageIOError> JpegDecoder::decode(const QByteArray
     state.errors.manager.output_message = jpegDecodeQuiet;
     JpegBufferSink sink;
     const JpegVerdict verdict = runJpegDecode(&state, bytes, maximumPixels, {}, false, &sink);
-    sink.fresh.reset();
     if (verdict != JpegVerdict::decoded) {
         const QSize stored = jpegStoredSize(state);
         return Unexpected(jpegErrorOf(verdict, stored.width(), stored.height()));

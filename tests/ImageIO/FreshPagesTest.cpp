@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -89,54 +88,6 @@ TEST(FreshPagesTest, BacksEveryPageOfALargeBlockAndLeavesItsBytes)
             EXPECT_EQ(block[at], std::uint8_t(0xA0 + at % 7)) << "byte " << at;
         EXPECT_EQ(block[page], 0);
         EXPECT_EQ(block[c.bytes - page - 1], 0);
-    }
-}
-
-struct AheadCase {
-    const char* name;
-    std::size_t offset;
-    std::size_t bytes;
-    std::size_t minimum;
-    std::size_t step;
-    /// Where the writer stops (a decode that fails part way); the whole block when it is `bytes`.
-    std::size_t stopsAt;
-};
-
-const AheadCase kAheadCases[] = {
-    {"rows of a large picture", 16, std::size_t(40) << 20, std::size_t(16) << 20, 6000 * 4 * 4, std::size_t(40) << 20},
-    {"one byte a step past slice edges", 100, (std::size_t(3) << 20) + 4097, 0, 999, (std::size_t(3) << 20) + 4097},
-    {"huge steps", 0, std::size_t(24) << 20, 0, std::size_t(5) << 20, std::size_t(24) << 20},
-    {"the writer stops a quarter in", 16, std::size_t(32) << 20, 0, 65536, std::size_t(8) << 20},
-    {"under the minimum", 0, std::size_t(4) << 20, std::size_t(16) << 20, 4096, std::size_t(4) << 20},
-};
-
-// The helpers fault pages in ahead of a writer filling the block from its start; nothing the writer wrote is
-// lost, and the pages are there.
-TEST(FreshPagesTest, AheadOfAWriterEveryWrittenByteStays)
-{
-    for (const AheadCase& c : kAheadCases) {
-        SCOPED_TRACE(c.name);
-        Mapping mapping(c.offset + c.bytes);
-        ASSERT_NE(mapping.data(), nullptr);
-        std::uint8_t* block = mapping.data() + c.offset;
-        {
-            FreshPagesAhead ahead(block, c.bytes, c.minimum);
-            for (std::size_t at = 0; at < c.stopsAt; at += c.step) {
-                const std::size_t end = std::min(c.stopsAt, at + c.step);
-                ahead.willWrite(end);
-                for (std::size_t i = at; i < end; ++i)
-                    block[i] = std::uint8_t(i * 31 + 7);
-            }
-            ahead.finish();
-        }
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < c.stopsAt; ++i)
-            wrong += block[i] != std::uint8_t(i * 31 + 7);
-        EXPECT_EQ(wrong, 0U);
-        for (std::size_t i = c.stopsAt; i < c.bytes; i += 4096)
-            wrong += block[i] != 0;
-        EXPECT_EQ(wrong, 0U);
-        EXPECT_GE(mapping.residentPages(c.offset, c.stopsAt), (c.stopsAt + 4095) / 4096);
     }
 }
 

@@ -260,8 +260,8 @@ TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
     }
 }
 
-// A picture large enough that its buffer is faulted in by helper threads while libjpeg writes it: the pixels are
-// libjpeg's own, as its plain decode gives them, and a file cut short still fails with the helpers under way.
+// A picture large enough that its uncleared buffer is faulted in by helper threads before libjpeg writes it: the
+// pixels are libjpeg's own, every byte of them, as its plain decode gives them, and a file cut short still fails.
 TEST(PaintImageIOTest, LargeJpegDecodesToLibjpegsPixels)
 {
     constexpr int width = 2400;
