@@ -187,7 +187,7 @@ TEST_F(PaintWindowSaveTest, ALargeCanvasIsScannedAndWrittenFromTheSharedCanvas)
         const auto written = qv::image::PaintFile::readImage(file);
         ASSERT_TRUE(written.has_value());
         EXPECT_EQ(written->width(), 2001);
-        const std::vector<std::uint8_t>& bytes = written->bytes();
+        const auto& bytes = written->bytes();
         const std::size_t last = bytes.size() - 4;
         EXPECT_EQ(bytes[last + 3], 255);
         if (!transparent)
