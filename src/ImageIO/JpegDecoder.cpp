@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include <QColorSpace>
 
@@ -182,19 +183,21 @@ ImageIOError jpegErrorOf(JpegVerdict verdict, qint64 width, qint64 height)
     }
 }
 
-struct JpegVectorSink final : JpegRowSink {
+struct JpegBufferSink final : JpegRowSink {
     JpegDecoder::Pixels pixels;
     std::uint8_t* rows(qint64 width, qint64 height, bool) override
     {
+        // Never cleared: the decoder writes every byte. Huge pages, far fewer faults for the whole, faulted in
+        // from a few threads before the decoder writes them.
+        const std::size_t bytes = std::size_t(width * height * 4);
+        std::optional<paint::PixelBuffer> buffer = paint::PixelBuffer::uninitialized(bytes);
+        if (!buffer)
+            return nullptr;
         pixels.width = width;
         pixels.height = height;
-        // Huge pages, far fewer faults for the whole; faulted in from a few threads before the single-threaded
-        // clearing and decoding write them.
-        const std::size_t bytes = std::size_t(width * height * 4);
-        pixels.bytes.reserve(bytes);
+        pixels.bytes = std::move(*buffer);
         qv::adviseHugePages(pixels.bytes.data(), bytes, 2);
         populateFreshPages(pixels.bytes.data(), bytes);
-        pixels.bytes.resize(bytes);
         return pixels.bytes.data();
     }
     qint64 stride() const override { return pixels.width * 4; }
@@ -231,7 +234,7 @@ Expected<JpegDecoder::Pixels, ImageIOError> JpegDecoder::decode(const QByteArray
     state.errors.manager.error_exit = jpegDecodeFailed;
     state.errors.manager.emit_message = jpegDecodeMessage;
     state.errors.manager.output_message = jpegDecodeQuiet;
-    JpegVectorSink sink;
+    JpegBufferSink sink;
     const JpegVerdict verdict = runJpegDecode(&state, bytes, maximumPixels, {}, false, &sink);
     if (verdict != JpegVerdict::decoded) {
         const QSize stored = jpegStoredSize(state);

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include "ImageIO/ImageIOError.h"
+#include "PaintCore/PixelBuffer.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::image {
@@ -20,7 +21,7 @@ struct JpegDecoder {
     struct Pixels {
         qint64 width = 0;
         qint64 height = 0;
-        std::vector<std::uint8_t> bytes;
+        paint::PixelBuffer bytes;
         /// The embedded ICC profile, empty when there is none.
         QByteArray iccProfile;
     };

@@ -151,7 +151,7 @@ Expected<PixelImage, ImageIOError> jpegPixelImage(JpegDecoder::Pixels pixels,
         pixels.iccProfile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(pixels.iccProfile);
     const bool convert = space.isValid() && space != QColorSpace(QColorSpace::SRgb);
     if (!convert && transformation == QImageIOHandler::TransformationNone) {
-        auto made = PixelImage::make(pixels.width, pixels.height, std::move(pixels.bytes));
+        auto made = PixelImage::adopt(pixels.width, pixels.height, std::move(pixels.bytes));
         if (!made)
             return Unexpected(ImageIOError::corrupt());
         return std::move(*made);
@@ -237,7 +237,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
     return PaintImageIO::Decoded{std::move(*pixels), std::move(metadata)};
 }
 
-Expected<QByteArray, ImageIOError> encodeWithQt(const std::vector<std::uint8_t>& prepared, qint64 width, qint64 height,
+Expected<QByteArray, ImageIOError> encodeWithQt(const paint::PixelBuffer& prepared, qint64 width, qint64 height,
                                                 paint::ImageFormat format, double quality)
 {
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
@@ -477,7 +477,7 @@ Expected<QByteArray, ImageIOError> PaintImageIO::encode(PixelImage image, paint:
     const qint64 width = image.width();
     const qint64 height = image.height();
     // The image is this call's own (a caller's copy, or handed over): prepared in its buffer.
-    std::vector<std::uint8_t> prepared = std::move(image).takeBytes();
+    paint::PixelBuffer prepared = std::move(image).takeBytes();
     if (format == paint::ImageFormat::jpeg)
         pixelconversion::flattenOverWhite(prepared);
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "QuorvelleCore/Foundation/HugePages.h"
 
@@ -9,14 +10,15 @@ namespace qv::paint {
 
 namespace {
 
-// A canvas's buffer, not yet touched: work that walks it a row at a time then finds each row without a page-table
-// walk.
-std::vector<std::uint8_t> untouchedPixels(size_t bytes)
+// A canvas's buffer, not yet touched nor cleared (its first writer fills every byte): work that walks it a row at
+// a time then finds each row without a page-table walk.
+PixelBuffer untouchedPixels(size_t bytes)
 {
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(bytes);
-    qv::adviseHugePages(pixels.data(), bytes, 2);
-    return pixels;
+    std::optional<PixelBuffer> pixels = PixelBuffer::uninitialized(bytes);
+    if (!pixels)
+        throw std::bad_alloc();
+    qv::adviseHugePages(pixels->data(), bytes, 2);
+    return std::move(*pixels);
 }
 
 }  // namespace
@@ -26,16 +28,20 @@ Canvas::Canvas(qint64 width, qint64 height, RGBA fill)
 {
     const size_t bytes = size_t(m_width * m_height) * 4;
     m_bytes = untouchedPixels(bytes);
-    m_bytes.resize(bytes);
     this->fill(bounds(), fill);
 }
 
-Canvas::Canvas(qint64 width, qint64 height, std::vector<std::uint8_t> bytes)
+Canvas::Canvas(qint64 width, qint64 height, PixelBuffer bytes)
     : m_width(width), m_height(height), m_bytes(std::move(bytes))
 {
 }
 
 std::optional<Canvas> Canvas::fromBytes(qint64 width, qint64 height, std::vector<std::uint8_t> bytes)
+{
+    return fromBuffer(width, height, PixelBuffer(std::move(bytes)));
+}
+
+std::optional<Canvas> Canvas::fromBuffer(qint64 width, qint64 height, PixelBuffer bytes)
 {
     if (width <= 0 || height <= 0)
         return std::nullopt;
@@ -163,8 +169,9 @@ void Canvas::paste(std::span<const RGBA> pixels, const PixelRect& at)
 
 Canvas Canvas::clone() const
 {
-    std::vector<std::uint8_t> bytes = untouchedPixels(m_bytes.size());
-    bytes.assign(m_bytes.begin(), m_bytes.end());
+    PixelBuffer bytes = untouchedPixels(m_bytes.size());
+    if (!m_bytes.empty())
+        std::memcpy(bytes.data(), m_bytes.data(), m_bytes.size());
     return Canvas(m_width, m_height, std::move(bytes));
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "PaintCore/PixelBuffer.h"
 #include "PaintCore/PixelRect.h"
 #include "PaintCore/RGBA.h"
 
@@ -23,6 +24,8 @@ public:
     Canvas(qint64 width, qint64 height, RGBA fill);
     /// Adopts `bytes` unchanged; nothing when a side is below 1 or the array is not width × height × 4 bytes.
     static std::optional<Canvas> fromBytes(qint64 width, qint64 height, std::vector<std::uint8_t> bytes);
+    /// The same for a buffer of any kind, adopted without copying.
+    static std::optional<Canvas> fromBuffer(qint64 width, qint64 height, PixelBuffer bytes);
 
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -35,7 +38,7 @@ public:
     PixelRect bounds() const { return {0, 0, m_width, m_height}; }
 
     /// A copy of the whole buffer; later changes of the canvas do not reach it.
-    std::vector<std::uint8_t> pixelBytes() const { return m_bytes; }
+    std::vector<std::uint8_t> pixelBytes() const { return m_bytes.toVector(); }
 
     RGBA pixel(qint64 x, qint64 y) const
     {
@@ -69,7 +72,7 @@ public:
     template <class F>
     decltype(auto) withUnsafePixelBytes(F&& body) const
     {
-        return std::forward<F>(body)(std::span<const std::uint8_t>(m_bytes));
+        return std::forward<F>(body)(std::span<const std::uint8_t>(m_bytes.data(), m_bytes.size()));
     }
 
     /// The same, writable, for work that changes pixels in place faster than the region operations do (a flood
@@ -77,7 +80,7 @@ public:
     template <class F>
     decltype(auto) withUnsafeWritablePixelBytes(F&& body)
     {
-        return std::forward<F>(body)(std::span<std::uint8_t>(m_bytes));
+        return std::forward<F>(body)(std::span<std::uint8_t>(m_bytes.data(), m_bytes.size()));
     }
 
     /// Writes a row-major block of `at.width` columns at `at` (replacing, never blending). Block positions off
@@ -95,7 +98,7 @@ public:
     static constexpr bool rgbaIsPacked = true;
 
 private:
-    Canvas(qint64 width, qint64 height, std::vector<std::uint8_t> bytes);
+    Canvas(qint64 width, qint64 height, PixelBuffer bytes);
 
     size_t offset(qint64 x, qint64 y) const { return size_t(y * m_width + x) * 4; }
     /// Left, top, right, bottom of the clip, or nothing when it is empty.
@@ -106,7 +109,7 @@ private:
 
     qint64 m_width = 0;
     qint64 m_height = 0;
-    std::vector<std::uint8_t> m_bytes;
+    PixelBuffer m_bytes;
 };
 
 static_assert(!Canvas::rgbaIsPacked || (sizeof(RGBA) == 4 && alignof(RGBA) == 1),

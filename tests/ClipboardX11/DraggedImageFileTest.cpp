@@ -19,7 +19,7 @@ using paint::ImageFormat;
 std::vector<std::uint8_t> pixelsOf(const QByteArray& data)
 {
     const auto decoded = PaintImageIO::decode(data);
-    return decoded ? decoded->bytes() : std::vector<std::uint8_t>{};
+    return decoded ? decoded->bytes().toVector() : std::vector<std::uint8_t>{};
 }
 
 TEST(DraggedImageFileTest, EncodesIntoTheChosenFormat)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <QBuffer>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include "Common/LogCapture.h"
 #include "ImageFixtures.h"
+#include "ImageIO/JpegDecoder.h"
 #include "ImageIO/PaintImageIO.h"
 #include "ImageIO/PaintOpenFailure.h"
 #include "ImageIO/PixelConversion.h"
@@ -258,6 +260,37 @@ TEST(PaintImageIOTest, JpegCutShortIsCorrupt)
     }
 }
 
+// A picture large enough that its uncleared buffer is faulted in by helper threads before libjpeg writes it: the
+// pixels are libjpeg's own, every byte of them, as its plain decode gives them, and a file cut short still fails.
+TEST(PaintImageIOTest, LargeJpegDecodesToLibjpegsPixels)
+{
+    constexpr int width = 2400;
+    constexpr int height = 2000;
+    static_assert(qint64(width) * height * 4 > (qint64(16) << 20), "under the size that gets helpers");
+    const QByteArray jpeg = encoded(patternImage(width, height), paint::ImageFormat::jpeg);
+    const auto reference = JpegDecoder::decodeImage(jpeg, PaintImageIO::maximumPixelCount);
+    ASSERT_TRUE(reference.has_value());
+    ASSERT_EQ(reference->format(), QImage::Format_RGBX8888);
+
+    const auto decoded = PaintImageIO::decode(jpeg);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
+    ASSERT_EQ(decoded->width(), width);
+    ASSERT_EQ(decoded->height(), height);
+    ASSERT_EQ(qint64(decoded->bytes().size()), qint64(width) * height * 4);
+    qint64 differentRows = 0;
+    for (int y = 0; y < height; ++y)
+        differentRows += std::memcmp(decoded->bytes().data() + qint64(y) * width * 4, reference->constScanLine(y),
+                                     std::size_t(width) * 4)
+                         != 0;
+    EXPECT_EQ(differentRows, 0);
+
+    for (const QByteArray& cut : {jpeg.left(jpeg.size() / 2), test::jpegWithScanCut(jpeg)}) {
+        const auto failed = PaintImageIO::decode(cut);
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error(), ImageIOError::corrupt());
+    }
+}
+
 // Every format, cut short or with its middle scrambled, gives an error or an image of the right shape, and
 // never crashes; data of no image type, or of another one, says which.
 TEST(PaintImageIOTest, DamagedFilesFailCleanly)
@@ -310,7 +343,7 @@ TEST(PaintImageIOTest, DamagedFilesFailCleanly)
 TEST(PaintImageIOTest, RoundTrips)
 {
     const PixelImage opaque = patternImage(33, 17);
-    std::vector<std::uint8_t> mixedBytes = opaque.bytes();
+    std::vector<std::uint8_t> mixedBytes = opaque.bytes().toVector();
     for (size_t i = 0; i < mixedBytes.size(); i += 4)
         mixedBytes[i + 3] = std::uint8_t((i / 4) % 3 == 0 ? 0 : (i / 4) % 3 == 1 ? 255 : 40 + (i / 4) % 200);
     const PixelImage mixed = *PixelImage::make(33, 17, mixedBytes);

@@ -187,7 +187,7 @@ TEST_F(PaintWindowSaveTest, ALargeCanvasIsScannedAndWrittenFromTheSharedCanvas)
         const auto written = qv::image::PaintFile::readImage(file);
         ASSERT_TRUE(written.has_value());
         EXPECT_EQ(written->width(), 2001);
-        const std::vector<std::uint8_t>& bytes = written->bytes();
+        const auto& bytes = written->bytes();
         const std::size_t last = bytes.size() - 4;
         EXPECT_EQ(bytes[last + 3], 255);
         if (!transparent)
@@ -487,7 +487,7 @@ TEST(TransparencyScanTest, EveryPixelCounts)
     const qv::image::PixelImage image = qv::image::test::solidImage(5000, 8, 9, 9, 9, 255);
     EXPECT_FALSE(qv::paintapp::TransparencyScan::hasTransparency(image));
     for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 0}, {5, 7}, {4999, 7}}) {
-        std::vector<std::uint8_t> bytes = image.bytes();
+        std::vector<std::uint8_t> bytes = image.bytes().toVector();
         bytes[std::size_t((y * image.width() + x) * 4 + 3)] = 254;
         auto changed = qv::image::PixelImage::make(image.width(), image.height(), std::move(bytes));
         ASSERT_TRUE(changed);
