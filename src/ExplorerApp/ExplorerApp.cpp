@@ -1,11 +1,7 @@
 #include "ExplorerApp/ExplorerApp.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <QApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "ExplorerApp/ExplorerAppDelegate.h"
 #include "ImageFormats/ImageFormatSupport.h"
@@ -61,15 +57,9 @@ int ExplorerApp::main(int argc, char** argv)
         application, FileNameCodec::arguments(argc, argv, 1), identifier, SatelliteModuleID::explorer,
         [] { qCCritical(lcExplorer).noquote() << QStringLiteral("explorer sem nome no barramento de sessão"); },
         g_delegate);
-    // Reads still running on the pools would outlive the statics they use: queued ones are dropped, running ones
-    // get a moment, and a read that hangs (a dead network mount) does not hold the quit.
-    ioThreadPool().clear();
-    QThreadPool::globalInstance()->clear();
-    if (!ioThreadPool().waitForDone(2000) || !QThreadPool::globalInstance()->waitForDone(2000)) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    // Reads still running on the pools would outlive the statics they use; a read that hangs (a dead network mount)
+    // does not hold the quit.
+    return finishPoolJobsBeforeExit(status);
 }
 
 }  // namespace qv::explorerapp
