@@ -398,7 +398,8 @@ TEST(DeviceWatcherTest, FallsBackForTransportSerialAndName)
         rig.present = {c.device};
         rig.watcher.start();
         ASSERT_EQ(rig.appeared.size(), 1);
-        const phonescore::DeviceIdentity& identity = rig.appeared[0].identity;
+        // A copy: the second announcement below grows the list and frees what a reference would still read.
+        const phonescore::DeviceIdentity identity = rig.appeared[0].identity;
         if (c.serial.isEmpty())
             EXPECT_FALSE(QUuid::fromString(identity.serial).isNull()) << identity.serial.toStdString();
         else
