@@ -1,6 +1,7 @@
 #include "Agent/AgentApp.h"
 
 #include <chrono>
+#include <csignal>
 
 #include <malloc.h>
 
@@ -80,6 +81,10 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // Before any thread of the agent exists, so that every thread inherits the mask and the signals wait for the
     // main loop.
     platform::TerminationSignals::block();
+    // A connection whose other end went away (the X server dropping the switcher's own connection, a peer that
+    // quit) fails its write with EPIPE, which the connection handles; SIGPIPE would end the agent. Programs the agent
+    // starts get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     ApplicationIdentity::setProcessBundleIdentifier(PreferencesRequest::rerurBundleID);
 
     QApplication application(argc, argv);

@@ -137,7 +137,8 @@ TEST(NoteWindowSavingTest, autosaveOfALongTextWritesTheTextTypedWhileItWasRead)
     ASSERT_TRUE(write.has_value());
     // Typed before the copy of the text for the write has ended, at both ends of the text.
     ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("b")));
-    ASSERT_TRUE(view->replaceCharacters({view->utf16Length(), 0}, QStringLiteral("c")));
+    // The end of the whole text, also of what is still arriving in the view.
+    ASSERT_TRUE(view->replaceCharacters({view->utf16Length() + view->unitsToArrive(), 0}, QStringLiteral("c")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return write->isFinished(); }, 60000));
     EXPECT_FALSE(write->result().has_value());
     EXPECT_TRUE(Editor::contents(path) == "ba" + original + "c");
@@ -189,7 +190,8 @@ TEST(NoteWindowDraftTest, autosaveReadsALongDraftOverTurnsAndKeepsTheKeysTypedMe
     // Nothing is written before the read has taken its turns.
     EXPECT_EQ(draftText(), std::nullopt);
     ASSERT_TRUE(view->replaceCharacters({0, 0}, QStringLiteral("b")));
-    ASSERT_TRUE(view->replaceCharacters({view->utf16Length(), 0}, QStringLiteral("c")));
+    // The end of the whole text, also of what is still arriving in the view.
+    ASSERT_TRUE(view->replaceCharacters({view->utf16Length() + view->unitsToArrive(), 0}, QStringLiteral("c")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return draftText().has_value(); }, 60000));
     EXPECT_TRUE(draftText() == QStringLiteral("b") + original + QStringLiteral("c"));
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -413,6 +415,9 @@ TEST_F(X11TapPortTest, ADroppedConnectionComesBackAndCountsAsATimeout)
     // Only the tap reaches the server through the relay; keys are typed on the display itself.
     qputenv("DISPLAY", relay.name());
     const auto restore = qScopeGuard([&display] { qputenv("DISPLAY", display); });
+    // As in the agent: a write on a cut connection fails with EPIPE instead of ending the process.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const auto restoreSignal = qScopeGuard([previous] { std::signal(SIGPIPE, previous); });
     qv::test::LogCapture log;
     EventTapCapture capture(&systemPort);
     Reports reports(capture);
