@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "QuorvelleCore/Foundation/FreshPages.h"
+
 namespace qv::explorerapp {
 
 namespace {
@@ -16,7 +18,6 @@ constexpr qsizetype kMinimumRows = 10'000;
 constexpr qsizetype kMaximumRows = 400'000;
 /// What Qt's tree view keeps per row, with room to spare.
 constexpr std::size_t kBytesPerRow = 64;
-constexpr std::size_t kPage = 4096;
 
 void keepBigBlocksOnTheHeap()
 {
@@ -49,10 +50,7 @@ LayoutMemory::~LayoutMemory() = default;
 
 void LayoutMemory::touch()
 {
-    // Volatile: the writes are the point, though nothing reads them.
-    volatile char* block = m_block.get();
-    for (std::size_t offset = 0; offset < m_bytes; offset += kPage)
-        block[offset] = 0;
+    populateFreshPages(m_block.get(), m_bytes, 0);
 }
 
 }  // namespace qv::explorerapp

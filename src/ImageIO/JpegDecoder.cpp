@@ -8,7 +8,7 @@
 
 #include <QColorSpace>
 
-#include "ImageIO/FreshPages.h"
+#include "QuorvelleCore/Foundation/FreshPages.h"
 #include "QuorvelleCore/Foundation/HugePages.h"
 
 // jpeglib.h needs size_t and FILE declared first, and jerror.h the library's version from it.

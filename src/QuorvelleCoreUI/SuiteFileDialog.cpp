@@ -46,8 +46,8 @@ private:
 
 void followSuiteLocale(QFileDialog& dialog)
 {
-    // Qt takes the proxy only into its own dialog's views.
-    if (!dynamic_cast<SuiteLocaleColumns*>(dialog.proxyModel()))
+    // Qt takes the proxy only into its own dialog's views; a dialog asked twice keeps the one it has.
+    if (!dialog.proxyModel())
         dialog.setProxyModel(new SuiteLocaleColumns(&dialog));
 }
 

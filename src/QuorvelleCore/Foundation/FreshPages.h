@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace qv::image {
+namespace qv {
 
 /// Has the kernel back a large block that was allocated but not yet touched, from a few threads at once, before
 /// a single thread fills it. On a virtual machine the first touch of fresh memory can cost far more than writing it
@@ -11,4 +11,4 @@ namespace qv::image {
 /// they were.
 void populateFreshPages(void* data, std::size_t bytes, std::size_t minimumBytes = std::size_t(16) << 20);
 
-}  // namespace qv::image
+}  // namespace qv

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ImageIO/FreshPages.h"
+#include "QuorvelleCore/Foundation/FreshPages.h"
 
-namespace qv::image {
+namespace qv {
 namespace {
 
 /// A fresh anonymous mapping, unmapped at the end.
@@ -100,4 +100,4 @@ TEST(FreshPagesTest, NothingForNoBlock)
 }
 
 }  // namespace
-}  // namespace qv::image
+}  // namespace qv

@@ -1,4 +1,4 @@
-#include "ImageIO/FreshPages.h"
+#include "QuorvelleCore/Foundation/FreshPages.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::image {
+namespace qv {
 
 namespace {
 
@@ -45,4 +45,4 @@ void populateFreshPages(void* data, std::size_t bytes, std::size_t minimumBytes)
     populate();
 }
 
-}  // namespace qv::image
+}  // namespace qv
