@@ -55,37 +55,4 @@ std::shared_ptr<OpenedFile> OpeningReadAhead::take()
     return std::exchange(m_result, nullptr);
 }
 
-void OpeningReadAhead::abandon()
-{
-    std::shared_ptr<OpenedFile> dropped;
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_state == State::waiting)
-            m_state = State::read;
-        m_done.wait(lock, [this] { return m_state == State::read; });
-        dropped = std::exchange(m_result, nullptr);
-    }
-}
-
-namespace {
-
-std::mutex g_launchedMutex;
-std::shared_ptr<OpeningReadAhead> g_launched;
-
-}  // namespace
-
-void OpeningReadAhead::setLaunched(std::shared_ptr<OpeningReadAhead> ahead)
-{
-    const std::lock_guard lock(g_launchedMutex);
-    g_launched = std::move(ahead);
-}
-
-std::shared_ptr<OpeningReadAhead> OpeningReadAhead::takeLaunched(const QString& path)
-{
-    const std::lock_guard lock(g_launchedMutex);
-    if (!g_launched || g_launched->path() != path)
-        return nullptr;
-    return std::exchange(g_launched, nullptr);
-}
-
 }  // namespace qv::paintapp

@@ -40,13 +40,6 @@ public:
     const QString& path() const { return m_path; }
     void start();
     std::shared_ptr<OpenedFile> take();
-    /// Nobody will take the result: a read not begun is not begun, one under way is waited for, so that nothing
-    /// still decodes while the process comes down.
-    void abandon();
-
-    /// The read begun at the program's start, before the window's delegate exists: it takes it by its path, once.
-    static void setLaunched(std::shared_ptr<OpeningReadAhead> ahead);
-    static std::shared_ptr<OpeningReadAhead> takeLaunched(const QString& path);
 
 private:
     enum class State { waiting, reading, read };

@@ -2,14 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QUrl>
 
 #include "ImageFormats/ImageFormatSupport.h"
-#include "ImageIO/PaintFile.h"
-#include "PaintApp/OpeningReadAhead.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintCore/ImageEncoders.h"
-#include "Platform/FileNameCodec.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
@@ -28,21 +24,6 @@ namespace {
 
 QPointer<PaintAppDelegate> g_delegate;
 
-std::shared_ptr<OpeningReadAhead> startLaunchRead(int argc, char** argv)
-{
-    const QStringList paths =
-        InstanceHandOver::documentPaths(FileNameCodec::arguments(argc, argv, 1), FileNameCodec::workingDirectory());
-    if (paths.isEmpty())
-        return nullptr;
-    // As the delegate will name it, through its URL.
-    auto ahead =
-        std::make_shared<OpeningReadAhead>(QUrl::fromLocalFile(paths.front()).toLocalFile(),
-                                           [](const QString& path) { return image::PaintFile::readDocument(path); });
-    ahead->start();
-    OpeningReadAhead::setLaunched(ahead);
-    return ahead;
-}
-
 }  // namespace
 
 PaintAppDelegate* PaintApp::delegate()
@@ -60,9 +41,6 @@ int PaintApp::main(int argc, char** argv)
     L::applyLocale();
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(identifier);
-    // The picture named first is read and decoded from here on, beside making the application and its window,
-    // which take longer than the decode itself; the delegate takes it when it is given the same file.
-    const std::shared_ptr<OpeningReadAhead> launched = startLaunchRead(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvelle Paint"));
@@ -79,8 +57,6 @@ int PaintApp::main(int argc, char** argv)
     // comes down.
     QFuture<void> probed = probing.future();
     probed.waitForFinished();
-    if (launched)
-        launched->abandon();
     return status;
 }
 

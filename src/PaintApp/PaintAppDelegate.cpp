@@ -380,15 +380,10 @@ void PaintAppDelegate::open(const QStringList& paths)
         // The first file named before the window exists is read and decoded while the program starts.
         if (m_queuedUrls.isEmpty() && !urls.isEmpty()) {
             OpenedFile::Reader reader = m_environment.readDocument;
-            // Begun at the program's start with the standard reader, when the same file was named there.
             if (!reader)
-                m_readAhead = OpeningReadAhead::takeLaunched(urls.front().toLocalFile());
-            if (!m_readAhead) {
-                if (!reader)
-                    reader = [](const QString& path) { return image::PaintFile::readDocument(path); };
-                m_readAhead = std::make_shared<OpeningReadAhead>(urls.front().toLocalFile(), std::move(reader));
-                m_readAhead->start();
-            }
+                reader = [](const QString& path) { return image::PaintFile::readDocument(path); };
+            m_readAhead = std::make_shared<OpeningReadAhead>(urls.front().toLocalFile(), std::move(reader));
+            m_readAhead->start();
         }
         m_queuedUrls += urls;
         return;
