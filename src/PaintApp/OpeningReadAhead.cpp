@@ -22,6 +22,7 @@ std::shared_ptr<OpenedFile> OpenedFile::read(const QString& path, const Reader& 
 OpeningReadAhead::OpeningReadAhead(QString path, OpenedFile::Reader reader)
     : m_path(std::move(path)), m_reader(std::move(reader))
 {
+    m_finished.start();
 }
 
 void OpeningReadAhead::start()
@@ -33,26 +34,90 @@ void OpeningReadAhead::start()
                 return;
             self->m_state = State::reading;
         }
-        std::shared_ptr<OpenedFile> opened = OpenedFile::read(self->m_path, self->m_reader);
-        {
-            const std::lock_guard lock(self->m_mutex);
-            self->m_result = std::move(opened);
-            self->m_state = State::read;
-        }
-        self->m_done.notify_all();
+        self->markRead(OpenedFile::read(self->m_path, self->m_reader));
     });
+}
+
+void OpeningReadAhead::markRead(std::shared_ptr<OpenedFile> opened)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_result = std::move(opened);
+        m_state = State::read;
+    }
+    m_done.notify_all();
+    m_finished.finish();
 }
 
 std::shared_ptr<OpenedFile> OpeningReadAhead::take()
 {
     std::unique_lock lock(m_mutex);
     if (m_state == State::waiting) {
-        m_state = State::read;
+        m_state = State::reading;
         lock.unlock();
-        return OpenedFile::read(m_path, m_reader);
+        markRead(OpenedFile::read(m_path, m_reader));
+        lock.lock();
     }
     m_done.wait(lock, [this] { return m_state == State::read; });
     return std::exchange(m_result, nullptr);
+}
+
+bool OpeningReadAhead::hasPicture()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_state == State::read && m_result && !m_result->error;
+}
+
+void OpeningReadAhead::abandon()
+{
+    std::shared_ptr<OpenedFile> dropped;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_state == State::waiting) {
+            m_state = State::read;
+            lock.unlock();
+            m_done.notify_all();
+            m_finished.finish();
+            return;
+        }
+        m_done.wait(lock, [this] { return m_state == State::read; });
+        dropped = std::exchange(m_result, nullptr);
+    }
+}
+
+namespace {
+
+std::mutex g_launchedMutex;
+std::shared_ptr<OpeningReadAhead> g_launched;
+
+}  // namespace
+
+void OpeningReadAhead::startLaunched(const QString& path)
+{
+    auto ahead = std::make_shared<OpeningReadAhead>(
+        path, [](const QString& file) { return image::PaintFile::readDocument(file); });
+    ahead->start();
+    const std::lock_guard lock(g_launchedMutex);
+    g_launched = std::move(ahead);
+}
+
+std::shared_ptr<OpeningReadAhead> OpeningReadAhead::takeLaunched(const QString& path)
+{
+    const std::lock_guard lock(g_launchedMutex);
+    if (!g_launched || g_launched->path() != path)
+        return nullptr;
+    return std::exchange(g_launched, nullptr);
+}
+
+void OpeningReadAhead::abandonLaunched()
+{
+    std::shared_ptr<OpeningReadAhead> left;
+    {
+        const std::lock_guard lock(g_launchedMutex);
+        left = std::exchange(g_launched, nullptr);
+    }
+    if (left)
+        left->abandon();
 }
 
 }  // namespace qv::paintapp

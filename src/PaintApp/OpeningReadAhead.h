@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 
 #include "ImageIO/ImageMetadata.h"
@@ -40,6 +42,20 @@ public:
     const QString& path() const { return m_path; }
     void start();
     std::shared_ptr<OpenedFile> take();
+    /// Finishes once the file is read, whoever read it.
+    QFuture<void> finished() const { return m_finished.future(); }
+    /// Whether the file was read into a picture that nobody took yet; never waits.
+    bool hasPicture();
+    /// Nobody will take the result: a read not begun is not begun, one under way is waited for, so that nothing
+    /// still decodes while the process comes down.
+    void abandon();
+
+    /// The read begun as soon as the program knows it runs as the only instance, before its delegate exists: the
+    /// delegate takes it by its path, once.
+    static void startLaunched(const QString& path);
+    static std::shared_ptr<OpeningReadAhead> takeLaunched(const QString& path);
+    /// For the end of the program's main: a launched read nobody took is abandoned.
+    static void abandonLaunched();
 
 private:
     enum class State { waiting, reading, read };
@@ -50,6 +66,9 @@ private:
     std::condition_variable m_done;
     State m_state = State::waiting;
     std::shared_ptr<OpenedFile> m_result;
+    QPromise<void> m_finished;
+
+    void markRead(std::shared_ptr<OpenedFile> opened);
 };
 
 }  // namespace qv::paintapp

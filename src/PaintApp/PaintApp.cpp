@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "ImageFormats/ImageFormatSupport.h"
+#include "PaintApp/OpeningReadAhead.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
@@ -57,6 +58,8 @@ int PaintApp::main(int argc, char** argv)
     // comes down.
     QFuture<void> probed = probing.future();
     probed.waitForFinished();
+    // A picture named at launch may still be decoding when a quit comes first.
+    OpeningReadAhead::abandonLaunched();
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QTimer>
 
 #include <QCoro/QCoroFuture>
 
@@ -52,6 +53,13 @@ PaintAppDelegate::Environment PaintAppDelegate::defaultEnvironment()
             opener.open(pane, window);
         };
     return environment;
+}
+
+void PaintAppDelegate::launchesWith(const QStringList& paths)
+{
+    // Named as the delegate's open will name it, through its URL.
+    if (!paths.isEmpty())
+        OpeningReadAhead::startLaunched(QUrl::fromLocalFile(paths.front()).toLocalFile());
 }
 
 SuitePreferencesOpener::Texts PaintAppDelegate::preferencesTexts()
@@ -106,13 +114,30 @@ QCoro::Task<> PaintAppDelegate::launch(std::optional<SatelliteWindowSession> ses
     if (!self)
         co_return;
     if (!session || !m_queuedUrls.isEmpty()) {
-        co_await makeWindowController(true);
+        std::shared_ptr<OpeningReadAhead> ahead = std::exchange(m_readAhead, nullptr);
+        // The window is made while the first file is read, and shown with its picture: no empty canvas is drawn
+        // and replaced. A read that takes longer shows the window opening the file, as any open does.
+        co_await makeWindowController(true, !ahead);
         if (!self)
             co_return;
-        if (m_controller)
-            m_controller->takeReadAhead(std::exchange(m_readAhead, nullptr));
+        qsizetype opening = 0;
+        if (ahead && m_controller) {
+            const bool arrived = co_await launchPictureArrives(ahead);
+            if (!self)
+                co_return;
+            if (m_controller && arrived && ahead->hasPicture() && !m_queuedUrls.isEmpty()) {
+                std::shared_ptr<OpenedFile> opened = ahead->take();
+                Q_EMIT openingFile(m_queuedUrls.front());
+                m_controller->adoptOpened(m_queuedUrls.front(), *opened);
+                opening = 1;
+            }
+            if (m_controller)
+                showWindow(true);
+        }
+        if (m_controller && opening == 0)
+            m_controller->takeReadAhead(std::move(ahead));
         m_isReady = true;
-        const QList<QUrl> queued = m_queuedUrls;
+        const QList<QUrl> queued = m_queuedUrls.mid(opening);
         for (const QUrl& url : queued) {
             if (!self || !m_controller)
                 break;
@@ -153,7 +178,29 @@ QCoro::Task<> PaintAppDelegate::restoreWindow(SatelliteWindowSession session)
     }
 }
 
-QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool activating)
+QCoro::Task<bool> PaintAppDelegate::launchPictureArrives(std::shared_ptr<OpeningReadAhead> ahead)
+{
+    struct Wait {
+        QPromise<void> over;
+        bool arrived = false;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->over.start();
+    auto end = [wait](bool arrived) {
+        if (std::exchange(wait->done, true))
+            return;
+        wait->arrived = arrived;
+        wait->over.finish();
+    };
+    QFuture<void> over = wait->over.future();
+    ahead->finished().then(this, [end] { end(true); });
+    QTimer::singleShot(m_environment.launchPictureWait, this, [end] { end(false); });
+    co_await over;
+    co_return wait->arrived;
+}
+
+QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool activating, bool showing)
 {
     if (m_controller)
         co_return m_controller.get();
@@ -180,16 +227,8 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
     attachMenus();
     validateMenus();
 
-    PaintDocumentWindow* window = controller->window();
-    if (activating) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    } else {
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
+    if (showing)
+        showWindow(activating);
 
     QPointer guard(controller);
     const auto recents = co_await m_environment.preferences->value<RecentFiles>(paint::PaintRecentFiles::key);
@@ -212,6 +251,20 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
                 m_writer->set(palette.forStorage(m_settings.persistsCustomColors), paint::CustomPalette::key());
             });
     co_return guard.data();
+}
+
+void PaintAppDelegate::showWindow(bool activating)
+{
+    PaintDocumentWindow* window = m_controller->window();
+    if (activating) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    } else {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
 // MARK: records
@@ -380,10 +433,15 @@ void PaintAppDelegate::open(const QStringList& paths)
         // The first file named before the window exists is read and decoded while the program starts.
         if (m_queuedUrls.isEmpty() && !urls.isEmpty()) {
             OpenedFile::Reader reader = m_environment.readDocument;
+            // Begun as soon as the program knew it opens this file, when it reads with the standard reader.
             if (!reader)
-                reader = [](const QString& path) { return image::PaintFile::readDocument(path); };
-            m_readAhead = std::make_shared<OpeningReadAhead>(urls.front().toLocalFile(), std::move(reader));
-            m_readAhead->start();
+                m_readAhead = OpeningReadAhead::takeLaunched(urls.front().toLocalFile());
+            if (!m_readAhead) {
+                if (!reader)
+                    reader = [](const QString& path) { return image::PaintFile::readDocument(path); };
+                m_readAhead = std::make_shared<OpeningReadAhead>(urls.front().toLocalFile(), std::move(reader));
+                m_readAhead->start();
+            }
         }
         m_queuedUrls += urls;
         return;

@@ -67,8 +67,13 @@ public:
         PaintWindowController::DocumentReader readDocument;
         /// Asks the agent to show a preferences pane, any failure alert going to the window; none does nothing.
         std::function<void(const QString& pane, QPointer<QWidget> window)> requestPreferencesPane;
+        /// How long the launch's window, made, stays hidden for the picture named at launch, so that it shows
+        /// with the picture instead of an empty canvas first; a slower read shows the window opening it.
+        std::chrono::milliseconds launchPictureWait = std::chrono::milliseconds(500);
     };
     static Environment defaultEnvironment();
+    /// The paths named at launch, once this process is the one to open them: the first is read from here on.
+    static void launchesWith(const QStringList& paths);
     /// The paint program's texts for the suite preferences' failure alert.
     static SuitePreferencesOpener::Texts preferencesTexts();
 
@@ -100,8 +105,8 @@ public:
 
     QCoro::Task<> loadPreferences();
     void observePreferences();
-    /// The window controller, made and shown when absent.
-    QCoro::Task<PaintWindowController*> makeWindowController(bool activating);
+    /// The window controller, made and (unless `showing` is false) shown when absent.
+    QCoro::Task<PaintWindowController*> makeWindowController(bool activating, bool showing = true);
     SatelliteWindowSession currentSession() const;
 
     // The main menu, rebuilt whole when the language or the shortcut policy changes.
@@ -129,6 +134,9 @@ private:
     QCoro::Task<> launch(std::optional<SatelliteWindowSession> session);
     QCoro::Task<> restoreWindow(SatelliteWindowSession session);
     QCoro::Task<> openFirst(QUrl url);
+    void showWindow(bool activating);
+    /// Whether the read finished within the launch's wait for it.
+    QCoro::Task<bool> launchPictureArrives(std::shared_ptr<OpeningReadAhead> ahead);
     QCoro::Task<> finishTermination(bool ask);
     void finish(bool proceeds);
     void saveSession();

@@ -120,7 +120,6 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
 {
     QPointer self(this);
     const QString path = url.toLocalFile();
-    const std::optional<ImageFormat> format = image::ImageFormatSupport::fromPath(path);
     m_isOpeningImage = true;
     showProgress(false);
     // Not stopped with the operation: a cancelled wait drops the result instead. The picture travels by pointer
@@ -146,15 +145,22 @@ QCoro::Task<> PaintWindowController::load(QUrl url, std::shared_ptr<BusyTask> ta
         co_await self->showError(image::PaintOpenFailure::message(*loaded->error, std::nullopt, L::locale()));
         co_return;
     }
-    auto document = std::make_unique<PaintDocument>(std::move(*loaded->canvas), self->m_settings.undoLevels,
-                                                    self->m_document->textRenderer());
-    document->setFile(url, format.value_or(ImageFormat::png));
-    document->setSourceMetadata(std::move(loaded->metadata));
-    document->clearDirty();
-    self->adopt(std::move(document));
-    self->m_diskStamp = loaded->stamp;
-    self->recordRecent(path);
+    self->adoptOpened(url, *loaded);
     self->m_isOpeningImage = false;
+}
+
+void PaintWindowController::adoptOpened(const QUrl& url, OpenedFile& opened)
+{
+    const QString path = url.toLocalFile();
+    const std::optional<ImageFormat> format = image::ImageFormatSupport::fromPath(path);
+    auto document =
+        std::make_unique<PaintDocument>(std::move(*opened.canvas), m_settings.undoLevels, m_document->textRenderer());
+    document->setFile(url, format.value_or(ImageFormat::png));
+    document->setSourceMetadata(std::move(opened.metadata));
+    document->clearDirty();
+    adopt(std::move(document));
+    m_diskStamp = opened.stamp;
+    recordRecent(path);
 }
 
 QCoro::Task<Expected<PixelImage, PaintFileError>> PaintWindowController::readImage(QString path)

@@ -52,6 +52,7 @@ namespace qv::paintapp {
 
 class BusyTask;
 class OpeningReadAhead;
+struct OpenedFile;
 class PaintDocument;
 class PaintDocumentWindow;
 class PaintPasteboard;
@@ -208,6 +209,9 @@ public:
     /// The next open takes this read of its file instead of reading it again, when it opens that file; any open
     /// drops it.
     void takeReadAhead(std::shared_ptr<OpeningReadAhead> ahead) { m_readAhead = std::move(ahead); }
+    /// Makes the picture of `url`, already read without error, the window's document at once, as an open of it
+    /// would; for a window whose document is untouched.
+    void adoptOpened(const QUrl& url, OpenedFile& opened);
     /// Reads and decodes off the GUI thread, for pasting; the document is left alone.
     QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> readImage(QString path);
     QCoro::Task<Expected<image::PixelImage, image::PaintFileError>> decodeImage(QByteArray bytes);

@@ -25,7 +25,9 @@ namespace qv {
 /// loop. `current` points at the delegate while the loop runs. A delegate with `handleQuitRequest(QuitReply)`
 /// answers `Quit()` itself; any other has it answered at once and decides through `terminate()`. A delegate with a
 /// static `withoutOwnOptions(QStringList)` takes its own options (and their values) out of the arguments before they
-/// are read as documents; `applicationDidFinishLaunching` still receives every argument. `commandLine` is the
+/// are read as documents; `applicationDidFinishLaunching` still receives every argument. A delegate with a static
+/// `launchesWith(QStringList)` is given the document paths as soon as this process is known to be the one that
+/// opens them (before anything else is made), to start work on them early. `commandLine` is the
 /// arguments after the program's name, decoded as file names are (`FileNameCodec::arguments`). A delegate whose
 /// `defaultEnvironment` takes the document paths is given them.
 template <class Delegate>
@@ -52,6 +54,8 @@ int runDocumentApplication(QApplication& application, const QStringList& command
         // Without the bus the program still works; it is only not found by a second launch or the agent.
         reportNoBusName();
     }
+    if constexpr (requires(const QStringList& given) { Delegate::launchesWith(given); })
+        Delegate::launchesWith(paths);
 
     const RerurPreferences rerur = RerurPreferences::stored(KeyValueStore::rerur());
     SatelliteDockPresence::apply(rerur.keepsInDock(moduleID), application);

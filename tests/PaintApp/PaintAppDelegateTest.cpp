@@ -106,6 +106,7 @@ protected:
         windowQuestions->reset();  // each delegate starts with no answer of the test's
         environment.questions = windowQuestions;
         environment.readDocument = readDocument;
+        environment.launchPictureWait = launchPictureWait;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
     }
@@ -151,6 +152,28 @@ protected:
     QStringList opened;
     /// The files' reader the delegate hands its window; none: the files themselves.
     paintapp::PaintWindowController::DocumentReader readDocument;
+    std::chrono::milliseconds launchPictureWait = PaintAppDelegate::Environment{}.launchPictureWait;
+};
+
+/// Tells of every widget shown in the process while it lives.
+class ShowWatch final : public QObject {
+public:
+    explicit ShowWatch(std::function<void(QObject*)> onShow) : m_onShow(std::move(onShow))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ShowWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_onShow;
 };
 
 }  // namespace
@@ -177,6 +200,72 @@ TEST_F(PaintAppDelegateTest, TheFileNamedAtLaunchIsReadWhileTheWindowIsMade)
     EXPECT_EQ(delegate->controller()->document().canvas().width(), 17);
     EXPECT_EQ(delegate->controller()->document().fileUrl(), QUrl::fromLocalFile(QStringLiteral("/pictures/ahead.png")));
     EXPECT_EQ(reads->load(), 1);
+}
+
+// The window of a launch that names a file shows with its picture, never an empty canvas first; a read slower than
+// the launch's wait shows the window opening the file (busy), and the picture follows. A file that cannot be read
+// shows the window with its alert, as any open does.
+TEST_F(PaintAppDelegateTest, TheLaunchWindowShowsWithThePictureNamedAtLaunch)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds wait;
+        bool held;
+        bool readable;
+        bool showsPicture;
+    };
+    const Case cases[] = {
+        {"read within the wait", 1h, false, true, true},
+        {"read after the wait", 0ms, true, true, false},
+        {"unreadable", 1h, false, false, false},
+    };
+    const QString file = QStringLiteral("/pictures/launched.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        if (!c.held)
+            gate->finish();
+        readDocument = [gate, readable = c.readable](
+                           const QString&) -> Expected<image::PaintFile::Document, image::PaintFileError> {
+            gate->future().waitForFinished();
+            if (!readable)
+                return std::unexpected(image::PaintFileError(image::ImageIOError::corrupt()));
+            std::vector<std::uint8_t> bytes(size_t(17 * 9 * 4), 200);
+            return image::PaintFile::Document{*image::PixelImage::make(17, 9, std::move(bytes)), std::nullopt};
+        };
+        launchPictureWait = c.wait;
+        make();
+        // What the window held when it first showed; whether it was on screen for its alert.
+        std::optional<std::optional<QUrl>> shownWith;
+        std::optional<bool> alertedOnScreen;
+        windowQuestions->onError = [&](QString) -> QCoro::Task<> {
+            alertedOnScreen = delegate->controller()->window()->isVisible();
+            co_return;
+        };
+        ShowWatch watch([&](QObject* object) {
+            if (!shownWith && delegate->controller() && object == delegate->controller()->window())
+                shownWith = delegate->controller()->document().fileUrl();
+        });
+        QSignalSpy finished(delegate.get(), &PaintAppDelegate::launchFinished);
+        delegate->open({file});
+        delegate->applicationDidFinishLaunching({});
+        ASSERT_TRUE(waitUntil([&] { return shownWith.has_value(); }));
+        EXPECT_EQ(shownWith->has_value(), c.showsPicture);
+        if (c.held) {
+            EXPECT_TRUE(waitUntil([&] { return delegate->controller()->isBusy(); }));
+            EXPECT_TRUE(finished.isEmpty());
+            gate->finish();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+        const std::optional<QUrl> url = delegate->controller()->document().fileUrl();
+        EXPECT_EQ(url.has_value(), c.readable);
+        if (c.readable)
+            EXPECT_EQ(delegate->controller()->document().canvas().width(), 17);
+        EXPECT_EQ(alertedOnScreen, c.readable ? std::nullopt : std::optional(true));
+        delegate.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A launch makes a fresh window of the settings' new-image size unless it restores a fresh enough session; files
