@@ -60,7 +60,8 @@ int PaintApp::main(int argc, char** argv)
     probed.waitForFinished();
     // A picture named at launch may still be decoding when a quit comes first.
     OpeningReadAhead::abandonLaunched();
-    return status;
+    // Nor may a read or decode of the window's still run while the statics it uses are destroyed.
+    return finishPoolJobsBeforeExit(status);
 }
 
 }  // namespace qv::paintapp

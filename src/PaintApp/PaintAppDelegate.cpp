@@ -131,6 +131,8 @@ QCoro::Task<> PaintAppDelegate::launch(std::optional<SatelliteWindowSession> ses
                 m_controller->adoptOpened(m_queuedUrls.front(), *opened);
                 opening = 1;
             }
+            if (m_controller && opening == 0)
+                m_controller->adopt(blankDocument());
             if (m_controller)
                 showWindow(true);
         }
@@ -205,9 +207,11 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
     if (m_controller)
         co_return m_controller.get();
     QPointer self(this);
-    auto document =
-        std::make_unique<PaintDocument>(paint::Canvas(m_settings.newWidth, m_settings.newHeight, paint::RGBA::white),
-                                        m_settings.undoLevels, *m_textRenderer);
+    // A window made to show a picture starts from the smallest canvas; it gets the blank one only if it shows
+    // without the picture.
+    auto document = showing ? blankDocument()
+                            : std::make_unique<PaintDocument>(paint::Canvas(1, 1, paint::RGBA::white),
+                                                              m_settings.undoLevels, *m_textRenderer);
     m_controller = std::make_unique<PaintWindowController>(std::move(document), m_settings, m_environment.pasteboard,
                                                            m_environment.questions, m_environment.readDocument);
     PaintWindowController* controller = m_controller.get();
@@ -251,6 +255,12 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
                 m_writer->set(palette.forStorage(m_settings.persistsCustomColors), paint::CustomPalette::key());
             });
     co_return guard.data();
+}
+
+std::unique_ptr<PaintDocument> PaintAppDelegate::blankDocument() const
+{
+    return std::make_unique<PaintDocument>(paint::Canvas(m_settings.newWidth, m_settings.newHeight, paint::RGBA::white),
+                                           m_settings.undoLevels, *m_textRenderer);
 }
 
 void PaintAppDelegate::showWindow(bool activating)

@@ -135,6 +135,8 @@ private:
     QCoro::Task<> restoreWindow(SatelliteWindowSession session);
     QCoro::Task<> openFirst(QUrl url);
     void showWindow(bool activating);
+    /// A new image of the settings' size.
+    std::unique_ptr<PaintDocument> blankDocument() const;
     /// Whether the read finished within the launch's wait for it.
     QCoro::Task<bool> launchPictureArrives(std::shared_ptr<OpeningReadAhead> ahead);
     QCoro::Task<> finishTermination(bool ask);

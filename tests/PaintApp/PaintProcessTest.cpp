@@ -182,6 +182,9 @@ TEST_F(PaintProcessTest, ASecondLaunchForwardsAndExits)
     ASSERT_TRUE(second->waitForFinished(kBound));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
+    // Opened before the quit: a quit while it still opens asks first, and nobody answers here.
+    ASSERT_TRUE(QTest::qWaitFor([] { return windows().contains(QStringLiteral("picture.png")); }, kBound))
+        << windows().toStdString();
     ASSERT_TRUE(call(QStringLiteral("Quit")));
     ASSERT_TRUE(first->waitForFinished(kBound));
     EXPECT_EQ(first->exitCode(), 0);
