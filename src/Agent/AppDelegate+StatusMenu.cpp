@@ -77,11 +77,15 @@ void AppDelegate::refreshStatusItem()
     }
     m_statusMenu = std::make_unique<QMenu>();
     m_statusMenu->setObjectName(QStringLiteral("menu.status"));
-    m_statusMenu->setAccessibleName(L::string(QStringLiteral("menu.iconDescription")));
     m_statusItem = std::make_unique<QSystemTrayIcon>(menuBarIcon());
     m_statusItem->setObjectName(QStringLiteral("menu.statusItem"));
-    m_statusItem->setToolTip(L::string(QStringLiteral("menu.iconDescription")));
     m_statusItem->setContextMenu(m_statusMenu.get());
+    retitleStatusItem();
+    // The menu's entries are made at each opening; the icon's own texts stay until told.
+    connect(m_model.get(), &AppModel::languageVersionChanged, m_statusItem.get(), [self = QPointer(this)] {
+        if (self)
+            self->retitleStatusItem();
+    });
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [self = QPointer(this)] {
         if (!self || !self->m_statusMenu)
             return;
@@ -96,6 +100,15 @@ void AppDelegate::refreshStatusItem()
                     self->m_statusMenu->popup(QCursor::pos());
             });
     m_statusItem->show();
+}
+
+void AppDelegate::retitleStatusItem()
+{
+    if (!m_statusItem || !m_statusMenu)
+        return;
+    const QString description = L::string(QStringLiteral("menu.iconDescription"));
+    m_statusItem->setToolTip(description);
+    m_statusMenu->setAccessibleName(description);
 }
 
 void AppDelegate::buildMenu(QMenu& menu)

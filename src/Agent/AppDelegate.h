@@ -229,6 +229,8 @@ Q_SIGNALS:
     void lostToRunningInstance();
 
 private:
+    /// The icon's tooltip and its menu's accessible name, in the language of the moment.
+    void retitleStatusItem();
     void registerBuiltInModules();
     void showHotkeyError(const HotkeyError& error, const QString& moduleID);
     void reloadPreferences();

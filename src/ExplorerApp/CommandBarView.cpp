@@ -62,12 +62,9 @@ explorer::CommandBarMetrics emptyMetrics()
 }  // namespace
 
 CommandBarView::CommandBarView(const CommandActions& actions, QWidget* parent)
-    : CommandSurfaceView(parent),
-      m_actions(actions),
+    : CommandSurfaceView(parent), m_actions(actions),
       m_nodes(CommandCatalog::commandBar(explorer::CommandContext::neutral(QStringLiteral("/")))),
-      m_metrics(emptyMetrics()),
-      m_keys(actions.keys()),
-      m_font(smallFont(font()))
+      m_metrics(emptyMetrics()), m_keys(actions.keys()), m_font(smallFont(font()))
 {
     for (const CommandNode& node : m_nodes) {
         if (node.isCommand())
@@ -251,6 +248,7 @@ void CommandBarView::applyKeys(const CommandMenuKeys& keys)
 
 void CommandBarView::applyLanguage()
 {
+    setAccessibleName(L::string(QStringLiteral("explorer.commandBar.accessibility")));
     applyTitles();
     measure();
     rebuildMenus();
@@ -299,7 +297,8 @@ void CommandBarView::openMenu(CommandID id)
     if (!button || !menu)
         return;
     // Just below the button's bottom-left corner, no item positioned.
-    connect(menu, &QMenu::aboutToHide, button, [button] { button->setDown(false); }, Qt::SingleShotConnection);
+    connect(
+        menu, &QMenu::aboutToHide, button, [button] { button->setDown(false); }, Qt::SingleShotConnection);
     menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
 }
 

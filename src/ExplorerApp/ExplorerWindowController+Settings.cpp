@@ -7,11 +7,11 @@
 #include <QTimer>
 
 #include "ExplorerApp/CommandActions.h"
-#include "ExplorerApp/ExplorerWindowToolbar.h"
 #include "ExplorerApp/CommandSurfaceHost.h"
 #include "ExplorerApp/CommandSurfaceView.h"
 #include "ExplorerApp/DrivesViewController.h"
 #include "ExplorerApp/ExplorerWindowController.h"
+#include "ExplorerApp/ExplorerWindowToolbar.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerApp/PathBarView.h"
@@ -106,6 +106,8 @@ void ExplorerWindowController::applyLanguage()
     m_list->applyLanguage();
     m_preview->applyLanguage();
     m_pathBar->applyMachineName(m_machineName);
+    // The summary is written in the bar's own locale, which otherwise changes only with the next count.
+    m_statusBar->setLocale(textLocale());
     m_statusBar->applyLanguage();
     m_searchField->applyLanguage();
     m_searchStatus->applyLanguage();
@@ -113,6 +115,9 @@ void ExplorerWindowController::applyLanguage()
     m_drives->show(m_drives->items(), ListViewController::listLocale());
     m_actions->applyLanguage();
     m_toolbar->applyLanguage();
+    m_splitter->setAccessibleName(L::string(QStringLiteral("explorer.window.panes")));
+    m_tree->applyLanguage();
+    m_surface->setAccessibleName(L::string(QStringLiteral("explorer.commandSurface.accessibility")));
     if (CommandSurfaceView* surface = m_surface->surface())
         surface->applyLanguage();
     if (m_pickBar) {

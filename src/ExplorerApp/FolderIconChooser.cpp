@@ -25,14 +25,15 @@ QCoro::Task<std::optional<QString>> FolderIcon::chooseImage(QPointer<QWidget> wi
 {
     auto* panel = new QFileDialog(window ? window->window() : nullptr);
     panel->setObjectName(u"explorer.folderIcon.chooseImage"_qs);
-    panel->setAccessibleName(L::string(u"explorer.folderIcon.chooseImageTitle"_qs));
-    panel->setWindowTitle(L::string(u"explorer.folderIcon.chooseImageTitle"_qs));
-    panel->setLabelText(QFileDialog::Accept, L::string(u"explorer.folderIcon.chooseImagePrompt"_qs));
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setNameFilter(imageFilter());
-    ui::followSuiteLocale(*panel);
+    ui::followSuiteLocale(*panel, [](QFileDialog& p) {
+        p.setAccessibleName(L::string(u"explorer.folderIcon.chooseImageTitle"_qs));
+        p.setWindowTitle(L::string(u"explorer.folderIcon.chooseImageTitle"_qs));
+        p.setLabelText(QFileDialog::Accept, L::string(u"explorer.folderIcon.chooseImagePrompt"_qs));
+    });
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     QFuture<std::optional<QString>> chosen = promise->future();

@@ -78,6 +78,13 @@ void PropertiesWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void PropertiesWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && onLanguageChange)
+        onLanguageChange();
+}
+
 void PropertiesWindow::closeEvent(QCloseEvent* event)
 {
     if (onClosing)

@@ -22,6 +22,8 @@ public:
 
     /// Called as the window closes.
     std::function<void()> onClosing;
+    /// Called when the program's language changes.
+    std::function<void()> onLanguageChange;
 
 Q_SIGNALS:
     /// The window moved to another screen (announced once it has been shown).
@@ -32,6 +34,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void cancelOperation();

@@ -86,6 +86,8 @@ PropertiesWindowController::PropertiesWindowController(QString path, Services se
     m_window->setWindowTitle(L::string(u"explorer.properties.title"_qs).arg(m_model->name()));
     m_window->setAccessibleName(m_window->windowTitle());
     m_window->onClosing = [this] { windowClosing(); };
+    m_language = L::locale().bcp47Name();
+    m_window->onLanguageChange = [this] { applyLanguage(); };
     connect(m_window, &PropertiesWindow::screenChanged, this, &PropertiesWindowController::screenChanged);
     fixSize();
     if (const auto screen = availableGeometry()) {
@@ -113,6 +115,30 @@ PropertiesWindowController::~PropertiesWindowController()
     m_subfolderJob.requestStop();
     m_detailsStop.request_stop();
     delete m_window;
+}
+
+void PropertiesWindowController::applyLanguage()
+{
+    const QString language = L::locale().bcp47Name();
+    if (language == m_language)
+        return;
+    m_language = language;
+    // The view writes its captions as it is made: a new one, over the same model.
+    PropertiesView* old = m_view;
+    m_view = new PropertiesView(*m_model, m_window);
+    if (QLayout* layout = m_window->layout())
+        delete layout->replaceWidget(old, m_view);
+    old->hide();
+    old->deleteLater();
+    m_window->setWindowTitle(L::string(u"explorer.properties.title"_qs).arg(m_model->name()));
+    m_window->setAccessibleName(m_window->windowTitle());
+    if (m_failureKey)
+        m_model->setFailure(L::string(*m_failureKey));
+    // The values were written in the language they were read in: read again.
+    m_loadStop.request_stop();
+    m_loadStop = std::stop_source();
+    m_loading = true;
+    (void)load(QPointer(this), m_loadStop.get_token());
 }
 
 bool PropertiesWindowController::isBusy() const

@@ -128,6 +128,8 @@ private:
     QCoro::Task<> load(QPointer<PropertiesWindowController> self, std::stop_token stop);
     void apply(const explorer::FileEntry& entry);
     void applyFacts(const Facts& facts);
+    /// Speaks the language of now: the labels made again, the values read and written again.
+    void applyLanguage();
     void measure(const explorer::FileEntry& entry);
     QCoro::Task<> tally(QPointer<PropertiesWindowController> self, int generation, std::stop_token stop);
     void showTally(const explorer::FolderTally& tally);
@@ -169,6 +171,8 @@ private:
     std::optional<QString> m_failureKey;
     bool m_closeAnnounced = false;
     std::stop_source m_loadStop;
+    // The language the window speaks: a change is told to the window more than once.
+    QString m_language;
     std::stop_source m_sizeStop;
     std::stop_source m_detailsStop;
     IoJob<explorer::SubfolderApplyReport> m_subfolderJob;

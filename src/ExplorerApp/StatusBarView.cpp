@@ -153,6 +153,7 @@ void StatusBarView::showNote(const QString& text)
 
 void StatusBarView::applyLanguage()
 {
+    setAccessibleName(L::string(QStringLiteral("explorer.statusBar.accessibility")));
     applyModeTitles();
     if (!m_note)
         showSummary();

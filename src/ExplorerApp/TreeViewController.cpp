@@ -71,6 +71,14 @@ TreeViewController::~TreeViewController()
     m_outline->disconnect(this);
 }
 
+void TreeViewController::applyLanguage()
+{
+    setAccessibleName(L::text("explorer.tree.accessibleName"));
+    m_view->setAccessibleName(L::text("explorer.tree.accessibleName"));
+    // A volume's name may be a word of the language ("File System"); the rows made before keep theirs.
+    m_model->invalidateRoots();
+}
+
 void TreeViewController::reloadRoots(bool rereadingLoaded)
 {
     (void)runRootsReload(QPointer(this), ++m_rootsSerial, rereadingLoaded);

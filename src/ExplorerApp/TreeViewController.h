@@ -85,6 +85,8 @@ public:
     /// Rebuilds the rows from the model's roots, keeping the headers' expansion; `rereadingLoaded` reads every
     /// loaded folder again (the window's refresh), else only the window's folder with its open subfolders.
     void reloadRoots(bool rereadingLoaded = false);
+    /// Names the tree in the language of now.
+    void applyLanguage();
     void reloadFavorites();
     void reloadRecents();
     void applyFilter(explorer::ListingFilter filter);

@@ -49,15 +49,23 @@ QWidget* EditorViewController::view()
     return m_root;
 }
 
+void EditorViewController::applyLanguage()
+{
+    if (!m_root)
+        return;
+    const QString name = L::string(QStringLiteral("notes.window.title"));
+    m_textView->setAccessibleName(name);
+    m_scrollView->setAccessibleName(name);
+    m_root->setAccessibleName(name);
+}
+
 void EditorViewController::loadView()
 {
     m_root = new QWidget;
     m_root->setObjectName(QStringLiteral("notesEditor"));
     m_root->resize(760, 520);
     m_textView->setObjectName(QStringLiteral("notesTextView"));
-    m_textView->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
-    m_scrollView->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
-    m_root->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    applyLanguage();
     auto* layout = new QVBoxLayout(m_root);
     layout->setContentsMargins(0, 0, 0, 0);
     m_textView->setReadOnly(false);

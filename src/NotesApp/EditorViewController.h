@@ -70,6 +70,8 @@ public:
     /// Underlines the misspelled words now (the whole text, up to the whole-document limit).
     void checkSpelling();
     void setText(const QString& text);
+    /// Names the editor's views in the language of now.
+    void applyLanguage();
     bool goTo(qsizetype line);
 
 Q_SIGNALS:

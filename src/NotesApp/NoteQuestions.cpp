@@ -169,11 +169,22 @@ public:
         auto* dialog = new QFileDialog(window->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setObjectName(QStringLiteral("notesSavePanel"));
-        dialog->setAccessibleName(text("notes.menu.saveAs"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
-        ui::followSuiteLocale(*dialog);
+        // The encoding box comes later: on a language change it is found by its name.
+        ui::followSuiteLocale(*dialog, [](QFileDialog& d) {
+            d.setAccessibleName(text("notes.menu.saveAs"));
+            if (auto* label = d.findChild<QLabel*>(QStringLiteral("notesSaveEncodingLabel")))
+                label->setText(text("notes.saveEncoding.label"));
+            if (auto* encodings = d.findChild<QComboBox*>(QStringLiteral("notesSaveEncoding"))) {
+                encodings->setAccessibleName(text("notes.saveEncoding.label"));
+                for (int i = 0; i < encodings->count(); ++i)
+                    if (const auto option =
+                            enumFromString<notes::SaveEncodingOption>(encodings->itemData(i).toString()))
+                        encodings->setItemText(i, L::string(notes::localizationKey(*option)));
+            }
+        });
         QStringList filters;
         for (const QMimeType& type : notes::TextFileTypes::savePanelTypes(request.hasFile))
             filters << type.name();

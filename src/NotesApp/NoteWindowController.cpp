@@ -383,6 +383,8 @@ void NoteWindowController::apply(const RerurPreferences& suite)
     m_editor->textView()->zoomModifier = suite.shortcutPolicy(SatelliteModuleID::notes).primary;
     m_statusBar->rebuildMenus();
     m_findBar->rebuildOptionsMenu();
+    m_content->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
+    m_editor->applyLanguage();
     refreshTitle();
     refreshTabAccessory();
     refreshStatusBar();

@@ -13,11 +13,11 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/EditActions.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
@@ -129,6 +129,7 @@ void NotesAppDelegate::buildMenu()
         if (!bar)
             continue;
         bar->clear();
+        bar->setAccessibleName(L::string(QStringLiteral("notes.window.title")));
         for (QMenu* menu : std::as_const(m_menus))
             bar->addMenu(menu);
     }

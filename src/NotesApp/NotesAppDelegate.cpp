@@ -285,10 +285,10 @@ void NotesAppDelegate::openDocument()
     auto* dialog = new QFileDialog(window ? window->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("notes.openPanel"));
-    dialog->setAccessibleName(L::string(QStringLiteral("notes.menu.open")));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    ui::followSuiteLocale(*dialog);
+    ui::followSuiteLocale(*dialog,
+                          [](QFileDialog& d) { d.setAccessibleName(L::string(QStringLiteral("notes.menu.open"))); });
     connect(dialog, &QFileDialog::filesSelected, this,
             [this, window = QPointer<TabbedWindow>(window)](const QStringList& paths) {
                 if (!m_tabs)

@@ -262,6 +262,8 @@ void CanvasView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         windowDeactivated();
+    if (event->type() == QEvent::LanguageChange)
+        updateAccessibleName();
     QWidget::changeEvent(event);
 }
 

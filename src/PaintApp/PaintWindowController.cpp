@@ -187,7 +187,7 @@ void PaintWindowController::installQuickAccessBar()
     layout->setSpacing(0);
     m_menuBar = new QMenuBar;
     m_menuBar->setObjectName(QStringLiteral("paint.menuBar"));
-    m_menuBar->setAccessibleName(QStringLiteral("Menu bar"));
+    m_menuBar->setAccessibleName(L::string(QStringLiteral("paint.menuBar")));
     layout->addWidget(m_menuBar);
     // The row nearest the title bar, ahead of the menus.
     m_menuBar->setCornerWidget(m_quickAccessBar, Qt::TopLeftCorner);
@@ -442,6 +442,7 @@ void PaintWindowController::applyLanguage()
     m_statusBar->applyLanguage();
     m_textOptionsBar->applyLanguage();
     m_quickAccessBar->applyLanguage(m_shortcutPolicy);
+    m_menuBar->setAccessibleName(L::string(QStringLiteral("paint.menuBar")));
     refreshState();
 }
 

@@ -104,12 +104,11 @@ public:
             patterns.append(QStringLiteral("*.") + image::ImageFormatSupport::fileExtension(format));
         auto* panel = new QFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.openPanel"));
-        panel->setAccessibleName(text("paint.menu.open"));
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         panel->setNameFilter(patterns.join(QLatin1Char(' ')));
-        ui::followSuiteLocale(*panel);
+        ui::followSuiteLocale(*panel, [](QFileDialog& p) { p.setAccessibleName(text("paint.menu.open")); });
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();
@@ -197,11 +196,10 @@ public:
     {
         auto* panel = new QFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.savePanel"));
-        panel->setAccessibleName(text("paint.menu.saveAs"));
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::AnyFile);
         panel->setAcceptMode(QFileDialog::AcceptSave);
-        ui::followSuiteLocale(*panel);
+        ui::followSuiteLocale(*panel, [](QFileDialog& p) { p.setAccessibleName(text("paint.menu.saveAs")); });
         // The accessory renames the typed name; the platform's own panel has no field to rename.
         panel->setOption(QFileDialog::DontUseNativeDialog);
         if (!request.folder.isEmpty())

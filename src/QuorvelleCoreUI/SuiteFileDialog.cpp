@@ -1,17 +1,91 @@
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::ui {
 namespace {
 
-// The size and date columns rewritten in the suite's locale, as it was when the dialog was made; every other column
-// and role as the file model gives it.
+// Qt's file model asks a file's kind once, on its own thread, and keeps the text in the language of that moment.
+// This provider answers as Qt's does and remembers what each answer was made from (a MIME type, or one of Qt's
+// words), so that a list can say the same kind again in another language without reading the file again.
+class SuiteFileKinds final : public QFileIconProvider {
+public:
+    // One for the process, never destroyed: a dialog's model may still ask from its thread as the program ends.
+    static SuiteFileKinds& shared()
+    {
+        static auto* kinds = new SuiteFileKinds;
+        return *kinds;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        Source source;
+        if (info.absoluteFilePath() == QLatin1String("/")) {
+            source = {QStringLiteral("Drive"), true};
+        } else if (info.isFile()) {
+            const QMimeType mime = m_mimes.mimeTypeForFile(info);
+            source = {mime.name(), false};
+        } else if (info.isDir()) {
+            source = {QStringLiteral("Folder"), true};
+        } else if (info.isSymLink()) {
+            source = {QStringLiteral("Shortcut"), true};
+        } else {
+            source = {QStringLiteral("Unknown"), true};
+        }
+        const QString shown = said(source);
+        const QMutexLocker lock(&m_mutex);
+        m_sources.insert(shown, source);
+        return shown;
+    }
+
+    /// `shown`, a kind this provider gave, said in the language of now; `shown` itself when it gave none such.
+    QString now(const QString& shown) const
+    {
+        Source source;
+        {
+            const QMutexLocker lock(&m_mutex);
+            const auto found = m_sources.constFind(shown);
+            if (found == m_sources.constEnd())
+                return shown;
+            source = *found;
+        }
+        return said(source);
+    }
+
+private:
+    struct Source {
+        QString name;
+        bool qtWord = false;
+    };
+
+    QString said(const Source& source) const
+    {
+        if (source.qtWord)
+            return QCoreApplication::translate("QAbstractFileIconProvider", source.name.toLatin1().constData());
+        const QMimeType mime = m_mimes.mimeTypeForName(source.name);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+    QMimeDatabase m_mimes;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, Source> m_sources;
+};
+
+// The size, kind and date columns rewritten in the suite's locale; every other column and role as the file model
+// gives it. The dialog tells it of each language change (`relocale`).
 class SuiteLocaleColumns final : public QIdentityProxyModel {
 public:
     explicit SuiteLocaleColumns(QObject* parent) : QIdentityProxyModel(parent) {}
@@ -28,6 +102,8 @@ public:
             if (files->isDir(source))
                 return QIdentityProxyModel::data(index, role);
             return m_locale.formattedDataSize(files->size(source));
+        case kKindColumn:
+            return kind(QIdentityProxyModel::data(index, role).toString());
         case kDateColumn:
             return m_locale.toString(files->lastModified(source), QLocale::ShortFormat);
         default:
@@ -35,20 +111,94 @@ public:
         }
     }
 
+    /// Takes the suite's locale of now and has the views draw every row and title again.
+    void relocale()
+    {
+        m_locale = L::locale();
+        m_kinds.clear();
+        Q_EMIT layoutAboutToBeChanged();
+        Q_EMIT layoutChanged();
+        if (const int columns = columnCount(); columns > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    }
+
 private:
-    const QLocale m_locale = L::locale();
+    QString kind(const QString& shown) const
+    {
+        const auto found = m_kinds.constFind(shown);
+        if (found != m_kinds.constEnd())
+            return *found;
+        const QString now = SuiteFileKinds::shared().now(shown);
+        m_kinds.insert(shown, now);
+        return now;
+    }
+
+    QLocale m_locale = L::locale();
+    // The kinds said in the locale above, by the text the model holds.
+    mutable QHash<QString, QString> m_kinds;
     // QFileSystemModel's columns: name, size, kind, date modified.
     static constexpr int kSizeColumn = 1;
+    static constexpr int kKindColumn = 2;
     static constexpr int kDateColumn = 3;
+};
+
+// Hears the dialog's language changes, before the dialog translates its own texts.
+class SuiteDialogLanguage final : public QObject {
+public:
+    SuiteDialogLanguage(QFileDialog& dialog, SuiteLocaleColumns* columns)
+        : QObject(&dialog), m_dialog(dialog), m_columns(columns)
+    {
+        setObjectName(kName);
+        dialog.installEventFilter(this);
+    }
+
+    void setTexts(std::function<void(QFileDialog&)> texts)
+    {
+        m_texts = std::move(texts);
+        if (m_texts)
+            m_texts(m_dialog);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window and its parent both pass the change on: the second finds nothing new.
+        if (watched == &m_dialog && event->type() == QEvent::LanguageChange && m_language != L::locale().bcp47Name()) {
+            m_language = L::locale().bcp47Name();
+            if (m_columns)
+                m_columns->relocale();
+            if (m_texts)
+                m_texts(m_dialog);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    static constexpr auto kName = "qv.suiteDialogLanguage";
+
+private:
+    QFileDialog& m_dialog;
+    SuiteLocaleColumns* m_columns;
+    std::function<void(QFileDialog&)> m_texts;
+    QString m_language = L::locale().bcp47Name();
 };
 
 }  // namespace
 
-void followSuiteLocale(QFileDialog& dialog)
+void followSuiteLocale(QFileDialog& dialog, std::function<void(QFileDialog&)> texts)
 {
-    // Qt takes the proxy only into its own dialog's views; a dialog asked twice keeps the one it has.
-    if (!dialog.proxyModel())
-        dialog.setProxyModel(new SuiteLocaleColumns(&dialog));
+    auto* language =
+        dialog.findChild<SuiteDialogLanguage*>(QLatin1String(SuiteDialogLanguage::kName), Qt::FindDirectChildrenOnly);
+    if (!language) {
+        // Qt takes the proxy and the provider only into its own dialog's views; a dialog asked twice keeps the
+        // ones it has.
+        SuiteLocaleColumns* columns = nullptr;
+        if (!dialog.proxyModel()) {
+            columns = new SuiteLocaleColumns(&dialog);
+            dialog.setProxyModel(columns);
+            dialog.setIconProvider(&SuiteFileKinds::shared());
+        }
+        language = new SuiteDialogLanguage(dialog, columns);
+    }
+    language->setTexts(std::move(texts));
 }
 
 }  // namespace qv::ui

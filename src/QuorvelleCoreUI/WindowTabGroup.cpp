@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHash>
 #include <QMenu>
-#include <QEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 
 namespace qv {
@@ -297,6 +297,11 @@ void WindowTabGroup::closeEvent(QCloseEvent* event)
 void WindowTabGroup::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        const Naming names = naming(m_identifier);
+        m_tabBar->setAccessibleName(L::string(names.tabBarKey));
+        m_stack->setAccessibleName(L::string(names.pagesKey));
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         noteOrderedFront();
         if (TabbedWindow* selected = selectedWindow())

@@ -115,6 +115,16 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
     EXPECT_FALSE(window.find(QStringLiteral("combo box"), optionTitle(after, after)).isNull())
         << window.describe().toStdString();
 
+    // The icon itself: its tooltip, shown as the pointer rests on it, and the name of its menu (below).
+    const QString description = text("menu.iconDescription", after);
+    ASSERT_NE(description, text("menu.iconDescription", before)) << "the two languages describe the icon alike";
+    recordEvents();
+    journey->display().moveTo(icon.center());
+    EXPECT_TRUE(journey->waitFor([&] { return shownToolTip() == description; }))
+        << "the icon's tooltip reads \"" << shownToolTip().toStdString() << "\", want \"" << description.toStdString()
+        << '"';
+    journey->display().moveTo(window.center());
+
     // The icon's menu, opened again.
     const Accessible again = openMenu(icon, entry(after));
     ASSERT_FALSE(again.isNull());
@@ -125,6 +135,7 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
     EXPECT_TRUE(
         again.find([&](const Accessible& o) { return o.name().startsWith(text("menu.preferences", before)); }).isNull())
         << again.describe().toStdString();
+    EXPECT_EQ(again.name(), description);
     ASSERT_TRUE(journey->display().keys(QStringLiteral("Escape")));
     EXPECT_TRUE(journey->isRunning());
 }

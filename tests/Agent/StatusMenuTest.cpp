@@ -13,15 +13,15 @@
 #include "Agent/AppModel.h"
 #include "Agent/OnboardingWindow.h"
 #include "AgentFixture.h"
-#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
-#include "Satellites/ExplorerModule.h"
-#include "Satellites/NotesModule.h"
-#include "Satellites/PaintModule.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Modules/ModuleRegistry.h"
 #include "QuorvelleCore/Modules/OnboardingStorage.h"
+#include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteOpenable.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "Satellites/ExplorerModule.h"
+#include "Satellites/NotesModule.h"
+#include "Satellites/PaintModule.h"
 
 namespace qv::test {
 namespace {
@@ -164,6 +164,25 @@ TEST_F(StatusMenuTest, NoRunningModuleGivesTheSixEntries)
     EXPECT_EQ(menu.actions().size(), 6);
 }
 
+// The icon's tooltip and its menu's accessible name follow a language chosen while the icon shows, both ways.
+TEST_F(StatusMenuTest, TheIconsTextsFollowTheLanguage)
+{
+    f.storeEnabled({});
+    auto& delegate = launch();
+    QSystemTrayIcon* icon = delegate.statusItem();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->contextMenu(), nullptr);
+    const QString key = QStringLiteral("menu.iconDescription");
+    ASSERT_NE(L::string(key, QStringLiteral("pt-BR")), L::string(key, QStringLiteral("en")))
+        << "the two languages describe the icon alike";
+    for (const QString language : {QStringLiteral("pt-BR"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        ASSERT_TRUE(delegate.applyLanguage(language));
+        EXPECT_EQ(icon->toolTip(), L::string(key, language));
+        EXPECT_EQ(icon->contextMenu()->accessibleName(), L::string(key, language));
+    }
+}
+
 // Running modules add their free entries under their own header; entries another menu shows are left out, and a
 // module left with none adds no header. Only running modules that open an application get an "open" entry.
 TEST_F(StatusMenuTest, RunningModulesEntriesAndOpenEntries)
@@ -205,10 +224,11 @@ TEST_F(StatusMenuTest, TheSatelliteModulesOfferOpenWhileRunning)
     f.storeEnabled({"explorer", "paint"});
     auto installer = std::make_shared<FakeSatelliteInstaller>();
     std::shared_ptr<satellites::PaintModule> paint;
-    factories.append({QStringLiteral("explorer"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
-                          return std::make_shared<satellites::ExplorerModule>(installer, services.settings,
-                                                                              satellites::ExplorerModule::TrashProbe{});
-                      }});
+    factories.append(
+        {QStringLiteral("explorer"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
+             return std::make_shared<satellites::ExplorerModule>(installer, services.settings,
+                                                                 satellites::ExplorerModule::TrashProbe{});
+         }});
     factories.append({QStringLiteral("notes"), [&](const agent::ModuleServices& services) -> std::shared_ptr<Module> {
                           return std::make_shared<satellites::NotesModule>(installer, nullptr, services.settings,
                                                                            satellites::NotesModule::Services{});

@@ -96,6 +96,18 @@ protected:
         return {};
     }
 
+    /// The text of the tooltip that shows now among the objects recorded (`recordEvents`); empty when none shows.
+    QString shownToolTip() const
+    {
+        for (auto path = m_eventPaths.crbegin(); path != m_eventPaths.crend(); ++path) {
+            Accessible object(journey->accessibility().connection(), journey->application().service(), *path);
+            for (int depth = 0; object && depth < 3; ++depth, object = object.parent())
+                if (object.role() == QStringLiteral("tool tip") && object.has(AccessibleState::showing))
+                    return object.name().isEmpty() ? object.text() : object.name();
+        }
+        return {};
+    }
+
     /// The icon at `icon` clicked, and the menu that opens once it holds an entry for which `entry` holds; null,
     /// with the failure added, when none does.
     Accessible openMenu(const QRect& icon, const std::function<bool(const Accessible&)>& entry)

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 
 #include "Common/Journey.h"
 #include "Common/PrivateFolders.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::test {
 
@@ -36,6 +38,16 @@ struct LocaleJourneyCase {
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("LANG"), QString::fromLatin1(system));
         environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(system));
+    }
+
+    /// Makes the session's signing key anew, through qvctl, so that a record stored while the program runs is
+    /// announced to it (the program reads the key as it starts).
+    [[nodiscard]] static bool announcesChanges(Journey& journey, const QString& qvctl)
+    {
+        const ProcessResult rotated =
+            runProgram(qvctl, {QStringLiteral("token"), QStringLiteral("rotate")}, journey.environment());
+        EXPECT_EQ(rotated.exitCode, 0) << rotated.err.toStdString();
+        return rotated.exitCode == 0;
     }
 
     /// Stores the suite's language as the user's choice, through qvctl, with `more` fields of the record
@@ -90,6 +102,54 @@ inline QStringList shownTexts(const Accessible& root)
             if (!text.isEmpty() && !texts.contains(text))
                 texts.append(text);
     return texts;
+}
+
+/// Texts among `texts` that the strings table of `from` writes and that of `to` writes otherwise: what a window still
+/// says in the language it was told to leave. A text with placeholders counts when the rest of it is whole and
+/// long enough to tell ("Abrir %1" matches "Abrir Notas" but not what `to` writes for the same key).
+inline QStringList leftInLanguage(const QStringList& texts, const QString& from, const QString& to)
+{
+    QStringList whole;
+    QList<std::pair<QRegularExpression, QRegularExpression>> patterns;
+    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    const auto pattern = [](const QString& text) {
+        QString expression;
+        qsizetype from = 0;
+        for (auto match = placeholder.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            expression += QRegularExpression::escape(text.mid(from, m.capturedStart() - from)) + QStringLiteral(".+");
+            from = m.capturedEnd();
+        }
+        expression += QRegularExpression::escape(text.mid(from));
+        return QRegularExpression(QRegularExpression::anchoredPattern(expression));
+    };
+    // A word both tables write (for different keys) tells nothing.
+    QSet<QString> spoken;
+    for (const QString& key : L::allKeys(L::bundle(), to))
+        spoken.insert(L::string(key, to));
+    for (const QString& key : L::allKeys(L::bundle(), from)) {
+        const QString was = L::string(key, from);
+        const QString now = L::string(key, to);
+        if (was == now || spoken.contains(was))
+            continue;
+        if (!was.contains(placeholder)) {
+            whole.append(was);
+            continue;
+        }
+        QString literal = was;
+        literal.remove(placeholder);
+        if (literal.simplified().size() >= 4)
+            patterns.append({pattern(was), pattern(now)});
+    }
+    QStringList out;
+    for (const QString& text : texts) {
+        bool stale = whole.contains(text);
+        for (auto p = patterns.cbegin(); !stale && p != patterns.cend(); ++p)
+            stale = p->first.match(text).hasMatch() && !p->second.match(text).hasMatch();
+        if (stale && !out.contains(text))
+            out.append(text);
+    }
+    return out;
 }
 
 inline void PrintTo(const LocaleJourneyCase& c, std::ostream* out)

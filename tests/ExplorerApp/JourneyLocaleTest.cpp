@@ -3,6 +3,7 @@
 #include <utime.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include "Common/LocaleJourneyCase.h"
@@ -121,6 +122,79 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
         const QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(shownWindow));
         EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     }
+}
+
+// The same user, with the folder's window and a file's Properties open, turns the suite to the other language (the
+// system's): both windows speak it at once, their titles, labels, kinds, sizes, dates and counts, with no text left
+// in the language they were told to leave.
+TEST_P(ExplorerLocaleJourney, openWindowsFollowALanguageChange)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    const QString before = c.suiteLanguage();
+    const QString after = changed.suiteLanguage();
+    const auto in = [](const char* key, const QString& language) {
+        return L::string(QString::fromLatin1(key), language);
+    };
+
+    qv::test::Journey journey;
+    c.apply(journey);
+    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString folder = journey.home() + QStringLiteral("/Contas");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("extrato.pdf");
+    const qint64 bytes = 1'500'000;
+    {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        ASSERT_TRUE(file.resize(bytes));
+    }
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Contas"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible listing = journey.waitFor(
+        window, [&](const Accessible& a) { return a.name() == in("explorer.list.accessibleName", before); });
+    ASSERT_FALSE(listing.isNull()) << journey.describe();
+    const Accessible row = journey.waitFor(listing, QStringLiteral("tree item"), name);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("alt+Return")));
+    const Accessible properties = journey.waitForWindow(in("explorer.properties.title", before).arg(name));
+    ASSERT_FALSE(properties.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] {
+        const Accessible size = rowValue(properties, in("explorer.properties.size", before));
+        return !size.isNull() && !size.description().isEmpty();
+    })) << journey.describe();
+
+    ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
+    // The folder's window tells that it took the change.
+    EXPECT_TRUE(journey.waitFor([&] {
+        return !window.find([&](const Accessible& a) { return a.name() == in("explorer.list.accessibleName", after); })
+                    .isNull();
+    })) << journey.describe();
+    const QString kind = c.isPortuguese() ? QStringLiteral("PDF document") : QStringLiteral("Documento PDF");
+    EXPECT_FALSE(journey.waitFor(listing, [&](const Accessible& a) { return a.name() == kind; }).isNull())
+        << journey.describe();
+    for (const Accessible& shownWindow : {window, properties}) {
+        QStringList texts;
+        QStringList left;
+        QStringList foreign;
+        EXPECT_TRUE(journey.waitFor([&] {
+            texts = qv::test::shownTexts(shownWindow);
+            left = qv::test::leftInLanguage(texts, before, after);
+            foreign = qv::test::foreignlyFormatted(changed, texts);
+            return left.isEmpty() && foreign.isEmpty();
+        })) << "left \""
+            << left.join(QStringLiteral("\", \"")).toStdString() << "\", foreign \""
+            << foreign.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
+            << texts.join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(window.name().isEmpty());
+    EXPECT_EQ(properties.name(), in("explorer.properties.title", after).arg(name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerLocaleJourney, qv::test::localeJourneyCases(),

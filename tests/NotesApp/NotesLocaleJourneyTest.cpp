@@ -149,6 +149,92 @@ TEST_P(NotesLocaleJourney, theOpenDialogListsKindsSizesAndDatesInTheSuitesLangua
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The same user leaves File > Open… open and turns the suite to the other language (the system's): the dialog's
+// name, Qt's own texts in it and its list's kinds, sizes and dates speak the new language at once, and the window
+// behind it too, with the dialog still open.
+TEST_P(NotesLocaleJourney, anOpenDialogAndItsWindowFollowALanguageChange)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    const QString before = c.suiteLanguage();
+    const QString after = changed.suiteLanguage();
+    const auto in = [](const char* key, const QString& language) {
+        return L::string(QString::fromLatin1(key), language);
+    };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
+    constexpr qint64 kBytes = 1536;
+    const QString path = journey.home() + QStringLiteral("/troca.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(kBytes, 'a')), kBytes);
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir(journey.home()).mkpath(QStringLiteral("Fotos")));
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("troca.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file", before), in("notes.menu.open", before)}))
+        << journey.describe();
+    const auto dialogIn = [&](const QString& language) {
+        return [&journey, name = in("notes.menu.open", language)] {
+            return journey.application().find([&](const Accessible& a) {
+                return a.name() == name && a.has(AccessibleState::showing)
+                       && (a.role() == u"dialog" || a.role() == u"frame");
+            });
+        };
+    };
+    Accessible dialog;
+    ASSERT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(before)()).isNull(); })) << journey.describe();
+    const auto listed = [&](const QString& language) {
+        const QLocale locale = L::locale(language);
+        return QStringList{in("common.fileKind.folder", language), locale.formattedDataSize(kBytes),
+                           locale.toString(when, QLocale::ShortFormat)};
+    };
+    QStringList texts;
+    const auto shows = [&](const QStringList& want) {
+        texts = qv::test::shownTexts(dialog);
+        for (const QString& text : want)
+            if (!texts.contains(text))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(journey.waitFor([&] { return shows(listed(before)); })) << texts.join(u'\n').toStdString();
+
+    ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
+    EXPECT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(after)()).isNull(); }))
+        << "the dialog is still named in the language left\n"
+        << journey.describe();
+    const QStringList want = listed(after);
+    EXPECT_TRUE(journey.waitFor([&] {
+        return shows(want) && qv::test::leftInLanguage(texts, before, after).isEmpty();
+    })) << "want \""
+        << want.join(QStringLiteral("\", \"")).toStdString() << "\" and none of \""
+        << qv::test::leftInLanguage(texts, before, after).join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    // Qt's own texts: the title of its list's kind column.
+    const QString kindBefore = c.isPortuguese() ? QStringLiteral("Tipo") : QStringLiteral("Type");
+    const QString kindAfter = c.isPortuguese() ? QStringLiteral("Type") : QStringLiteral("Tipo");
+    EXPECT_TRUE(texts.contains(kindAfter) && !texts.contains(kindBefore)) << texts.join(u'\n').toStdString();
+
+    // The window behind it.
+    QStringList left;
+    EXPECT_TRUE(journey.waitFor([&] {
+        left = qv::test::leftInLanguage(qv::test::shownTexts(window), before, after);
+        return left.isEmpty();
+    })) << left.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, NotesLocaleJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 

@@ -107,6 +107,58 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The same user, with an image open, turns the suite to the other language (the system's): the window speaks it at
+// once, its ribbon, status bar and menus, with the image's size written in the new language's digits and no text
+// left in the language it was told to leave.
+TEST_P(PaintLocaleJourney, theWindowFollowsALanguageChange)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    const QString before = c.suiteLanguage();
+    const QString after = changed.suiteLanguage();
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = journey.home() + QStringLiteral("/troca.png");
+    QImage image(1500, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(photo));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const auto size = [](const QString& language) {
+        const QLocale locale = L::locale(language);
+        return L::string(QStringLiteral("paint.status.size"), language)
+            .arg(locale.toString(qint64(1500)), locale.toString(qint64(1200)));
+    };
+    ASSERT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size(before); }).isNull())
+        << journey.describe();
+
+    ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
+    EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size(after); }).isNull())
+        << "want \"" << size(after).toStdString() << "\"\n"
+        << journey.describe();
+    QStringList texts;
+    QStringList left;
+    QStringList foreign;
+    EXPECT_TRUE(journey.waitFor([&] {
+        texts = qv::test::shownTexts(window);
+        left = qv::test::leftInLanguage(texts, before, after);
+        foreign = qv::test::foreignlyFormatted(changed, texts);
+        return left.isEmpty() && foreign.isEmpty();
+    })) << "left \""
+        << left.join(QStringLiteral("\", \"")).toStdString() << "\", foreign \""
+        << foreign.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PaintLocaleJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 

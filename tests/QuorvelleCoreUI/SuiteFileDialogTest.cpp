@@ -1,4 +1,5 @@
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,88 @@ TEST(SuiteFileDialogTest, TheListSpeaksTheSuitesLanguageOverTheSystemsLocale)
     const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
     EXPECT_NE(cell(QStringLiteral("nota.txt"), 2), QStringLiteral("plain text document"));
     EXPECT_EQ(cell(QStringLiteral("nota.txt"), 2), text.comment());
+}
+
+// A dialog opened in one language while the suite turns to the other: its list, its column titles, Qt's own texts
+// and the caller's texts speak the new language at once, with the dialog still open.
+TEST(SuiteFileDialogTest, AnOpenDialogFollowsALanguageChange)
+{
+    const std::optional<QString> before = L::preferredLanguage();
+    const auto restore = qScopeGuard([&] {
+        L::setPreferredLanguage(before);
+        L::applyLocale();
+    });
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
+    constexpr qint64 kBytes = 1536;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Fotos")));
+    QFile note(home.filePath(QStringLiteral("nota.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    ASSERT_EQ(note.write(QByteArray(kBytes, 'a')), kBytes);
+    ASSERT_TRUE(note.flush());
+    ASSERT_TRUE(note.setFileTime(when, QFileDevice::FileModificationTime));
+    note.close();
+
+    const struct {
+        QString from;
+        QString to;
+    } changes[] = {{QStringLiteral("pt-BR"), QStringLiteral("en")}, {QStringLiteral("en"), QStringLiteral("pt-BR")}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(QString(change.from + QStringLiteral(" to ") + change.to).toStdString());
+        L::setPreferredLanguage(change.from);
+        L::applyLocale();
+        QCoreApplication::processEvents();
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        int told = 0;
+        followSuiteLocale(dialog, [&told](QFileDialog& d) {
+            ++told;
+            d.setAccessibleName(L::string(QStringLiteral("notes.menu.open")));
+        });
+        dialog.setDirectory(home.path());
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* model = view->model();
+        const auto cell = [&](const QString& name, int column) {
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data().toString() == name)
+                    return model->index(row, column, root).data().toString();
+            return QString();
+        };
+        // What the list shows in `language`.
+        const auto shows = [&](const QString& language) {
+            const QLocale locale = L::locale(language);
+            const QStringList want{L::string(QStringLiteral("common.fileKind.folder"), language),
+                                   locale.formattedDataSize(kBytes), locale.toString(when, QLocale::ShortFormat)};
+            QStringList shown;
+            const bool held = qv::test::waitUntil([&] {
+                shown = {cell(QStringLiteral("Fotos"), 2), cell(QStringLiteral("nota.txt"), 1),
+                         cell(QStringLiteral("nota.txt"), 3)};
+                return shown == want;
+            });
+            EXPECT_TRUE(held) << "shown \"" << shown.join(QStringLiteral("\", \"")).toStdString() << "\", want \""
+                              << want.join(QStringLiteral("\", \"")).toStdString() << '"';
+            return held;
+        };
+        ASSERT_TRUE(shows(change.from));
+        ASSERT_EQ(told, 1);
+        const QString fileKind = cell(QStringLiteral("nota.txt"), 2);
+        const QString fromTitle = model->headerData(2, Qt::Horizontal).toString();
+
+        L::setPreferredLanguage(change.to);
+        L::applyLocale();
+        EXPECT_TRUE(shows(change.to));
+        EXPECT_EQ(told, 2) << "the caller's texts were not told of the change once";
+        EXPECT_EQ(dialog.accessibleName(), L::string(QStringLiteral("notes.menu.open"), change.to));
+        EXPECT_NE(model->headerData(2, Qt::Horizontal).toString(), fromTitle);
+        // The file's kind is the MIME type's comment in the new language.
+        const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+        EXPECT_EQ(cell(QStringLiteral("nota.txt"), 2), text.comment());
+        EXPECT_NE(cell(QStringLiteral("nota.txt"), 2), fileKind);
+    }
 }
 
 }  // namespace
