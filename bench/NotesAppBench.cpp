@@ -211,6 +211,37 @@ void findNextToTheEnd(benchmark::State& state)
     state.counters["window_wait_ms"] = meter.longestMs();
 }
 
+// Ctrl+End pressed as soon as a long wrapped document shows, before the surface has wrapped the lines out of view,
+// to the caret at the end of the text.
+void endOfTextAtOnce(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    qv::bench::PaintWaitMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Editor editor(state.range(0));
+        NotesTextView* view = editor.tab->editor()->textView();
+        view->setFocus();
+        state.ResumeTiming();
+        meter.start();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        const bool atTheEnd = turnUntil([&] {
+            const qsizetype end = view->utf16Length();
+            return !view->isArriving() && view->selectedRange() == notes::TextRange{end, 0};
+        });
+        meter.stop();
+        if (!atTheEnd) {
+            state.SkipWithError("the caret did not reach the end of the text");
+            return;
+        }
+        state.PauseTiming();
+        editor.tabs.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+}
+
 // One key typed into a document written through to its file, then its autosave, to the file written.
 void autosave(benchmark::State& state)
 {
@@ -348,6 +379,14 @@ BENCHMARK(findNextToTheEnd)
     ->Name("FindNextToTheEnd")
     ->ArgNames({"bytes"})
     ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(endOfTextAtOnce)
+    ->Name("EndOfTextAtOnce")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "ExplorerApp/PathField.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/StandardFolderName.h"
 #include "Platform/FileNameCodec.h"
@@ -41,15 +42,10 @@ QFont pathBarFont(const QWidget* w)
 
 }  // namespace
 
-PathBarView::PathBarView(std::shared_ptr<const explorer::FileSystemService> fs, QString machineName,
-                         QString machineURL, QString home, std::optional<QString> trash, QWidget* parent)
-    : QWidget(parent),
-      m_fs(std::move(fs)),
-      m_machineName(std::move(machineName)),
-      m_machineURL(std::move(machineURL)),
-      m_home(std::move(home)),
-      m_trash(std::move(trash)),
-      m_beep([] { QApplication::beep(); })
+PathBarView::PathBarView(std::shared_ptr<const explorer::FileSystemService> fs, QString machineName, QString machineURL,
+                         QString home, std::optional<QString> trash, QWidget* parent)
+    : QWidget(parent), m_fs(std::move(fs)), m_machineName(std::move(machineName)), m_machineURL(std::move(machineURL)),
+      m_home(std::move(home)), m_trash(std::move(trash)), m_beep([] { QApplication::beep(); })
 {
     setObjectName(QStringLiteral("explorer.pathBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -200,7 +196,10 @@ void PathBarView::rebuildRow()
         if (crumb.isFile) {
             auto* label = new QLabel(m_row);
             label->setFont(font);
-            label->setText(QFontMetrics(font).elidedText(crumb.title, Qt::ElideMiddle, kFileCrumbWidth));
+            // A name is text, never markup to draw.
+            label->setTextFormat(Qt::PlainText);
+            label->setText(QFontMetrics(font).elidedText(explorer::DisplayName::onOneLine(crumb.title), Qt::ElideMiddle,
+                                                         kFileCrumbWidth));
             label->setMaximumWidth(kFileCrumbWidth);
             label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             label->setObjectName(QStringLiteral("explorer.pathBar.crumb.%1").arg(i));
@@ -208,7 +207,7 @@ void PathBarView::rebuildRow()
             pair.crumb = label;
         } else {
             auto* button = new QToolButton(m_row);
-            button->setText(QString(crumb.title).replace(u'&', QStringLiteral("&&")));
+            button->setText(explorer::DisplayName::onOneLine(crumb.title).replace(u'&', QStringLiteral("&&")));
             button->setAutoRaise(true);
             button->setFont(font);
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -283,7 +282,8 @@ void PathBarView::compress()
     const int rowHeight = std::min(m_row->sizeHint().height(), height());
     m_row->setGeometry(kPathBarInset, (height() - rowHeight) / 2, rowWidth, rowHeight);
     const int fieldHeight = std::min(m_field->sizeHint().height(), height());
-    m_field->setGeometry(kPathBarInset, (height() - fieldHeight) / 2, std::max(0, width() - 2 * kPathBarInset), fieldHeight);
+    m_field->setGeometry(kPathBarInset, (height() - fieldHeight) / 2, std::max(0, width() - 2 * kPathBarInset),
+                         fieldHeight);
 }
 
 QList<int> PathBarView::hiddenCrumbs() const
@@ -340,7 +340,8 @@ QMenu* PathBarView::overflowMenu()
     menu->setAccessibleName(L::text("explorer.pathBar.overflow"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const int i : hidden) {
-        QAction* item = menu->addAction(QString(m_crumbs[i].title).replace(u'&', QStringLiteral("&&")));
+        QAction* item =
+            menu->addAction(explorer::DisplayName::onOneLine(m_crumbs[i].title).replace(u'&', QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("explorer.pathBar.overflow.%1").arg(i));
         connect(item, &QAction::triggered, this, [this, i] { goToCrumb(i); });
     }

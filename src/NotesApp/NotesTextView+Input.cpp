@@ -61,12 +61,22 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
 void NotesTextView::keyPressEvent(QKeyEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
+    const bool toTheEnd =
+        event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
     // A key at the end of what has arrived, or one going to the end of the text, acts on the whole text.
-    if (isArriving()
-        && (event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument)))
+    if (isArriving() && toTheEnd)
         finishArriving();
     else if (isArriving())
         arriveThrough(selectedRange().end());
+    if (toTheEnd) {
+        // Wrapped, the surface would lay out every line not wrapped yet, up to the end, before moving there: the
+        // move is made unwrapped, and the lines are wrapped afterwards, those in view first.
+        suspendWrapping();
+        QsciScintilla::keyPressEvent(event);
+        resumeWrapping();
+        keepCaretInViewWhileWrapping(kCaretSettlePaints);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         bool handled = false;
         Q_EMIT cancelRequested(&handled);
@@ -182,6 +192,28 @@ void NotesTextView::dropEvent(QDropEvent* event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     concludesFileDrop = false;
+}
+
+void NotesTextView::keepCaretInViewWhileWrapping(int paints)
+{
+    m_caretSettlePaints = paints;
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+void NotesTextView::paintEvent(QPaintEvent* event)
+{
+    // A paint wraps the lines in view: the caret, brought into view over them before, is brought back over what
+    // they take now, after the paint, until it stays put or the paints allowed are spent.
+    QsciScintilla::paintEvent(event);
+    if (m_caretSettlePaints <= 0 || m_caretSettlePending)
+        return;
+    m_caretSettlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_caretSettlePending = false;
+        const long before = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        SendScintilla(SCI_SCROLLCARET);
+        m_caretSettlePaints = SendScintilla(SCI_GETFIRSTVISIBLELINE) == before ? 0 : m_caretSettlePaints - 1;
+    });
 }
 
 }  // namespace qv::notesapp

@@ -93,6 +93,10 @@ public:
     /// others when idle): a text about to change whole is not laid out meanwhile.
     void suspendWrapping();
     void resumeWrapping();
+    /// Brings the caret into view, and again after each of the next `paints` paints (which wrap the lines in view)
+    /// until it stays put.
+    void keepCaretInViewWhileWrapping(int paints);
+    static constexpr int kCaretSettlePaints = 16;
     /// Changes with every change of the text, set whole or edited: a copy read at one revision is still the text
     /// while the revision is the same.
     quint64 revision() const { return m_revision; }
@@ -141,6 +145,7 @@ Q_SIGNALS:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -195,6 +200,8 @@ private:
     std::optional<Arrival> m_arrival;
     bool m_appendingPart = false;
     QTimer m_arrivalTurn;
+    int m_caretSettlePaints = 0;
+    bool m_caretSettlePending = false;
     SteadyNow m_arrivalClock = systemSteadyNow();
 };
 

@@ -74,8 +74,11 @@ int runDocumentApplication(QApplication& application, const QStringList& command
     current = &delegate;
     QObject::connect(&delegate, &Delegate::launchFinished, &application,
                      [&] { application.removeEventFilter(&quietLaunch); });
-    QObject::connect(&identity, &ApplicationIdentity::openRequested, &delegate,
-                     [&](const QStringList& requested) { delegate.open(requested); });
+    // Queued: the bus call is answered before the documents open, so that a question opening them asks (a large
+    // file, a read failure) leaves the second launch that handed them over free to end instead of waiting on it.
+    QObject::connect(
+        &identity, &ApplicationIdentity::openRequested, &delegate,
+        [&](const QStringList& requested) { delegate.open(requested); }, Qt::QueuedConnection);
     QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
     if constexpr (requires(Delegate & owner, QuitReply reply) { owner.handleQuitRequest(reply); }) {
         // This program answers Quit() itself, possibly once a question was answered.

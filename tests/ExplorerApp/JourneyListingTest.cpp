@@ -27,8 +27,8 @@ protected:
 };
 
 // A user lists a folder holding a file and a folder whose names hold a line feed: the list and the tree show each
-// on its one line, the line feed as its picture. Renaming the file starts from its true name, and the name the user
-// ends with keeps the line feed's byte.
+// on its one line, the line feed as its picture, and so does the path bar with the file selected. Renaming the file
+// starts from its true name, and the name the user ends with keeps the line feed's byte.
 TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromItsTrueName)
 {
     const QString folder = journey.home() + QStringLiteral("/Relatórios");
@@ -65,6 +65,15 @@ TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromIts
 
     journey.display().click(file.center());
     ASSERT_TRUE(journey.waitFor([&] { return file.has(AccessibleState::selected); })) << journey.describe();
+    // The path bar ends with the selected file, on the bar's one line as its folder's crumb is.
+    const Accessible crumb =
+        journey.waitFor(window, QStringLiteral("label"),
+                        L::text("explorer.pathBar.selectedFile").arg(QStringLiteral("linha\ndois.txt")));
+    ASSERT_FALSE(crumb.isNull()) << journey.describe();
+    const Accessible folderCrumb = journey.waitFor(window, QStringLiteral("push button"), QStringLiteral("Relatórios"));
+    ASSERT_FALSE(folderCrumb.isNull()) << journey.describe();
+    EXPECT_LE(crumb.extents().height(), folderCrumb.extents().height())
+        << "file crumb " << crumb.extents().height() << " px high, its folder's " << folderCrumb.extents().height();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("F2")));
     const Accessible field = focused.waitFor([](const Accessible& a) {
         return a.role() == QStringLiteral("text") && a.name() == L::text("explorer.rename.field");

@@ -43,7 +43,8 @@ class ExplorerPathBarTest : public ::testing::Test {
 protected:
     void SetUp() override { bar.QWidget::show(); }
 
-    PathBarView bar{diskFs(), kMachine, kMachineURL, QStringLiteral("/home/ana"), QStringLiteral("/home/ana/.local/share/Trash/files")};
+    PathBarView bar{diskFs(), kMachine, kMachineURL, QStringLiteral("/home/ana"),
+                    QStringLiteral("/home/ana/.local/share/Trash/files")};
 
     QStringList titles() const
     {
@@ -56,8 +57,8 @@ protected:
 
 TEST_F(ExplorerPathBarTest, thisComputerTheRootAndAMountParentShowTheMachineAlone)
 {
-    for (const QString& folder : {QString::fromLatin1(qv::explorer::ComputerLocation::url), QStringLiteral("/"),
-                                  QStringLiteral("/mnt")}) {
+    for (const QString& folder :
+         {QString::fromLatin1(qv::explorer::ComputerLocation::url), QStringLiteral("/"), QStringLiteral("/mnt")}) {
         bar.show(folder);
         EXPECT_EQ(titles(), QStringList{kMachine}) << qPrintable(folder);
         EXPECT_TRUE(bar.overflowButton()->isHidden());
@@ -86,8 +87,8 @@ TEST_F(ExplorerPathBarTest, aPhoneStorageRootShowsItsOwnTitleAndItsFoldersByName
     const QString storage = QStringLiteral("/run/user/1000/quorvelle/phones/Quorvelle-1/Interno");
     bar.applyMountRoots({{storage, QStringLiteral("Armazenamento interno")}});
     bar.show(storage + QStringLiteral("/DCIM/Câmera"));
-    EXPECT_EQ(titles(),
-              (QStringList{kMachine, QStringLiteral("Armazenamento interno"), QStringLiteral("DCIM"), QStringLiteral("Câmera")}));
+    EXPECT_EQ(titles(), (QStringList{kMachine, QStringLiteral("Armazenamento interno"), QStringLiteral("DCIM"),
+                                     QStringLiteral("Câmera")}));
     EXPECT_EQ(bar.crumbs()[1].url, storage);
     bar.applyMachineName(QStringLiteral("Outra"));
     EXPECT_EQ(bar.crumbs()[0].title, QStringLiteral("Outra"));
@@ -193,6 +194,41 @@ TEST_F(ExplorerPathBarTest, theSelectedFileIsTheLastCrumbUnlessItIsAPlainFolder)
     // A file elsewhere than the folder shown is no crumb.
     bar.updateSelectedFile(entry(QStringLiteral("/srv/outro.txt"), false));
     EXPECT_EQ(bar.crumbs().size(), 3);
+}
+
+// Names are shown as they are, each on the one line of the bar: markup stays text, and a line break in a name (a
+// folder's or the selected file's) shows as a mark instead of breaking the crumb over two lines.
+TEST_F(ExplorerPathBarTest, aNameWithMarkupOrALineBreakShowsAsTextOnOneLine)
+{
+    struct Case {
+        const char* folder;
+        const char* file;
+    };
+    for (const Case& c : {Case{"/srv/dados", "<b>negrito <i>x.txt"}, Case{"/srv/dados", "linha\nnova.txt"},
+                          Case{"/srv/dados", "linha\r\nnova\u2028fim.txt"}, Case{"/srv/<i>pasta\nnova", "a.txt"}}) {
+        SCOPED_TRACE(c.file);
+        const QString folder = QString::fromUtf8(c.folder);
+        bar.show(folder);
+        bar.updateSelectedFile(entry(folder + u'/' + QString::fromUtf8(c.file), false));
+        ASSERT_EQ(bar.crumbs().size(), 4);
+        const QList<QWidget*> views = bar.crumbViews();
+        ASSERT_NE(qobject_cast<QLabel*>(views.last()), nullptr);
+        const QFontMetrics metrics(views.last()->font());
+        for (QWidget* view : views) {
+            QString shown;
+            if (auto* label = qobject_cast<QLabel*>(view)) {
+                shown = label->text();
+                // What the label draws is as wide as its text in plain letters: markup would draw narrower.
+                EXPECT_GE(label->sizeHint().width(), metrics.horizontalAdvance(shown)) << qPrintable(shown);
+            } else if (auto* button = qobject_cast<QToolButton*>(view)) {
+                shown = button->text();
+            }
+            for (const QChar breaking : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator)})
+                EXPECT_FALSE(shown.contains(breaking)) << qPrintable(shown);
+            // One line high, as every crumb of a plain name.
+            EXPECT_LT(view->sizeHint().height(), 2 * metrics.lineSpacing()) << qPrintable(shown);
+        }
+    }
 }
 
 TEST_F(ExplorerPathBarTest, aClickRightOfTheCrumbsBeginsEditingAndAClickOnACrumbNavigates)

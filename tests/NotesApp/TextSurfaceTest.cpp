@@ -484,6 +484,55 @@ TEST(NotesTextViewTest, typingHoldsTheWrappingOfLinesOutOfView)
     EXPECT_FALSE(gate.isHolding());
 }
 
+// Ctrl+End (and Ctrl+Shift+End) right after a long text opened, before the lines out of view are wrapped: the
+// caret goes to the end of the text, the last lines are in view and wrapped, and the lines between wait for a pause
+// in typing instead of all being laid out before the key is done, which left the window frozen for many seconds.
+TEST(NotesTextViewTest, aJumpToTheEndWrapsOnlyTheLinesInView)
+{
+    SurfaceIdleGate& gate = SurfaceIdleGate::shared();
+    const auto restorePause = qScopeGuard([&gate, pause = gate.pause()] { gate.setPause(pause); });
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        SCOPED_TRACE(modifiers.testFlag(Qt::ShiftModifier) ? "Ctrl+Shift+End" : "Ctrl+End");
+        gate.setPause(std::chrono::hours(1));
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        editor.setWrapsLines(true);
+        QString line;
+        while (line.size() < 400)
+            line += QStringLiteral("wrapped words ");
+        constexpr long kLines = 4000;
+        editor.setText(line + QString(u'\n' + line).repeated(kLines - 1));
+        NotesTextView* view = editor.textView();
+        const auto wrapped = [view](long at) {
+            return view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, at + 1)
+                       - view->SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, at)
+                   == view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, at);
+        };
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, modifiers);
+        EXPECT_EQ(view->selectedRange().end(), view->utf16Length());
+        EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_GETWRAPMODE), NotesTextView::SC_WRAP_WORD);
+        EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, 2000), 1) << "laid out before the key was done";
+        for (int turn = 0; turn < 40; ++turn)
+            QCoreApplication::processEvents();
+        const long top = view->SendScintilla(NotesTextView::SCI_DOCLINEFROMVISIBLE,
+                                             view->SendScintilla(NotesTextView::SCI_GETFIRSTVISIBLELINE));
+        EXPECT_GE(top, kLines - 10);
+        for (long at = top; at < kLines; ++at)
+            EXPECT_TRUE(wrapped(at) && view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, at) > 1) << at;
+
+        gate.setPause(std::chrono::milliseconds(0));
+        // A key that leaves the caret at the end: the pause in typing after it wraps the rest.
+        QTest::keyClick(view, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wrapped(0) && wrapped(2000) && wrapped(kLines - 2); }, 20000));
+        EXPECT_GE(view->SendScintilla(NotesTextView::SCI_DOCLINEFROMVISIBLE,
+                                      view->SendScintilla(NotesTextView::SCI_GETFIRSTVISIBLELINE)),
+                  kLines - 10);
+    }
+}
+
 // The surface's idle timer, as the application's events show it (the surface's layer is no child of the view).
 class IdleTimerSpy final : public QObject {
 public:
