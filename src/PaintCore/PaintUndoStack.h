@@ -94,6 +94,9 @@ public:
     /// for column x), kept as the mask itself while the pending action holds only such records.
     void recordUniformRows(const Canvas& canvas, qint64 top, qint64 height, std::span<const std::uint64_t> mask,
                            RGBA before, const QString& label);
+    /// Room for `words` words of masks that recordUniformRows with this colour and label is about to keep, taken
+    /// at once (a large fill's masks would otherwise take several growing blocks, each new memory).
+    void reserveUniformRows(size_t words, RGBA before, const QString& label);
     /// Whether recordUniform with this colour and label keeps the rectangles alone and reads no pixel, so that its
     /// caller may change a rectangle's pixels before recording it.
     bool keepsUniform(RGBA before, const QString& label) const;

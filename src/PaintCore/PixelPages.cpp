@@ -1,6 +1,7 @@
 #include "PaintCore/PixelPages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -152,6 +153,14 @@ PixelPages& PixelPages::operator=(PixelPages&& other) noexcept
         m_size = std::exchange(other.m_size, 0);
     }
     return *this;
+}
+
+void PixelPages::releaseBeyond(size_t keep)
+{
+    const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t from = (keep + page - 1) / page * page;
+    if (m_data && from < m_size)
+        madvise(m_data + from, m_size - from, MADV_DONTNEED);
 }
 
 void PixelPages::releaseIdle()

@@ -27,6 +27,10 @@ public:
     std::uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 
+    /// Gives the pages past the first `keep` bytes back to the kernel, for a block kept long that turned out mostly
+    /// unused; they read as zero should they be written again.
+    void releaseBeyond(size_t keep);
+
     /// Gives every idle run back to the kernel.
     static void releaseIdle();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <optional>
 #include <queue>
 #include <random>
@@ -7,6 +9,8 @@
 
 #include "PaintCore/Canvas.h"
 #include "PaintCore/EyedropperTool.h"
+#include "PaintCore/FloodFillKernels.h"
+#include "PaintCore/FloodFillSweep.h"
 #include "PaintCore/FloodFillTool.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/ToolContext.h"
@@ -21,6 +25,8 @@ using qv::test::red;
 class FloodFillToolTest : public testing::Test {
 protected:
     FloodFillToolTest() { context.primary = red; }
+
+    void sweepFillsWhatTheWalkWould(FloodFillKernels::Instructions instructions, RGBA color, qint64 walkBlocks);
 
     PaintUndoStack undo{10};
     ToolContext context;
@@ -475,6 +481,18 @@ std::vector<ShapeCase> everyShape()
         cases.push_back(
             {"near colours of width " + std::to_string(side) + ", a near colour", std::move(edges), {side - 1, 2}});
     }
+    for (const qint64 side : {1, 2, 15, 16, 17, 31, 33, 48, 63, 65, 79, 80, 81}) {
+        // Widths on either side of a group of sixteen pixels and of a mask word: the halves meet only through the
+        // row's last pixel, below them lies a strip of the colour the region never reaches, and a translucent
+        // colour stands beside a transparent one of the same channels.
+        const RGBA target{10, 20, 30, 0};
+        Canvas groups(side, 9, target);
+        groups.fill({0, 3, std::max<qint64>(side - 1, 1), 1}, RGBA::black);
+        groups.fill({0, 6, side, 1}, RGBA{10, 20, 30, 1});
+        groups.setPixel(side / 2, 1, RGBA::clear);
+        cases.push_back({"row's end at width " + std::to_string(side), groups.clone(), {0, 0}});
+        cases.push_back({"strip below at width " + std::to_string(side), std::move(groups), {side - 1, 8}});
+    }
     return cases;
 }
 
@@ -502,12 +520,29 @@ TEST_F(FloodFillToolTest, FillsWhatAPlainSearchReachesOnEveryShape)
 // Past a number of blocks, the fill sweeps the canvas in memory order instead of walking the region: whether it
 // hands over after no block, a few or never, it fills exactly what a plain search reaches, saves blocks no merge
 // could join, and undo and redo give back exactly the pixels from before and after it.
+// The same with the processor's widest instructions and with the baseline ones, and with fill colours that are
+// translucent or fully transparent.
 TEST_F(FloodFillToolTest, TheSweepFillsWhatTheWalkWould)
 {
-    for (const qint64 walkBlocks : {qint64(0), qint64(1), qint64(5), qint64(40), qint64(1) << 40}) {
+    const auto restore = qScopeGuard([] { FloodFillKernels::use(FloodFillKernels::Instructions::widest); });
+    for (const auto instructions : {FloodFillKernels::Instructions::widest, FloodFillKernels::Instructions::baseline})
+        for (const RGBA color : {red, RGBA{200, 0, 0, 128}, RGBA{0, 0, 0, 0}})
+            for (const qint64 walkBlocks : {qint64(0), qint64(1), qint64(5), qint64(40), qint64(1) << 40})
+                sweepFillsWhatTheWalkWould(instructions, color, walkBlocks);
+}
+
+void FloodFillToolTest::sweepFillsWhatTheWalkWould(FloodFillKernels::Instructions instructions, RGBA color,
+                                                   qint64 walkBlocks)
+{
+    FloodFillKernels::use(instructions);
+    context.primary = color;
+    const bool wide = instructions == FloodFillKernels::Instructions::widest;
+    {
         std::vector<ShapeCase> cases = everyShape();
         for (ShapeCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << walkBlocks << " blocks walked");
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", " << walkBlocks << " blocks walked, " << (wide ? "widest" : "baseline")
+                         << " instructions, colour " << int(color.r) << "," << int(color.a));
             Canvas& canvas = c.canvas;
             const std::vector<bool> reached = reachedFrom(canvas, c.seed);
             const Canvas before = canvas.clone();
@@ -517,7 +552,7 @@ TEST_F(FloodFillToolTest, TheSweepFillsWhatTheWalkWould)
             for (qint64 y = 0; y < canvas.height(); ++y)
                 for (qint64 x = 0; x < canvas.width(); ++x) {
                     const bool in = reached[size_t(y * canvas.width() + x)];
-                    ASSERT_EQ(canvas.pixel(x, y), in ? red : before.pixel(x, y)) << x << "," << y;
+                    ASSERT_EQ(canvas.pixel(x, y), in ? color : before.pixel(x, y)) << x << "," << y;
                     ASSERT_TRUE(!in || affected.contains(x, y)) << x << "," << y;
                 }
             u.commit();
@@ -543,11 +578,43 @@ TEST_F(FloodFillToolTest, TheSweepInAnActionOthersOpenedUndoesExactly)
         PaintUndoStack u(1);
         u.record(canvas, {0, 0, 5, 3}, QStringLiteral("Pencil"));
         canvas.fill({0, 0, 5, 3}, RGBA{1, 2, 3, 255});
+        const Canvas penciled = canvas.clone();
         FloodFillTool tool(0);
         tool.handle(ToolEvent::down(c.seed.x, c.seed.y), canvas, u, context);
+        if (penciled.pixel(c.seed.x, c.seed.y) != red) {
+            const std::vector<bool> reached = reachedFrom(penciled, c.seed);
+            for (qint64 y = 0; y < canvas.height(); ++y)
+                for (qint64 x = 0; x < canvas.width(); ++x)
+                    ASSERT_EQ(canvas.pixel(x, y), reached[size_t(y * canvas.width() + x)] ? red : penciled.pixel(x, y))
+                        << x << "," << y;
+        }
         u.commit();
         ASSERT_TRUE(u.undo(canvas));
         ASSERT_TRUE(canvas.snapshotEquals(before));
+    }
+}
+
+// A sweep none of whose seeds holds the colour changes no pixel and records nothing, though it gives every pixel
+// of the colour the fill's colour while it looks.
+TEST_F(FloodFillToolTest, TheSweepWithoutASeedOfTheColourChangesNothing)
+{
+    for (ShapeCase& c : everyShape()) {
+        SCOPED_TRACE(c.name);
+        Canvas& canvas = c.canvas;
+        const Canvas before = canvas.clone();
+        const RGBA target = canvas.pixel(c.seed.x, c.seed.y);
+        const RGBA other = target == RGBA::black ? RGBA::white : RGBA::black;
+        PaintUndoStack u(1);
+        std::vector<PixelPoint> seeds;
+        for (qint64 y = 0; y < canvas.height(); ++y)
+            for (qint64 x = 0; x < canvas.width(); ++x)
+                if (canvas.pixel(x, y) != target && seeds.size() < 3)
+                    seeds.push_back({x, y});
+        seeds.push_back({-1, 0});
+        seeds.push_back({0, canvas.height()});
+        EXPECT_EQ(FloodFillSweep::fill(canvas, u, seeds, target, other, QStringLiteral("Fill")), PixelRect::empty);
+        EXPECT_TRUE(canvas.snapshotEquals(before));
+        EXPECT_FALSE(u.hasPendingAction());
     }
 }
 
