@@ -82,6 +82,8 @@ public:
         m_used += (count * sizeof(T) + 63) / 64 * 64;
         return piece;
     }
+    /// The kept pages the pieces lie in, handed over (they stay where they are), or none when they are on the heap.
+    PixelPages takePages() { return std::move(m_pages); }
     /// Room for `count` elements of T as take<T> hands them out.
     template <class T>
     static size_t room(size_t count)
@@ -300,9 +302,12 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     // rows that differ from the row above, a bit a pixel: the second sweep reads no pixel to find the region's. A row
     // holds at most a run per two pixels: 32 a word.
     const size_t expectedRuns = std::max<size_t>(size_t(w * h / 8), 1024);
-    Scratch scratch(Scratch::room<std::uint32_t>(expectedRuns) + Scratch::room<std::uint64_t>(words * size_t(h))
-                    + 3 * Scratch::room<std::uint64_t>(words) + Scratch::room<RowRuns>(size_t(h))
-                    + Scratch::room<Span>(words * 32));
+    // First, room for the undo step's masks, at most one a row: on kept pages, the undo stack takes the whole block
+    // and gives back all but its masks once it is done, so that the fill's new memory is one block.
+    Scratch scratch(Scratch::room<std::uint64_t>(words * size_t(h)) + Scratch::room<std::uint32_t>(expectedRuns)
+                    + Scratch::room<std::uint64_t>(words * size_t(h)) + 3 * Scratch::room<std::uint64_t>(words)
+                    + Scratch::room<RowRuns>(size_t(h)) + Scratch::room<Span>(words * 32));
+    scratch.take<std::uint64_t>(words * size_t(h));
     Forest forest(scratch.take<std::uint32_t>(expectedRuns), expectedRuns);
     std::uint64_t* masks = scratch.take<std::uint64_t>(words * size_t(h));
     std::uint64_t* here = scratch.take<std::uint64_t>(words);
@@ -359,8 +364,14 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     // (the undo stack keeps the mask itself), then those pixels are filled in memory order, or, where they took the
     // fill's colour early, the band's other runs take back their colour.
     qint64 left = w, right = 0, top = h, bottom = 0;
-    if (anchor)
-        undo.reserveUniformRows(size_t(kept) * words, target, label);
+    // Whatever of the scratch block the undo stack does not take stays here until the sweep is done.
+    PixelPages untaken;
+    if (anchor && early) {
+        if (PixelPages block = scratch.takePages(); block.data())
+            untaken = undo.keepUniformRowsIn(std::move(block), target, label);
+        else
+            undo.reserveUniformRows(size_t(kept) * words, target, label);
+    }
     canvas.withUnsafeWritablePixelBytes([&](std::span<std::uint8_t> bytes) {
         qint64 y = 0;
         while (y < h) {

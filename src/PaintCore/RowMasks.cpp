@@ -49,6 +49,14 @@ void RowMasks::reserve(size_t words)
         addChunk(words);
 }
 
+void RowMasks::adopt(PixelPages block)
+{
+    Chunk chunk;
+    chunk.capacity = block.size() / sizeof(std::uint64_t);
+    chunk.pages = std::move(block);
+    m_chunks.push_back(std::move(chunk));
+}
+
 void RowMasks::addChunk(size_t capacity)
 {
     Chunk chunk;

@@ -31,6 +31,8 @@ public:
 
     /// Room for `words` more words of masks in one block.
     void reserve(size_t words);
+    /// The next masks go into `block` from its start, on for as long as it has room.
+    void adopt(PixelPages block);
 
     /// The number of bands.
     size_t size() const { return m_bands.size(); }
