@@ -594,6 +594,51 @@ TEST_F(FloodFillToolTest, TheSweepInAnActionOthersOpenedUndoesExactly)
     }
 }
 
+// A sweep over a canvas large enough that its working memory comes from kept pages, which the undo step then keeps
+// its masks in: the fill, its undo and its redo are exact with either set of instructions, and filling again after
+// the step was pushed (the block trimmed to the masks) undoes back to the first fill's pixels.
+TEST_F(FloodFillToolTest, ALargeSweepUndoesAndRedoesExactly)
+{
+    const auto restore = qScopeGuard([] { FloodFillKernels::use(FloodFillKernels::Instructions::widest); });
+    for (const auto instructions : {FloodFillKernels::Instructions::widest, FloodFillKernels::Instructions::baseline}) {
+        FloodFillKernels::use(instructions);
+        Canvas canvas(1031, 301, RGBA::white);
+        std::mt19937 random(41);
+        for (qint64 y = 0; y < canvas.height(); ++y)
+            for (qint64 x = 0; x < canvas.width(); ++x)
+                if (random() % 100 < 38)
+                    canvas.setPixel(x, y, RGBA::black);
+        // A region walled off around the seed's corner and one along the last column.
+        canvas.fill({0, 0, 40, 40}, RGBA::white);
+        canvas.fill({1030, 0, 1, 301}, RGBA::white);
+        canvas.fill({1029, 0, 1, 301}, RGBA::black);
+        const std::vector<bool> reached = reachedFrom(canvas, {0, 0});
+        const Canvas before = canvas.clone();
+        PaintUndoStack u(5);
+        FloodFillTool tool(0);
+        tool.handle(ToolEvent::down(0, 0), canvas, u, context);
+        for (qint64 y = 0; y < canvas.height(); ++y)
+            for (qint64 x = 0; x < canvas.width(); ++x)
+                ASSERT_EQ(canvas.pixel(x, y), reached[size_t(y * canvas.width() + x)] ? red : before.pixel(x, y))
+                    << x << "," << y;
+        u.commit();
+        const Canvas first = canvas.clone();
+        context.primary = RGBA{1, 2, 3, 4};
+        tool.handle(ToolEvent::down(0, 0), canvas, u, context);
+        context.primary = red;
+        u.commit();
+        const Canvas second = canvas.clone();
+        ASSERT_TRUE(u.undo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(first));
+        ASSERT_TRUE(u.undo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(before));
+        ASSERT_TRUE(u.redo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(first));
+        ASSERT_TRUE(u.redo(canvas));
+        ASSERT_TRUE(canvas.snapshotEquals(second));
+    }
+}
+
 // A sweep none of whose seeds holds the colour changes no pixel and records nothing, though it gives every pixel
 // of the colour the fill's colour while it looks.
 TEST_F(FloodFillToolTest, TheSweepWithoutASeedOfTheColourChangesNothing)
