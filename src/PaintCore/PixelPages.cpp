@@ -1,7 +1,6 @@
 #include "PaintCore/PixelPages.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -72,8 +71,19 @@ public:
     void give(std::uint8_t* start, size_t bytes, bool clean)
     {
         const std::lock_guard lock(m_mutex);
-        m_idle.push_back({start, bytes, clean});
         m_idleBytes += bytes;
+        // A run next to an idle one joins it, so that a block once split is handed out whole again.
+        for (auto it = m_idle.begin(); it != m_idle.end();) {
+            if (it->start + it->bytes == start || start + bytes == it->start) {
+                start = std::min(start, it->start);
+                bytes += it->bytes;
+                clean = clean && it->clean;
+                it = m_idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_idle.push_back({start, bytes, clean});
         while (m_idleBytes > kIdleCap && !m_idle.empty())
             dropLargest();
     }
@@ -157,10 +167,11 @@ PixelPages& PixelPages::operator=(PixelPages&& other) noexcept
 
 void PixelPages::releaseBeyond(size_t keep)
 {
-    const auto page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t from = (keep + page - 1) / page * page;
-    if (m_data && from < m_size)
-        madvise(m_data + from, m_size - from, MADV_DONTNEED);
+    const size_t kept = wholeHugePages(std::max<size_t>(keep, 1));
+    if (!m_data || kept >= m_size)
+        return;
+    PixelPagePool::instance().give(m_data + kept, m_size - kept, false);
+    m_size = kept;
 }
 
 void PixelPages::releaseIdle()

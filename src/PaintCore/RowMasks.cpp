@@ -133,13 +133,13 @@ void RowMasks::shrinkToFit()
 {
     if (m_bands.capacity() > m_bands.size() + m_bands.size() / 4)
         m_bands.shrink_to_fit();
-    // The last chunk, when most of it is unused, gives the pages past its words back to the kernel, in place: a
-    // copy to the heap would touch as many new pages as its words take.
+    // The last chunk, when most of it is unused, gives the huge pages past its words back, in place: a copy to the
+    // heap would touch as many new pages as its words take. What it keeps past its words is less than a huge page.
     if (m_chunks.empty() || m_chunks.back().heap || m_chunks.back().used * 4 > m_chunks.back().capacity)
         return;
     Chunk& last = m_chunks.back();
     last.pages.releaseBeyond(last.used * sizeof(std::uint64_t));
-    last.capacity = last.used;
+    last.capacity = std::min(last.capacity, last.pages.size() / sizeof(std::uint64_t));
 }
 
 }  // namespace qv::paint
