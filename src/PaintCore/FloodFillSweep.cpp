@@ -8,11 +8,8 @@
 #include <optional>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "PaintCore/Canvas.h"
+#include "PaintCore/FloodFillKernels.h"
 #include "PaintCore/PaintUndoStack.h"
 #include "PaintCore/PixelPages.h"
 
@@ -35,41 +32,6 @@ struct RowRuns {
     std::uint32_t mask = 0;
     bool operator==(const RowRuns&) const = default;
 };
-
-/// Bit x % 64 of word x / 64 is set where pixel x of the row holds `word`; bits past the row's end stay clear.
-void markTarget(const std::uint8_t* row, qint64 w, std::uint32_t word, std::uint64_t* mask)
-{
-    qint64 x = 0;
-    qint64 k = 0;
-#if defined(__SSE2__)
-    // Sixteen pixels at a time: four compares packed down to one byte per pixel, one bit each.
-    const __m128i t = _mm_set1_epi32(int(word));
-    const auto sixteen = [t](const std::uint8_t* p) -> std::uint64_t {
-        const auto eq = [&](int i) {
-            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), t);
-        };
-        const __m128i low = _mm_packs_epi32(eq(0), eq(1));
-        const __m128i high = _mm_packs_epi32(eq(2), eq(3));
-        return std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-    };
-    for (; x + 64 <= w; x += 64, ++k) {
-        const std::uint8_t* p = row + x * 4;
-        mask[k] = sixteen(p) | sixteen(p + 64) << 16 | sixteen(p + 128) << 32 | sixteen(p + 192) << 48;
-    }
-#endif
-    std::uint64_t bits = 0;
-    for (; x < w; ++x) {
-        std::uint32_t v;
-        std::memcpy(&v, row + x * 4, 4);
-        bits |= std::uint64_t(v == word) << (x & 63);
-        if ((x & 63) == 63) {
-            mask[k++] = bits;
-            bits = 0;
-        }
-    }
-    if (w & 63)
-        mask[k] = bits;
-}
 
 /// The runs of set bits of a row's mask: their first columns, then their last ones, each found bit by bit, so
 /// that only a word's end is a branch to guess.
@@ -120,6 +82,8 @@ public:
         m_used += (count * sizeof(T) + 63) / 64 * 64;
         return piece;
     }
+    /// The kept pages the pieces lie in, handed over (they stay where they are), or none when they are on the heap.
+    PixelPages takePages() { return std::move(m_pages); }
     /// Room for `count` elements of T as take<T> hands them out.
     template <class T>
     static size_t room(size_t count)
@@ -309,63 +273,6 @@ void setBits(std::uint64_t* mask, qint64 first, qint64 end)
     }
 }
 
-#if defined(__SSE2__)
-/// For each four bits, the four pixel lanes they pick.
-struct alignas(16) LaneMasks {
-    std::uint32_t lanes[16][4];
-};
-constexpr LaneMasks kLaneMasks = [] {
-    LaneMasks m{};
-    for (int n = 0; n < 16; ++n)
-        for (int i = 0; i < 4; ++i)
-            m.lanes[n][i] = (n >> i) & 1 ? ~std::uint32_t(0) : 0;
-    return m;
-}();
-#endif
-
-/// The pixels of rows top … bottom − 1 whose bit is set in `mask` become `word`. Whole words of the mask go four
-/// pixels at a time, each blended with the colour under the lanes its bits pick, so that no run is a branch; the
-/// row's last, partial word run by run, as its bits past the row's end stand for no pixel.
-void fillMasked(std::span<std::uint8_t> bytes, qint64 w, qint64 top, qint64 bottom, std::span<const std::uint64_t> mask,
-                std::uint32_t word)
-{
-    const auto putRuns = [word](std::uint8_t* base, std::uint64_t m) {
-        while (m != 0) {
-            const int start = std::countr_zero(m);
-            const int length = std::countr_one(m >> start);
-            for (int i = 0; i < length; ++i)
-                std::memcpy(base + (start + i) * 4, &word, 4);
-            m = start + length >= 64 ? 0 : m & (~std::uint64_t(0) << (start + length));
-        }
-    };
-    const size_t whole = size_t(w / 64);
-#if defined(__SSE2__)
-    const __m128i fill = _mm_set1_epi32(int(word));
-#endif
-    for (qint64 y = top; y < bottom; ++y) {
-        std::uint8_t* row = bytes.data() + y * w * 4;
-        for (size_t k = 0; k < whole; ++k) {
-            std::uint8_t* base = row + qint64(k) * 64 * 4;
-            const std::uint64_t m = mask[k];
-            if (m == 0)
-                continue;
-#if defined(__SSE2__)
-            for (int g = 0; g < 16; ++g) {
-                const __m128i pick =
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks.lanes[(m >> (4 * g)) & 15]));
-                auto* at = reinterpret_cast<__m128i*>(base + 16 * g);
-                const __m128i pixels = _mm_loadu_si128(at);
-                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(pick, fill), _mm_andnot_si128(pick, pixels)));
-            }
-#else
-            putRuns(base, m);
-#endif
-        }
-        if (whole < mask.size())
-            putRuns(row + qint64(whole) * 64 * 4, mask[whole]);
-    }
-}
-
 }  // namespace
 
 bool fits(const Canvas& canvas)
@@ -387,15 +294,20 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
               [](const PixelPoint& a, const PixelPoint& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     std::uint32_t word = 0;
     std::memcpy(&word, &target, 4);
+    std::uint32_t fillWord = 0;
+    std::memcpy(&fillWord, &fillColor, 4);
 
     const size_t words = size_t((w + 63) / 64);
     // A maze's rows hold about one run per eight pixels, its rows of equal runs shared. The masks are those of the
     // rows that differ from the row above, a bit a pixel: the second sweep reads no pixel to find the region's. A row
     // holds at most a run per two pixels: 32 a word.
     const size_t expectedRuns = std::max<size_t>(size_t(w * h / 8), 1024);
-    Scratch scratch(Scratch::room<std::uint32_t>(expectedRuns) + Scratch::room<std::uint64_t>(words * size_t(h))
-                    + 3 * Scratch::room<std::uint64_t>(words) + Scratch::room<RowRuns>(size_t(h))
-                    + Scratch::room<Span>(words * 32));
+    // First, room for the undo step's masks, at most one a row: on kept pages, the undo stack takes the whole block
+    // and gives back all but its masks once it is done, so that the fill's new memory is one block.
+    Scratch scratch(Scratch::room<std::uint64_t>(words * size_t(h)) + Scratch::room<std::uint32_t>(expectedRuns)
+                    + Scratch::room<std::uint64_t>(words * size_t(h)) + 3 * Scratch::room<std::uint64_t>(words)
+                    + Scratch::room<RowRuns>(size_t(h)) + Scratch::room<Span>(words * 32));
+    scratch.take<std::uint64_t>(words * size_t(h));
     Forest forest(scratch.take<std::uint32_t>(expectedRuns), expectedRuns);
     std::uint64_t* masks = scratch.take<std::uint64_t>(words * size_t(h));
     std::uint64_t* here = scratch.take<std::uint64_t>(words);
@@ -407,12 +319,19 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     const AddRow addRow = pickAddRow();
     std::uint32_t kept = 0;
     std::optional<std::uint32_t> anchor;
+    // Which runs are the region's is known only once the last row is joined, and a maze's are joined late (of its
+    // runs, a few in a hundred are known a hundred rows down), so every pixel of the colour takes the fill's colour
+    // while its row is at hand, and the second sweep gives the colour back to the runs the region does not hold: a
+    // region that holds most of the colour's pixels, as one swept does, is then read and written once. Only when
+    // the undo stack keeps the masks alone: otherwise it saves pixels, which must still be those from before.
+    const bool early = undo.keepsUniform(target, label);
 
-    canvas.withUnsafePixelBytes([&](std::span<const std::uint8_t> bytes) {
+    canvas.withUnsafeWritablePixelBytes([&](std::span<std::uint8_t> bytes) {
         size_t nextSeed = 0;
         for (qint64 y = 0; y < h; ++y) {
-            markTarget(bytes.data() + y * w * 4, w, word, here);
-            if (y > 0 && std::memcmp(here, above, words * sizeof(std::uint64_t)) == 0) {
+            const bool same = FloodFillKernels::markRow(bytes.data() + y * w * 4, w, word, here,
+                                                        y > 0 ? above : nullptr, early ? &fillWord : nullptr);
+            if (same) {
                 rows[size_t(y)] = rows[size_t(y - 1)];
             } else {
                 // The row above is all clear for the first row.
@@ -435,59 +354,73 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
             }
         }
     });
-    if (!anchor)
+    if (!anchor && !early)
         return PixelRect::empty;
     forest.flatten();
-    const std::uint32_t region = forest.root(*anchor);
+    // Without a seed of the colour, no run is the region's: one number past every run's.
+    const std::uint32_t region = anchor ? forest.root(*anchor) : forest.size();
 
     // Each band of rows that share their runs, as the next row differs: its mask of the region's pixels is recorded
-    // (the undo stack keeps the mask itself), then its pixels are filled in memory order.
-    std::uint32_t fillWord = 0;
-    std::memcpy(&fillWord, &fillColor, 4);
+    // (the undo stack keeps the mask itself), then those pixels are filled in memory order, or, where they took the
+    // fill's colour early, the band's other runs take back their colour.
     qint64 left = w, right = 0, top = h, bottom = 0;
-    const std::uint64_t* band = nullptr;
-    qint64 bandTop = 0;
-    const auto fillBand = [&](qint64 end) {
-        if (!band)
-            return;
-        const std::span<const std::uint64_t> mask(band, words);
-        undo.recordUniformRows(canvas, bandTop, end - bandTop, mask, target, label);
-        canvas.withUnsafeWritablePixelBytes(
-            [&](std::span<std::uint8_t> bytes) { fillMasked(bytes, w, bandTop, end, mask, fillWord); });
-        size_t first = 0, last = words;
-        while (mask[first] == 0)
-            ++first;
-        while (mask[last - 1] == 0)
-            --last;
-        left = std::min(left, qint64(first) * 64 + std::countr_zero(mask[first]));
-        right = std::max(right, qint64(last) * 64 - std::countl_zero(mask[last - 1]));
-        top = std::min(top, bandTop);
-        bottom = end;
-        band = nullptr;
-    };
-    for (qint64 y = 0; y < h; ++y) {
-        const RowRuns r = rows[size_t(y)];
-        if (y > 0 && r == rows[size_t(y - 1)])
-            continue;
-        fillBand(y);
-        std::uint32_t in = 0;
-        for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
-            in += forest.root(k) == region;
-        if (in == 0)
-            continue;
-        band = masks + size_t(r.mask) * words;
-        if (in < r.count) {
-            // Only some of the row's runs are the region's: a mask of those alone.
-            runsOf(std::span<const std::uint64_t>(band, words), spans);
-            std::fill_n(partial, words, 0);
-            for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
-                if (forest.root(k) == region)
-                    setBits(partial, spans[k - r.first].begin, spans[k - r.first].end);
-            band = partial;
-        }
-        bandTop = y;
+    // Whatever of the scratch block the undo stack does not take stays here until the sweep is done.
+    PixelPages untaken;
+    if (anchor && early) {
+        if (PixelPages block = scratch.takePages(); block.data())
+            untaken = undo.keepUniformRowsIn(std::move(block), target, label);
+        else
+            undo.reserveUniformRows(size_t(kept) * words, target, label);
     }
-    fillBand(h);
+    canvas.withUnsafeWritablePixelBytes([&](std::span<std::uint8_t> bytes) {
+        qint64 y = 0;
+        while (y < h) {
+            const RowRuns r = rows[size_t(y)];
+            qint64 end = y + 1;
+            while (end < h && rows[size_t(end)] == r)
+                ++end;
+            const qint64 bandTop = y;
+            y = end;
+            std::uint32_t in = 0;
+            for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
+                in += forest.root(k) == region;
+            if (r.count == 0 || (in == 0 && !early))
+                continue;
+            const std::uint64_t* all = masks + size_t(r.mask) * words;
+            const std::uint64_t* band = all;
+            if (in < r.count) {
+                // Only some of the row's runs are the region's: a mask of those alone.
+                runsOf(std::span<const std::uint64_t>(all, words), spans);
+                std::fill_n(partial, words, 0);
+                for (std::uint32_t k = r.first; k < r.first + r.count; ++k)
+                    if (forest.root(k) == region)
+                        setBits(partial, spans[k - r.first].begin, spans[k - r.first].end);
+                band = partial;
+                if (early) {
+                    // The runs of the colour outside the region, as the region's bits are a subset of all.
+                    std::uint64_t* outside = here;
+                    for (size_t k = 0; k < words; ++k)
+                        outside[k] = all[k] & ~partial[k];
+                    FloodFillKernels::fillMasked(bytes.data(), w, bandTop, end, outside, word);
+                }
+            }
+            if (in == 0)
+                continue;
+            const std::span<const std::uint64_t> mask(band, words);
+            undo.recordUniformRows(canvas, bandTop, end - bandTop, mask, target, label);
+            if (!early)
+                FloodFillKernels::fillMasked(bytes.data(), w, bandTop, end, band, fillWord);
+            size_t first = 0, last = words;
+            while (mask[first] == 0)
+                ++first;
+            while (mask[last - 1] == 0)
+                --last;
+            left = std::min(left, qint64(first) * 64 + std::countr_zero(mask[first]));
+            right = std::max(right, qint64(last) * 64 - std::countl_zero(mask[last - 1]));
+            top = std::min(top, bandTop);
+            bottom = end;
+        }
+    });
     return right > left ? PixelRect{left, top, right - left, bottom - top} : PixelRect::empty;
 }
 

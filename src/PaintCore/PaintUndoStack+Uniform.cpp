@@ -94,6 +94,33 @@ void PaintUndoStack::recordUniformRows(const Canvas& canvas, qint64 top, qint64 
     m_pending->uniform->rows.push(top, height, mask);
 }
 
+void PaintUndoStack::reserveUniformRows(size_t words, RGBA before, const QString& label)
+{
+    if (words == 0 || !keepsUniform(before, label))
+        return;
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+        m_pending->uniform.emplace();
+        m_pending->uniform->before = before;
+    }
+    m_pending->uniform->rows.reserve(words);
+}
+
+PixelPages PaintUndoStack::keepUniformRowsIn(PixelPages block, RGBA before, const QString& label)
+{
+    if (!block.data() || !keepsUniform(before, label))
+        return block;
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->label = label;
+        m_pending->uniform.emplace();
+        m_pending->uniform->before = before;
+    }
+    m_pending->uniform->rows.adopt(std::move(block));
+    return {};
+}
+
 bool PaintUndoStack::keepsUniform(RGBA before, const QString& label) const
 {
     return !m_pending

@@ -94,6 +94,13 @@ public:
     /// for column x), kept as the mask itself while the pending action holds only such records.
     void recordUniformRows(const Canvas& canvas, qint64 top, qint64 height, std::span<const std::uint64_t> mask,
                            RGBA before, const QString& label);
+    /// Room for `words` words of masks that recordUniformRows with this colour and label is about to keep, taken
+    /// at once (a large fill's masks would otherwise take several growing blocks, each new memory).
+    void reserveUniformRows(size_t words, RGBA before, const QString& label);
+    /// The same, the masks kept from the start of `block`, which the caller goes on using past them until its last
+    /// record; the step gives back the rest of it when it is pushed. Returns the block when it does not keep such
+    /// masks (another record is pending), for the caller to keep as long as it uses it.
+    [[nodiscard]] PixelPages keepUniformRowsIn(PixelPages block, RGBA before, const QString& label);
     /// Whether recordUniform with this colour and label keeps the rectangles alone and reads no pixel, so that its
     /// caller may change a rectangle's pixels before recording it.
     bool keepsUniform(RGBA before, const QString& label) const;

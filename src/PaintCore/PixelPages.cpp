@@ -71,8 +71,19 @@ public:
     void give(std::uint8_t* start, size_t bytes, bool clean)
     {
         const std::lock_guard lock(m_mutex);
-        m_idle.push_back({start, bytes, clean});
         m_idleBytes += bytes;
+        // A run next to an idle one joins it, so that a block once split is handed out whole again.
+        for (auto it = m_idle.begin(); it != m_idle.end();) {
+            if (it->start + it->bytes == start || start + bytes == it->start) {
+                start = std::min(start, it->start);
+                bytes += it->bytes;
+                clean = clean && it->clean;
+                it = m_idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_idle.push_back({start, bytes, clean});
         while (m_idleBytes > kIdleCap && !m_idle.empty())
             dropLargest();
     }
@@ -152,6 +163,15 @@ PixelPages& PixelPages::operator=(PixelPages&& other) noexcept
         m_size = std::exchange(other.m_size, 0);
     }
     return *this;
+}
+
+void PixelPages::releaseBeyond(size_t keep)
+{
+    const size_t kept = wholeHugePages(std::max<size_t>(keep, 1));
+    if (!m_data || kept >= m_size)
+        return;
+    PixelPagePool::instance().give(m_data + kept, m_size - kept, false);
+    m_size = kept;
 }
 
 void PixelPages::releaseIdle()

@@ -27,6 +27,10 @@ public:
     std::uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 
+    /// Gives the whole huge pages past the first `keep` bytes back as idle, for a block kept long that turned out
+    /// mostly unused: later blocks take them without new faults. The block then ends where they began.
+    void releaseBeyond(size_t keep);
+
     /// Gives every idle run back to the kernel.
     static void releaseIdle();
 

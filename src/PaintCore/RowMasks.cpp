@@ -7,10 +7,11 @@ namespace qv::paint {
 
 namespace {
 
-// Chunks grow from 4 KiB to 64 KiB on the heap, then take 2 MiB of kept pages each (or as much as one band needs).
+// Chunks grow from 4 KiB to 16 KiB on the heap, then take 2 MiB of kept pages each (or as much as one band needs).
 constexpr size_t kFirstChunkWords = 512;
-constexpr size_t kLargestHeapChunkWords = 8192;
+constexpr size_t kLargestHeapChunkWords = 2048;
 constexpr size_t kLargestChunkWords = size_t(2) << 17;
+constexpr size_t kPagesFromBytes = size_t(32) << 10;
 
 }  // namespace
 
@@ -29,14 +30,7 @@ void RowMasks::push(qint64 top, qint64 height, std::span<const std::uint64_t> ma
         size_t capacity = m_chunks.empty() ? kFirstChunkWords : m_chunks.back().capacity * 4;
         if (capacity > kLargestHeapChunkWords)
             capacity = kLargestChunkWords;
-        capacity = std::max(capacity, count);
-        Chunk chunk;
-        if (capacity * sizeof(std::uint64_t) >= PixelPages::threshold)
-            chunk.pages = PixelPages(capacity * sizeof(std::uint64_t), false);
-        else
-            chunk.heap = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
-        chunk.capacity = capacity;
-        m_chunks.push_back(std::move(chunk));
+        addChunk(std::max(capacity, count));
     }
     Chunk& chunk = m_chunks.back();
     std::uint64_t* words = chunk.words() + chunk.used;
@@ -47,6 +41,33 @@ void RowMasks::push(qint64 top, qint64 height, std::span<const std::uint64_t> ma
     const qint64 right = qint64(end) * 64 - std::countl_zero(mask[end - 1]);
     const PixelRect band{left, top, right - left, height};
     m_bounds = m_bands.size() == 1 ? band : m_bounds.united(band);
+}
+
+void RowMasks::reserve(size_t words)
+{
+    if (words > 0 && (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < words))
+        addChunk(words);
+}
+
+void RowMasks::adopt(PixelPages block)
+{
+    Chunk chunk;
+    chunk.capacity = block.size() / sizeof(std::uint64_t);
+    chunk.pages = std::move(block);
+    m_chunks.push_back(std::move(chunk));
+}
+
+void RowMasks::addChunk(size_t capacity)
+{
+    Chunk chunk;
+    // New memory costs by the page it touches, far less a byte in huge pages: from a few pages' worth on, those.
+    if (capacity * sizeof(std::uint64_t) >= kPagesFromBytes) {
+        chunk.pages = PixelPages(capacity * sizeof(std::uint64_t), false);
+        capacity = chunk.pages.size() / sizeof(std::uint64_t);
+    } else
+        chunk.heap = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
+    chunk.capacity = capacity;
+    m_chunks.push_back(std::move(chunk));
 }
 
 void RowMasks::forEach(FunctionRef<void(const PixelRect&)> visit) const
@@ -112,20 +133,13 @@ void RowMasks::shrinkToFit()
 {
     if (m_bands.capacity() > m_bands.size() + m_bands.size() / 4)
         m_bands.shrink_to_fit();
-    // The last chunk, when most of it is unused, moves to the heap at its size; its bands follow it.
+    // The last chunk, when most of it is unused, gives the huge pages past its words back, in place: a copy to the
+    // heap would touch as many new pages as its words take. What it keeps past its words is less than a huge page.
     if (m_chunks.empty() || m_chunks.back().heap || m_chunks.back().used * 4 > m_chunks.back().capacity)
         return;
     Chunk& last = m_chunks.back();
-    Chunk exact;
-    exact.heap = std::make_unique_for_overwrite<std::uint64_t[]>(std::max<size_t>(last.used, 1));
-    std::copy_n(last.words(), last.used, exact.heap.get());
-    exact.capacity = exact.used = last.used;
-    const std::uint64_t* from = last.words();
-    const std::uint64_t* to = from + last.capacity;
-    for (Band& band : m_bands)
-        if (band.words >= from && band.words < to)
-            band.words = exact.heap.get() + (band.words - from);
-    last = std::move(exact);
+    last.pages.releaseBeyond(last.used * sizeof(std::uint64_t));
+    last.capacity = std::min(last.capacity, last.pages.size() / sizeof(std::uint64_t));
 }
 
 }  // namespace qv::paint

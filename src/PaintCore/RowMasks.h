@@ -29,6 +29,11 @@ public:
     /// column x). A mask without a bit adds nothing.
     void push(qint64 top, qint64 height, std::span<const std::uint64_t> mask);
 
+    /// Room for `words` more words of masks in one block.
+    void reserve(size_t words);
+    /// The next masks go into `block` from its start, on for as long as it has room.
+    void adopt(PixelPages block);
+
     /// The number of bands.
     size_t size() const { return m_bands.size(); }
     bool empty() const { return m_bands.empty(); }
@@ -49,8 +54,9 @@ private:
         std::int32_t count;
         const std::uint64_t* words;
     };
-    /// The words, in chunks that never move: up to 64 KiB from the heap, larger ones from kept pages (a fill of a
+    /// The words, in chunks that never move: under 32 KiB from the heap, larger ones from kept pages (a fill of a
     /// large canvas would otherwise fault in new pages one by one).
+    void addChunk(size_t capacity);
     struct Chunk {
         std::unique_ptr<std::uint64_t[]> heap;
         PixelPages pages;
