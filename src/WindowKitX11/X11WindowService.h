@@ -135,7 +135,8 @@ public:
     /// See `ProcessTerminator`: only a process the server names as a client's, of this user, never this process.
     void terminate(qint32 pid, bool force) override;
     std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) override;
-    /// Whether an EWMH window manager keeps a client list on a live connection.
+    /// Whether an EWMH window manager keeps a client list on a live connection. A check the server answered late
+    /// is asked again here.
     bool isTrusted() const override;
     bool readsDock() const override { return true; }
 
@@ -193,6 +194,11 @@ public:
     /// The largest complete image of a _NET_WM_ICON value (width, height, then width × height ARGB pixels, for each
     /// image in turn); the images after a malformed one are not read. Among equal areas the first wins.
     static std::optional<QImage> largestIconIn(const QList<quint32>& values);
+
+Q_SIGNALS:
+    /// The connection's late set-up answers came and what was read without them is read again: a window's owner
+    /// or type may differ from what was worked out before.
+    void connectionCompleted();
 
 private:
     /// The client stack as the hit test knows it.
@@ -256,6 +262,9 @@ private:
     WindowInfo info(const WindowDetails& details, qint64 token, bool onCurrentSpace) const;
     std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
     bool isOnCurrentSpace(const WindowDetails& details);
+    /// Reads whether an EWMH window manager is there.
+    void readWindowManagerCheck() const;
+    void onConnectionCompleted();
 
     std::unique_ptr<X11WindowConnection> m_connection;
     PixelScale m_scale;
@@ -267,7 +276,9 @@ private:
     QSet<quint32> m_watched;
     QHash<quint32, quint32> m_topLevelByWindow;
     StackCache m_stack;
-    bool m_hasWindowManager = false;
+    mutable bool m_hasWindowManager = false;
+    /// The window manager's check came late: it is read again on the next use.
+    mutable bool m_windowManagerCheckDue = false;
     std::chrono::milliseconds m_configureWait = defaultConfigureWait;
     std::chrono::milliseconds m_moveDeadline = defaultMoveDeadline;
     std::unique_ptr<DelayScheduler> m_ownScheduler;

@@ -5,6 +5,9 @@
 #include <QFuture>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
+
+#include <xcb/res.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,38 @@ SlowServerProxy::Rule attributesOf(quint32 window)
 SlowServerProxy::Rule rootProperty(quint32 root)
 {
     return [root](const Request& r) { return r.opcode == SlowServerProxy::kGetProperty && r.firstWord == root; };
+}
+
+constexpr quint8 kInternAtom = 16;
+
+/// Whether `events` hold a title change of `window` to `title`.
+bool hasTitleChange(const QList<WindowEvent>& events, quint32 window, const QString& title)
+{
+    return std::any_of(events.cbegin(), events.cend(), [&](const WindowEvent& e) {
+        const auto* changed = std::get_if<WindowEvent::TitleChanged>(&e.variant());
+        return changed && changed->handle.id == window && changed->title == title;
+    });
+}
+
+/// The events about `window`, by name.
+QStringList eventsAbout(const QList<WindowEvent>& events, quint32 window)
+{
+    QStringList names;
+    for (const WindowEvent& e : events) {
+        const std::optional<quint32> id = std::visit(
+            [](const auto& c) -> std::optional<quint32> {
+                if constexpr (requires { c.handle; })
+                    return c.handle.id;
+                else if constexpr (requires { c.info; })
+                    return c.info.handle.id;
+                else
+                    return std::nullopt;
+            },
+            e.variant());
+        if (id == window)
+            names.append(e.name());
+    }
+    return names;
 }
 
 /// The move request of `setFrame`.
@@ -253,6 +288,69 @@ TEST_F(X11SlowServerTest, ObserverWatchesOnlyProcessesTheServerNames)
     for (const WindowEvent& event : std::as_const(events)) {
         EXPECT_FALSE(std::holds_alternative<WindowEvent::AppTerminated>(event.variant())) << qPrintable(event.name());
         EXPECT_FALSE(std::holds_alternative<WindowEvent::Destroyed>(event.variant())) << qPrintable(event.name());
+    }
+}
+
+// A connection opened while the server is busy (a login, a loaded machine) gets its set-up answers late: it takes
+// them when they come, and the observer then works out again whose windows it saw, so that it never follows this
+// process's own.
+TEST_F(X11SlowServerTest, SetUpAnswersThatComeLateAreTakenAndTheObserverLeavesItsOwnWindowsThen)
+{
+    const xcb_query_extension_reply_t* res = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (res = service().connection().extension(&xcb_res_id, X11WindowConnection::Deadline::fromNow()));
+    }));
+    const quint8 resOpcode = res->major_opcode;
+    TestClient other({"--title", "Other", "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(other.waitUntilManaged());
+    OwnWindow own;
+    ASSERT_TRUE(waitUntil([&] { return xpropStacking().contains(own.window()); }));
+
+    struct Case {
+        const char* name;
+        SlowServerProxy::Rule holdFrom;
+    };
+    const std::array<Case, 2> cases{{
+        {"every answer late from the first atom's", [](const Request& r) { return r.opcode == kInternAtom; }},
+        {"X-Resource's version late", [resOpcode](const Request& r) { return r.opcode == resOpcode && r.data == 0; }},
+    }};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        proxy().holdFrom(c.holdFrom);
+        auto connection = X11WindowConnection::open(proxy().displayName());
+        ASSERT_TRUE(connection);
+        ASSERT_FALSE(connection->hasClientIds()) << "nothing was late";
+        X11WindowService service(std::move(connection), PixelScale(1.0));
+        QSignalSpy completed(&service, &X11WindowService::connectionCompleted);
+        X11WindowObserver observer(service);
+        QList<WindowEvent> events;
+        observer.start([&events](const WindowEvent& event) { events.append(event); });
+        proxy().release();
+
+        X11WindowConnection& late = service.connection();
+        ASSERT_TRUE(waitUntil([&] {
+            return late.hasClientIds() && late.atom(X11Atom::NetClientList) != XCB_ATOM_NONE;
+        })) << "the late answers were never taken";
+        ASSERT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+        EXPECT_TRUE(late.isComplete());
+        EXPECT_TRUE(late.randrEventBase());
+        EXPECT_TRUE(service.isTrusted());
+
+        // Followed from here on: the other window's renames come through, this process's window's do not.
+        const QString first = QStringLiteral("First %1").arg(round);
+        const QString second = QStringLiteral("Second %1").arg(round);
+        run(QStringLiteral("xdotool"), {"set_window", "--name", first, QString::number(other.window())});
+        ASSERT_TRUE(waitUntil([&] { return hasTitleChange(events, other.window(), first); }))
+            << qPrintable(eventsAbout(events, other.window()).join(u' '));
+        run(QStringLiteral("xdotool"), {"set_window", "--name", "Renamed own", QString::number(own.window())});
+        run(QStringLiteral("xdotool"), {"set_window", "--name", second, QString::number(other.window())});
+        ASSERT_TRUE(waitUntil([&] { return hasTitleChange(events, other.window(), second); }));
+        const QStringList ownEvents = eventsAbout(events, own.window());
+        EXPECT_FALSE(hasTitleChange(events, own.window(), QStringLiteral("Renamed own")));
+        EXPECT_TRUE(ownEvents.isEmpty() || ownEvents.last() == QStringLiteral("destroyed"))
+            << qPrintable(ownEvents.join(u' '));
     }
 }
 
