@@ -15,6 +15,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QvTestPaths.h"
 #include "SlowServerProxy.h"
+#include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
@@ -213,6 +214,28 @@ TEST_F(X11SlowServerTest, SetFrameTakesNoFrameWhenTheReadBackIsLate)
     const auto taken = slow().setFrame(QRectF(120, 140, 420, 260), info->handle);
     proxy().release();
     EXPECT_EQ(taken, std::nullopt) << "the request is no frame the window took";
+}
+
+// A requested move whose window's read the server answers late is not taken for a window gone: the window is read
+// again from the main loop and the move sent then.
+TEST_F(X11SlowServerTest, ARequestedMoveWhoseWindowIsReadLateIsSentOnceItAnswers)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+    ManualDelayScheduler deadlines;
+    slow().setDelayScheduler(deadlines);
+
+    const QRectF asked(120, 140, 420, 260);
+    QList<std::optional<QRectF>> ends;
+    proxy().holdFrom(attributesOf(client.window()));
+    slow().requestFrame(asked, info->handle, [&ends](const std::optional<QRectF>& taken) { ends.append(taken); });
+    proxy().release();
+    ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
+    EXPECT_EQ(ends, QList<std::optional<QRectF>>{asked});
+    EXPECT_EQ(xwininfoFrame(client.window()), asked.toRect());
+    EXPECT_EQ(slow().pendingMoveCount(), 0);
 }
 
 TEST_F(X11SlowServerTest, SetFrameWaitsForTheWindowManagerNoLongerThanItsBound)
