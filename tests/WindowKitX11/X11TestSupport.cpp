@@ -138,12 +138,13 @@ void waitUntilUnmanaged(const QList<quint32>& windows)
     X11WindowConnection* connection = checkConnection();
     if (!connection || windows.isEmpty())
         return;
+    // A list that came late says nothing: the windows may well be listed still.
     waitUntil([&windows, connection] {
         const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                             connection->atom(X11Atom::NetClientList), 65536);
-        return !clients || std::none_of(windows.cbegin(), windows.cend(), [&clients](quint32 w) {
-            return clients->contains(w);
-        });
+        return clients && std::none_of(windows.cbegin(), windows.cend(), [&clients](quint32 w) {
+                   return clients->contains(w);
+               });
     });
 }
 
