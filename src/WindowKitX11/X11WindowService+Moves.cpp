@@ -182,6 +182,23 @@ void X11WindowService::noteForMoves(const xcb_generic_event_t& event)
 
 void X11WindowService::endMove(quint32 window, quint64 serial, MoveEnd end)
 {
+    if (const auto it = m_pendingMoves.find(window); it == m_pendingMoves.end() || it->second.serial != serial)
+        return;
+    std::optional<QRect> readBack;
+    if (end == MoveEnd::deadline) {
+        // Unconfirmed: what the window has then, as after `setFrame`'s wait. A read the server answers late is asked
+        // again on a later turn of the loop, the move still pending (a later request supersedes it): late is not
+        // gone, and the move was sent.
+        const WindowDetails d =
+            WindowDetailsReader::read(*m_connection, {window}, WindowDetailsReader::Geometry).first();
+        if (!d.answered) {
+            QMetaObject::invokeMethod(
+                this, [this, window, serial] { endMove(window, serial, MoveEnd::deadline); }, Qt::QueuedConnection);
+            return;
+        }
+        if (d.exists)
+            readBack = d.outerFrame();
+    }
     const auto it = m_pendingMoves.find(window);
     if (it == m_pendingMoves.end() || it->second.serial != serial)
         return;
@@ -196,8 +213,7 @@ void X11WindowService::endMove(quint32 window, quint64 serial, MoveEnd end)
         deliverLater(std::move(taken), std::nullopt);
         break;
     case MoveEnd::deadline:
-        // Unconfirmed: what the window has then, as after `setFrame`'s wait.
-        deliverLater(std::move(taken), rootFrame(window));
+        deliverLater(std::move(taken), readBack);
         break;
     }
 }

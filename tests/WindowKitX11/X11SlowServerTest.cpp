@@ -238,6 +238,32 @@ TEST_F(X11SlowServerTest, ARequestedMoveWhoseWindowIsReadLateIsSentOnceItAnswers
     EXPECT_EQ(slow().pendingMoveCount(), 0);
 }
 
+// A requested move unconfirmed at its deadline whose frame the server reads back late: the move was sent, so the
+// frame is read again from the main loop rather than reported as none applied.
+TEST_F(X11SlowServerTest, AMoveWhoseReadBackAtItsDeadlineIsLateEndsWithTheFrameReadAgain)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+    const auto before = slow().frame(info->handle);
+    ASSERT_TRUE(before);
+    ManualDelayScheduler deadlines;
+    slow().setDelayScheduler(deadlines);
+
+    const QRectF asked(120, 140, 420, 260);
+    QList<std::optional<QRectF>> ends;
+    slow().requestFrame(asked, info->handle, [&ends](const std::optional<QRectF>& taken) { ends.append(taken); });
+    proxy().holdFrom(attributesOf(client.window()));
+    deadlines.advance(X11WindowService::defaultMoveDeadline);
+    proxy().release();
+    ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
+    ASSERT_EQ(ends.size(), 1);
+    ASSERT_TRUE(ends[0]) << "a late read is no window gone";
+    EXPECT_TRUE(ends[0]->topLeft() == before->topLeft() || ends[0]->topLeft() == asked.topLeft()) << "position";
+    EXPECT_EQ(slow().pendingMoveCount(), 0);
+}
+
 TEST_F(X11SlowServerTest, SetFrameWaitsForTheWindowManagerNoLongerThanItsBound)
 {
     TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
