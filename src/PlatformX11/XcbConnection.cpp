@@ -138,6 +138,7 @@ bool XcbConnection::sync(Deadline deadline)
     const bool answered = bool(reply<xcb_get_input_focus_reply_t>(cookie, deadline));
     if (answered) {
         m_syncedSequence = cookie.sequence;
+        // Every extension asked for before this round trip has its data in now, a late one's among them.
         m_extensionsKnown.append(m_extensionsAsked);
         m_extensionsAsked.clear();
     }
@@ -177,6 +178,77 @@ QList<xcb_atom_t> XcbConnection::internAtoms(std::span<const char* const> names,
     return atoms;
 }
 
+void XcbConnection::whenAnswered(unsigned int sequence, ReplyHandler handler)
+{
+    if (m_lost)
+        return;
+    m_due.push_back({sequence, std::move(handler)});
+    flush();
+}
+
+void XcbConnection::syncLater(std::function<void()> done)
+{
+    const QList<xcb_extension_t*> asked = m_extensionsAsked;
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_connection);
+    whenAnswered(cookie.sequence,
+                 [this, asked, sequence = cookie.sequence, done = std::move(done)](XcbPtr<void> reply) {
+                     // An error is an answer too: the requests before it were answered all the same. A bounded round trip may
+                     // have shown it first.
+                     for (xcb_extension_t* extension : asked) {
+                         m_extensionsAsked.removeAll(extension);
+                         if (!m_extensionsKnown.contains(extension))
+                             m_extensionsKnown.append(extension);
+                     }
+                     if (reply && !xcbwaits::answeredAfter(m_syncedSequence, sequence))
+                         m_syncedSequence = sequence;
+                     done();
+                 });
+}
+
+bool XcbConnection::settle(Deadline deadline)
+{
+    deadline = bounded(deadline);
+    flush();
+    for (;;) {
+        takeAnswers();
+        // Polling may have read events off the socket; the notifier will not see them again.
+        scheduleDispatch();
+        if (m_due.empty())
+            return true;
+        if (hasError()) {
+            checkConnection();
+            return false;
+        }
+        if (!xcbwaits::waitForSocket(m_connection, deadline))
+            return false;
+    }
+}
+
+void XcbConnection::takeAnswers()
+{
+    if (m_takingAnswers)
+        return;  // a handler's own wait: the running loop below goes on
+    m_takingAnswers = true;
+    for (bool any = true; any && !m_lost;) {
+        // A handler may ask again, and that answer may be in already.
+        any = false;
+        for (std::size_t i = 0; i < m_due.size();) {
+            void* answer = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(m_connection, m_due[i].sequence, &answer, &error)) {
+                ++i;
+                continue;
+            }
+            std::free(error);
+            const ReplyHandler handler = std::move(m_due[i].handler);
+            m_due.erase(m_due.begin() + std::ptrdiff_t(i));
+            handler(XcbPtr<void>(answer));
+            any = true;
+        }
+    }
+    m_takingAnswers = false;
+}
+
 bool XcbConnection::readEvents()
 {
     bool any = false;
@@ -205,6 +277,8 @@ bool XcbConnection::waitForEvent(quint64 mark, const std::function<bool(const xc
             scheduleDispatch();
             continue;
         }
+        if (!m_due.empty())
+            scheduleDispatch();  // a due reply may have been read off the socket
         if (hasError()) {
             checkConnection();
             return false;
@@ -246,6 +320,7 @@ void XcbConnection::dispatchEvents()
         return;  // a handler's own wait: the running loop below hands these out too
     m_dispatching = true;
     readEvents();
+    takeAnswers();
     while (!m_queue.empty()) {
         const XcbPtr<xcb_generic_event_t> event = std::move(m_queue.front().event);
         m_queue.pop_front();
@@ -259,6 +334,7 @@ void XcbConnection::dispatchEvents()
         if (m_queue.empty())
             readEvents();
     }
+    takeAnswers();
     m_dispatching = false;
     checkConnection();
 }
@@ -268,6 +344,7 @@ void XcbConnection::checkConnection()
     if (m_lost || !hasError())
         return;
     m_lost = true;
+    m_due.clear();
     if (m_notifier)
         m_notifier->setEnabled(false);
     Q_EMIT connectionLost();

@@ -51,6 +51,8 @@ struct XcbRequestError {
 /// handed to the event handlers from the main loop afterwards, in the order the server sent them. X errors of
 /// requests sent without a check are dropped: a window that vanished between two requests is an ordinary event.
 /// Extension data is asked of xcb only once a round trip has shown it arrived, since xcb waits for it unbounded.
+/// A question asked once whose answer may come after its bound (a connection's set-up on a busy server) is asked
+/// with `whenAnswered`: its reply is kept, not discarded, and handed out from the main loop whenever it arrives.
 ///
 /// Subclasses add what one library speaks (atoms, selected events) in their own factory: they connect with
 /// `connectRaw`, check the connection with `screenOf`, construct, set up, then call `startReading`.
@@ -129,6 +131,26 @@ public:
     /// Interns `names` in one batch; an atom without an answer is 0.
     QList<xcb_atom_t> internAtoms(std::span<const char* const> names, Deadline deadline);
 
+    using ReplyHandler = std::function<void(XcbPtr<void> reply)>;
+    /// Hands the reply to request `sequence` (null after an X error) to `handler` whenever it arrives, however late:
+    /// from the main loop once the socket was read, or inside `settle`. Never once the connection broke.
+    void whenAnswered(unsigned int sequence, ReplyHandler handler);
+    template <class Reply, class Cookie>
+    void whenAnswered(Cookie cookie, std::function<void(XcbPtr<Reply>)> handler)
+    {
+        whenAnswered(cookie.sequence, [handler = std::move(handler)](XcbPtr<void> reply) {
+            handler(XcbPtr<Reply>(static_cast<Reply*>(reply.release())));
+        });
+    }
+    /// A round trip taken whenever it comes back: `done` runs, as a `whenAnswered` handler, once the server has
+    /// answered every request sent before it, so that the data of the extensions asked for by then is in.
+    void syncLater(std::function<void()> done);
+    /// Hands out the `whenAnswered` replies that came, waiting (bounded as every wait) until none is due or the
+    /// deadline passes; true when none is due.
+    bool settle(Deadline deadline);
+    /// Whether some `whenAnswered` reply has not come yet.
+    bool hasDueReplies() const { return !m_due.empty(); }
+
     /// A mark in the stream of events read from the server; `waitForEvent` looks only at events after it.
     quint64 eventMark() const { return m_eventSerial; }
     /// Reads events until one after `mark` satisfies `matches` or the deadline passes, the caller's own. Every event
@@ -174,6 +196,8 @@ private:
     Deadline bounded(Deadline deadline) const;
     /// Moves every event the server has sent into the queue; true when any came.
     bool readEvents();
+    /// Hands out the `whenAnswered` replies that have come, without waiting.
+    void takeAnswers();
     void scheduleDispatch();
     void checkConnection();
 
@@ -185,6 +209,12 @@ private:
     QList<xcb_extension_t*> m_extensionsKnown;
     /// The request of the last answered round trip: every request before it has had its answer.
     std::optional<unsigned int> m_syncedSequence;
+    struct DueReply {
+        unsigned int sequence = 0;
+        ReplyHandler handler;
+    };
+    std::deque<DueReply> m_due;
+    bool m_takingAnswers = false;
     std::deque<QueuedEvent> m_queue;
     quint64 m_eventSerial = 0;
     QList<std::shared_ptr<HandlerEntry>> m_handlers;

@@ -128,9 +128,8 @@ QFuture<QImage> ScreenCaptureThumbnails::thumbnail(const WindowHandle& window, c
     }
     if (!capturePixelSize(entry.frame, maxSize, m_ratio))
         return QtFuture::makeReadyFuture(QImage());
-    return m_executor->run([capturer = m_capturer, frameWindow = entry.frameWindow, maxSize, ratio = m_ratio] {
-        return capturer->capture(frameWindow, maxSize, ratio);
-    });
+    return m_executor->run([capturer = m_capturer, frameWindow = entry.frameWindow, client = *window.id, maxSize,
+                            ratio = m_ratio] { return capturer->capture(frameWindow, maxSize, ratio, client); });
 }
 
 }  // namespace qv::windowkit

@@ -131,7 +131,7 @@ X11WindowCapturer::Segment* X11WindowCapturer::segment(qint64 bytes)
     return m_segment.get();
 }
 
-QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal ratio)
+QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal ratio, quint32 client)
 {
     if (!(ratio > 0) || !std::isfinite(ratio) || !connect())
         return {};
@@ -139,11 +139,20 @@ QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal r
     const Deadline deadline = Deadline::fromNow(platform::XcbConnection::workerReplyTimeout);
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto attributesCookie = xcb_get_window_attributes(c, window);
+    std::optional<xcb_get_window_attributes_cookie_t> clientCookie;
+    if (client != 0 && client != window)
+        clientCookie = xcb_get_window_attributes(c, client);
     const auto geometry = m_connection->reply<xcb_get_geometry_reply_t>(geometryCookie, deadline);
     const auto attributes = m_connection->reply<xcb_get_window_attributes_reply_t>(attributesCookie, deadline);
     // An unmapped window (minimised, on another desktop) has no pixmap.
     if (!geometry || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return {};
+    if (clientCookie) {
+        // A frame left around a client that went (or was hidden) shows no application.
+        const auto inside = m_connection->reply<xcb_get_window_attributes_reply_t>(*clientCookie, deadline);
+        if (!inside || inside->map_state != XCB_MAP_STATE_VIEWABLE)
+            return {};
+    }
     const qint64 width = qint64(geometry->width) + 2 * qint64(geometry->border_width);
     const qint64 height = qint64(geometry->height) + 2 * qint64(geometry->border_width);
     if (width < 1 || height < 1 || width > 32767 || height > 32767 || width * height > maxCapturePixels)

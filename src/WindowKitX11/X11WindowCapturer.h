@@ -34,8 +34,10 @@ public:
     X11WindowCapturer& operator=(const X11WindowCapturer&) = delete;
 
     /// The window `window` (a direct child of the root: a frame) fitted into `maxSize` logical pixels at `ratio`
-    /// root pixels per logical pixel, never enlarged: premultiplied ARGB32, or a null image.
-    QImage capture(quint32 window, const QSizeF& maxSize, qreal ratio);
+    /// root pixels per logical pixel, never enlarged: premultiplied ARGB32, or a null image. With `client` (the
+    /// application's window inside the frame) a frame whose client is gone or not viewable yields none too: a
+    /// window manager lets go of the frame of a window that went in its own time.
+    QImage capture(quint32 window, const QSizeF& maxSize, qreal ratio, quint32 client = 0);
 
 private:
     struct Segment;

@@ -15,12 +15,17 @@ namespace qv::windowkit {
 /// The window layer's own connection: the platform's connection with the atoms the layer speaks interned, the
 /// root window's structure and property events and the RandR screen events selected, and the extensions the
 /// layer reads asked for once.
+///
+/// The set-up's questions are asked once and awaited within one reply bound; a busy server (a login, a loaded
+/// machine) may answer some later. Those answers are taken whenever they come, from the main loop: until then an
+/// atom is 0 and an extension counts as absent, and once the last has come `completed` is announced, so that what
+/// was worked out without them can be worked out again.
 class X11WindowConnection final : public platform::XcbConnection {
     Q_OBJECT
 
 public:
-    /// Connects to `displayName` (the DISPLAY of the environment when empty) and sets up within one reply bound.
-    /// Null when the display cannot be reached.
+    /// Connects to `displayName` (the DISPLAY of the environment when empty) and sets up within one reply bound; the
+    /// answers that miss it are taken later. Null when the display cannot be reached.
     static std::unique_ptr<X11WindowConnection> open(const QByteArray& displayName = {});
     /// The same over a connection made elsewhere, which it takes over (and closes on failure).
     static std::unique_ptr<X11WindowConnection> adopt(xcb_connection_t* connection, int screenNumber = 0);
@@ -34,6 +39,14 @@ public:
     bool hasClientIds() const { return m_hasClientIds; }
     /// Whether RandR 1.5 monitors can be asked for.
     bool hasMonitors() const { return m_hasMonitors; }
+    /// Whether every answer of the set-up has come (the atoms, the extensions and their versions) and, when late,
+    /// has been announced.
+    bool isComplete() const { return m_complete; }
+
+Q_SIGNALS:
+    /// The set-up's last late answer came: atoms and extensions are all known now. Emitted once, from the main
+    /// loop, only by a connection that was not complete when it was opened.
+    void completed();
 
 protected:
     void eventRead(const xcb_generic_event_t& event) override;
@@ -41,12 +54,20 @@ protected:
 private:
     X11WindowConnection(xcb_connection_t* connection, const xcb_screen_t* screen);
     bool setUp();
+    /// Asks the extensions' versions, once their data is in.
+    void askVersions();
+    /// One set-up answer came (or was found missing for good).
+    void answered();
 
     QSize m_rootSize;
     std::array<quint32, kX11AtomCount> m_atoms{};
     std::optional<quint8> m_randrEventBase;
     bool m_hasClientIds = false;
     bool m_hasMonitors = false;
+    /// Set-up answers still to come.
+    int m_due = 0;
+    bool m_complete = false;
+    bool m_opened = false;
 };
 
 }  // namespace qv::windowkit

@@ -5,8 +5,8 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include "QuorvelleCore/Foundation/Log.h"
 #include "Platform/ProcessExitWatcher.h"
+#include "QuorvelleCore/Foundation/Log.h"
 #include "WindowKitX11/WindowDetails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
@@ -38,6 +38,7 @@ void logMinimize(const QString& word, const WindowHandle& handle)
 
 X11WindowObserver::X11WindowObserver(X11WindowService& service, QObject* parent) : QObject(parent), m_service(service)
 {
+    connect(&service, &X11WindowService::connectionCompleted, this, &X11WindowObserver::onConnectionCompleted);
 }
 
 X11WindowObserver::~X11WindowObserver()
@@ -63,11 +64,22 @@ void X11WindowObserver::start(Handler handler)
     m_currentDesktop = firstOf(
         WindowDetailsReader::cardinals(connection, root, connection.atom(X11Atom::NetCurrentDesktop), 1, deadline));
     if (clients) {
-        for (const WindowDetails& d : WindowDetailsReader::read(connection, *clients, WindowDetailsReader::All))
-            track(d, nullptr);
+        for (const WindowDetails& d : WindowDetailsReader::read(connection, *clients, WindowDetailsReader::All)) {
+            if (d.answered)
+                track(d, nullptr);
+            else
+                m_clientListDirty = true;
+        }
     }
     if (!m_windows.contains(m_activeWindow))
         m_activeWindow = 0;
+    // A loaded server that answered late is asked again from the main loop: what it held back is no absence.
+    if (deadline.hasPassed()) {
+        m_clientListDirty = m_activeWindowDirty = m_desktopDirty = true;
+        scheduleFlush();
+    } else if (m_clientListDirty) {
+        scheduleFlush();
+    }
 }
 
 void X11WindowObserver::stop()
@@ -83,7 +95,7 @@ void X11WindowObserver::stop()
     m_dirtyWindows.clear();
     m_reparented.clear();
     m_destroyedWindows.clear();
-    m_clientListDirty = m_activeWindowDirty = m_desktopDirty = m_screensDirty = false;
+    m_clientListDirty = m_activeWindowDirty = m_desktopDirty = m_screensDirty = m_recheckDue = false;
     m_activeWindow = 0;
     m_currentDesktop.reset();
 }
@@ -233,6 +245,8 @@ void X11WindowObserver::flush()
     QList<WindowEvent> events;
     bool spaceChanged = false;
 
+    if (std::exchange(m_recheckDue, false))
+        recheckKnown(events);
     if (std::exchange(m_clientListDirty, false))
         refreshClientList(events);
     // A window that went to another desktop changes what the current Space holds.
@@ -257,8 +271,67 @@ void X11WindowObserver::flush()
         events.append(WindowEvent::ScreensChanged{});
     deliver(events);
     // A read the server did not answer in time (a loaded server) is asked again: no answer is not a change.
-    if (m_handler && (m_clientListDirty || m_activeWindowDirty || m_desktopDirty || !m_dirtyWindows.isEmpty()))
+    if (m_handler
+        && (m_recheckDue || m_clientListDirty || m_activeWindowDirty || m_desktopDirty || !m_dirtyWindows.isEmpty()))
         scheduleFlush();
+}
+
+void X11WindowObserver::onConnectionCompleted()
+{
+    if (!m_handler)
+        return;
+    // Owners, types and root properties were read without the atoms or X-Resource; RandR may be known only now.
+    m_recheckDue = m_clientListDirty = m_activeWindowDirty = m_desktopDirty = m_screensDirty = true;
+    scheduleFlush();
+}
+
+void X11WindowObserver::recheckKnown(QList<WindowEvent>& events)
+{
+    QList<quint32> known = m_windows.keys();
+    known.append(m_ignored.keys());
+    if (known.isEmpty())
+        return;
+    for (const WindowDetails& d : WindowDetailsReader::read(m_service.connection(), known, WindowDetailsReader::All)) {
+        if (!d.answered) {
+            m_recheckDue = true;
+            continue;
+        }
+        if (!d.exists)
+            continue;  // gone: the client list says so
+        const qint32 pid = d.pid().value_or(0);
+        const bool application = m_service.isApplicationWindow(d) && !(pid > 0 && m_endedPids.contains(pid));
+        if (const auto it = m_windows.constFind(d.window); it != m_windows.cend()) {
+            if (application && it->pid == pid) {
+                if (pid > 0 && d.serverPid == pid) {
+                    if (const auto process = m_processes.find(pid); process == m_processes.end() || !process->second)
+                        watchProcess(pid);
+                }
+                continue;
+            }
+            // Another owner is another window (windows are keyed by number and owner), or none to observe.
+            untrack(d.window, events);
+            if (!application) {
+                m_ignored.insert(d.window, pid);
+                continue;
+            }
+        } else if (!application) {
+            m_ignored.insert(d.window, pid);
+            continue;
+        }
+        m_ignored.remove(d.window);
+        track(d, &events);
+    }
+}
+
+void X11WindowObserver::untrack(quint32 window, QList<WindowEvent>& events)
+{
+    const Tracked tracked = m_windows.take(window);
+    forgetActive(window);
+    m_dirtyWindows.remove(window);
+    m_windowByTopLevel.removeIf([window](const auto& entry) { return entry.value() == window; });
+    const WindowHandle handle = knownHandleOf(window, tracked.pid);
+    m_service.forget(handle);
+    events.append(WindowEvent::Destroyed{handle});
 }
 
 void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
@@ -277,13 +350,7 @@ void X11WindowObserver::refreshClientList(QList<WindowEvent>& events)
     for (const quint32 window : trackedWindows) {
         if (listed.contains(window) && !m_destroyedWindows.contains(window))
             continue;
-        const Tracked tracked = m_windows.take(window);
-        forgetActive(window);
-        m_dirtyWindows.remove(window);
-        m_windowByTopLevel.removeIf([window](const auto& entry) { return entry.value() == window; });
-        const WindowHandle handle = knownHandleOf(window, tracked.pid);
-        m_service.forget(handle);
-        events.append(WindowEvent::Destroyed{handle});
+        untrack(window, events);
     }
     m_destroyedWindows.clear();
     m_ignored.removeIf([&listed](const auto& entry) { return !listed.contains(entry.key()); });

@@ -42,7 +42,10 @@ struct WindowDetails;
 /// notifications have no registration that can fail on X11, so there is nothing to retry and no element that is not
 /// a window to remember.
 ///
-/// This process's windows are never observed. Main thread only.
+/// This process's windows are never observed. A connection whose set-up answers came late (a busy login) knew no
+/// atoms or no X-Resource at first: once they come, every window seen so far is worked out again, so a window taken
+/// for another process's, or for no application's, is destroyed or created then, and the client list, the active
+/// window, the desktop and the screens are read again. Main thread only.
 class X11WindowObserver final : public QObject, public WindowObserving {
     Q_OBJECT
 
@@ -69,6 +72,11 @@ private:
     void markWindow(quint32 window);
     void scheduleFlush();
     void flush();
+    void onConnectionCompleted();
+    /// Works out again whether each window seen so far is an application window and whose it is.
+    void recheckKnown(QList<WindowEvent>& events);
+    /// Stops following a window, announcing it destroyed.
+    void untrack(quint32 window, QList<WindowEvent>& events);
     void refreshClientList(QList<WindowEvent>& events);
     /// True when a window went to another desktop.
     bool refreshWindows(QList<WindowEvent>& events);
@@ -105,6 +113,7 @@ private:
     bool m_activeWindowDirty = false;
     bool m_desktopDirty = false;
     bool m_screensDirty = false;
+    bool m_recheckDue = false;
     bool m_flushQueued = false;
 };
 

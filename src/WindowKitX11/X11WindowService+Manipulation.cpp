@@ -50,10 +50,10 @@ std::optional<QRectF> X11WindowService::frame(const WindowHandle& window)
 std::optional<QRect> X11WindowService::setRootFrame(quint32 window, const QRect& target)
 {
     // A move of its own supersedes a requested one, which would otherwise end on this move's events.
-    if (const auto pending = m_pendingMoves.find(window); pending != m_pendingMoves.end())
-        m_pendingMoves.erase(pending);
-    auto sent = sendRootFrame(window, target);
-    if (std::holds_alternative<std::monostate>(sent))
+    const bool superseding = m_pendingMoves.erase(window) > 0;
+    auto sent = sendRootFrame(window, target, superseding);
+    // Gone, or read late: nothing was applied that the caller could record.
+    if (std::holds_alternative<std::monostate>(sent) || std::holds_alternative<ReadLate>(sent))
         return std::nullopt;
     if (const auto* already = std::get_if<QRect>(&sent))
         return *already;

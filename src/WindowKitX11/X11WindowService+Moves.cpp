@@ -34,12 +34,14 @@ bool X11WindowService::MoveWatch::note(const xcb_generic_event_t& event)
     return frameDone && clientDone;
 }
 
-std::variant<std::monostate, QRect, X11WindowService::MoveWatch> X11WindowService::sendRootFrame(quint32 window,
-                                                                                                 const QRect& target)
+std::variant<std::monostate, QRect, X11WindowService::MoveWatch, X11WindowService::ReadLate>
+X11WindowService::sendRootFrame(quint32 window, const QRect& target, bool superseding)
 {
     const WindowDetails d = WindowDetailsReader::read(*m_connection, {window},
                                                       WindowDetailsReader::Geometry | WindowDetailsReader::Description)
                                 .first();
+    if (!d.answered)
+        return ReadLate{};
     const auto current = d.outerFrame();
     if (!d.exists || !current)
         return std::monostate{};
@@ -53,7 +55,8 @@ std::variant<std::monostate, QRect, X11WindowService::MoveWatch> X11WindowServic
     move.expectedSize = d.grantedClientSize(client);
     move.expectedClient = QRect(target.topLeft() + QPoint(extents.left(), extents.top()), move.expectedSize);
     move.expectedOuter = move.expectedClient.marginsAdded(extents);
-    if (*current == move.expectedOuter)
+    // The window manager may not have got to an earlier move yet: the frame read now is not the one it will end with.
+    if (*current == move.expectedOuter && !superseding)
         return *current;
 
     watch(window);
@@ -79,14 +82,14 @@ void X11WindowService::requestFrame(const QRectF& frame, const WindowHandle& win
         return;
     }
     // Whatever happens to this request, an earlier one for the window is over: only the newest frame counts.
-    m_pendingMoves.erase(*el);
+    const bool superseding = m_pendingMoves.erase(*el) > 0;
     const auto target = m_scale.toRoot(frame);
     if (!target) {
         // A frame that is not a number is never sent: the window keeps its frame.
         deliverLater(std::move(taken), rootFrame(*el));
         return;
     }
-    auto sent = sendRootFrame(*el, *target);
+    auto sent = sendRootFrame(*el, *target, superseding);
     if (std::holds_alternative<std::monostate>(sent)) {
         deliverLater(std::move(taken), std::nullopt);
         return;
@@ -103,13 +106,56 @@ void X11WindowService::requestFrame(const QRectF& frame, const WindowHandle& win
     const quint32 number = *el;
     const quint64 serial = ++m_moveSerial;
     PendingMove& move = m_pendingMoves[number];
-    move.watch = std::get<MoveWatch>(std::move(sent));
+    if (auto* watch = std::get_if<MoveWatch>(&sent)) {
+        move.watch = std::move(*watch);
+    } else {
+        move.unsent = *target;
+        move.superseding = superseding;
+        sendLater(number, serial);
+    }
     move.taken = std::move(taken);
     move.serial = serial;
     move.deadline = m_scheduler->schedule(m_moveDeadline, [self = QPointer(this), number, serial] {
         if (self)
             self->endMove(number, serial, MoveEnd::deadline);
     });
+}
+
+void X11WindowService::sendLater(quint32 window, quint64 serial)
+{
+    // A turn of the loop between the reads: the window's thread never waits for more than one bounded read.
+    QMetaObject::invokeMethod(
+        this,
+        [this, window, serial] {
+            const auto it = m_pendingMoves.find(window);
+            if (it == m_pendingMoves.end() || it->second.serial != serial || !it->second.unsent)
+                return;
+            auto sent = sendRootFrame(window, *it->second.unsent, it->second.superseding);
+            if (std::holds_alternative<ReadLate>(sent)) {
+                sendLater(window, serial);
+                return;
+            }
+            // The read may have handed out nothing, but look the move up again all the same.
+            const auto move = m_pendingMoves.find(window);
+            if (move == m_pendingMoves.end() || move->second.serial != serial)
+                return;
+            if (std::holds_alternative<std::monostate>(sent)) {
+                FrameTaken taken = std::move(move->second.taken);
+                m_pendingMoves.erase(move);
+                deliverLater(std::move(taken), std::nullopt);
+                return;
+            }
+            if (const auto* already = std::get_if<QRect>(&sent)) {
+                FrameTaken taken = std::move(move->second.taken);
+                m_pendingMoves.erase(move);
+                deliverLater(std::move(taken), *already);
+                return;
+            }
+            move->second.unsent.reset();
+            move->second.watch = std::get<MoveWatch>(std::move(sent));
+            m_connection->flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void X11WindowService::noteForMoves(const xcb_generic_event_t& event)
@@ -127,7 +173,7 @@ void X11WindowService::noteForMoves(const xcb_generic_event_t& event)
         return;
     QList<std::pair<quint32, quint64>> confirmed;
     for (auto& [window, move] : m_pendingMoves) {
-        if (move.watch.note(event))
+        if (!move.unsent && move.watch.note(event))
             confirmed.append({window, move.serial});
     }
     for (const auto& [window, serial] : std::as_const(confirmed))
@@ -136,6 +182,23 @@ void X11WindowService::noteForMoves(const xcb_generic_event_t& event)
 
 void X11WindowService::endMove(quint32 window, quint64 serial, MoveEnd end)
 {
+    if (const auto it = m_pendingMoves.find(window); it == m_pendingMoves.end() || it->second.serial != serial)
+        return;
+    std::optional<QRect> readBack;
+    if (end == MoveEnd::deadline) {
+        // Unconfirmed: what the window has then, as after `setFrame`'s wait. A read the server answers late is asked
+        // again on a later turn of the loop, the move still pending (a later request supersedes it): late is not
+        // gone, and the move was sent.
+        const WindowDetails d =
+            WindowDetailsReader::read(*m_connection, {window}, WindowDetailsReader::Geometry).first();
+        if (!d.answered) {
+            QMetaObject::invokeMethod(
+                this, [this, window, serial] { endMove(window, serial, MoveEnd::deadline); }, Qt::QueuedConnection);
+            return;
+        }
+        if (d.exists)
+            readBack = d.outerFrame();
+    }
     const auto it = m_pendingMoves.find(window);
     if (it == m_pendingMoves.end() || it->second.serial != serial)
         return;
@@ -150,8 +213,7 @@ void X11WindowService::endMove(quint32 window, quint64 serial, MoveEnd end)
         deliverLater(std::move(taken), std::nullopt);
         break;
     case MoveEnd::deadline:
-        // Unconfirmed: what the window has then, as after `setFrame`'s wait.
-        deliverLater(std::move(taken), rootFrame(window));
+        deliverLater(std::move(taken), readBack);
         break;
     }
 }

@@ -42,9 +42,8 @@ X11WindowService::X11WindowService(std::unique_ptr<X11WindowConnection> connecti
     : QObject(parent), m_connection(std::move(connection)), m_scale(scale),
       m_spaceProbe(X11SpaceProbe::make(*m_connection)), m_ownPID(static_cast<qint32>(::getpid()))
 {
-    const auto check = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
-                                                      m_connection->atom(X11Atom::NetSupportingWmCheck), 1);
-    m_hasWindowManager = check && !check->isEmpty() && check->first() != 0;
+    readWindowManagerCheck();
+    connect(m_connection.get(), &X11WindowConnection::completed, this, &X11WindowService::onConnectionCompleted);
     m_events = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
     m_planRunner = new X11ActionPlanRunner(*this, X11ActionPlanRunner::Timing{}, this);
     m_terminator = new ProcessTerminator(*this, ProcessTerminator::Timing{}, this);
@@ -120,7 +119,28 @@ bool X11WindowService::hasRemoteAXElement(const WindowHandle&) const
 
 bool X11WindowService::isTrusted() const
 {
+    if (m_windowManagerCheckDue)
+        readWindowManagerCheck();
     return m_hasWindowManager && !m_connection->hasError();
+}
+
+void X11WindowService::readWindowManagerCheck() const
+{
+    const auto deadline = X11WindowConnection::Deadline::fromNow();
+    const auto check = WindowDetailsReader::cardinals(*m_connection, m_connection->root(),
+                                                      m_connection->atom(X11Atom::NetSupportingWmCheck), 1, deadline);
+    m_windowManagerCheckDue = !check && deadline.hasPassed() && !m_connection->hasError();
+    m_hasWindowManager = check && !check->isEmpty() && check->first() != 0;
+}
+
+void X11WindowService::onConnectionCompleted()
+{
+    // Read before the atoms and X-Resource came: the window manager's check, the desktops and every cached owner.
+    readWindowManagerCheck();
+    if (!m_spaceProbe.usesPrivateAPI())
+        m_spaceProbe = X11SpaceProbe::make(*m_connection);
+    m_stack = StackCache{};
+    Q_EMIT connectionCompleted();
 }
 
 void X11WindowService::watch(quint32 window)

@@ -109,8 +109,10 @@ public:
     /// The same move as `setFrame`, without waiting: sends it and returns. `taken` runs later from the main loop,
     /// once: with the frame granted when the window manager's ConfigureNotify confirms it, with none when the
     /// window is destroyed first, and with the frame read back then (as `setFrame` after its wait) when
-    /// `moveDeadline` passes unconfirmed. A later request for the same window supersedes this one, whose `taken`
-    /// then never runs; so do the service's end and `setFrame` on the window.
+    /// `moveDeadline` passes unconfirmed. A window whose read the server answered late (a loaded server) is read
+    /// again from the main loop until it answers, and the move sent then, within the same deadline: late is not
+    /// gone. A later request for the same window supersedes this one, whose `taken` then never runs; so do the
+    /// service's end and `setFrame` on the window.
     void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken) override;
     /// How long a requested move waits for the window manager unless set: a busy one took over 0.1 s, and groups
     /// need the frame granted, not the one from before.
@@ -135,7 +137,8 @@ public:
     /// See `ProcessTerminator`: only a process the server names as a client's, of this user, never this process.
     void terminate(qint32 pid, bool force) override;
     std::optional<QRectF> zoomButtonFrame(const WindowHandle& window) override;
-    /// Whether an EWMH window manager keeps a client list on a live connection.
+    /// Whether an EWMH window manager keeps a client list on a live connection. A check the server answered late
+    /// is asked again here.
     bool isTrusted() const override;
     bool readsDock() const override { return true; }
 
@@ -194,6 +197,11 @@ public:
     /// image in turn); the images after a malformed one are not read. Among equal areas the first wins.
     static std::optional<QImage> largestIconIn(const QList<quint32>& values);
 
+Q_SIGNALS:
+    /// The connection's late set-up answers came and what was read without them is read again: a window's owner
+    /// or type may differ from what was worked out before.
+    void connectionCompleted();
+
 private:
     /// The client stack as the hit test knows it.
     struct StackCache {
@@ -226,10 +234,17 @@ private:
         /// Notes one event; true once the whole move is seen.
         bool note(const xcb_generic_event_t& event);
     };
+    /// The window's read came late: nothing was sent.
+    struct ReadLate {};
     /// Sends a move in root pixels: the watch of the move sent, the frame when the window has it already, none for a
-    /// window that is gone.
-    std::variant<std::monostate, QRect, MoveWatch> sendRootFrame(quint32 window, const QRect& frame);
+    /// window that is gone. With `superseding` (an earlier move of the window may still be carried out) it is sent
+    /// even to the frame the window has now, or the earlier move would be the window's last.
+    std::variant<std::monostate, QRect, MoveWatch, ReadLate> sendRootFrame(quint32 window, const QRect& frame,
+                                                                           bool superseding = false);
     struct PendingMove {
+        /// The frame still to send, while the window's read is late; the watch is empty until then.
+        std::optional<QRect> unsent;
+        bool superseding = false;
         MoveWatch watch;
         FrameTaken taken;
         quint64 serial = 0;
@@ -242,6 +257,8 @@ private:
     enum class MoveEnd { confirmed, destroyed, deadline };
     /// Ends a pending move unless another replaced it.
     void endMove(quint32 window, quint64 serial, MoveEnd end);
+    /// Tries again, from the main loop, to send a requested move whose window's read was late.
+    void sendLater(quint32 window, quint64 serial);
     /// Hands a requested move's end to the main loop, so that `taken` never runs inside the request or an event.
     void deliverLater(FrameTaken taken, std::optional<QRect> frame);
     /// The front-most application window under a root point, from the window list alone.
@@ -256,6 +273,9 @@ private:
     WindowInfo info(const WindowDetails& details, qint64 token, bool onCurrentSpace) const;
     std::optional<QString> subrole(const WindowDetails& details, const QString& title, const QRectF& frame) const;
     bool isOnCurrentSpace(const WindowDetails& details);
+    /// Reads whether an EWMH window manager is there.
+    void readWindowManagerCheck() const;
+    void onConnectionCompleted();
 
     std::unique_ptr<X11WindowConnection> m_connection;
     PixelScale m_scale;
@@ -267,7 +287,9 @@ private:
     QSet<quint32> m_watched;
     QHash<quint32, quint32> m_topLevelByWindow;
     StackCache m_stack;
-    bool m_hasWindowManager = false;
+    mutable bool m_hasWindowManager = false;
+    /// The window manager's check came late: it is read again on the next use.
+    mutable bool m_windowManagerCheckDue = false;
     std::chrono::milliseconds m_configureWait = defaultConfigureWait;
     std::chrono::milliseconds m_moveDeadline = defaultMoveDeadline;
     std::unique_ptr<DelayScheduler> m_ownScheduler;

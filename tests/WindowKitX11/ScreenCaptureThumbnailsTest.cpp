@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Foundation/SerialExecutor.h"
 #include "QvTestPaths.h"
 #include "WindowKit/WindowHandle.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/X11OnScreenIDs.h"
+#include "WindowKitX11/X11WindowCapturer.h"
 #include "WindowKitX11/X11WindowService.h"
 #include "X11TestSupport.h"
 
@@ -30,6 +32,14 @@ protected:
         return future.result();
     }
 
+    /// Refreshes the table of capturable windows and waits until the refresh ends: a loaded server may answer the
+    /// first read late, and the refresh then reads again on later turns of the event loop.
+    static bool refreshed(ScreenCaptureThumbnails& provider)
+    {
+        const QFuture<void> refresh = provider.refreshShareableWindows();
+        return waitUntil([&refresh] { return refresh.isFinished(); });
+    }
+
     static QImage capture(ScreenCaptureThumbnails& provider, quint32 window, const QSizeF& box = kBox)
     {
         return await(provider.thumbnail(WindowHandle(window, 0), box)).value_or(QImage());
@@ -46,7 +56,7 @@ TEST_F(ScreenCaptureThumbnailsTest, CapturesAWholeHalfCoveredWindowFittedIntoThe
     ASSERT_TRUE(cover.waitUntilManaged());
 
     ScreenCaptureThumbnails provider(service());
-    (void)provider.refreshShareableWindows();
+    ASSERT_TRUE(refreshed(provider));
     ASSERT_TRUE(provider.isShareable(split.window()));
     const QImage image = capture(provider, split.window());
     ASSERT_FALSE(image.isNull());
@@ -66,7 +76,7 @@ TEST_F(ScreenCaptureThumbnailsTest, GivesNoneForWindowsWithoutAPixmapOrGone)
     ASSERT_TRUE(minimised.waitUntilManaged());
     ASSERT_TRUE(killed.waitUntilManaged());
     ScreenCaptureThumbnails provider(service());
-    (void)provider.refreshShareableWindows();
+    ASSERT_TRUE(refreshed(provider));
     ASSERT_FALSE(capture(provider, minimised.window()).isNull());
 
     service().minimize(service().handle(minimised.window(), minimised.pid()));
@@ -78,6 +88,34 @@ TEST_F(ScreenCaptureThumbnailsTest, GivesNoneForWindowsWithoutAPixmapOrGone)
     EXPECT_TRUE(capture(provider, gone).isNull());
     EXPECT_TRUE(capture(provider, 0x7ffffff).isNull()) << "a window not in the table";
     EXPECT_TRUE(await(provider.thumbnail(WindowHandle(std::nullopt, 1, 4), kBox))->isNull());
+}
+
+// A window manager lets go of the frame of a window that went in its own time: a frame without its client shows no
+// application. The frame here is a window of the test's own around a child it destroys.
+TEST_F(ScreenCaptureThumbnailsTest, AFrameWhoseClientWentGivesNone)
+{
+    auto opened = platform::XcbConnection::open();
+    ASSERT_TRUE(opened);
+    platform::XcbConnection& x = **opened;
+    x.setWaitBound(std::chrono::milliseconds(kWaitMs));
+    xcb_connection_t* c = x.raw();
+    const quint32 frame = xcb_generate_id(c);
+    const quint32 client = xcb_generate_id(c);
+    const uint32_t unmanaged = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, x.root(), 200, 200, 120, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, client, frame, 10, 10, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, client);
+    xcb_map_window(c, frame);
+    ASSERT_TRUE(x.sync(platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kWaitMs))));
+
+    X11WindowCapturer capturer;
+    EXPECT_FALSE(capturer.capture(frame, kBox, 1.0, client).isNull());
+    xcb_destroy_window(c, client);
+    ASSERT_TRUE(x.sync(platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kWaitMs))));
+    EXPECT_TRUE(capturer.capture(frame, kBox, 1.0, client).isNull());
+    EXPECT_FALSE(capturer.capture(frame, kBox, 1.0).isNull()) << "the frame itself is still there";
 }
 
 TEST_F(ScreenCaptureThumbnailsTest, OnScreenWindowsLeaveOutMinimisedOnes)
@@ -152,7 +190,7 @@ TEST_F(ScreenCaptureThumbnailsTest, CapturesOnTheCaptureThread)
     ASSERT_TRUE(client.waitUntilManaged());
     auto executor = std::make_shared<SerialExecutor>(QStringLiteral("capture under test"));
     ScreenCaptureThumbnails provider(service(), {.executor = executor});
-    (void)provider.refreshShareableWindows();
+    ASSERT_TRUE(refreshed(provider));
 
     // Held back until the continuation is attached, so that it runs where the capture finishes.
     std::promise<void> gate;
@@ -180,7 +218,7 @@ TEST_F(ScreenCaptureThumbnailsTest, SurvivesWindowsComingAndGoingDuringCaptures)
     ScreenCaptureThumbnails provider(service());
     int steadyCaptures = 0;
     for (int round = 0; round < 20; ++round) {
-        (void)provider.refreshShareableWindows();
+        ASSERT_TRUE(refreshed(provider));
         QList<QFuture<QImage>> requests;
         for (const WindowInfo& info : service().windows())
             requests.append(provider.thumbnail(info.handle, QSizeF(64, 64)));

@@ -117,6 +117,34 @@ TEST_F(X11RequestedMoveTest, AWindowDestroyedWhileItsMoveIsUnderWayEndsItWithNoF
     EXPECT_EQ(ends.size(), 1);
 }
 
+// A move back to the frame the window still has, while the window manager has not got to the move before it: it is
+// sent all the same, or the earlier move, superseded, would be the one the window ends with. The server is held
+// meanwhile, so the window manager cannot act on the first move before the second is asked.
+TEST_F(X11RequestedMoveTest, AMoveBackToTheFrameStillHeldSupersedesTheMoveUnderWay)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    TestClient marker({"--title", "Marker", "--geometry", "200x150+800+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    ASSERT_TRUE(marker.waitUntilManaged());
+    const WindowHandle handle = handleOf(client);
+    const WindowHandle markerHandle = handleOf(marker);
+    const auto before = service().frame(handle);
+    ASSERT_TRUE(before);
+    Ends away, back, marked;
+    xcb_grab_server(service().connection().raw());
+    service().requestFrame(QRectF(100, 120, 400, 260), handle, recordInto(away));
+    service().requestFrame(*before, handle, recordInto(back));
+    xcb_ungrab_server(service().connection().raw());
+    service().connection().flush();
+    // The window manager takes requests in order: once the marker's move is confirmed, both were carried out.
+    service().requestFrame(QRectF(820, 320, 220, 160), markerHandle, recordInto(marked));
+    ASSERT_TRUE(waitUntil([&] { return !back.isEmpty() && !marked.isEmpty(); }));
+    EXPECT_EQ(back, Ends{before});
+    EXPECT_EQ(marked, Ends{QRectF(820, 320, 220, 160)});
+    EXPECT_EQ(xwininfoFrame(client.window()), before->toRect()) << "the window ended where the newest request put it";
+    EXPECT_TRUE(away.isEmpty()) << "superseded";
+}
+
 // No element, a window already gone, a frame that is no number: nothing waits, and the answer still comes later.
 TEST_F(X11RequestedMoveTest, WhatNeedsNoMoveEndsFromTheMainLoop)
 {

@@ -5,6 +5,9 @@
 #include <QFuture>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
+
+#include <xcb/res.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QvTestPaths.h"
 #include "SlowServerProxy.h"
+#include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
 #include "WindowKitX11/X11WindowConnection.h"
@@ -37,6 +41,38 @@ SlowServerProxy::Rule attributesOf(quint32 window)
 SlowServerProxy::Rule rootProperty(quint32 root)
 {
     return [root](const Request& r) { return r.opcode == SlowServerProxy::kGetProperty && r.firstWord == root; };
+}
+
+constexpr quint8 kInternAtom = 16;
+
+/// Whether `events` hold a title change of `window` to `title`.
+bool hasTitleChange(const QList<WindowEvent>& events, quint32 window, const QString& title)
+{
+    return std::any_of(events.cbegin(), events.cend(), [&](const WindowEvent& e) {
+        const auto* changed = std::get_if<WindowEvent::TitleChanged>(&e.variant());
+        return changed && changed->handle.id == window && changed->title == title;
+    });
+}
+
+/// The events about `window`, by name.
+QStringList eventsAbout(const QList<WindowEvent>& events, quint32 window)
+{
+    QStringList names;
+    for (const WindowEvent& e : events) {
+        const std::optional<quint32> id = std::visit(
+            [](const auto& c) -> std::optional<quint32> {
+                if constexpr (requires { c.handle; })
+                    return c.handle.id;
+                else if constexpr (requires { c.info; })
+                    return c.info.handle.id;
+                else
+                    return std::nullopt;
+            },
+            e.variant());
+        if (id == window)
+            names.append(e.name());
+    }
+    return names;
 }
 
 /// The move request of `setFrame`.
@@ -180,6 +216,54 @@ TEST_F(X11SlowServerTest, SetFrameTakesNoFrameWhenTheReadBackIsLate)
     EXPECT_EQ(taken, std::nullopt) << "the request is no frame the window took";
 }
 
+// A requested move whose window's read the server answers late is not taken for a window gone: the window is read
+// again from the main loop and the move sent then.
+TEST_F(X11SlowServerTest, ARequestedMoveWhoseWindowIsReadLateIsSentOnceItAnswers)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+    ManualDelayScheduler deadlines;
+    slow().setDelayScheduler(deadlines);
+
+    const QRectF asked(120, 140, 420, 260);
+    QList<std::optional<QRectF>> ends;
+    proxy().holdFrom(attributesOf(client.window()));
+    slow().requestFrame(asked, info->handle, [&ends](const std::optional<QRectF>& taken) { ends.append(taken); });
+    proxy().release();
+    ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
+    EXPECT_EQ(ends, QList<std::optional<QRectF>>{asked});
+    EXPECT_EQ(xwininfoFrame(client.window()), asked.toRect());
+    EXPECT_EQ(slow().pendingMoveCount(), 0);
+}
+
+// A requested move unconfirmed at its deadline whose frame the server reads back late: the move was sent, so the
+// frame is read again from the main loop rather than reported as none applied.
+TEST_F(X11SlowServerTest, AMoveWhoseReadBackAtItsDeadlineIsLateEndsWithTheFrameReadAgain)
+{
+    TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
+    ASSERT_TRUE(client.waitUntilManaged());
+    const auto info = find(slow().windows(), client.window());
+    ASSERT_TRUE(info);
+    const auto before = slow().frame(info->handle);
+    ASSERT_TRUE(before);
+    ManualDelayScheduler deadlines;
+    slow().setDelayScheduler(deadlines);
+
+    const QRectF asked(120, 140, 420, 260);
+    QList<std::optional<QRectF>> ends;
+    slow().requestFrame(asked, info->handle, [&ends](const std::optional<QRectF>& taken) { ends.append(taken); });
+    proxy().holdFrom(attributesOf(client.window()));
+    deadlines.advance(X11WindowService::defaultMoveDeadline);
+    proxy().release();
+    ASSERT_TRUE(waitUntil([&] { return !ends.isEmpty(); }));
+    ASSERT_EQ(ends.size(), 1);
+    ASSERT_TRUE(ends[0]) << "a late read is no window gone";
+    EXPECT_TRUE(ends[0]->topLeft() == before->topLeft() || ends[0]->topLeft() == asked.topLeft()) << "position";
+    EXPECT_EQ(slow().pendingMoveCount(), 0);
+}
+
 TEST_F(X11SlowServerTest, SetFrameWaitsForTheWindowManagerNoLongerThanItsBound)
 {
     TestClient client({"--title", "Target", "--geometry", "300x200+300+300"});
@@ -253,6 +337,69 @@ TEST_F(X11SlowServerTest, ObserverWatchesOnlyProcessesTheServerNames)
     for (const WindowEvent& event : std::as_const(events)) {
         EXPECT_FALSE(std::holds_alternative<WindowEvent::AppTerminated>(event.variant())) << qPrintable(event.name());
         EXPECT_FALSE(std::holds_alternative<WindowEvent::Destroyed>(event.variant())) << qPrintable(event.name());
+    }
+}
+
+// A connection opened while the server is busy (a login, a loaded machine) gets its set-up answers late: it takes
+// them when they come, and the observer then works out again whose windows it saw, so that it never follows this
+// process's own.
+TEST_F(X11SlowServerTest, SetUpAnswersThatComeLateAreTakenAndTheObserverLeavesItsOwnWindowsThen)
+{
+    const xcb_query_extension_reply_t* res = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (res = service().connection().extension(&xcb_res_id, X11WindowConnection::Deadline::fromNow()));
+    }));
+    const quint8 resOpcode = res->major_opcode;
+    TestClient other({"--title", "Other", "--geometry", "200x150+300+300"});
+    ASSERT_TRUE(other.waitUntilManaged());
+    OwnWindow own;
+    ASSERT_TRUE(waitUntil([&] { return xpropStacking().contains(own.window()); }));
+
+    struct Case {
+        const char* name;
+        SlowServerProxy::Rule holdFrom;
+    };
+    const std::array<Case, 2> cases{{
+        {"every answer late from the first atom's", [](const Request& r) { return r.opcode == kInternAtom; }},
+        {"X-Resource's version late", [resOpcode](const Request& r) { return r.opcode == resOpcode && r.data == 0; }},
+    }};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        proxy().holdFrom(c.holdFrom);
+        auto connection = X11WindowConnection::open(proxy().displayName());
+        ASSERT_TRUE(connection);
+        ASSERT_FALSE(connection->hasClientIds()) << "nothing was late";
+        X11WindowService service(std::move(connection), PixelScale(1.0));
+        QSignalSpy completed(&service, &X11WindowService::connectionCompleted);
+        X11WindowObserver observer(service);
+        QList<WindowEvent> events;
+        observer.start([&events](const WindowEvent& event) { events.append(event); });
+        proxy().release();
+
+        X11WindowConnection& late = service.connection();
+        ASSERT_TRUE(waitUntil([&] {
+            return late.hasClientIds() && late.atom(X11Atom::NetClientList) != XCB_ATOM_NONE;
+        })) << "the late answers were never taken";
+        ASSERT_TRUE(waitUntil([&] { return completed.count() == 1; }));
+        EXPECT_TRUE(late.isComplete());
+        EXPECT_TRUE(late.randrEventBase());
+        EXPECT_TRUE(service.isTrusted());
+
+        // Followed from here on: the other window's renames come through, this process's window's do not.
+        const QString first = QStringLiteral("First %1").arg(round);
+        const QString second = QStringLiteral("Second %1").arg(round);
+        run(QStringLiteral("xdotool"), {"set_window", "--name", first, QString::number(other.window())});
+        ASSERT_TRUE(waitUntil([&] { return hasTitleChange(events, other.window(), first); }))
+            << qPrintable(eventsAbout(events, other.window()).join(u' '));
+        run(QStringLiteral("xdotool"), {"set_window", "--name", "Renamed own", QString::number(own.window())});
+        run(QStringLiteral("xdotool"), {"set_window", "--name", second, QString::number(other.window())});
+        ASSERT_TRUE(waitUntil([&] { return hasTitleChange(events, other.window(), second); }));
+        const QStringList ownEvents = eventsAbout(events, own.window());
+        EXPECT_FALSE(hasTitleChange(events, own.window(), QStringLiteral("Renamed own")));
+        EXPECT_TRUE(ownEvents.isEmpty() || ownEvents.last() == QStringLiteral("destroyed"))
+            << qPrintable(ownEvents.join(u' '));
     }
 }
 

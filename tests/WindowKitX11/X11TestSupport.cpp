@@ -23,17 +23,14 @@ QString testwinPath()
     return qv::test::buildPath(u"tools/qv-testwin/qv-testwin");
 }
 
-/// A connection of the tests' own, for checks the service under test should not answer for itself. Its atoms are
-/// asked for once, within one reply's wait: one opened while a loaded server missed that knows none, and would never
-/// find a window managed, so it is opened again for a while.
+/// A connection of the tests' own, for checks the service under test should not answer for itself. A loaded server
+/// may answer its set-up late: its atoms are awaited, from the event loop, before it is used.
 X11WindowConnection* checkConnection()
 {
     static std::unique_ptr<X11WindowConnection> connection = [] {
-        std::unique_ptr<X11WindowConnection> opened;
-        const QDeadlineTimer deadline(kWaitMs);
-        do {
-            opened = X11WindowConnection::open();
-        } while (opened && opened->atom(X11Atom::NetClientList) == XCB_ATOM_NONE && !deadline.hasExpired());
+        std::unique_ptr<X11WindowConnection> opened = X11WindowConnection::open();
+        if (opened)
+            waitUntil([&opened] { return opened->isComplete() || opened->hasError(); });
         return opened;
     }();
     return connection.get();
@@ -141,14 +138,30 @@ void waitUntilUnmanaged(const QList<quint32>& windows)
     X11WindowConnection* connection = checkConnection();
     if (!connection || windows.isEmpty())
         return;
+    // A list that came late says nothing: the windows may well be listed still.
     waitUntil([&windows, connection] {
         const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                             connection->atom(X11Atom::NetClientList), 65536);
-        return !clients || std::none_of(windows.cbegin(), windows.cend(), [&clients](quint32 w) {
-            return clients->contains(w);
-        });
+        return clients && std::none_of(windows.cbegin(), windows.cend(), [&clients](quint32 w) {
+                   return clients->contains(w);
+               });
     });
 }
+
+OwnWindow::OwnWindow() : m_connection(X11WindowConnection::open())
+{
+    xcb_connection_t* c = m_connection->raw();
+    m_window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_connection->root(), 40, 620, 160, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray title("Own window");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(title.size()), title.constData());
+    xcb_map_window(c, m_window);
+    xcb_flush(c);
+}
+
+OwnWindow::~OwnWindow() = default;
 
 qint32 TestClient::pid() const
 {
@@ -214,15 +227,13 @@ bool TestClient::wasKilledBySignal() const
 void X11Test::SetUp()
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
-    // The service reads the window manager's check and the server's X-Resource version once, each bounded by one
-    // reply's wait: a loaded server can miss that, and a service without X-Resource knows no window's process (its
-    // own windows among them). One that missed either is made again for a while before the test gives up.
-    QDeadlineTimer deadline(kWaitMs);
-    do {
-        m_service = X11WindowService::create(PixelScale(1.0));
-        ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
-    } while ((!m_service->isTrusted() || !m_service->connection().hasClientIds()) && !deadline.hasExpired());
-    ASSERT_TRUE(m_service->isTrusted()) << "no EWMH window manager";
+    m_service = X11WindowService::create(PixelScale(1.0));
+    ASSERT_TRUE(m_service) << "no connection to " << qPrintable(qEnvironmentVariable("DISPLAY"));
+    // A loaded server may answer the set-up (atoms, X-Resource) late: the service takes those answers from the
+    // event loop, and the tests start from a complete connection.
+    ASSERT_TRUE(waitUntil([this] { return m_service->connection().isComplete(); })) << "the set-up was never answered";
+    ASSERT_TRUE(waitUntil([this] { return m_service->isTrusted(); })) << "no EWMH window manager";
+    ASSERT_TRUE(m_service->connection().hasClientIds()) << "the server offers no X-Resource 1.2";
 }
 
 void X11Test::TearDown()

@@ -16,8 +16,9 @@
 class QProcess;
 
 namespace qv::windowkit {
+class X11WindowConnection;
 class X11WindowService;
-}
+}  // namespace qv::windowkit
 
 namespace qv::windowkit::test {
 
@@ -87,6 +88,22 @@ private:
     QList<quint32> m_windows;
     QStringList m_lines;
     QByteArray m_pending;
+};
+
+/// A managed window of the test process itself (no _NET_WM_PID: only X-Resource names its owner), on a connection
+/// of its own.
+class OwnWindow final {
+public:
+    OwnWindow();
+    ~OwnWindow();
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+
+    quint32 window() const { return m_window; }
+
+private:
+    std::unique_ptr<X11WindowConnection> m_connection;
+    quint32 m_window = 0;
 };
 
 /// Base of the tests that need the test session's display and window manager: skipped without a display,

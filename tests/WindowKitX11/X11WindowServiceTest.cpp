@@ -25,28 +25,6 @@ qsizetype indexOf(const QList<WindowInfo>& listing, quint32 window)
     return -1;
 }
 
-/// A window of the test process itself, on a connection of its own.
-class OwnWindow final {
-public:
-    OwnWindow() : m_connection(X11WindowConnection::open())
-    {
-        xcb_connection_t* c = m_connection->raw();
-        m_window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_connection->root(), 40, 620, 160, 120, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const QByteArray title("Own window");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            uint32_t(title.size()), title.constData());
-        xcb_map_window(c, m_window);
-        xcb_flush(c);
-    }
-    quint32 window() const { return m_window; }
-
-private:
-    std::unique_ptr<X11WindowConnection> m_connection;
-    quint32 m_window = 0;
-};
-
 class DesktopEntryFile final {
 public:
     DesktopEntryFile(const QString& id, const QByteArray& contents)
