@@ -5,13 +5,15 @@
 // the edit applied: the longest wait of the window's thread during it is held to the window's bound, the work
 // itself being the worker's. Find next from the start of a 50 MB document to its only match at the very end, the
 // autosave of a 50 MB document written through to its file after one key, and a freshly opened 50 MB document wrapped
-// to the end of the surface's idle work: each to its end, the longest wait of the window's thread held to the bound. The
+// to the end of the surface's idle work (its making included): each to its end, the longest wait of the window's thread
+// held to the bound, with the processor time the thread used inside that wait and the most it used inside one. The
 // autosave of an untitled text just under the draft limit, to its draft written, held to the same bound.
 // Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -88,7 +90,8 @@ struct Editor {
     double openMs = 0;
 
     explicit Editor(qsizetype bytes, const QString& suffix = {}, const QString& path = {},
-                    std::shared_ptr<notes::DraftStorage> storage = std::make_shared<notes::InMemoryDraftStorage>())
+                    std::shared_ptr<notes::DraftStorage> storage = std::make_shared<notes::InMemoryDraftStorage>(),
+                    const std::function<void()>& opening = {})
         : drafts(std::make_shared<notes::DraftStore>(std::move(storage), 30, true))
     {
         TabController::Services services;
@@ -106,6 +109,8 @@ struct Editor {
             document.fileURL = path;
             document.writesThrough = true;
         }
+        if (opening)
+            opening();
         QElapsedTimer clock;
         clock.start();
         tab = tabs->makeController(std::move(document), NoteWindowController::Placement::makeNewWindow(),
@@ -344,7 +349,8 @@ private:
     int m_turns = 0;
 };
 
-// A wrapped document opened and shown, to the end of the surface's idle work: once it has been quiet for a while.
+// A wrapped document opened and shown, to the end of the surface's idle work: once the whole text has arrived and the
+// work has been quiet for a while.
 void openAndWrap(benchmark::State& state)
 {
     qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
@@ -353,10 +359,11 @@ void openAndWrap(benchmark::State& state)
     double openMs = 0;
     for (auto _ : state) {
         SurfaceIdleWatch idle;
-        Editor editor(state.range(0));
+        // From the tab's making on: the opening is a turn of the window's thread too.
+        Editor editor(state.range(0), {}, {}, std::make_shared<notes::InMemoryDraftStorage>(), [&] { meter.start(); });
         openMs = std::max(openMs, editor.openMs);
-        meter.start();
-        const bool settled = turnUntil([&] { return idle.quietMs() > 1000; });
+        const NotesTextView* view = editor.tab->editor()->textView();
+        const bool settled = turnUntil([&] { return !view->isArriving() && idle.quietMs() > 1000; });
         meter.stop();
         turns = idle.turns();
         if (!settled || turns == 0) {
@@ -369,6 +376,8 @@ void openAndWrap(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["longest_gap_cpu_ms"] = meter.longestGapCpuMs();
+    state.counters["max_gap_cpu_ms"] = meter.mostGapCpuMs();
     state.counters["idle_turns"] = turns;
     state.counters["open_ms"] = openMs;
 }

@@ -1,6 +1,12 @@
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/NotesTextView.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
 
 namespace qv::notesapp {
 
@@ -46,6 +52,62 @@ qsizetype estimatedUtf8Size(QStringView text)
     return std::min(estimate + estimate / 16, text.size() * 3) + 4096;
 }
 
+// A view never shown, kept for the life of the process, that documents are made through on workers: the component's
+// loader message makes a new document and sizes its buffer, and touches nothing of the view it is sent to.
+QsciScintillaBase* documentMaker()
+{
+    static auto* const maker = new QsciScintillaBase;
+    return maker;
+}
+
+}  // namespace
+
+// The editing component's loader: a document made apart from any view, to be shown by one. Implemented inside the
+// component only, so it is declared outside an unnamed namespace: there the compiler, seeing no class that implements
+// it, took its calls for calls of pure functions.
+class SurfaceLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~SurfaceLoader() = default;
+};
+
+// A new document without styles whose buffer holds a given number of bytes, its pages backed on the worker that made
+// it: sized on the window's thread, a buffer for 50 MB took over half a second there, most of it the first touch of
+// its pages. Let go of unless taken.
+class RoomyDocument {
+public:
+    explicit RoomyDocument(SurfaceLoader* loader) : m_loader(loader) {}
+    ~RoomyDocument()
+    {
+        if (m_loader)
+            m_loader->Release();
+    }
+    RoomyDocument(const RoomyDocument&) = delete;
+    RoomyDocument& operator=(const RoomyDocument&) = delete;
+    /// The document, with the one reference it has.
+    void* take() { return m_loader ? std::exchange(m_loader, nullptr)->ConvertToDocument() : nullptr; }
+
+private:
+    SurfaceLoader* m_loader;
+};
+
+namespace {
+
+QFuture<std::shared_ptr<RoomyDocument>> makeRoomyDocument(qsizetype bytes)
+{
+    QsciScintillaBase* maker = documentMaker();
+    return QtConcurrent::run([maker, bytes] {
+        auto* loader = reinterpret_cast<SurfaceLoader*>(
+            maker->SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+                                 long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+        return loader ? std::make_shared<RoomyDocument>(loader) : std::shared_ptr<RoomyDocument>();
+    });
+}
+
 }  // namespace
 
 void NotesTextView::setString(const QString& text)
@@ -62,14 +124,75 @@ void NotesTextView::setString(const QString& text)
     const qsizetype first = partEnd(text, 0, arrivalPartUnits);
     setWholeUtf8Text(QStringView(text).first(first).toUtf8());
     m_arrival = Arrival{text, first};
-    // Room for the whole text now: grown part by part, the surface would copy what has arrived into a larger buffer
-    // every so often, the whole text in one go at last, its fresh pages with it.
-    call(this, SCI_ALLOCATE, estimatedUtf8Size(text));
+    // Room for the whole text before the next part: grown part by part, the surface would copy what has arrived into
+    // a larger buffer every so often, the whole text in one go at last, its fresh pages with it.
+    m_arrival->room = estimatedUtf8Size(text);
+    m_arrival->revision = m_revision;
+    if (m_arrival->room < roomyDocumentBytes) {
+        makeRoomInPlace(m_arrival->room);
+        m_arrivalTurn.start();
+        return;
+    }
+    m_arrival->roomy = makeRoomyDocument(m_arrival->room);
+    // A text set again meanwhile waits for its own document.
+    whenFinished(m_arrival->roomy, this, [this](auto) {
+        if (m_arrival)
+            m_arrivalTurn.start();
+    });
+}
+
+void NotesTextView::makeRoomInPlace(qsizetype bytes)
+{
+    call(this, SCI_ALLOCATE, bytes);
     // The surface makes its table of display lines when a line first wraps, of every line it holds then, in one go;
     // made now, while it holds one part, each part arriving extends it instead.
     call(this, SCI_SETFOLDEXPANDED, 0, 0);
     call(this, SCI_SETFOLDEXPANDED, 0, 1);
-    m_arrivalTurn.start();
+}
+
+void NotesTextView::takeRoom()
+{
+    Arrival& arrival = *m_arrival;
+    if (!arrival.roomy.isValid())
+        return;
+    const QFuture<std::shared_ptr<RoomyDocument>> roomy = std::exchange(arrival.roomy, {});
+    // What the user did to the first part meanwhile (an edit, an undo step) stays where it was made.
+    void* document = roomy.isFinished() && roomy.resultCount() > 0 && roomy.result() && m_revision == arrival.revision
+                             && !call(this, SCI_CANUNDO) && !m_held
+                         ? roomy.result()->take()
+                         : nullptr;
+    if (!document) {
+        makeRoomInPlace(arrival.room);
+        return;
+    }
+    // The first part, as it reads, goes over with where the caret and the view stand in it.
+    QByteArray bytes(utf8Length(), Qt::Uninitialized);
+    if (!copyUtf8(0, bytes.size(), bytes.data())) {
+        call(this, SCI_RELEASEDOCUMENT, 0, reinterpret_cast<qsizetype>(document));
+        makeRoomInPlace(arrival.room);
+        return;
+    }
+    const long anchor = call(this, SCI_GETANCHOR);
+    const long caret = call(this, SCI_GETCURRENTPOS);
+    const long firstLine = call(this, SCI_GETFIRSTVISIBLELINE);
+    const long xOffset = call(this, SCI_GETXOFFSET);
+    adoptDocument(document);
+    const long readOnly = call(this, SCI_GETREADONLY);
+    call(this, SCI_SETREADONLY, 0);
+    call(this, SCI_SETUNDOCOLLECTION, 0);
+    m_appendingPart = true;
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    m_appendingPart = false;
+    call(this, SCI_SETUNDOCOLLECTION, 1);
+    call(this, SCI_EMPTYUNDOBUFFER);
+    call(this, SCI_SETREADONLY, readOnly);
+    call(this, SCI_SETSEL, anchor, caret);
+    call(this, SCI_SETFIRSTVISIBLELINE, firstLine);
+    call(this, SCI_SETXOFFSET, xOffset);
+    // Marks live in the document.
+    if (!m_misspellings.isEmpty())
+        markMisspellings(m_misspellings);
+    makeRoomInPlace(arrival.room);
 }
 
 void NotesTextView::setUtf8Text(const QByteArray& bytes)
@@ -89,8 +212,10 @@ qsizetype NotesTextView::unitsToArrive() const
 
 void NotesTextView::finishArriving()
 {
-    if (m_arrival)
-        appendPart(unitsToArrive());
+    if (!m_arrival)
+        return;
+    takeRoom();
+    appendPart(unitsToArrive());
 }
 
 void NotesTextView::arriveThrough(qsizetype utf16End)
@@ -101,6 +226,12 @@ void NotesTextView::arriveThrough(qsizetype utf16End)
 
 void NotesTextView::arriveSlice()
 {
+    if (!m_arrival)
+        return;
+    // Woken before its document is made, the arrival waits for it.
+    if (m_arrival->roomy.isValid() && !m_arrival->roomy.isFinished())
+        return;
+    takeRoom();
     const SteadyClock::time_point start = m_arrivalClock();
     do
         appendPart(arrivalPartUnits);

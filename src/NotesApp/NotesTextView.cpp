@@ -1,6 +1,7 @@
 #include "NotesApp/NotesTextView.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include <QAccessible>
@@ -63,6 +64,12 @@ long call(const NotesTextView* view, unsigned int message, qsizetype wParam = 0,
 NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 {
     installAccessibility();
+    // The text is never styled (no lexer: every character shows the default style), so its document keeps no style
+    // byte per text byte: half the memory, and half the buffer to size or copy when a long text arrives. The
+    // document the base class made stays alive beside it, to be shown again before the base class lets it go.
+    m_baseDocument = reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER));
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_baseDocument);
+    adoptDocument(reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE))));
     // Its work between events is paced from the first text it is given, typed into or not.
     SurfaceIdleGate::shared();
     setUtf8(true);
@@ -115,7 +122,38 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
     connect(&m_arrivalTurn, &QTimer::timeout, this, &NotesTextView::arriveSlice);
 }
 
-NotesTextView::~NotesTextView() = default;
+NotesTextView::~NotesTextView()
+{
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, m_baseDocument);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_baseDocument);
+}
+
+void NotesTextView::adoptDocument(void* document)
+{
+    // What the surface keeps per document rather than per view goes over to the new one as it was.
+    static constexpr std::array<std::pair<unsigned, unsigned>, 9> kPerDocument{{
+        {SCI_GETUNDOCOLLECTION, SCI_SETUNDOCOLLECTION},
+        {SCI_GETCODEPAGE, SCI_SETCODEPAGE},
+        {SCI_GETEOLMODE, SCI_SETEOLMODE},
+        {SCI_GETTABWIDTH, SCI_SETTABWIDTH},
+        {SCI_GETINDENT, SCI_SETINDENT},
+        {SCI_GETUSETABS, SCI_SETUSETABS},
+        {SCI_GETTABINDENTS, SCI_SETTABINDENTS},
+        {SCI_GETBACKSPACEUNINDENTS, SCI_SETBACKSPACEUNINDENTS},
+        {SCI_GETREADONLY, SCI_SETREADONLY},
+    }};
+    std::array<long, kPerDocument.size()> values{};
+    for (std::size_t i = 0; i < kPerDocument.size(); ++i)
+        values[i] = SendScintilla(kPerDocument[i].first);
+    const long index = SendScintilla(SCI_GETLINECHARACTERINDEX);
+    // Shown, the document holds a reference of the view's: the one it came with is handed back.
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    for (std::size_t i = 0; i < kPerDocument.size(); ++i)
+        SendScintilla(kPerDocument[i].second, values[i]);
+    if (index != SC_LINECHARACTERINDEX_NONE)
+        SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, index);
+}
 
 QByteArray NotesTextView::utf8() const
 {

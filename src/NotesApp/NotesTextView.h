@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QTimer>
 
 // The editing component's headers use the Qt keywords that the project turns off.
@@ -23,6 +24,8 @@
 class QMimeData;
 
 namespace qv::notesapp {
+
+class RoomyDocument;
 
 /// The plain-text surface of one tab. It keeps every byte it was given (CR, CR LF, U+2028, U+2029, NBSP,
 /// NUL) and counts ranges in UTF-16 units at its interface, whatever it counts inside. Offsets are converted
@@ -59,6 +62,9 @@ public:
     /// Replaces the whole text without an undo step and without reporting an end of edit; a long one arrives in
     /// parts.
     void setString(const QString& text);
+    /// A text needing a buffer of at least this many bytes gets a new document sized on a worker, shown once it is
+    /// there; the parts after the first wait for it.
+    static constexpr qsizetype roomyDocumentBytes = qsizetype(16) << 20;
     /// Texts longer than this many units arrive in parts of `arrivalPartUnits`.
     static constexpr qsizetype arrivalWholeUnits = qsizetype(1) << 20;
     static constexpr qsizetype arrivalPartUnits = qsizetype(1) << 16;
@@ -153,9 +159,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// Shows `document` (a new one, with the reference it came with) with the settings the surface keeps per document.
+    void adoptDocument(void* document);
     void modified(int position, int type, const char* text, int length);
     void setWholeUtf8Text(const QByteArray& bytes);
     void arriveSlice();
+    /// Before the parts after the first: shows the document made for the text, or sizes this one for it now when the
+    /// text was edited meanwhile or the made one is not there yet.
+    void takeRoom();
+    void makeRoomInPlace(qsizetype bytes);
     /// Up to `units` more of the text, cut after a line.
     void appendPart(qsizetype units);
     /// Before an edit, a selection or a key that reaches past the text that has arrived.
@@ -172,6 +184,8 @@ private:
         std::function<void()> undo;
         std::function<void()> redo;
     };
+    /// The document the base class made and lets go of when it ends.
+    void* m_baseDocument = nullptr;
     std::map<int, UndoEntry> m_undoEntries;
     int m_nextUndoToken = 1;
     int m_undoDepth = 0;
@@ -196,6 +210,10 @@ private:
     struct Arrival {
         QString text;
         qsizetype handed = 0;  // units of `text` in the surface
+        /// The bytes the whole text needs, and the document being made for them.
+        qsizetype room = 0;
+        QFuture<std::shared_ptr<RoomyDocument>> roomy;
+        quint64 revision = 0;  // the text's as it was set
     };
     std::optional<Arrival> m_arrival;
     bool m_appendingPart = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,67 @@ TEST(TextArrivalTest, aSlicedCopyAskedForWhileTheTextArrivesIsOfTheWholeText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, 60000));
     EXPECT_FALSE(view->isArriving());
     EXPECT_TRUE(QString::fromUtf8(*copied) == u'q' + text);
+}
+
+// Every text lands in a document that keeps no style byte per text byte, a text needing a large buffer in one made
+// for it on a worker while its first part shows: the text reads exactly, the selection, the view's settings (line
+// ends typed as LF, read-only) and the line index are as they were, and the arrival is no undo step. Keys typed
+// before that document is there stay in the text with their undo step.
+TEST(TextArrivalTest, everyTextLandsInADocumentWithoutStylesWithTheKeysTypedMeanwhile)
+{
+    const QString large = longText().repeated(14);
+    ASSERT_GE(large.toUtf8().size(), NotesTextView::roomyDocumentBytes + NotesTextView::roomyDocumentBytes / 8);
+    struct Case {
+        const char* name;
+        QString text;
+        bool typesFirst;
+        bool readOnly;
+    };
+    const std::array<Case, 6> cases{{
+        {"short", QStringLiteral("short text\nof two lines"), false, false},
+        {"long", longText(), true, false},
+        {"large", large, false, false},
+        {"large, keys typed before its document", large, true, false},
+        {"large, read-only", large, false, true},
+        {"large, set again while its document is made", large, false, false},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        editor.setWrapsLines(true);
+        NotesTextView* view = editor.textView();
+        view->setFocus();
+        if (std::string_view(c.name).ends_with("made"))
+            editor.setText(longText().repeated(15));
+        editor.setText(c.text);
+        view->setReadOnly(c.readOnly);
+        QString expected = c.text;
+        if (c.typesFirst) {
+            view->setSelectedRange({5, 0});
+            QTest::keyClicks(view, QStringLiteral("AB"));
+            expected.insert(5, QStringLiteral("AB"));
+        } else {
+            view->setSelectedRange({3, 4});
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isArriving(); }, 120000));
+        EXPECT_TRUE(view->SendScintilla(NotesTextView::SCI_GETDOCUMENTOPTIONS)
+                    & NotesTextView::SC_DOCUMENTOPTION_STYLES_NONE);
+        EXPECT_TRUE(view->string() == expected);
+        EXPECT_EQ(editor.lines(), notes::LineIndex(expected));
+        EXPECT_EQ(view->selectedRange(), (c.typesFirst ? notes::TextRange{7, 0} : notes::TextRange{3, 4}));
+        EXPECT_EQ(view->isReadOnly(), c.readOnly);
+        if (c.readOnly)
+            continue;
+        for (int undone = 0; undone < 4 && view->isUndoAvailable(); ++undone)
+            view->undo();
+        EXPECT_FALSE(view->isUndoAvailable());
+        EXPECT_TRUE(view->string() == c.text);
+        view->setSelectedRange({0, 0});
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_TRUE(view->text({0, 1}) == QStringLiteral("\n"));
+    }
 }
 
 }  // namespace
