@@ -80,8 +80,7 @@ void ExplorerWindowController::open(const QString& folder, OpenTarget target)
 {
     if (m_mode == ExplorerWindowMode::browse && target != OpenTarget::sameWindow) {
         if (m_factory)
-            m_factory->openWindow(folder, target == OpenTarget::newTab ? m_window.data() : nullptr, true,
-                                  std::nullopt);
+            m_factory->openWindow(folder, target == OpenTarget::newTab ? m_window.data() : nullptr, true, std::nullopt);
         return;
     }
     goTo(folder);
@@ -213,11 +212,16 @@ void ExplorerWindowController::applyPhones(const QList<ConnectedPhone>& phones)
 
 void ExplorerWindowController::showSelectionInPreview()
 {
-    QList<explorer::FileEntry> selected;
-    for (const qint64 index : m_list->selection().selected())
-        if (index >= 0 && index < m_list->entries().size())
-            selected.append(m_list->entries()[index]);
-    m_preview->showSelection(selected, m_settings.showsPreview);
+    qsizetype count = 0;
+    const explorer::FileEntry* single = nullptr;
+    for (const qint64 index : m_list->selection().selected()) {
+        if (index < 0 || index >= m_list->entries().size())
+            continue;
+        // The second item is enough to say "many"; the rest only count.
+        if (++count == 1)
+            single = &m_list->entries()[qsizetype(index)];
+    }
+    m_preview->showSelection(count, single, m_settings.showsPreview);
 }
 
 }  // namespace qv::explorerapp

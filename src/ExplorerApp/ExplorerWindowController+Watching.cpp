@@ -119,25 +119,23 @@ void ExplorerWindowController::updateStatus()
     m_statusBar->updateSummary(summary);
     m_statusBar->updateViewMode(m_list->viewMode());
 
-    const QList<explorer::FileEntry> selected = m_list->selectedEntries();
+    // Asked on every selection change: nothing here copies a select-all of a big folder, bar the trash's paths.
+    const std::optional<explorer::FileEntry> single = m_list->singleSelectedEntry();
     ListSnapshot snapshot;
     snapshot.selection = m_list->selectionKind();
     snapshot.itemCount = qint64(counts.items);
     snapshot.types = m_list->selectionContentClasses();
-    if (isInTrash(folder) && m_trashOrigins && !selected.isEmpty()) {
-        QStringList paths;
-        for (const explorer::FileEntry& entry : selected)
-            paths.append(entry.id);
-        snapshot.canRestore = m_trashOrigins->origins().canRestore(paths);
+    if (isInTrash(folder) && m_trashOrigins && counts.selected > 0) {
+        if (const QStringList paths = m_list->selectedPaths(); !paths.isEmpty())
+            snapshot.canRestore = m_trashOrigins->origins().canRestore(paths);
     }
     const bool folderOrVolume = std::holds_alternative<explorer::SelectionKind::Folder>(snapshot.selection)
                                 || std::holds_alternative<explorer::SelectionKind::Volume>(snapshot.selection);
-    if (folderOrVolume && selected.size() == 1 && m_ejectableVolumes->canEject(selected.front().id).value_or(false))
-        snapshot.ejectableVolume = selected.front().id;
+    if (folderOrVolume && single && m_ejectableVolumes->canEject(single->id).value_or(false))
+        snapshot.ejectableVolume = single->id;
     else if (!ComputerLocation::isComputer(folder))
         snapshot.ejectableVolume = m_ejectableVolumes->volumeContaining(folder).value_or(std::nullopt);
-    snapshot.isPlainText = selected.size() == 1 && !selected.front().isDirectory
-                           && explorer::TextFileContent::isCopyable(selected.front().contentType);
+    snapshot.isPlainText = single && !single->isDirectory && explorer::TextFileContent::isCopyable(single->contentType);
     m_listSnapshot = snapshot;
     updateCommandContext();
     if (m_pickBar)

@@ -105,24 +105,27 @@ void ListViewController::setCommandServices(CommandServices services)
 QList<explorer::FileEntry> ListViewController::selectedEntries() const
 {
     QList<explorer::FileEntry> out;
-    QSet<QString> seen;
-    for (const qint64 index : m_selection.selected()) {
-        if (index < 0 || index >= m_entries.size() || seen.contains(m_entries[index].id))
-            continue;
-        seen.insert(m_entries[index].id);
-        out.append(m_entries[index]);
-    }
+    out.reserve(qsizetype(m_selection.selected().size()));
+    forEachSelectedEntry([&](const explorer::FileEntry& entry) {
+        out.append(entry);
+        return true;
+    });
     return out;
 }
 
 std::optional<explorer::FileEntry> ListViewController::singleSelectedEntry() const
 {
-    if (selectedPaths().size() != 1)
+    // Stops at the second item: asked on every selection change, it must not walk a select-all.
+    const explorer::FileEntry* single = nullptr;
+    bool several = false;
+    forEachSelectedEntry([&](const explorer::FileEntry& entry) {
+        several = single != nullptr;
+        single = &entry;
+        return !several;
+    });
+    if (several || !single)
         return std::nullopt;
-    const qint64 lowest = *m_selection.selected().begin();
-    if (lowest < 0 || lowest >= m_entries.size())
-        return std::nullopt;
-    return m_entries[lowest];
+    return *single;
 }
 
 std::optional<explorer::FileEntry> ListViewController::focusedEntry() const
@@ -144,21 +147,22 @@ bool ListViewController::isVolume(const QString& path)
 explorer::SelectionKind::Value ListViewController::selectionKind() const
 {
     qint64 files = 0, folders = 0, volumes = 0;
-    for (const explorer::FileEntry& entry : selectedEntries()) {
+    forEachSelectedEntry([&](const explorer::FileEntry& entry) {
         if (!entry.isDirectory || entry.isPackage)
             ++files;
         else if (isVolume(entry.id))
             ++volumes;
         else
             ++folders;
-    }
+        return true;
+    });
     return explorer::SelectionKind::of(files, folders, volumes);
 }
 
 QSet<explorer::ContentClass> ListViewController::selectionContentClasses()
 {
     QSet<explorer::ContentClass> classes;
-    for (const explorer::FileEntry& entry : selectedEntries()) {
+    forEachSelectedEntry([&](const explorer::FileEntry& entry) {
         if ((entry.isDirectory && !entry.isPackage) || !entry.contentType) {
             classes.insert(explorer::ContentClass::other);
         } else {
@@ -167,9 +171,8 @@ QSet<explorer::ContentClass> ListViewController::selectionContentClasses()
                 cached = m_contentClassCache.insert(*entry.contentType, explorer::contentClassOf(entry.contentType));
             classes.insert(*cached);
         }
-        if (classes.size() == 5)
-            break;
-    }
+        return classes.size() < 5;
+    });
     return classes;
 }
 

@@ -148,16 +148,11 @@ void ListViewController::openEntry(qsizetype entry)
 QStringList ListViewController::selectedPaths() const
 {
     QStringList paths;
-    QSet<QString> seen;
-    for (const qint64 entry : m_selection.selected()) {
-        if (entry >= m_entries.size())
-            continue;
-        const QString& id = m_entries[entry].id;
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            paths.append(id);
-        }
-    }
+    paths.reserve(qsizetype(m_selection.selected().size()));
+    forEachSelectedEntry([&](const explorer::FileEntry& entry) {
+        paths.append(entry.id);
+        return true;
+    });
     return paths;
 }
 

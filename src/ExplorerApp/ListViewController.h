@@ -10,6 +10,7 @@
 #include <QList>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -387,6 +388,27 @@ private:
     qint64 m_loadSerial = 0;
     std::stop_source m_loadStop;
     qsizetype m_distinctItemCount = 0;
+
+    /// Calls `visit` with each selected item once, in display order, until it answers false. Only a listing where an
+    /// item shows more than once (grouped by tag) pays for a set of the paths already seen.
+    template <typename Visit>
+    void forEachSelectedEntry(Visit visit) const
+    {
+        const bool mayRepeat = m_distinctItemCount != m_entries.size();
+        QSet<QString> seen;
+        for (const qint64 index : m_selection.selected()) {
+            if (index < 0 || index >= m_entries.size())
+                continue;
+            const explorer::FileEntry& entry = m_entries[qsizetype(index)];
+            if (mayRepeat) {
+                if (seen.contains(entry.id))
+                    continue;
+                seen.insert(entry.id);
+            }
+            if (!visit(entry))
+                return;
+        }
+    }
     bool m_hasLoaded = false;
     /// The rows of a listing adopted but not yet painted, while the listing's log is on.
     std::optional<qsizetype> m_rowsToAnnounce;

@@ -212,19 +212,23 @@ void PreviewPaneController::cancelMetadata()
 
 void PreviewPaneController::showSelection(const QList<FileEntry>& entries, bool isVisible)
 {
+    showSelection(entries.size(), entries.size() == 1 ? &entries.front() : nullptr, isVisible);
+}
+
+void PreviewPaneController::showSelection(qsizetype count, const FileEntry* single, bool isVisible)
+{
     cancelPending();
     if (!isVisible) {
         teardown();
         return;
     }
-    if (entries.size() != 1) {
+    if (count != 1 || !single) {
         teardown();
-        showPlaceholder(entries.isEmpty() ? QStringLiteral("explorer.preview.empty")
-                                          : QStringLiteral("explorer.preview.multiple"),
-                        entries.size());
+        showPlaceholder(
+            count <= 0 ? QStringLiteral("explorer.preview.empty") : QStringLiteral("explorer.preview.multiple"), count);
         return;
     }
-    const FileEntry& entry = entries.front();
+    const FileEntry& entry = *single;
     if (!m_shownEntry || *m_shownEntry != entry)
         showInfo(entry);
     if (m_shownURL == entry.id)

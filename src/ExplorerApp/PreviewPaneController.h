@@ -68,6 +68,9 @@ public:
 
     /// The listing's selection; a pane that is not visible is torn down.
     void showSelection(const QList<explorer::FileEntry>& entries, bool isVisible);
+    /// The same for a selection of `count` items, `single` being the item when there is one: a select-all of a big
+    /// folder is not copied to say "many".
+    void showSelection(qsizetype count, const explorer::FileEntry* single, bool isVisible);
     /// Forgets the shown item and drops the preview view (the preview is turned off, the window closes).
     void teardown();
     /// Every text again in the interface language; metadata values stay as they were made.
