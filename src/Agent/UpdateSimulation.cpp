@@ -254,6 +254,9 @@ private:
                 if (const QJsonValue error = m_engineState.value(QLatin1String("startError")); error.isString())
                     engine->startError = error.toString();
                 applyEngineState();
+                // The controller drops an engine that fails to start: none is left to count checks on.
+                if (engine->startError)
+                    m_engine = nullptr;
                 return engine;
             };
         }

@@ -166,7 +166,8 @@ DrivesViewController::DrivesViewController(QObject* parent) : QObject(parent)
     m_header->setText(L::string(QStringLiteral("explorer.drives.header")));
     m_header->setAccessibleName(m_header->text());
     m_scrollView->setWidget(m_surface);
-    m_scrollView->viewport()->installEventFilter(this);
+    m_viewport = m_scrollView->viewport();
+    m_viewport->installEventFilter(this);
     m_surface->resize(m_scrollView->viewport()->width(), 0);
     refreshTiles();
 }
@@ -179,8 +180,10 @@ DrivesViewController::~DrivesViewController()
 
 bool DrivesViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_scrollView && watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
-        const int width = m_scrollView->viewport()->width();
+    // The viewport's own events reach here while the scroll area is being destroyed, when it is only a QWidget
+    // any more: it is compared as the widget kept at setup, never through the scroll area.
+    if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport.data()) {
+        const int width = m_viewport->width();
         if (m_surface->width() != width)
             m_surface->resize(width, m_surface->height());
         else

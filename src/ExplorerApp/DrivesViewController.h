@@ -113,6 +113,7 @@ private:
     QLocale m_locale;
     std::optional<QString> m_selectedID;
     QPointer<QScrollArea> m_scrollView;
+    QPointer<QWidget> m_viewport;
     DrivesSurfaceView* m_surface = nullptr;
     QLabel* m_header = nullptr;
     QList<DriveTileView*> m_tiles;

@@ -38,13 +38,22 @@ public:
     };
     using Answer = Expected<explorer::Metadata, ProbeUnavailable>;
 
+#if defined(__SANITIZE_ADDRESS__)
+    // A probe built with AddressSanitizer reserves terabytes of address space for its shadow memory before main, so
+    // under any address-space limit it ends at start and every file reads as nothing: such a build keeps the
+    // processor limit only.
+    static constexpr quint64 probeAddressSpace = 0;
+#else
+    static constexpr quint64 probeAddressSpace = quint64(1) << 30;
+#endif
+
     struct Options {
         /// The probe program; empty: `defaultProbe()`.
         QString probe;
         std::chrono::milliseconds limit{8000};
         /// The clock the limit is measured on; none: the steady clock.
         SteadyNow now;
-        platform::ChildProcess::ResourceLimits resources{quint64(1) << 30, 8};
+        platform::ChildProcess::ResourceLimits resources{probeAddressSpace, 8};
     };
 
     /// The output read from a probe at most; more is a fault of the probe and gives nothing.

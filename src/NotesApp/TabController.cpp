@@ -61,8 +61,9 @@ TabController::~TabController()
 {
     if (m_timer)
         m_timer->stop();
-    for (NoteWindowController* controller : std::as_const(m_controllers))
-        delete controller;
+    // Closing one tab's window makes another key, whose becameKey walks the list: it holds only live tabs.
+    while (!m_controllers.isEmpty())
+        delete m_controllers.takeFirst();
 }
 
 void TabController::open(const QString& path, TabbedWindow* near)

@@ -166,6 +166,15 @@ void ColorEditorWindow::showModel()
         m_fields[i]->setText(QString::number(m_model.value(ColorEditorModel::allFields[i])));
 }
 
+ColorEditorWindow::~ColorEditorWindow()
+{
+    // ~QDialog hides a dialog still shown, which takes the focus from a field after this part is gone: its
+    // editingFinished must not reach the model then.
+    for (QLineEdit* field : m_fields)
+        if (field)
+            field->disconnect(this);
+}
+
 std::optional<ColorEditorModel::Field> ColorEditorWindow::field(const QLineEdit* field) const
 {
     for (size_t i = 0; i < m_fields.size(); ++i)

@@ -28,6 +28,7 @@ public:
 
     ColorEditorWindow(paint::RGBA initial, const QList<paint::RGBA>& custom, AddCustom onAddCustom,
                       QWidget* parent = nullptr);
+    ~ColorEditorWindow() override;
 
     const paint::ColorEditorModel& model() const { return m_model; }
 

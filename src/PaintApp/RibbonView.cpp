@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -20,7 +21,6 @@
 #include <QToolButton>
 
 #include "PaintApp/PaintGlyph.h"
-#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonSplitButton.h"
@@ -29,6 +29,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::paintapp {
@@ -60,6 +61,10 @@ RibbonView::RibbonView(qv::SteadyNow now, QWidget* parent) : QWidget(parent), m_
 
 RibbonView::~RibbonView()
 {
+    // Closing a ribbon shown as a window of its own takes the focus from the grid spacing field in ~QWidget, after
+    // this part is gone: its editingFinished must not reach the ribbon's members then.
+    if (m_gridSpacingField)
+        m_gridSpacingField->disconnect(this);
     if (m_peek) {
         m_peek->removeEventFilter(this);
         delete m_peek.data();
