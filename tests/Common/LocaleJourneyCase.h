@@ -152,6 +152,27 @@ inline QStringList leftInLanguage(const QStringList& texts, const QString& from,
     return out;
 }
 
+/// Waits until nothing shown below `window` is left in the language `before` or formatted otherwise than `changed`
+/// writes numbers and dates; the failure names what was left among all that showed.
+inline ::testing::AssertionResult speaksOnly(Journey& journey, const Accessible& window,
+                                             const LocaleJourneyCase& changed, const QString& before)
+{
+    QStringList texts;
+    QStringList left;
+    QStringList foreign;
+    if (journey.waitFor([&] {
+            texts = shownTexts(window);
+            left = leftInLanguage(texts, before, changed.suiteLanguage());
+            foreign = foreignlyFormatted(changed, texts);
+            return left.isEmpty() && foreign.isEmpty();
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "left \"" << left.join(QStringLiteral("\", \"")).toStdString()
+                                         << "\", foreign \"" << foreign.join(QStringLiteral("\", \"")).toStdString()
+                                         << "\" among\n"
+                                         << texts.join(u'\n').toStdString();
+}
+
 inline void PrintTo(const LocaleJourneyCase& c, std::ostream* out)
 {
     *out << "system " << c.system << ", suite " << c.suite;

@@ -179,20 +179,8 @@ TEST_P(ExplorerLocaleJourney, openWindowsFollowALanguageChange)
     const QString kind = c.isPortuguese() ? QStringLiteral("PDF document") : QStringLiteral("Documento PDF");
     EXPECT_FALSE(journey.waitFor(listing, [&](const Accessible& a) { return a.name() == kind; }).isNull())
         << journey.describe();
-    for (const Accessible& shownWindow : {window, properties}) {
-        QStringList texts;
-        QStringList left;
-        QStringList foreign;
-        EXPECT_TRUE(journey.waitFor([&] {
-            texts = qv::test::shownTexts(shownWindow);
-            left = qv::test::leftInLanguage(texts, before, after);
-            foreign = qv::test::foreignlyFormatted(changed, texts);
-            return left.isEmpty() && foreign.isEmpty();
-        })) << "left \""
-            << left.join(QStringLiteral("\", \"")).toStdString() << "\", foreign \""
-            << foreign.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
-            << texts.join(u'\n').toStdString();
-    }
+    for (const Accessible& shownWindow : {window, properties})
+        EXPECT_TRUE(qv::test::speaksOnly(journey, shownWindow, changed, before));
     EXPECT_FALSE(window.name().isEmpty());
     EXPECT_EQ(properties.name(), in("explorer.properties.title", after).arg(name));
 }

@@ -144,18 +144,7 @@ TEST_P(PaintLocaleJourney, theWindowFollowsALanguageChange)
     EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size(after); }).isNull())
         << "want \"" << size(after).toStdString() << "\"\n"
         << journey.describe();
-    QStringList texts;
-    QStringList left;
-    QStringList foreign;
-    EXPECT_TRUE(journey.waitFor([&] {
-        texts = qv::test::shownTexts(window);
-        left = qv::test::leftInLanguage(texts, before, after);
-        foreign = qv::test::foreignlyFormatted(changed, texts);
-        return left.isEmpty() && foreign.isEmpty();
-    })) << "left \""
-        << left.join(QStringLiteral("\", \"")).toStdString() << "\", foreign \""
-        << foreign.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
-        << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(qv::test::speaksOnly(journey, window, changed, before));
     EXPECT_TRUE(journey.isRunning());
 }
 
