@@ -177,15 +177,8 @@ void NotesTextView::takeRoom()
     const long firstLine = call(this, SCI_GETFIRSTVISIBLELINE);
     const long xOffset = call(this, SCI_GETXOFFSET);
     adoptDocument(document);
-    const long readOnly = call(this, SCI_GETREADONLY);
-    call(this, SCI_SETREADONLY, 0);
-    call(this, SCI_SETUNDOCOLLECTION, 0);
-    m_appendingPart = true;
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    m_appendingPart = false;
-    call(this, SCI_SETUNDOCOLLECTION, 1);
+    appendUnrecorded(bytes);
     call(this, SCI_EMPTYUNDOBUFFER);
-    call(this, SCI_SETREADONLY, readOnly);
     call(this, SCI_SETSEL, anchor, caret);
     call(this, SCI_SETFIRSTVISIBLELINE, firstLine);
     call(this, SCI_SETXOFFSET, xOffset);
@@ -240,15 +233,9 @@ void NotesTextView::arriveSlice()
         m_arrivalTurn.start();
 }
 
-void NotesTextView::appendPart(qsizetype units)
+// Not an edit: no undo step, no report, no new revision, whatever the user may do with the text meanwhile.
+void NotesTextView::appendUnrecorded(const QByteArray& bytes)
 {
-    Arrival& arrival = *m_arrival;
-    const qsizetype end = partEnd(arrival.text, arrival.handed, units);
-    const QStringView part = QStringView(arrival.text).sliced(arrival.handed, end - arrival.handed);
-    // Keys typed before the part are reported against the text they were typed into.
-    reportEdits();
-    const QByteArray bytes = part.toUtf8();
-    // Not an edit: no undo step, no report, no new revision, whatever the user may do with the text meanwhile.
     const long readOnly = call(this, SCI_GETREADONLY);
     call(this, SCI_SETREADONLY, 0);
     call(this, SCI_SETUNDOCOLLECTION, 0);
@@ -257,6 +244,17 @@ void NotesTextView::appendPart(qsizetype units)
     m_appendingPart = false;
     call(this, SCI_SETUNDOCOLLECTION, 1);
     call(this, SCI_SETREADONLY, readOnly);
+}
+
+void NotesTextView::appendPart(qsizetype units)
+{
+    Arrival& arrival = *m_arrival;
+    const qsizetype end = partEnd(arrival.text, arrival.handed, units);
+    const QStringView part = QStringView(arrival.text).sliced(arrival.handed, end - arrival.handed);
+    // Keys typed before the part are reported against the text they were typed into.
+    reportEdits();
+    const QByteArray bytes = part.toUtf8();
+    appendUnrecorded(bytes);
     arrival.handed = end;
     m_reportedLength += part.size();
     Q_EMIT partArrived(part);

@@ -170,6 +170,7 @@ private:
     void makeRoomInPlace(qsizetype bytes);
     /// Up to `units` more of the text, cut after a line.
     void appendPart(qsizetype units);
+    void appendUnrecorded(const QByteArray& bytes);
     /// Before an edit, a selection or a key that reaches past the text that has arrived.
     void arriveThrough(qsizetype utf16End);
     /// UTF-16 offset of a byte position of the surface (one at a character boundary).
