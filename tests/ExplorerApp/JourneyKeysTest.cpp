@@ -1,10 +1,18 @@
 // Journeys of the keyboard beside the menu bar: the built explorer driven through XTest, its window and menus read
 // through the accessibility bus.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
+#include "ExplorerCore/ByteCountText.h"
 #include "ExplorerJourneySupport.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp::journey {
@@ -36,6 +44,65 @@ TEST(ExplorerKeysJourney, aCommandKeyWorksRightAfterEscapeClosedAMenuAndQuitTake
 
     ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+t")));
     ASSERT_TRUE(journey.waitFor([&] { return shownTabs(window).size() == 2; })) << journey.describe();
+
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(journey.waitFor([&] { return !journey.isRunning(); })) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
+}
+
+// A user clicks one file, then selects everything with Ctrl+A: the status line counts and sizes each selection,
+// names with non-ASCII text, a line feed and bytes that are not UTF-8 among them.
+TEST(ExplorerKeysJourney, oneFileThenSelectAllAreCountedAndSizedInTheStatusLine)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    const QString folder = journey.home() + QStringLiteral("/Seleção");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Qt's clean-up of the home cannot name a file whose name is not UTF-8: the test removes its files itself.
+    struct Remover {
+        QByteArray folder;
+        QList<QByteArray> names;
+        ~Remover()
+        {
+            for (const QByteArray& name : names)
+                ::unlink(QByteArray(folder + '/' + name).constData());
+        }
+    } remover{FileNameCodec::encode(folder), {}};
+    const QList<std::pair<QByteArray, qint64>> files = {{QStringLiteral("ficheiro-ç.txt").toUtf8(), 100},
+                                                        {QByteArray("linha\ndois.txt"), 200},
+                                                        {QByteArray("caf\xe9.txt"), 300}};
+    for (const auto& [name, bytes] : files) {
+        const QByteArray path = FileNameCodec::encode(folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        remover.names.append(name);
+        ASSERT_EQ(::ftruncate(fd, bytes), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Seleção"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible status =
+        journey.waitFor(window, [&](const Accessible& a) { return a.name() == L::text("explorer.statusBar.text"); });
+    ASSERT_FALSE(status.isNull()) << journey.describe();
+    const Accessible listing = journey.waitFor(
+        window, [&](const Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
+    ASSERT_FALSE(listing.isNull()) << journey.describe();
+    const auto selected = [](qint64 count, qint64 bytes) {
+        return L::count(QStringLiteral("explorer.status.selected"), count, L::locale())
+            .arg(explorer::ByteCountText::text(bytes, L::locale()));
+    };
+    const auto statusReads = [&](const QString& want) {
+        return journey.waitFor([&] { return status.description().contains(want); });
+    };
+
+    const Accessible first = journey.waitFor(listing, QStringLiteral("tree item"), QStringLiteral("ficheiro-ç.txt"));
+    ASSERT_FALSE(first.isNull()) << journey.describe();
+    journey.display().click(first.center());
+    EXPECT_TRUE(statusReads(selected(1, 100))) << status.description().toStdString();
+
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    EXPECT_TRUE(statusReads(selected(3, 600))) << status.description().toStdString();
 
     ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(journey.waitFor([&] { return !journey.isRunning(); })) << journey.describe();
