@@ -14,10 +14,19 @@
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
 #include "QuorvelleCore/Settings/KeyValueStore.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
+#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/InstanceHandOver.h"
 #include "QuorvelleCoreUI/QuietLaunch.h"
 
 namespace qv {
+
+/// What a document application does first, before any thread exists and before making its `QApplication`: the
+/// termination signals held for the main loop, the suite's language read from the program's own domain, a refusal
+/// on a system it cannot run on, the process's bundle identifier.
+void prepareDocumentApplication(const QString& identifier, int& argc, char** argv);
+
+/// Names the program and its desktop file, and keeps it running with no window open.
+void nameDocumentApplication(const QString& name, const QString& identifier);
 
 /// The part of a document application's entry that follows making the `QApplication`, the same for every such
 /// program: the paths handed over on the command line, the bus name (a second launch forwards them and leaves),
@@ -29,7 +38,8 @@ namespace qv {
 /// `launchesWith(QStringList)` is given the document paths as soon as this process is known to be the one that
 /// opens them (before anything else is made), to start work on them early. `commandLine` is the
 /// arguments after the program's name, decoded as file names are (`FileNameCodec::arguments`). A delegate whose
-/// `defaultEnvironment` takes the document paths is given them.
+/// `defaultEnvironment` takes the document paths is given them. A delegate with a `terminationStarted()` signal (and
+/// `terminationReplied(bool proceeds)`) has documents handed over during its end refused, for their launch to open.
 template <class Delegate>
 int runDocumentApplication(QApplication& application, const QStringList& commandLine, const QString& identifier,
                            const QString& moduleID, const std::function<void()>& reportNoBusName,
@@ -48,11 +58,17 @@ int runDocumentApplication(QApplication& application, const QStringList& command
     const QStringList paths = InstanceHandOver::documentPaths(documentArguments, FileNameCodec::workingDirectory());
 
     ApplicationIdentity identity(identifier);
-    if (const auto claimed = identity.claim(); !claimed) {
-        if (claimed.error() == ApplicationIdentity::ClaimError::alreadyRunning)
-            return InstanceHandOver::forward(identifier, paths) ? 0 : 1;
+    switch (InstanceHandOver::claimOrHandOver(identity, paths)) {
+    case InstanceHandOver::Launch::claimed:
+        break;
+    case InstanceHandOver::Launch::withoutName:
         // Without the bus the program still works; it is only not found by a second launch or the agent.
         reportNoBusName();
+        break;
+    case InstanceHandOver::Launch::handedOver:
+        return 0;
+    case InstanceHandOver::Launch::failed:
+        return 1;
     }
     if constexpr (requires(const QStringList& given) { Delegate::launchesWith(given); })
         Delegate::launchesWith(paths);
@@ -87,6 +103,15 @@ int runDocumentApplication(QApplication& application, const QStringList& command
                          [&](QuitReply reply) { delegate.handleQuitRequest(std::move(reply)); });
     } else {
         QObject::connect(&identity, &ApplicationIdentity::quitRequested, &delegate, [&] { delegate.terminate(); });
+    }
+    if constexpr (requires { &Delegate::terminationStarted; }) {
+        // Documents handed over while this program ends would never open: a second launch is refused and opens them
+        // itself once the name is free; a cancelled end takes them again.
+        QObject::connect(&delegate, &Delegate::terminationStarted, &identity, [&] { identity.setEnding(true); });
+        QObject::connect(&delegate, &Delegate::terminationReplied, &identity, [&](bool proceeds) {
+            if (!proceeds)
+                identity.setEnding(false);
+        });
     }
     QObject::connect(&application, &QGuiApplication::lastWindowClosed, &delegate, [&] {
         if (delegate.shouldTerminateAfterLastWindowClosed())

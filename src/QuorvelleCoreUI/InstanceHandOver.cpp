@@ -1,8 +1,14 @@
 #include "QuorvelleCoreUI/InstanceHandOver.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 #include "Platform/FileNameCodec.h"
@@ -37,7 +43,11 @@ QStringList documentPaths(const QStringList& arguments, const QString& workingDi
     return paths;
 }
 
-bool forward(const QString& busName, const QStringList& paths)
+namespace {
+
+enum class Forwarded { handed, ownerLeaving, refused };
+
+Forwarded forwardTo(const QString& busName, const QStringList& paths)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusMessage call =
@@ -46,12 +56,79 @@ bool forward(const QString& busName, const QStringList& paths)
     if (!paths.isEmpty())
         call << FileNameCodec::toBusTexts(paths);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        qCCritical(lcShell).noquote()
-            << QStringLiteral("%1 em execução não recebeu os documentos: %2").arg(busName, reply.errorMessage());
-        return false;
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return Forwarded::handed;
+    qCCritical(lcShell).noquote()
+        << QStringLiteral("%1 em execução não recebeu os documentos: %2").arg(busName, reply.errorMessage());
+    // Ending, gone before answering (the bus answers for it), or gone before the call: the name will be free.
+    const QString error = reply.errorName();
+    const bool leaving = error == ApplicationIdentity::endingError
+                         || error == QDBusError::errorString(QDBusError::NoReply)
+                         || error == QDBusError::errorString(QDBusError::ServiceUnknown)
+                         || error == QDBusError::errorString(QDBusError::Disconnected)
+                         || error == QDBusError::errorString(QDBusError::TimedOut)
+                         || error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return leaving ? Forwarded::ownerLeaving : Forwarded::refused;
+}
+
+QString ownerOf(const QString& busName)
+{
+    const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(busName);
+    return owner.isValid() ? owner.value() : QString();
+}
+
+// Until the name's owner is no longer `owner` or the deadline passes. The watcher wakes the wait; the owner is read
+// again now and then as well, since a change made before the watcher's rule reached the bus is never signalled.
+void waitForOwnerChange(const QString& busName, const QString& owner, std::chrono::steady_clock::time_point deadline)
+{
+    QDBusServiceWatcher watcher(busName, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &loop, &QEventLoop::quit);
+    QTimer recheck;
+    recheck.setInterval(std::chrono::milliseconds(500));
+    QObject::connect(&recheck, &QTimer::timeout, &loop, [&] {
+        if (ownerOf(busName) != owner || std::chrono::steady_clock::now() >= deadline)
+            loop.quit();
+    });
+    if (ownerOf(busName) != owner)
+        return;
+    recheck.start();
+    loop.exec();
+}
+
+}  // namespace
+
+bool forward(const QString& busName, const QStringList& paths)
+{
+    return forwardTo(busName, paths) == Forwarded::handed;
+}
+
+Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths, std::chrono::milliseconds bound)
+{
+    const QString busName = identity.bundleIdentifier();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const auto claimed = identity.claim();
+        if (claimed)
+            return Launch::claimed;
+        if (claimed.error() != ApplicationIdentity::ClaimError::alreadyRunning)
+            return Launch::withoutName;
+        const QString owner = ownerOf(busName);
+        switch (forwardTo(busName, paths)) {
+        case Forwarded::handed:
+            return Launch::handedOver;
+        case Forwarded::refused:
+            return Launch::failed;
+        case Forwarded::ownerLeaving:
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qCCritical(lcShell).noquote()
+                << QStringLiteral("%1 em encerramento não deixou o nome a tempo").arg(busName);
+            return Launch::failed;
+        }
+        waitForOwnerChange(busName, owner, deadline);
     }
-    return true;
 }
 
 }  // namespace qv::InstanceHandOver

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 #include <QStringList>
+
+namespace qv {
+class ApplicationIdentity;
+}
 
 // One instance of a document program per session: a second launch hands its documents to the instance that owns
 // the program's bus name and ends.
@@ -15,5 +21,19 @@ QStringList documentPaths(const QStringList& arguments, const QString& workingDi
 /// Hands `paths` to the instance owning `busName` (`Open`), or only raises it when there are none (`Activate`).
 /// False when the call failed (logged).
 bool forward(const QString& busName, const QStringList& paths);
+
+/// What a launch became.
+enum class Launch {
+    claimed,      ///< this process owns the name: it opens the documents
+    withoutName,  ///< no bus, or the bus refused the name: it opens them without being found by a second launch
+    handedOver,   ///< the instance owning the name took them: this process ends
+    failed,       ///< the owner refused them, or never became free (logged): this process ends with a failure
+};
+
+/// Takes `identity`'s name, or hands `paths` to the instance owning it. An owner that is ending (it answers `Open`
+/// with `ApplicationIdentity::endingError`, leaves the bus before answering, or answers nothing) is waited for until
+/// the name has another owner, which is handed the documents, or none, which this launch then takes: up to `bound`.
+Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths,
+                       std::chrono::milliseconds bound = std::chrono::seconds(90));
 
 }  // namespace qv::InstanceHandOver

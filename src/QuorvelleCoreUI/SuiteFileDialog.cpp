@@ -1,5 +1,6 @@
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -142,7 +143,18 @@ private:
     static constexpr int kDateColumn = 3;
 };
 
-// Hears the dialog's language changes, before the dialog translates its own texts.
+// The label Qt gives a MIME type's filter: the type's comment in the default locale's language and its patterns.
+QString mimeFilterLabel(const QString& name)
+{
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(name);
+    if (!mime.isValid())
+        return {};
+    if (mime.isDefault())
+        return QFileDialog::tr("All files (*)");
+    return mime.comment() + QStringLiteral(" (") + mime.globPatterns().join(u' ') + u')';
+}
+
+// Hears the dialog's language changes; the caller's texts are said after the dialog's own.
 class SuiteDialogLanguage final : public QObject {
 public:
     SuiteDialogLanguage(QFileDialog& dialog, SuiteLocaleColumns* columns)
@@ -166,8 +178,20 @@ public:
             m_language = L::locale().bcp47Name();
             if (m_columns)
                 m_columns->relocale();
-            if (m_texts)
-                m_texts(m_dialog);
+            // Qt's own texts first: a change comes as several events (one for each translator), and at each the
+            // dialog's buttons are written anew, over the caller's words. The caller's come after the last.
+            if (!m_textsDue) {
+                m_textsDue = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_textsDue = false;
+                        relabelMimeFilters();
+                        if (m_texts)
+                            m_texts(m_dialog);
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -175,13 +199,37 @@ public:
     static constexpr auto kName = "qv.suiteDialogLanguage";
 
 private:
+    // Qt writes the MIME types' filters once, in the language of the moment.
+    void relabelMimeFilters()
+    {
+        const QStringList types = m_dialog.mimeTypeFilters();
+        if (types.isEmpty())
+            return;
+        QStringList labels;
+        for (const QString& type : types)
+            if (QString label = mimeFilterLabel(type); !label.isEmpty())
+                labels.append(std::move(label));
+        relabelNameFilters(m_dialog, labels);
+    }
+
     QFileDialog& m_dialog;
     SuiteLocaleColumns* m_columns;
     std::function<void(QFileDialog&)> m_texts;
+    bool m_textsDue = false;
     QString m_language = L::locale().bcp47Name();
 };
 
 }  // namespace
+
+void relabelNameFilters(QFileDialog& dialog, const QStringList& labels)
+{
+    // Set anew, the filters would choose the first one and give the typed name its extension.
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!box || box->count() != labels.size())
+        return;
+    for (int i = 0; i < labels.size(); ++i)
+        box->setItemText(i, labels[i]);
+}
 
 void followSuiteLocale(QFileDialog& dialog, std::function<void(QFileDialog&)> texts)
 {

@@ -1,10 +1,60 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
-class QFileDialog;
+#include <QFileDialog>
+#include <QStringList>
+
+class QTemporaryDir;
 
 namespace qv::ui {
+
+/// Qt's own file dialog that lists, shows and hands back file names whatever their bytes, as the suite holds paths
+/// (text through `FileNameCodec`). Qt's file model leaves out every name that is not UTF-8 and cannot enter a folder
+/// whose path is not: such a folder is shown through a stand-in in a private folder of the dialog's, a link to the
+/// folder named as the folder's name shows, or, when the folder holds names that are not UTF-8, a folder of links,
+/// one for each item, named as the item's name shows (each byte that is not UTF-8 shown as U+FFFD, a name that
+/// would show alike told apart by a number). Every path the dialog hands back is the real one.
+///
+/// Callers use `setFolder` for `setDirectory`, `chosenFiles` or `filesChosen` for `selectedFiles` and
+/// `filesSelected`: Qt's own give the stand-in's paths.
+class SuiteFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit SuiteFileDialog(QWidget* parent = nullptr, const QString& caption = {});
+    ~SuiteFileDialog() override;
+
+    /// Shows `folder`, whatever its bytes. A folder that cannot be shown leaves the dialog refusing to answer with
+    /// any other folder until the user moves on, with a message that says why.
+    void setFolder(const QString& folder);
+    /// The folder shown, as the suite holds it.
+    QString folder() const;
+    /// The real path of a path the dialog gives (a stand-in's, or any other, which is its own).
+    QString realPath(const QString& shown) const;
+    /// The files or the folder chosen, each the real path.
+    QStringList chosenFiles() const;
+
+    void accept() override;
+
+Q_SIGNALS:
+    /// An accepted choice, with `chosenFiles()`.
+    void filesChosen(const QStringList& files);
+
+private:
+    struct StandIn;
+    void entered(const QString& shown);
+    void moveTo(const QString& folder);
+    void relabelLookIn();
+    StandIn* standInFor(const QString& folder);
+    StandIn* standInShown() const;
+
+    std::unique_ptr<QTemporaryDir> m_private;
+    std::vector<std::unique_ptr<StandIn>> m_standIns;
+    // Why the folder asked for could not be shown, while the dialog still shows another.
+    QString m_unreachable;
+};
 
 /// Qt's own file dialog with the sizes, dates and kinds of its list written in the suite's language (`L::locale()`):
 /// Qt's file model writes sizes and dates in the system's locale, whatever `QLocale::setDefault` says, and keeps each
@@ -13,7 +63,12 @@ namespace qv::ui {
 ///
 /// A language change while the dialog is open turns its list, Qt's own texts and, through `texts`, the caller's
 /// texts of the dialog (title, accessible name, labels, filters) to the new language: `texts` runs now and again at
-/// every language change the dialog sees.
+/// every language change the dialog sees. Filters made from MIME types (`setMimeTypeFilters`) are said anew by
+/// themselves; filters of the caller's own words are said anew by `texts` through `relabelNameFilters`.
 void followSuiteLocale(QFileDialog& dialog, std::function<void(QFileDialog&)> texts = {});
+
+/// The dialog's file-type filters shown with `labels`, one for each filter in order, leaving the patterns, the filter
+/// chosen and the name typed as they are. Nothing changes when the count differs from the dialog's.
+void relabelNameFilters(QFileDialog& dialog, const QStringList& labels);
 
 }  // namespace qv::ui

@@ -241,12 +241,13 @@ void ExplorerPane::chooseStartFolder()
             return;
         const std::optional<QString> current = model ? model->settings().startFolder : self->m_shown.startFolder;
         // Without the model the choice is dropped, as every other edit is.
-        self->m_chooser.chooseFolder(self, current, text("explorer.pane.startFolder.choose"),
-                                     text("explorer.pane.startFolder.fallback"),
-                                     [model](std::optional<QString> folder) {
-                                         if (folder && model)
-                                             model->update([&](ExplorerSettings& s) { s.startFolder = *folder; });
-                                     });
+        self->m_chooser.chooseFolder(
+            self, current, [] { return text("explorer.pane.startFolder.choose"); },
+            [] { return text("explorer.pane.startFolder.fallback"); },
+            [model](std::optional<QString> folder) {
+                if (folder && model)
+                    model->update([&](ExplorerSettings& s) { s.startFolder = *folder; });
+            });
     };
     if (m_model)
         m_model->requestStartFolderPicker(std::move(fallback));

@@ -8,26 +8,27 @@ namespace qv::satellites {
 
 FolderChooser::~FolderChooser() = default;
 
-void DialogFolderChooser::chooseFolder(QWidget* parent, const std::optional<QString>& startFolder,
-                                       const QString& prompt, const QString& message,
-                                       std::function<void(std::optional<QString>)> chosen)
+void DialogFolderChooser::chooseFolder(QWidget* parent, const std::optional<QString>& startFolder, const Words& prompt,
+                                       const Words& message, std::function<void(std::optional<QString>)> chosen)
 {
-    // Linux file dialogs have no message line: the message is the dialog's title.
-    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, message);
+    auto* dialog = new ui::SuiteFileDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("explorer.pane.startFolder.dialog"));
-    dialog->setAccessibleName(message);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    ui::followSuiteLocale(*dialog);
+    ui::followSuiteLocale(*dialog, [prompt, message](QFileDialog& d) {
+        // Linux file dialogs have no message line: the message is the dialog's title.
+        d.setWindowTitle(message());
+        d.setAccessibleName(message());
+        d.setLabelText(QFileDialog::Accept, prompt());
+    });
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
     if (startFolder)
-        dialog->setDirectory(*startFolder);
+        dialog->setFolder(*startFolder);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-        const QStringList files = dialog->selectedFiles();
+        const QStringList files = dialog->chosenFiles();
         std::optional<QString> folder;
         if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
             folder = files.first();

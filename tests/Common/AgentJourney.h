@@ -121,6 +121,38 @@ protected:
         })) << journey->describe();
     }
 
+    /// The title of the language box's option for `language`, written in the language `in`.
+    static QString languageOption(const QString& language, const QString& in)
+    {
+        return L::string(QString::fromLatin1(language == QStringLiteral("en") ? "prefs.general.language.en"
+                                                                              : "prefs.general.language.ptBR"),
+                         in);
+    }
+
+    /// Picks `to` in the language box of the settings window's general page, which shows `from`: the box, named by
+    /// the option it shows, opened by a click once scrolled into the window; the other language picked in the list it
+    /// shows by its first letters, then Return. Keys, not a click on the item: the box may ignore a release that comes
+    /// within a double click's time of its list opening, and no event tells when that time is over. The list's items
+    /// read as showing even while it is closed: the list itself tells that it opened.
+    void chooseLanguage(const Accessible& window, const QString& from, const QString& to)
+    {
+        const Accessible box = journey->waitFor(window, QStringLiteral("combo box"), languageOption(from, from));
+        ASSERT_FALSE(box.isNull()) << journey->describe();
+        ASSERT_TRUE(scrollIntoView(window, box));
+        journey->display().click(box.center());
+        const Accessible list = journey->waitFor(box, [](const Accessible& o) {
+            return o.role() == QStringLiteral("list") && o.has(AccessibleState::showing) && !o.extents().isEmpty();
+        });
+        ASSERT_FALSE(list.isNull()) << box.describe().toStdString();
+        const QString option = languageOption(to, from);
+        const Accessible item = list.find(QStringLiteral("list item"), option);
+        ASSERT_FALSE(item.isNull()) << list.describe().toStdString();
+        ASSERT_TRUE(journey->display().type(option.left(3)));
+        ASSERT_TRUE(journey->waitFor([&] { return item.has(AccessibleState::selected); }))
+            << list.describe().toStdString();
+        ASSERT_TRUE(journey->display().keys(QStringLiteral("Return")));
+    }
+
     /// Whether the stored preferences have the module on.
     bool moduleEnabled(const QString& moduleID) const
     {

@@ -3,6 +3,7 @@
 // Window captures that finish when the test says so, for the suites whose panels show thumbnails.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,13 +38,28 @@ class HeldThumbnails final : public windowkit::ThumbnailImageProviding {
 public:
     QFuture<QImage> thumbnail(const windowkit::WindowHandle& window, const QSizeF& maxSize) override
     {
+        if (m_listing && (!window.id || !m_table.contains(*window.id)))
+            return QtFuture::makeReadyFuture(QImage());
         auto promise = std::make_shared<QPromise<QImage>>();
         promise->start();
         m_requests.append({window, maxSize, promise});
         return promise->future();
     }
-    QFuture<void> refreshShareableWindows() override { return QtFuture::makeReadyFuture(); }
+    QFuture<void> refreshShareableWindows() override
+    {
+        if (m_listing)
+            m_table = m_listing();
+        return QtFuture::makeReadyFuture();
+    }
     bool isAuthorized() const override { return true; }
+
+    /// From now on captures as the X11 provider does: a window missing from its table (what `listing` gave now or
+    /// at the last refresh) comes back at once as none, since the table follows the window list a little behind.
+    void keepTable(std::function<QList<quint32>()> listing)
+    {
+        m_listing = std::move(listing);
+        m_table = m_listing();
+    }
 
     qsizetype requestCount() const { return m_requests.size(); }
     QList<std::optional<quint32>> requestedIDs() const
@@ -91,6 +107,8 @@ private:
         bool done = false;
     };
     QList<Request> m_requests;
+    std::function<QList<quint32>()> m_listing;
+    QList<quint32> m_table;
 };
 
 }  // namespace qv::test

@@ -261,6 +261,27 @@ bool JourneyDisplay::keys(const QString& combination)
     return true;
 }
 
+bool JourneyDisplay::holdKey(const QString& name)
+{
+    return fakeNamed(XCB_KEY_PRESS, name);
+}
+
+bool JourneyDisplay::letGoKey(const QString& name)
+{
+    return fakeNamed(XCB_KEY_RELEASE, name);
+}
+
+bool JourneyDisplay::fakeNamed(quint8 type, const QString& name)
+{
+    const quint32 keysym = namedKeysym(name);
+    const auto key = keysym != 0 ? keyFor(keysym) : std::nullopt;
+    if (!key)
+        return false;
+    fake(type, key->first);
+    settle();
+    return true;
+}
+
 bool JourneyDisplay::type(const QString& text)
 {
     const auto shift = keyFor(0xffe1);

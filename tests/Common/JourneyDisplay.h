@@ -42,6 +42,10 @@ public:
     /// (ctrl, shift, alt, super) held, the key pressed and released, the modifiers released. False when a key has no
     /// name this knows.
     bool keys(const QString& combination);
+    /// A named key ("super", "alt", "ctrl") pressed and held (or released) alone: a modifier kept down while other
+    /// keys go, as a user holds it through a window switcher. False when the key has no name this knows.
+    bool holdKey(const QString& name);
+    bool letGoKey(const QString& name);
     /// Text typed key by key ("\n" is Return, "\t" Tab). A character that the keyboard map lacks gets a spare key
     /// of its own for the rest of the test.
     bool type(const QString& text);
@@ -66,6 +70,8 @@ private:
     JourneyDisplay(std::unique_ptr<platform::XcbConnection> connection, quint8 damageEvent);
     quint32 atom(const char* name);
     void fake(quint8 type, quint8 detail, QPoint at = {});
+    /// The named key pressed or released alone.
+    bool fakeNamed(quint8 type, const QString& name);
     void settle();
     /// The key and whether Shift is needed for `keysym`; a spare key is given one when the map lacks it.
     std::optional<std::pair<quint8, bool>> keyFor(quint32 keysym);

@@ -1,18 +1,31 @@
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Common/WaitUntil.h"
+#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
@@ -176,6 +189,296 @@ TEST(SuiteFileDialogTest, AnOpenDialogFollowsALanguageChange)
         EXPECT_EQ(cell(QStringLiteral("nota.txt"), 2), text.comment());
         EXPECT_NE(cell(QStringLiteral("nota.txt"), 2), fileKind);
     }
+}
+
+// The file-type filters of a dialog opened in one language are said in the other once the suite turns to it, those
+// made from MIME types by themselves and the caller's own through `relabelNameFilters`; the filter chosen and the
+// name typed stay.
+TEST(SuiteFileDialogTest, TheFileTypeFiltersFollowALanguageChange)
+{
+    const std::optional<QString> before = L::preferredLanguage();
+    const auto restore = qScopeGuard([&] {
+        L::setPreferredLanguage(before);
+        L::applyLocale();
+    });
+    const auto ownWords = [] {
+        return QStringList{L::string(QStringLiteral("notes.menu.open")) + QStringLiteral(" (*.txt)"),
+                           L::string(QStringLiteral("notes.menu.saveAs")) + QStringLiteral(" (*.text)")};
+    };
+    const struct {
+        const char* what;
+        bool mimeTypes;
+    } kinds[] = {{"MIME types", true}, {"the caller's words", false}};
+    for (const auto& kind : kinds) {
+        for (const auto& [from, to] : {std::pair{QStringLiteral("pt-BR"), QStringLiteral("en")},
+                                       std::pair{QStringLiteral("en"), QStringLiteral("pt-BR")}}) {
+            SCOPED_TRACE(
+                QString(QString::fromLatin1(kind.what) + u' ' + from + QStringLiteral(" to ") + to).toStdString());
+            L::setPreferredLanguage(from);
+            L::applyLocale();
+            QCoreApplication::processEvents();
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            const auto labels = [&] {
+                if (!kind.mimeTypes)
+                    return ownWords();
+                const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+                return QStringList{text.comment() + QStringLiteral(" (") + text.globPatterns().join(u' ') + u')',
+                                   QFileDialog::tr("All files (*)")};
+            };
+            if (kind.mimeTypes) {
+                followSuiteLocale(dialog);
+                dialog.setMimeTypeFilters({QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
+            } else {
+                dialog.setNameFilters(ownWords());
+                followSuiteLocale(dialog, [&](QFileDialog& d) { relabelNameFilters(d, ownWords()); });
+            }
+            auto* box = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(box, nullptr);
+            const auto shown = [&] {
+                QStringList items;
+                for (int i = 0; i < box->count(); ++i)
+                    items << box->itemText(i);
+                return items;
+            };
+            const QStringList fromLabels = labels();
+            ASSERT_EQ(shown(), fromLabels);
+            dialog.selectNameFilter(fromLabels[1]);
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(field, nullptr);
+            field->setText(QStringLiteral("nota.text"));
+
+            L::setPreferredLanguage(to);
+            L::applyLocale();
+            const QStringList toLabels = labels();
+            ASSERT_NE(toLabels, fromLabels) << "the two languages say the filters alike";
+            EXPECT_TRUE(qv::test::waitUntil([&] { return shown() == toLabels; }))
+                << shown().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(dialog.selectedNameFilter(), toLabels[1]);
+            EXPECT_EQ(field->text(), QStringLiteral("nota.text"));
+        }
+    }
+}
+
+// A folder made of its bytes, with a file inside of the same name and ".txt"; false when it could not be made.
+bool makeFolderOfBytes(const QByteArray& folder)
+{
+    if (::mkdir(folder.constData(), 0700) != 0)
+        return false;
+    const QByteArray name = folder.mid(folder.lastIndexOf('/') + 1) + ".txt";
+    const int fd = ::open(QByteArray(folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Takes away what a test made under `root`: Qt's own removal leaves out names that are not UTF-8.
+struct RemovedAtEnd {
+    QByteArray root;
+    ~RemovedAtEnd()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(root.toStdString()), ignored);
+    }
+};
+
+// The row of the dialog's list whose name shows `name`, once the model has read it.
+QModelIndex rowShowing(QFileDialog& dialog, const QString& name)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return {};
+    QModelIndex found;
+    (void)qv::test::waitUntil([&] {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (const QModelIndex index = view->model()->index(row, 0, root); index.data().toString() == name)
+                found = index;
+        return found.isValid();
+    });
+    return found;
+}
+
+void select(QFileDialog& dialog, const QModelIndex& row)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+const struct NameCase {
+    const char* what;
+    QByteArray name;
+} kNames[] = {
+    {"non-ASCII text", QByteArray("Música ç")},
+    {"bytes that are not UTF-8", QByteArray("caf\xe9 \xff\xfe")},
+    {"a line feed", QByteArray("linha\nnova")},
+};
+
+// Saving into a folder whose name holds such bytes: the dialog shows that folder and hands back the path of the
+// name typed there, byte for byte.
+TEST(SuiteFileDialogTest, ASaveDialogKeepsTheFolderWhateverItsBytes)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const RemovedAtEnd removed{QFile::encodeName(home.path())};
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.what);
+        const QByteArray folder = QFile::encodeName(home.path()) + '/' + c.name;
+        ASSERT_TRUE(makeFolderOfBytes(folder));
+        SuiteFileDialog dialog;
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setFolder(FileNameCodec::decode(folder));
+        EXPECT_EQ(FileNameCodec::encode(dialog.folder()), folder);
+        // "Look in" names the folder itself, as it shows.
+        auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_NE(lookIn, nullptr);
+        const QString shows = FileNameCodec::displayed(FileNameCodec::decode(folder));
+        EXPECT_TRUE(qv::test::waitUntil([&] { return lookIn->currentText() == shows; }))
+            << lookIn->currentText().toStdString();
+        // The folder's own file is listed, under the name it shows.
+        EXPECT_TRUE(
+            rowShowing(dialog, FileNameCodec::displayed(FileNameCodec::decode(QByteArray(c.name + ".txt")))).isValid());
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(QStringLiteral("novo.txt"));
+        QStringList told;
+        QObject::connect(&dialog, &SuiteFileDialog::filesChosen, [&](const QStringList& files) { told = files; });
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(dialog.chosenFiles().size(), 1);
+        EXPECT_EQ(FileNameCodec::encode(dialog.chosenFiles().first()), folder + "/novo.txt");
+        EXPECT_EQ(told, dialog.chosenFiles());
+    }
+}
+
+// A folder holding such names lists them as they show; choosing one (a file to open, a folder to choose, a folder
+// to go into) hands back or goes to its own bytes.
+TEST(SuiteFileDialogTest, NamesOfAnyBytesAreListedAndChosenExactly)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray root = QFile::encodeName(home.path());
+    const RemovedAtEnd removed{root};
+    for (const NameCase& c : kNames)
+        ASSERT_TRUE(makeFolderOfBytes(root + '/' + c.name)) << c.what;
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.what);
+        const QString shows = FileNameCodec::displayed(FileNameCodec::decode(c.name));
+        {
+            SuiteFileDialog open;
+            open.setFileMode(QFileDialog::ExistingFile);
+            open.setFolder(FileNameCodec::decode(QByteArray(root + '/' + c.name)));
+            const QModelIndex file = rowShowing(open, shows + QStringLiteral(".txt"));
+            ASSERT_TRUE(file.isValid());
+            select(open, file);
+            open.accept();
+            ASSERT_EQ(open.result(), QDialog::Accepted);
+            ASSERT_EQ(open.chosenFiles().size(), 1);
+            EXPECT_EQ(FileNameCodec::encode(open.chosenFiles().first()), root + '/' + c.name + '/' + c.name + ".txt");
+        }
+        {
+            SuiteFileDialog choose;
+            choose.setFileMode(QFileDialog::Directory);
+            choose.setOption(QFileDialog::ShowDirsOnly);
+            choose.setFolder(FileNameCodec::decode(root));
+            const QModelIndex folder = rowShowing(choose, shows);
+            ASSERT_TRUE(folder.isValid());
+            select(choose, folder);
+            choose.accept();
+            ASSERT_EQ(choose.result(), QDialog::Accepted);
+            ASSERT_EQ(choose.chosenFiles().size(), 1);
+            EXPECT_EQ(FileNameCodec::encode(choose.chosenFiles().first()), root + '/' + c.name);
+        }
+        {
+            SuiteFileDialog walk;
+            walk.setFolder(FileNameCodec::decode(root));
+            const QModelIndex folder = rowShowing(walk, shows);
+            ASSERT_TRUE(folder.isValid());
+            auto* view = walk.findChild<QTreeView*>(QStringLiteral("treeView"));
+            Q_EMIT view->activated(folder);
+            EXPECT_TRUE(qv::test::waitUntil([&] {
+                return FileNameCodec::encode(walk.folder()) == root + '/' + c.name;
+            })) << FileNameCodec::encode(walk.folder()).toStdString();
+            EXPECT_TRUE(rowShowing(walk, shows + QStringLiteral(".txt")).isValid());
+        }
+    }
+}
+
+// A suggested name whose bytes are not UTF-8 names a file Qt cannot see: saving over it still asks first, and the
+// answer is the file's own path.
+TEST(SuiteFileDialogTest, SavingOverANameQtCannotSeeAsksFirst)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray root = QFile::encodeName(home.path());
+    const RemovedAtEnd removed{root};
+    // The folder "nota\xff" holds "nota\xff.txt".
+    ASSERT_TRUE(makeFolderOfBytes(root + "/nota\xff"));
+    const QByteArray existing = root + "/nota\xff/nota\xff.txt";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "kept");
+        SuiteFileDialog dialog;
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setFolder(FileNameCodec::decode(QByteArray(root + "/nota\xff")));
+        dialog.selectFile(FileNameCodec::decode(QByteArray("nota\xff.txt")));
+        bool asked = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                if (QAbstractButton* answer = box->button(replace ? QMessageBox::Yes : QMessageBox::No))
+                    answer->click();
+            }
+        });
+        dialog.accept();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, replace);
+        if (replace) {
+            ASSERT_EQ(dialog.chosenFiles().size(), 1);
+            EXPECT_EQ(FileNameCodec::encode(dialog.chosenFiles().first()), existing);
+        }
+    }
+}
+
+// A folder that cannot be shown (no stand-in can be made for it) is never swapped for another: the dialog refuses
+// to answer from the folder it shows instead, saying which folder and why, until the user moves on.
+TEST(SuiteFileDialogTest, AFolderThatCannotBeShownIsRefusedNotReplaced)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray folder = QFile::encodeName(home.path()) + "/caf\xe9";
+    const RemovedAtEnd removed{folder};
+    ASSERT_TRUE(makeFolderOfBytes(folder));
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    });
+    // Stand-ins are made under the temporary folder, which is not there.
+    qputenv("TMPDIR", QFile::encodeName(home.path()) + "/absent");
+
+    SuiteFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFolder(FileNameCodec::decode(folder));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("novo.txt"));
+    QString said;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->reject();
+        }
+    });
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(said.contains(QStringLiteral("caf\uFFFD"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("UTF-8"))) << said.toStdString();
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "Common/LogCapture.h"
+#include "Common/WaitUntil.h"
 #include "ExplorerCore/ExplorerPreferenceKey.h"
 #include "ExplorerCore/TrashAccess.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "SatellitePaneFixture.h"
@@ -459,8 +462,9 @@ TEST_F(ExplorerPaneTest, TheDialogChooserAsksForOneFolderWhereItIsToldToStart)
     const qv::test::LogCapture capture;
     DialogFolderChooser chooser;
     for (const bool accept : {false, true}) {
-        chooser.chooseFolder(&parent, start, QStringLiteral("Escolher"), QStringLiteral("Pasta inicial"),
-                             [&](std::optional<QString> folder) { answers.append(folder); });
+        chooser.chooseFolder(
+            &parent, start, [] { return QStringLiteral("Escolher"); }, [] { return QStringLiteral("Pasta inicial"); },
+            [&](std::optional<QString> folder) { answers.append(folder); });
         QFileDialog* shown = dialog();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->fileMode(), QFileDialog::Directory);
@@ -480,6 +484,59 @@ TEST_F(ExplorerPaneTest, TheDialogChooserAsksForOneFolderWhereItIsToldToStart)
     EXPECT_FALSE(answers[0]);
     ASSERT_TRUE(answers[1]);
     EXPECT_EQ(QDir(*answers[1]).canonicalPath(), QDir(start + QStringLiteral("/Álbuns")).canonicalPath());
+    for (const QString& message : capture.messages())
+        EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
+}
+
+// The chooser's title and confirming button are said anew when the suite's language changes while it is open.
+TEST_F(ExplorerPaneTest, TheDialogChooserFollowsALanguageChange)
+{
+    const std::optional<QString> before = L::preferredLanguage();
+    const auto restore = qScopeGuard([&] {
+        L::setPreferredLanguage(before);
+        L::applyLocale();
+    });
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // Qt's window system plug-in here cannot pass on a dialog's size hints; it says so once.
+    const qv::test::LogCapture capture;
+    const struct {
+        QString from;
+        QString to;
+    } changes[] = {{QStringLiteral("pt-BR"), QStringLiteral("en")}, {QStringLiteral("en"), QStringLiteral("pt-BR")}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(QString(change.from + QStringLiteral(" to ") + change.to).toStdString());
+        L::setPreferredLanguage(change.from);
+        L::applyLocale();
+        QWidget parent;
+        DialogFolderChooser chooser;
+        bool answered = false;
+        chooser.chooseFolder(
+            &parent, root.path(), [] { return L::string(QStringLiteral("explorer.pane.startFolder.choose")); },
+            [] { return L::string(QStringLiteral("explorer.pane.startFolder.fallback")); },
+            [&](std::optional<QString>) { answered = true; });
+        QFileDialog* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                shown = d;
+        ASSERT_NE(shown, nullptr);
+        const auto said = [](const char* key, const QString& language) {
+            return L::string(QString::fromLatin1(key), language);
+        };
+        ASSERT_NE(said("explorer.pane.startFolder.choose", change.from),
+                  said("explorer.pane.startFolder.choose", change.to));
+        EXPECT_EQ(shown->labelText(QFileDialog::Accept), said("explorer.pane.startFolder.choose", change.from));
+
+        L::setPreferredLanguage(change.to);
+        L::applyLocale();
+        EXPECT_TRUE(qv::test::waitUntil([&] {
+            return shown->labelText(QFileDialog::Accept) == said("explorer.pane.startFolder.choose", change.to);
+        })) << shown->labelText(QFileDialog::Accept).toStdString();
+        EXPECT_EQ(shown->windowTitle(), said("explorer.pane.startFolder.fallback", change.to));
+        EXPECT_EQ(shown->accessibleName(), said("explorer.pane.startFolder.fallback", change.to));
+        shown->reject();
+        EXPECT_TRUE(answered);
+    }
     for (const QString& message : capture.messages())
         EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
 }

@@ -26,11 +26,11 @@ namespace qv::satellites::test {
 /// Answers every question at once with the folder it was given, recording where each one started.
 class ScriptedChooser final : public FolderChooser {
 public:
-    void chooseFolder(QWidget*, const std::optional<QString>& startFolder, const QString& prompt, const QString&,
+    void chooseFolder(QWidget*, const std::optional<QString>& startFolder, const Words& prompt, const Words&,
                       std::function<void(std::optional<QString>)> chosen) override
     {
         starts.append(startFolder);
-        prompts.append(prompt);
+        prompts.append(prompt());
         chosen(answer);
     }
     std::optional<QString> answer;

@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv {
@@ -67,6 +68,11 @@ void ApplicationBusInterface::Open(const QStringList& texts)
     if (m_openRefusal) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::NotSupported, *m_openRefusal);
+        return;
+    }
+    if (m_ending) {
+        if (calledFromDBus())
+            sendErrorReply(ApplicationIdentity::endingError, QStringLiteral("%1 is ending").arg(m_bundleIdentifier));
         return;
     }
     const QStringList paths = FileNameCodec::fromBusTexts(texts);

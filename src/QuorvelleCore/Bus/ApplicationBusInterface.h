@@ -30,6 +30,9 @@ public:
 
     /// From now on every `Open` is answered with this error message and reaches no handler.
     void refuseOpen(const QString& message) { m_openRefusal = message; }
+    /// While set, every `Open` is answered with `ApplicationIdentity::endingError`: the owner is ending and would not
+    /// open the documents, which their caller opens on its own once the name is free.
+    void setEnding(bool ending) { m_ending = ending; }
     /// From now on `Quit` is not answered when it returns: the owner answers through the `QuitReply`.
     void takeQuitReplies() { m_takesQuitReplies = true; }
 
@@ -47,6 +50,7 @@ private:
     const Handlers m_handlers;
     std::optional<QString> m_openRefusal;
     bool m_takesQuitReplies = false;
+    bool m_ending = false;
 };
 
 }  // namespace qv

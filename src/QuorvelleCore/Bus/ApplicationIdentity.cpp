@@ -49,6 +49,11 @@ void ApplicationIdentity::refuseOpen(const QString& message)
     m_interface->refuseOpen(message);
 }
 
+void ApplicationIdentity::setEnding(bool ending)
+{
+    m_interface->setEnding(ending);
+}
+
 void ApplicationIdentity::takeQuitReplies()
 {
     m_interface->takeQuitReplies();

@@ -19,6 +19,8 @@ class ApplicationIdentity final : public QObject {
 public:
     static inline const QString objectPath = QStringLiteral("/app/quorvelle/Application");
     static inline const QString interfaceName = QStringLiteral("app.quorvelle.Application1");
+    /// The error `Open` is answered with while the owner is ending (`setEnding`).
+    static inline const QString endingError = QStringLiteral("app.quorvelle.Application1.Error.Ending");
 
     enum class ClaimError {
         noBus,           ///< no session bus
@@ -39,6 +41,10 @@ public:
     /// For an owner that may decide a quit later: from now on every `Quit` emits `quitReplyRequested` in place
     /// of `quitRequested`, and the caller is answered only through that `QuitReply`.
     void takeQuitReplies();
+
+    /// While the owner ends: `Open` is refused with `endingError` (the caller opens the documents once the name is
+    /// free), until a cancelled end sets it back.
+    void setEnding(bool ending);
 
     /// Exports the object, then takes the name (never queued, never replacing another owner).
     Expected<void, ClaimError> claim();
