@@ -182,7 +182,7 @@ void XcbConnection::whenAnswered(unsigned int sequence, ReplyHandler handler)
 {
     if (m_lost)
         return;
-    m_due.push_back({sequence, std::move(handler)});
+    m_due.add(sequence, std::move(handler));
     flush();
 }
 
@@ -213,7 +213,7 @@ bool XcbConnection::settle(Deadline deadline)
         takeAnswers();
         // Polling may have read events off the socket; the notifier will not see them again.
         scheduleDispatch();
-        if (m_due.empty())
+        if (m_due.isEmpty())
             return true;
         if (hasError()) {
             checkConnection();
@@ -226,27 +226,8 @@ bool XcbConnection::settle(Deadline deadline)
 
 void XcbConnection::takeAnswers()
 {
-    if (m_takingAnswers)
-        return;  // a handler's own wait: the running loop below goes on
-    m_takingAnswers = true;
-    for (bool any = true; any && !m_lost;) {
-        // A handler may ask again, and that answer may be in already.
-        any = false;
-        for (std::size_t i = 0; i < m_due.size();) {
-            void* answer = nullptr;
-            xcb_generic_error_t* error = nullptr;
-            if (!xcb_poll_for_reply(m_connection, m_due[i].sequence, &answer, &error)) {
-                ++i;
-                continue;
-            }
-            std::free(error);
-            const ReplyHandler handler = std::move(m_due[i].handler);
-            m_due.erase(m_due.begin() + std::ptrdiff_t(i));
-            handler(XcbPtr<void>(answer));
-            any = true;
-        }
-    }
-    m_takingAnswers = false;
+    if (!m_lost)
+        m_due.take(m_connection);
 }
 
 bool XcbConnection::readEvents()
@@ -277,7 +258,7 @@ bool XcbConnection::waitForEvent(quint64 mark, const std::function<bool(const xc
             scheduleDispatch();
             continue;
         }
-        if (!m_due.empty())
+        if (!m_due.isEmpty())
             scheduleDispatch();  // a due reply may have been read off the socket
         if (hasError()) {
             checkConnection();

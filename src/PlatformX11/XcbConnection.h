@@ -37,6 +37,28 @@ struct XcbRequestError {
     bool operator==(const XcbRequestError&) const = default;
 };
 
+/// Questions asked once whose answers are kept however late they come, each handed to its handler once it is in.
+/// Both kinds of connection keep theirs here; the connection decides when to look (`take`) and how long to wait.
+class XcbDueReplies final {
+public:
+    using Handler = std::function<void(XcbPtr<void> reply)>;
+
+    void add(unsigned int sequence, Handler handler) { m_due.push_back({sequence, std::move(handler)}); }
+    /// Hands out the replies that have come (null after an X error), without waiting. A handler may ask again, and
+    /// that answer may be in already: it is taken too. A handler's own call while taking does nothing.
+    void take(xcb_connection_t* connection);
+    bool isEmpty() const { return m_due.empty(); }
+    void clear() { m_due.clear(); }
+
+private:
+    struct Due {
+        unsigned int sequence = 0;
+        Handler handler;
+    };
+    std::deque<Due> m_due;
+    bool m_taking = false;
+};
+
 /// A connection of its own to the X server, read from the main loop through a socket notifier. Every X11 reply
 /// in the suite is waited for here.
 ///
@@ -131,7 +153,7 @@ public:
     /// Interns `names` in one batch; an atom without an answer is 0.
     QList<xcb_atom_t> internAtoms(std::span<const char* const> names, Deadline deadline);
 
-    using ReplyHandler = std::function<void(XcbPtr<void> reply)>;
+    using ReplyHandler = XcbDueReplies::Handler;
     /// Hands the reply to request `sequence` (null after an X error) to `handler` whenever it arrives, however late:
     /// from the main loop once the socket was read, or inside `settle`. Never once the connection broke.
     void whenAnswered(unsigned int sequence, ReplyHandler handler);
@@ -149,7 +171,7 @@ public:
     /// deadline passes; true when none is due.
     bool settle(Deadline deadline);
     /// Whether some `whenAnswered` reply has not come yet.
-    bool hasDueReplies() const { return !m_due.empty(); }
+    bool hasDueReplies() const { return !m_due.isEmpty(); }
 
     /// A mark in the stream of events read from the server; `waitForEvent` looks only at events after it.
     quint64 eventMark() const { return m_eventSerial; }
@@ -209,12 +231,7 @@ private:
     QList<xcb_extension_t*> m_extensionsKnown;
     /// The request of the last answered round trip: every request before it has had its answer.
     std::optional<unsigned int> m_syncedSequence;
-    struct DueReply {
-        unsigned int sequence = 0;
-        ReplyHandler handler;
-    };
-    std::deque<DueReply> m_due;
-    bool m_takingAnswers = false;
+    XcbDueReplies m_due;
     std::deque<QueuedEvent> m_queue;
     quint64 m_eventSerial = 0;
     QList<std::shared_ptr<HandlerEntry>> m_handlers;

@@ -68,4 +68,44 @@ const xcb_query_extension_reply_t* XcbThreadConnection::extension(xcb_extension_
     return data && data->present ? data : nullptr;
 }
 
+void XcbThreadConnection::whenAnswered(unsigned int sequence, XcbDueReplies::Handler handler)
+{
+    if (hasError())
+        return;
+    m_due.add(sequence, std::move(handler));
+    xcb_flush(m_connection);
+}
+
+void XcbThreadConnection::syncLater(std::function<void()> done)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(m_connection);
+    whenAnswered(cookie.sequence, [this, sequence = cookie.sequence, done = std::move(done)](XcbPtr<void> reply) {
+        if (reply && !xcbwaits::answeredAfter(m_syncedSequence, sequence))
+            m_syncedSequence = sequence;
+        done();
+    });
+}
+
+void XcbThreadConnection::takeAnswers()
+{
+    m_due.take(m_connection);
+    dropEvents();
+}
+
+bool XcbThreadConnection::settle(Deadline deadline)
+{
+    xcb_flush(m_connection);
+    for (;;) {
+        takeAnswers();
+        if (m_due.isEmpty())
+            return true;
+        if (hasError()) {
+            m_due.clear();
+            return false;
+        }
+        if (!xcbwaits::waitForSocket(m_connection, deadline))
+            return false;
+    }
+}
+
 }  // namespace qv::platform

@@ -51,6 +51,25 @@ public:
     /// The extension's data, or null when the server lacks it or did not answer in time.
     const xcb_query_extension_reply_t* extension(xcb_extension_t* extension, Deadline deadline);
 
+    /// Hands the reply to request `sequence` (null after an X error) to `handler` whenever it arrives, however late:
+    /// inside `takeAnswers` or `settle`, as `XcbConnection::whenAnswered` does from the main loop. Never once the
+    /// connection broke.
+    void whenAnswered(unsigned int sequence, XcbDueReplies::Handler handler);
+    template <class Reply, class Cookie>
+    void whenAnswered(Cookie cookie, std::function<void(XcbPtr<Reply>)> handler)
+    {
+        whenAnswered(cookie.sequence, [handler = std::move(handler)](XcbPtr<void> reply) {
+            handler(XcbPtr<Reply>(static_cast<Reply*>(reply.release())));
+        });
+    }
+    /// A round trip taken whenever it comes back: `done` runs once the server has answered every request sent
+    /// before it, so that the data of the extensions asked for by then is in and can be read without a wait.
+    void syncLater(std::function<void()> done);
+    /// Hands out the `whenAnswered` replies that came, without waiting.
+    void takeAnswers();
+    /// The same, waiting until none is due or the deadline passes; true when none is due.
+    bool settle(Deadline deadline);
+
 private:
     XcbThreadConnection(xcb_connection_t* connection, const xcb_screen_t* screen, Events events);
     void dropEvents();
@@ -59,6 +78,7 @@ private:
     const xcb_screen_t* m_screen = nullptr;
     Events m_events = Events::dropped;
     std::optional<unsigned int> m_syncedSequence;
+    XcbDueReplies m_due;
 };
 
 }  // namespace qv::platform

@@ -38,3 +38,31 @@ bool answeredAfter(const std::optional<unsigned int>& synced, unsigned int seque
 }
 
 }  // namespace qv::platform::xcbwaits
+
+namespace qv::platform {
+
+void XcbDueReplies::take(xcb_connection_t* connection)
+{
+    if (m_taking)
+        return;  // a handler's own wait: the running loop below goes on
+    m_taking = true;
+    for (bool any = true; any && !xcb_connection_has_error(connection);) {
+        any = false;
+        for (std::size_t i = 0; i < m_due.size();) {
+            void* answer = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (!xcb_poll_for_reply(connection, m_due[i].sequence, &answer, &error)) {
+                ++i;
+                continue;
+            }
+            std::free(error);
+            const Handler handler = std::move(m_due[i].handler);
+            m_due.erase(m_due.begin() + std::ptrdiff_t(i));
+            handler(XcbPtr<void>(answer));
+            any = true;
+        }
+    }
+    m_taking = false;
+}
+
+}  // namespace qv::platform

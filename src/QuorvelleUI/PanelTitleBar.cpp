@@ -68,6 +68,12 @@ void PanelTitleBar::setTitle(const QString& title)
     layOut();
 }
 
+void PanelTitleBar::setCloseTitle(const QString& closeTitle)
+{
+    m_close->setAccessibleName(closeTitle);
+    setRerurToolTip(m_close, closeTitle);
+}
+
 QString PanelTitleBar::shownTitle() const
 {
     return m_label->text();

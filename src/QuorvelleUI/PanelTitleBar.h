@@ -26,6 +26,8 @@ public:
 
     QString title() const { return m_title; }
     void setTitle(const QString& title);
+    /// The close button's accessible name and tooltip.
+    void setCloseTitle(const QString& closeTitle);
     /// The text the label shows now, elided to its room.
     QString shownTitle() const;
     /// The bar is moving its window itself: the button is held on it.

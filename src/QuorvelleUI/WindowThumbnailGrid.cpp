@@ -19,7 +19,8 @@ WindowThumbnailGrid::WindowThumbnailGrid(QWidget* parent) : QWidget(parent)
 {
     WindowThumbnailGridAccessible::installFactory();
     setObjectName(QStringLiteral("windowThumbnailGrid"));
-    setAccessibleName(L::string(QStringLiteral("thumbnail.grid")));
+    m_ownName = L::string(QStringLiteral("thumbnail.grid"));
+    setAccessibleName(m_ownName);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -27,6 +28,21 @@ WindowThumbnailGrid::WindowThumbnailGrid(QWidget* parent) : QWidget(parent)
 WindowThumbnailGrid::~WindowThumbnailGrid()
 {
     dropAccessibilityCache();
+}
+
+void WindowThumbnailGrid::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // A panel lives as long as its module: its names follow the suite's language, the buttons' on their next reading.
+    // A name its owner gave (an identifier) stays.
+    if (accessibleName() == m_ownName) {
+        m_ownName = L::string(QStringLiteral("thumbnail.grid"));
+        setAccessibleName(m_ownName);
+    }
+    dropAccessibilityCache();
+    update();
 }
 
 void WindowThumbnailGrid::setCells(QList<ThumbnailCell> cells)

@@ -79,6 +79,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void pointerMoved(QPointF point);
@@ -101,6 +102,8 @@ private:
     ThumbnailActionSet m_actions = ThumbnailActions::defaultEnabled();
     std::optional<qsizetype> m_hoveredIndex;
     std::optional<QList<QAccessibleInterface*>> m_accessibilityButtons;
+    /// The name the grid gave itself, in the language of the last change.
+    QString m_ownName;
     // Drawn frames kept between paints; painting changes nothing the grid shows.
     mutable ThumbnailBoxFrame m_boxFrame;
     mutable ElidedTextCache m_elidedTexts;

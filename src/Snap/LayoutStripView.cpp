@@ -23,14 +23,27 @@ LayoutStripView::LayoutStripView(QWidget* parent) : QWidget(parent), m_closeButt
 {
     setObjectName(QStringLiteral("snap.panel.strip"));
     setAccessibleName(QStringLiteral("snap.panel.strip"));
-    const QString cancel = L::string(QStringLiteral("snap.panel.cancel"));
     m_closeButton->setObjectName(QStringLiteral("snap.panel.cancel"));
-    m_closeButton->setAccessibleName(cancel);
+    nameCloseButton();
     m_closeButton->setAutoRaise(true);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    setRerurToolTip(m_closeButton, cancel);
     m_closeButton->installEventFilter(this);
     placeCloseButton();
+}
+
+void LayoutStripView::nameCloseButton()
+{
+    const QString cancel = L::string(QStringLiteral("snap.panel.cancel"));
+    m_closeButton->setAccessibleName(cancel);
+    setRerurToolTip(m_closeButton, cancel);
+}
+
+void LayoutStripView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The panel lives as long as the module: its button follows the suite's language.
+    if (event->type() == QEvent::LanguageChange)
+        nameCloseButton();
 }
 
 bool LayoutStripView::eventFilter(QObject* watched, QEvent* event)

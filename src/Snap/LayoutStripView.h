@@ -60,9 +60,12 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void hover(const QPointF& point);
+    /// The close button's name and tooltip, in the suite's language.
+    void nameCloseButton();
     void placeCloseButton();
 
     LayoutStripMetrics m_metrics{1.0};

@@ -180,6 +180,11 @@ QCoro::Task<void> runCapture(QPointer<SwitcherModule> self, std::shared_ptr<bool
         apply(images);
     if (misses.isEmpty())
         co_return;
+    // The table of capturable windows follows the window list a little behind: a window that just opened (while the
+    // panel shows, or just before it) would be captured as none and keep its placeholder for the whole session.
+    co_await provider->refreshShareableWindows();
+    if (*cancelled || !self)
+        co_return;
 
     const auto startCapture = [&](const windowkit::WindowHandle& handle) {
         return provider->thumbnail(handle, size).then([handle](const QImage& image) { return Result{handle, image}; });

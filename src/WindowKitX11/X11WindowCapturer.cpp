@@ -91,13 +91,29 @@ bool X11WindowCapturer::connect()
     // lasts as long as this connection.
     xcb_composite_redirect_subwindows(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     m_sharedMemory = false;
-    if (m_allowSharedMemory && connection->extension(&xcb_shm_id, deadline)) {
-        const auto shm = connection->reply<xcb_shm_query_version_reply_t>(xcb_shm_query_version(c), deadline);
-        // Attaching a memory file needs 1.2.
-        m_sharedMemory = shm && (shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2));
-    }
     m_connection = std::move(connection);
+    if (m_allowSharedMemory)
+        askSharedMemory(deadline);
     return true;
+}
+
+void X11WindowCapturer::askSharedMemory(Deadline deadline)
+{
+    // Asked once and taken whenever answered: on a busy server the answers may miss this wait, and the capturer
+    // would read the slow plain way for its life.
+    xcb_prefetch_extension_data(m_connection->raw(), &xcb_shm_id);
+    m_connection->syncLater([this] {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(m_connection->raw(), &xcb_shm_id);
+        if (!data || !data->present)
+            return;
+        m_connection->whenAnswered<xcb_shm_query_version_reply_t>(
+            xcb_shm_query_version(m_connection->raw()), [this](platform::XcbPtr<xcb_shm_query_version_reply_t> shm) {
+                // Attaching a memory file needs 1.2.
+                m_sharedMemory =
+                    shm && (shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2));
+            });
+    });
+    m_connection->settle(deadline);
 }
 
 X11WindowCapturer::Segment* X11WindowCapturer::segment(qint64 bytes)
@@ -135,6 +151,7 @@ QImage X11WindowCapturer::capture(quint32 window, const QSizeF& maxSize, qreal r
 {
     if (!(ratio > 0) || !std::isfinite(ratio) || !connect())
         return {};
+    m_connection->takeAnswers();
     xcb_connection_t* c = m_connection->raw();
     const Deadline deadline = Deadline::fromNow(platform::XcbConnection::workerReplyTimeout);
     const auto geometryCookie = xcb_get_geometry(c, window);

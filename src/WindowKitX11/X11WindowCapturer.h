@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSizeF>
 
+#include "PlatformX11/XcbConnection.h"
+
 namespace qv::platform {
 class XcbThreadConnection;
 }
@@ -15,7 +17,7 @@ namespace qv::windowkit {
 /// Takes still images of single windows over a connection of its own (`XcbThreadConnection`), opened on first use:
 /// the root's subwindows are redirected automatically (Composite), so a window's pixmap holds all of it, covered
 /// parts included; the pixmap is read with MIT-SHM through a shared memory file (plain GetImage when the server
-/// lacks MIT-SHM 1.2 or it is turned off), scaled once, smoothly, and depth-24 pixels are made opaque.
+/// lacks MIT-SHM 1.2, until its late answer comes, or it is turned off), scaled once, smoothly, and depth-24 pixels are made opaque.
 ///
 /// Only windows of depth 24 or 32 in 32-bit pixels of the host's byte order are captured, and none larger than
 /// `maxCapturePixels`. Every reply is awaited with a deadline. A window that is not viewable (minimised, on another
@@ -38,11 +40,15 @@ public:
     /// application's window inside the frame) a frame whose client is gone or not viewable yields none too: a
     /// window manager lets go of the frame of a window that went in its own time.
     QImage capture(quint32 window, const QSizeF& maxSize, qreal ratio, quint32 client = 0);
+    /// Whether captures read through shared memory now; a late answer of the server turns it on at a later capture.
+    bool usesSharedMemory() const { return m_sharedMemory; }
 
 private:
     struct Segment;
 
     bool connect();
+    /// Asks whether MIT-SHM 1.2 is there, taking the answers that miss `deadline` at a later capture.
+    void askSharedMemory(platform::XcbConnection::Deadline deadline);
     /// The shared memory segment, at least `bytes` long; null when it cannot be had.
     Segment* segment(qint64 bytes);
     QImage readShared(quint32 pixmap, int width, int height, qint64 stride, bool opaque, const QSize& target);

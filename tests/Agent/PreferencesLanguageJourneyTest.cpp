@@ -15,7 +15,6 @@
 namespace qv::agent::languagejourney {
 
 using qv::test::Accessible;
-using qv::test::AccessibleState;
 using qv::test::LocaleJourneyCase;
 
 class PreferencesLanguageJourney : public qv::test::TrayJourney,
@@ -64,28 +63,7 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
     journey->display().watch(frame);
     ASSERT_EQ(journey->display().textProperty(frame, "_NET_WM_NAME"), text("prefs.title", before));
 
-    // The language box of the general page, named by the option it shows (the suite's language), opened by a
-    // click once scrolled into the window; the other language picked in the list it shows by its first letters, then
-    // Return. Keys, not a click on the item: the box may ignore a release that comes within a double click's time of
-    // its list opening, and no event tells when that time is over. The list's items read as showing even while it
-    // is closed: the list itself tells that it opened.
-    const auto optionTitle = [](const QString& language, const QString& in) {
-        return text(language == QStringLiteral("en") ? "prefs.general.language.en" : "prefs.general.language.ptBR", in);
-    };
-    const Accessible box = journey->waitFor(window, QStringLiteral("combo box"), optionTitle(before, before));
-    ASSERT_FALSE(box.isNull()) << journey->describe();
-    ASSERT_TRUE(scrollIntoView(window, box));
-    journey->display().click(box.center());
-    const Accessible list = journey->waitFor(box, [](const Accessible& o) {
-        return o.role() == QStringLiteral("list") && o.has(AccessibleState::showing) && !o.extents().isEmpty();
-    });
-    ASSERT_FALSE(list.isNull()) << box.describe().toStdString();
-    const QString option = optionTitle(after, before);
-    const Accessible item = list.find(QStringLiteral("list item"), option);
-    ASSERT_FALSE(item.isNull()) << list.describe().toStdString();
-    ASSERT_TRUE(journey->display().type(option.left(3)));
-    ASSERT_TRUE(journey->waitFor([&] { return item.has(AccessibleState::selected); })) << list.describe().toStdString();
-    ASSERT_TRUE(journey->display().keys(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(chooseLanguage(window, before, after));
 
     // The window, at once: its title where the window manager shows it and on the accessibility bus.
     const QString title = text("prefs.title", after);
@@ -112,7 +90,7 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
         << want.join(QStringLiteral("\", \"")).toStdString() << "\" and none of \""
         << gone.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
         << shown.join(u'\n').toStdString();
-    EXPECT_FALSE(window.find(QStringLiteral("combo box"), optionTitle(after, after)).isNull())
+    EXPECT_FALSE(window.find(QStringLiteral("combo box"), languageOption(after, after)).isNull())
         << window.describe().toStdString();
 
     // The icon itself: its tooltip, shown as the pointer rests on it, and the name of its menu (below).

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/KeptLanguage.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -264,6 +265,36 @@ TEST(WindowThumbnailGridTest, AccessibilityButtonsForEveryCellThatShowsActions)
             e.enabled ? QList<std::pair<A, qsizetype>>{{e.action, e.index}} : QList<std::pair<A, qsizetype>>{};
         EXPECT_EQ(rec.actions, fired);
     }
+}
+
+// A panel keeps its grid for its module's life: after a language change the grid's own name and its buttons' names
+// are in the new language, while a name its owner gave (an identifier) stays.
+TEST(WindowThumbnailGridTest, NamesFollowALanguageChangeButAnOwnersNameStays)
+{
+    test::KeptLanguage language;
+    language.choose("en");
+    WindowThumbnailGrid own;
+    WindowThumbnailGrid named;
+    named.setAccessibleName(QStringLiteral("snap.assist.grid.0"));
+    for (WindowThumbnailGrid* grid : {&own, &named}) {
+        grid->setActions({A::minimize});
+        grid->setCells({cell(0)});
+    }
+    QAccessibleInterface* buttons = QAccessible::queryAccessibleInterface(&own);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->childCount(), 2);
+    ASSERT_EQ(buttons->child(0)->text(QAccessible::Name),
+              L::string(ThumbnailActions::labelKey(A::minimize), QStringLiteral("en")));
+
+    language.choose("pt-BR");
+    QEvent changed(QEvent::LanguageChange);
+    for (WindowThumbnailGrid* grid : {&own, &named})
+        QCoreApplication::sendEvent(grid, &changed);
+    EXPECT_EQ(own.accessibleName(), L::string(QStringLiteral("thumbnail.grid"), QStringLiteral("pt-BR")));
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("snap.assist.grid.0"));
+    ASSERT_EQ(buttons->childCount(), 2);
+    EXPECT_EQ(buttons->child(0)->text(QAccessible::Name),
+              L::string(ThumbnailActions::labelKey(A::minimize), QStringLiteral("pt-BR")));
 }
 
 TEST(WindowThumbnailGridTest, AccessibilityCacheSurvivesSelectionButNotActions)

@@ -279,6 +279,44 @@ TEST_F(SwitcherModuleTest, ThumbnailsFillInOrderSixAtATimeInSpacedBatches)
     EXPECT_EQ(m_panel->renderCount(), rendersAfterClose) << "results after the panel closed are dropped";
 }
 
+// A window that opens while the panel shows is captured once the provider's table of capturable windows, which follows
+// the window list a little behind, has been read again: its cell gets its image instead of keeping a placeholder.
+TEST_F(SwitcherModuleTest, AWindowOpenedWhileThePanelShowsGetsItsImage)
+{
+    m_thumbnails.keepTable([this] {
+        QList<quint32> ids;
+        for (const windowkit::WindowInfo& info : m_env.service().windows())
+            if (info.handle.id)
+                ids.append(*info.handle.id);
+        return ids;
+    });
+    makeModule(0ms);
+    ASSERT_TRUE(m_module->start());
+    m_capture->simulateHotkey(windowsBinding());
+    ASSERT_TRUE(m_panel);
+    const WindowHandle opened = m_env.open({.frame = QRectF(40, 40, 300, 200),
+                                            .title = QStringLiteral("Nova"),
+                                            .appName = "Extra",
+                                            .bundleID = QStringLiteral("org.example.extra"),
+                                            .ownerPID = 400});
+    standardize();
+    // Any event of a window makes the panel read its list again.
+    m_env.retitle(opened, QStringLiteral("Nova janela"));
+    drainEvents();
+    const auto cellOf = [this](const WindowHandle& window) -> std::optional<ui::ThumbnailCell> {
+        for (const ui::ThumbnailCell& cell : m_panel->cells())
+            if (cell.handle == window)
+                return cell;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(cellOf(opened)) << "the new window is listed";
+    ASSERT_TRUE(m_thumbnails.requestedIDs().contains(opened.id)) << "the new window is captured";
+    m_env.advance(100ms);
+    m_thumbnails.finish(*opened.id, filled(QSize(8, 8), 0xff00ff00));
+    drainEvents();
+    EXPECT_EQ(cellOf(opened)->thumbnail.pixel(0, 0), 0xff00ff00u) << "the new window keeps a placeholder";
+}
+
 TEST_F(SwitcherModuleTest, StaleImagesOfHiddenWindowsAndFailedCaptures)
 {
     const double now = windowkit::ThumbnailCache::seconds(m_env.scheduler().now());

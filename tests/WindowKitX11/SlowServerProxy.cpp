@@ -73,9 +73,35 @@ int connectToServer(const QByteArray& number)
     return -1;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+/// Sends `bytes` with the descriptors `passing` attached to their first part (as a client passes a memory file with
+/// its request), which are then closed here.
+bool writeAll(int fd, const QByteArray& bytes, std::vector<int>& passing)
 {
     qsizetype done = 0;
+    if (!passing.empty() && !bytes.isEmpty()) {
+        iovec part{const_cast<char*>(bytes.constData()), std::size_t(bytes.size())};
+        std::vector<char> control(CMSG_SPACE(sizeof(int) * passing.size()));
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * passing.size());
+        std::memcpy(CMSG_DATA(header), passing.data(), sizeof(int) * passing.size());
+        ssize_t n = -1;
+        do
+            n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        for (const int passed : passing)
+            ::close(passed);
+        passing.clear();
+        if (n <= 0)
+            return false;
+        done = n;
+    }
     while (done < bytes.size()) {
         // A peer that hung up must end the link, not the test process.
         const ssize_t n = ::send(fd, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -86,6 +112,12 @@ bool writeAll(int fd, const QByteArray& bytes)
         done += n;
     }
     return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    std::vector<int> none;
+    return writeAll(fd, bytes, none);
 }
 
 }  // namespace
@@ -104,9 +136,13 @@ struct SlowServerProxy::Link {
     bool holding = false;
     QByteArray held;
     std::vector<quint16> extensionQueries;
+    /// Descriptors the client passed (a shared memory file), sent on with the next requests.
+    std::vector<int> passing;
 
     ~Link()
     {
+        for (const int fd : passing)
+            ::close(fd);
         if (client >= 0)
             ::close(client);
         if (server >= 0)
@@ -231,14 +267,34 @@ void SlowServerProxy::accept()
 bool SlowServerProxy::pump(Link& link, bool fromClient)
 {
     char buffer[65536];
-    const ssize_t n = ::read(fromClient ? link.client : link.server, buffer, sizeof buffer);
-    if (n <= 0)
-        return false;
     if (fromClient) {
+        iovec part{buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(link.client, &message, MSG_CMSG_CLOEXEC);
+        if (n <= 0)
+            return false;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                link.passing.push_back(fd);
+            }
+        }
         // Requests go on at once; only what comes back is held.
         link.fromClient.append(buffer, n);
-        return writeAll(link.server, takeRequests(link));
+        return writeAll(link.server, takeRequests(link), link.passing);
     }
+    const ssize_t n = ::read(link.server, buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
     link.fromServer.append(buffer, n);
     forwardFromServer(link);
     return true;

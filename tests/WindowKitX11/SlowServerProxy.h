@@ -14,7 +14,8 @@ namespace qv::windowkit::test {
 /// abstract socket, so no file is made), that forwards everything both ways until told to hold. From the first
 /// request a rule matches on, it holds back every reply, error and event the server sends about that request or
 /// later ones, in order, until released: to its client the server simply answers late. It can also hide an
-/// extension (the server's answer to QueryExtension says it is absent).
+/// extension (the server's answer to QueryExtension says it is absent). Descriptors a client passes with its
+/// requests (a shared memory file) go on to the server with them.
 ///
 /// Several clients may connect; a rule applies to the first request that matches on any of them.
 class SlowServerProxy final {

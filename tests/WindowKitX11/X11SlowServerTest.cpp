@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <xcb/res.h>
+#include <xcb/shm.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKitX11/ScreenCaptureThumbnails.h"
 #include "WindowKitX11/WindowDetailsReader.h"
+#include "WindowKitX11/X11WindowCapturer.h"
 #include "WindowKitX11/X11WindowConnection.h"
 #include "WindowKitX11/X11WindowObserver.h"
 #include "WindowKitX11/X11WindowService.h"
@@ -44,6 +46,7 @@ SlowServerProxy::Rule rootProperty(quint32 root)
 }
 
 constexpr quint8 kInternAtom = 16;
+constexpr quint8 kQueryExtensionRequest = 98;
 
 /// Whether `events` hold a title change of `window` to `title`.
 bool hasTitleChange(const QList<WindowEvent>& events, quint32 window, const QString& title)
@@ -401,6 +404,57 @@ TEST_F(X11SlowServerTest, SetUpAnswersThatComeLateAreTakenAndTheObserverLeavesIt
         EXPECT_TRUE(ownEvents.isEmpty() || ownEvents.last() == QStringLiteral("destroyed"))
             << qPrintable(ownEvents.join(u' '));
     }
+}
+
+}  // namespace qv::windowkit::test
+
+namespace qv::windowkit::test {
+
+// A capturer opened while the server is busy gets its MIT-SHM answers late: it takes them at a later capture and
+// reads through shared memory from then on, not the slower plain way for its life.
+TEST_F(X11SlowServerTest, ACapturerTakesItsSharedMemoryAnswersWhenTheyComeLate)
+{
+    const xcb_query_extension_reply_t* shm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (shm = service().connection().extension(&xcb_shm_id, X11WindowConnection::Deadline::fromNow()));
+    }));
+    const quint8 shmOpcode = shm->major_opcode;
+    auto opened = platform::XcbConnection::open();
+    ASSERT_TRUE(opened);
+    platform::XcbConnection& x = **opened;
+    x.setWaitBound(std::chrono::milliseconds(kWaitMs));
+    const quint32 window = xcb_generate_id(x.raw());
+    const uint32_t unmanaged = 1;
+    xcb_create_window(x.raw(), XCB_COPY_FROM_PARENT, window, x.root(), 200, 200, 120, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+    xcb_map_window(x.raw(), window);
+    ASSERT_TRUE(x.sync(platform::XcbConnection::Deadline::fromNow(std::chrono::milliseconds(kWaitMs))));
+    const QSizeF box(100, 100);
+
+    struct Case {
+        const char* name;
+        SlowServerProxy::Rule holdFrom;
+    };
+    const std::array<Case, 2> cases{{
+        // The request's first word is the name's length: 7 for "MIT-SHM".
+        {"the extension's answer late",
+         [](const Request& r) { return r.opcode == kQueryExtensionRequest && (r.firstWord & 0xffff) == 7; }},
+        {"the version late", [shmOpcode](const Request& r) { return r.opcode == shmOpcode && r.data == 0; }},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11WindowCapturer capturer(proxy().displayName());
+        proxy().holdFrom(c.holdFrom);
+        EXPECT_TRUE(capturer.capture(window, box, 1.0).isNull()) << "nothing was late";
+        EXPECT_FALSE(capturer.usesSharedMemory());
+        proxy().release();
+        // The first capture after the release brings the late answers in behind its own; the next one takes them.
+        EXPECT_FALSE(capturer.capture(window, box, 1.0).isNull());
+        EXPECT_FALSE(capturer.capture(window, box, 1.0).isNull());
+        EXPECT_TRUE(capturer.usesSharedMemory()) << "the late answers were never taken";
+    }
+    xcb_destroy_window(x.raw(), window);
+    x.flush();
 }
 
 }  // namespace qv::windowkit::test

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -187,21 +188,40 @@ bool TestClient::waitUntilManaged(int count)
     X11WindowConnection* connection = checkConnection();
     if (!connection)
         return false;
-    return waitUntil([this, count, connection] {
-        if (m_windows.size() < count)
+    // What is still missing, said when the wait ends without it: a rare stall here has been the window manager's or
+    // the client's, and only this tells which.
+    QString missing;
+    const bool managed = waitUntil([this, count, connection, &missing] {
+        if (m_windows.size() < count) {
+            missing = QStringLiteral("%1 of %2 windows made").arg(m_windows.size()).arg(count);
             return false;
+        }
         const auto clients = WindowDetailsReader::cardinals(*connection, connection->root(),
                                                             connection->atom(X11Atom::NetClientList), 65536);
-        if (!clients)
+        if (!clients) {
+            missing = QStringLiteral("no client list");
             return false;
+        }
         for (const quint32 window : std::as_const(m_windows)) {
-            if (!hasLine(QStringLiteral("mapped 0x%1").arg(window, 0, 16)) || !clients->contains(window))
+            const QString id = QStringLiteral("0x%1").arg(window, 0, 16);
+            if (!hasLine(QStringLiteral("mapped ") + id)) {
+                missing = QStringLiteral("%1 not mapped by its client").arg(id);
                 return false;
-            if (!WindowDetailsReader::cardinals(*connection, window, connection->atom(X11Atom::NetFrameExtents), 4))
+            }
+            if (!clients->contains(window)) {
+                missing = QStringLiteral("%1 not in the window manager's client list").arg(id);
                 return false;
+            }
+            if (!WindowDetailsReader::cardinals(*connection, window, connection->atom(X11Atom::NetFrameExtents), 4)) {
+                missing = QStringLiteral("%1 without frame extents").arg(id);
+                return false;
+            }
         }
         return true;
     });
+    if (!managed)
+        qWarning().noquote() << QStringLiteral("not managed: %1; client said: %2").arg(missing, m_lines.join(u'|'));
+    return managed;
 }
 
 bool TestClient::waitForLine(const QString& line)
