@@ -11,12 +11,16 @@
 //
 //   scripts/test-session build/bench/ClipboardModuleBench
 //
+// DrivenBurst (ClipboardModuleBench+Burst.cpp): a burst of copies through the module as the agent builds it.
+//
 // The hot key reaches the module as the coordinator hands it over (the key grab itself is left out), and the copies
 // of the 10^4 items come through an in-memory clipboard, so only the module, its store and the panel are measured.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -32,9 +36,11 @@
 #include <xcb/xcb.h>
 
 #include "Clipboard/PasteboardReading.h"
+#include "ClipboardModuleBench.h"
 #include "ClipboardX11/ClipboardModule.h"
 #include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
+#include "ClipboardX11BenchOwner.h"
 #include "Goals.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
@@ -45,21 +51,13 @@ namespace {
 
 using namespace qv;
 using namespace qv::clipboard;
+using qv::bench::clipboardmodule::NoKeystroke;
+using qv::bench::clipboardmodule::NoWriter;
+using qv::bench::clipboardmodule::waitFor;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kItems = 10'000;
 constexpr int kItemBytes = 10'240;
-
-bool waitFor(const std::function<bool()>& condition, int ms = 60'000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 /// Every read finds the next of a numbered series of distinct texts.
 class SeriesReader final : public PasteboardReading {
@@ -76,16 +74,6 @@ public:
         return s;
     }
     qint64 count = 0;
-};
-
-class NoWriter final : public PasteboardWriting {
-public:
-    qint64 write(const ClipboardItem&, bool) override { return 0; }
-};
-
-class NoKeystroke final : public KeystrokeSynthesizing {
-public:
-    bool sendPasteShortcut() override { return false; }
 };
 
 qint64 residentBytes()
@@ -530,6 +518,9 @@ BENCHMARK(BM_CaptureMemory)
 
 int main(int argc, char** argv)
 {
+    // The burst's owner, started by BM_DrivenBurst.
+    if (argc == 4 && std::strcmp(argv[1], "--drive-owner") == 0)
+        return qv::bench::driveOwner(std::atoi(argv[2]), std::atoi(argv[3]));
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(kMemoryCaseVariable)) {
         const QByteArray measured = measureHistoryMemory();

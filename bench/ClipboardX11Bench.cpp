@@ -326,7 +326,9 @@ std::tuple<int, int, int> tallySeen(const QList<int>& seen)
 }
 
 // What an `xclip -quiet` told on stderr: that it took the selection, and each data request it served (TARGETS is
-// not counted: "request number 2" is printed once the first data was sent).
+// not counted: "request number 2" is printed once the first data was sent). xclip serves whatever reaches it, also a
+// question asked for an earlier copy that the server passed on to it after it took the selection, which the reader
+// drops (it would name the wrong copy): a copy lost though served was not necessarily read.
 struct XclipTold {
     bool took = false;
     bool servedData = false;

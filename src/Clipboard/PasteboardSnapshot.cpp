@@ -69,6 +69,7 @@ QJsonValue PasteboardSnapshot::toJson() const
         {QStringLiteral("tooLarge"), refused},
         {QStringLiteral("ownerPid"), ownerPid ? QJsonValue(double(*ownerPid)) : QJsonValue()},
         {QStringLiteral("ownerBundleIDs"), QJsonArray::fromStringList(ownerBundleIDs)},
+        {QStringLiteral("frontmostBundleID"), optionalString(frontmostBundleID)},
     });
 }
 
@@ -90,11 +91,13 @@ json::Decoded<PasteboardSnapshot> PasteboardSnapshot::fromJson(const QJsonValue&
     auto hint = optionalMember<QString>(o, u"passwordHint");
     auto pid = optionalMember<qint64>(o, u"ownerPid");
     auto owners = optionalMember<QStringList>(o, u"ownerBundleIDs");
+    auto frontmost = optionalMember<QString>(o, u"frontmostBundleID");
     for (const json::DecodeError* error :
          {count ? nullptr : &count.error(), types ? nullptr : &types.error(), string ? nullptr : &string.error(),
           rtf ? nullptr : &rtf.error(), image ? nullptr : &image.error(), size ? nullptr : &size.error(),
           urls ? nullptr : &urls.error(), bundle ? nullptr : &bundle.error(), name ? nullptr : &name.error(),
-          hint ? nullptr : &hint.error(), pid ? nullptr : &pid.error(), owners ? nullptr : &owners.error()}) {
+          hint ? nullptr : &hint.error(), pid ? nullptr : &pid.error(), owners ? nullptr : &owners.error(),
+          frontmost ? nullptr : &frontmost.error()}) {
         if (error)
             return Unexpected(*error);
     }
@@ -125,6 +128,7 @@ json::Decoded<PasteboardSnapshot> PasteboardSnapshot::fromJson(const QJsonValue&
     s.passwordHint = *hint;
     s.ownerPid = *pid;
     s.ownerBundleIDs = owners->value_or(QStringList());
+    s.frontmostBundleID = *frontmost;
     return s;
 }
 

@@ -38,8 +38,13 @@ struct PasteboardSnapshot {
     std::optional<QByteArray> imageData;
     std::optional<ImageSize> imageSize;
     QList<QUrl> fileURLs;
+    /// The application of the selection owner's process, the item's source; none where no application can be
+    /// named (a program without a window), never the one in front.
     std::optional<QString> sourceBundleID;
     std::optional<QString> sourceName;
+    /// The application in front as the copy was read: its exclusion also keeps a copy out (a helper it started may
+    /// own the selection).
+    std::optional<QString> frontmostBundleID;
     /// The content of the password manager's hint target, when offered.
     std::optional<QString> passwordHint;
     /// Representations the reader refused by size.

@@ -242,8 +242,10 @@ std::optional<ClipboardItem> PasteboardWatcher::item(const PasteboardSnapshot& s
         return std::nullopt;
     if (rules.ignoresRemoteItems && s.types.contains(remoteType))
         return std::nullopt;
-    if (s.sourceBundleID && rules.excludedBundleIDs.contains(*s.sourceBundleID))
-        return std::nullopt;
+    for (const auto& app : {s.sourceBundleID, s.frontmostBundleID}) {
+        if (app && rules.excludedBundleIDs.contains(*app))
+            return std::nullopt;
+    }
     for (const QString& owner : s.ownerBundleIDs) {
         if (rules.excludedBundleIDs.contains(owner))
             return std::nullopt;

@@ -61,7 +61,7 @@ public:
     void setRules(const CaptureRules& rules) { m_rules = rules; }
     /// The text of a placeholder for content refused by size.
     void setOversizedReason(ClipboardStore::OversizedReason reason);
-    /// How the selection owner's process maps to applications; without it only the frontmost one is checked.
+    /// How the selection owner's process maps to applications, where the reader does not say.
     void setOwnerApplications(OwnerApplications lookup) { m_ownerApplications = std::move(lookup); }
     int pendingBuildCount() const { return int(m_builds.size()); }
 

@@ -15,6 +15,12 @@ void ClipboardListModel::setItems(QList<ClipboardItem> items)
     endResetModel();
 }
 
+void ClipboardListModel::retell()
+{
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, 0));
+}
+
 ClipboardRowView::Content ClipboardListModel::content(int row) const
 {
     if (row < 0 || row >= m_items.size())

@@ -25,6 +25,8 @@ public:
     /// Replaces every row at once.
     void setItems(QList<ClipboardItem> items);
     const QList<ClipboardItem>& items() const { return m_items; }
+    /// Every row is written again (its texts changed language), selection and all kept.
+    void retell();
 
     /// The row's content; a default value for a row outside the list.
     ClipboardRowView::Content content(int row) const;

@@ -66,7 +66,7 @@ public:
         std::function<void()> beep;
         ScreenLockFactory screenLock;
         std::function<void(const QList<QUrl>& urls)> revealFiles;
-        /// The application identities of the selection owner's process; none: only the frontmost one counts.
+        /// The application identities of the selection owner's process, where the reader does not name them.
         PasteboardWatcher::OwnerApplications ownerApplications;
         std::chrono::milliseconds pollInterval = PasteboardWatcher::defaultInterval;
         /// While the module runs without a reader (the X server too busy to answer its start, at login say), it

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ClipboardX11/ClipboardPanel.h"
+#include "ClipboardX11/OwnerSource.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
@@ -36,15 +37,7 @@ ClipboardModule::Collaborators systemCollaborators(SettingsStore& settings, wind
     c.reader = [&windows, current](qint64 byteCap) -> std::optional<ClipboardModule::Reader> {
         auto options = SystemPasteboardReader::defaultOptions();
         options.byteCap = byteCap;
-        const auto source = [&windows] {
-            SystemPasteboardReader::Source s;
-            if (const auto focused = windows.focusedWindow()) {
-                s.bundleID = focused->bundleID;
-                s.name = focused->appName;
-            }
-            return s;
-        };
-        auto started = SystemPasteboardReader::start(source, options);
+        auto started = SystemPasteboardReader::start(ownerSource(windows), options);
         if (!started) {
             qCWarning(lcClipboard).noquote()
                 << QStringLiteral("leitor da área de transferência: %1").arg(started.error());
@@ -86,14 +79,7 @@ ClipboardModule::Collaborators systemCollaborators(SettingsStore& settings, wind
     c.revealFiles = [](const QList<QUrl>& urls) {
         (void)FileRevealer::reveal(urls, QDBusConnection::sessionBus(), &platform::DesktopOpener::open);
     };
-    c.ownerApplications = [&windows](qint64 pid) {
-        QStringList ids;
-        for (const windowkit::WindowInfo& info : windows.windows()) {
-            if (info.handle.ownerPID == pid && info.bundleID && !ids.contains(*info.bundleID))
-                ids.append(*info.bundleID);
-        }
-        return ids;
-    };
+    // The reader names the owner's applications with its source: one listing of the windows a copy.
     return c;
 }
 

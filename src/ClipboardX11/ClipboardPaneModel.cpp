@@ -90,7 +90,7 @@ QString ClipboardPaneModel::appName(const QString& desktopID)
 
 QString ClipboardPaneModel::systemChooseApplication(QWidget* parent)
 {
-    QFileDialog dialog(parent);
+    ui::SuiteFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("clipboard.prefs.excludedAdd.dialog"));
     dialog.setAccessibleName(L::string(QStringLiteral("clipboard.prefs.excludedAdd")));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -103,14 +103,14 @@ QString ClipboardPaneModel::systemChooseApplication(QWidget* parent)
             folders.append(folder);
     }
     if (!folders.isEmpty())
-        dialog.setDirectory(folders.last());
+        dialog.setFolder(folders.last());
     QList<QUrl> places;
     for (const QString& folder : folders)
         places.append(QUrl::fromLocalFile(folder));
     dialog.setSidebarUrls(places);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.chosenFiles().constFirst();
 }
 
 void ClipboardPaneModel::addExcludedApp(QWidget* dialogParent)

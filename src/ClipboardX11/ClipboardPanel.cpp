@@ -91,13 +91,35 @@ ClipboardPanel::ClipboardPanel(Environment environment)
     : ui::OverlayPanel(ui::OverlayPanel::floatingLevel), m_env(std::move(environment))
 {
     named(this, QStringLiteral("clipboardPanel"));
-    setWindowTitle(L::string(QStringLiteral("clipboard.panel.title")));
     m_moveTimer.setSingleShot(true);
     m_moveTimer.setInterval(m_env.moveReportDelay);
     connect(&m_moveTimer, &QTimer::timeout, this, &ClipboardPanel::flushPendingMove);
     buildContent();
+    retitle();
     watchScreens();
     applyFilter();
+}
+
+void ClipboardPanel::retitle()
+{
+    const QString title = L::string(QStringLiteral("clipboard.panel.title"));
+    setWindowTitle(title);
+    m_titleBar->setTitle(title);
+    m_titleBar->setCloseTitle(L::string(QStringLiteral("clipboard.panel.close")));
+    m_resetPositionItem->setText(L::string(QStringLiteral("clipboard.panel.resetPosition")));
+    m_showAllButton->setText(L::string(QStringLiteral("clipboard.panel.showAll")));
+    m_emptyLabel->setText(L::string(QStringLiteral("clipboard.panel.empty")));
+    updateFilterStatus();
+    // Rows are written as they are drawn or read: each is written again.
+    m_model->retell();
+}
+
+void ClipboardPanel::changeEvent(QEvent* event)
+{
+    // Qt tells every widget of a language change (the suite's texts and Qt's own follow it together).
+    if (event->type() == QEvent::LanguageChange)
+        retitle();
+    ui::OverlayPanel::changeEvent(event);
 }
 
 ClipboardPanel::~ClipboardPanel()
@@ -118,12 +140,11 @@ void ClipboardPanel::buildContent()
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(0);
 
-    m_titleBar = new ui::PanelTitleBar(L::string(QStringLiteral("clipboard.panel.title")),
-                                       L::string(QStringLiteral("clipboard.panel.close")));
+    m_titleBar = new ui::PanelTitleBar(QString(), QString());
     named(m_titleBar, QStringLiteral("clipboardPanel.titleBar"));
     connect(m_titleBar, &ui::PanelTitleBar::closeRequested, this, &ClipboardPanel::onTitleBarClosed);
     connect(m_titleBar, &ui::PanelTitleBar::dragEnded, this, &ClipboardPanel::flushPendingMove);
-    m_resetPositionItem = new QAction(L::string(QStringLiteral("clipboard.panel.resetPosition")), m_titleBar);
+    m_resetPositionItem = new QAction(m_titleBar);
     m_resetPositionItem->setObjectName(QStringLiteral("clipboardPanel.resetPosition"));
     connect(m_resetPositionItem, &QAction::triggered, this, &ClipboardPanel::onResetPositionClicked);
     m_titleBar->addAction(m_resetPositionItem);
@@ -133,7 +154,6 @@ void ClipboardPanel::buildContent()
 
     m_field = new QLineEdit;
     named(m_field, QStringLiteral("clipboardPanel.query"));
-    m_field->setPlaceholderText(L::string(QStringLiteral("clipboard.panel.filter")));
     m_field->setClearButtonEnabled(false);
     m_field->setFixedHeight(26);
     connect(m_field, &QLineEdit::textChanged, this, &ClipboardPanel::onQueryEdited);
@@ -154,7 +174,7 @@ void ClipboardPanel::buildContent()
     QPalette secondary = m_filterStatusLabel->palette();
     secondary.setColor(QPalette::WindowText, ui::SystemPalette::color(ui::SystemColor::secondaryLabel));
     m_filterStatusLabel->setPalette(secondary);
-    m_showAllButton = new QPushButton(L::string(QStringLiteral("clipboard.panel.showAll")));
+    m_showAllButton = new QPushButton;
     named(m_showAllButton, QStringLiteral("clipboardPanel.showAll"));
     m_showAllButton->setFont(panelSmallFont(m_showAllButton->font()));
     m_showAllButton->setFlat(true);
@@ -184,7 +204,7 @@ void ClipboardPanel::buildContent()
     listRow->setContentsMargins(4, 0, 4, 0);
     listRow->addWidget(m_list);
 
-    m_emptyLabel = new QLabel(L::string(QStringLiteral("clipboard.panel.empty")));
+    m_emptyLabel = new QLabel;
     named(m_emptyLabel, QStringLiteral("clipboardPanel.empty"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     QPalette emptyPalette = m_emptyLabel->palette();

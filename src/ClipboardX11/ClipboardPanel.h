@@ -162,9 +162,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildContent();
+    /// Every text the panel shows, in the language of the moment.
+    void retitle();
     void applyFilter();
     void updateFilterStatus();
     void resizeToFit();

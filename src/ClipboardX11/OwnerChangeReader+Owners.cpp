@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -95,6 +99,8 @@ void OwnerChangeReader::Worker::progress()
         if (it == m_reads.end())
             continue;
         Read& r = it->second;
+        if (r.pidRequest && !r.text.asked)
+            ownerNamed(r);
         Conversion& c = r.wantsText ? r.text : r.targets;
         if (c.lost)
             finish(count, Answer{count, false, true});
@@ -147,16 +153,15 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
         finish(count, Answer{count});
         return;
     }
-    std::optional<qint64> pid;
     if (const auto request = m_reads.at(count).pidRequest) {
         m_reads.at(count).pidRequest.reset();
-        pid = ownerPid(
+        const auto pid = ownerPid(
             reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
+        // The waits handled events, which may have added reads: looked up again.
+        keepPid(m_reads.at(count), pid);
     }
-    // The waits handled events, which may have added reads: looked up again.
     Read& r = m_reads.at(count);
     r.names = std::move(names);
-    r.pid = pid;
     const Need need = m_options.need ? m_options.need(r.names, r.pid) : Need::more;
     const xcb_window_t client = clientOf(r.owner);
     if (need == Need::text) {
@@ -166,6 +171,8 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
     } else {
         m_plainClients.remove(client);
     }
+    if (!r.program.isEmpty())
+        remember(m_plainPrograms, r.program, need == Need::text);
     if (need == Need::nothing) {
         finish(count, Answer{count, true, false, false, r.names, r.pid, std::nullopt});
     } else if (need == Need::more) {
@@ -221,6 +228,51 @@ bool OwnerChangeReader::Worker::namesOf(const QList<xcb_atom_t>& atoms, QByteArr
             out.append(name);
     }
     return true;
+}
+
+void OwnerChangeReader::Worker::ownerNamed(Read& r)
+{
+    void* answer = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(m_connection, *r.pidRequest, &answer, &error))
+        return;
+    r.pidRequest.reset();
+    std::free(error);
+    keepPid(r,
+            ownerPid(XcbPtr<xcb_res_query_client_ids_reply_t>(static_cast<xcb_res_query_client_ids_reply_t*>(answer))));
+    // The server names a process in one round trip, an owner answers when it is given the processor: a program
+    // that copied a plain text last (xclip, a new client each copy) is asked for the text before its targets came.
+    // Asked after the next change, the text would reach a later owner.
+    if (!r.text.asked && !r.nextChange && !r.program.isEmpty() && m_plainPrograms.contains(r.program)) {
+        convert(r, r.text);
+        xcb_flush(m_connection);
+    }
+}
+
+void OwnerChangeReader::Worker::keepPid(Read& r, std::optional<qint64> pid)
+{
+    r.pid = pid;
+    if (pid)
+        r.program = programOf(*pid);
+}
+
+QByteArray OwnerChangeReader::Worker::programOf(qint64 pid)
+{
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    return n > 0 && size_t(n) < sizeof target ? QByteArray(target, qsizetype(n)) : QByteArray();
+}
+
+void OwnerChangeReader::Worker::remember(QSet<QByteArray>& set, const QByteArray& key, bool plain)
+{
+    if (!plain) {
+        set.remove(key);
+        return;
+    }
+    if (set.size() >= 64)
+        set.clear();
+    set.insert(key);
 }
 
 std::optional<qint64> OwnerChangeReader::Worker::ownerPid(const XcbPtr<xcb_res_query_client_ids_reply_t>& ids)

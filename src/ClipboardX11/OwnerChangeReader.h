@@ -19,7 +19,8 @@ namespace qv::clipboard {
 /// Up to `maxInFlight` owners are asked at once, each through a requestor window of its own, and each conversion
 /// carries the time its owner took the selection, so that an owner answers for the copy it made (ICCCM: it refuses
 /// a time before its ownership). An answer counts only when the server passed the conversion on before the next
-/// change (sequence numbers). It reads only what fits one property of `textBytes`: files, rich text, images,
+/// change (sequence numbers). An owner whose client or program copied a plain text last is asked for its text
+/// before its targets came. It reads only what fits one property of `textBytes`: files, rich text, images,
 /// concealed content, INCR transfers, refusals and silent owners are left to the caller (`whole` false).
 class OwnerChangeReader final {
 public:

@@ -71,6 +71,8 @@ private:
         Clock::time_point deadline;
         QByteArrayList names;
         std::optional<qint64> pid;
+        // The program the owner's process runs, once the server named the process.
+        QByteArray program;
     };
     struct Slot {
         xcb_window_t window = XCB_NONE;
@@ -121,6 +123,12 @@ private:
     void textCame(quint64 count);
     bool namesOf(const QList<xcb_atom_t>& atoms, QByteArrayList& out);
     static std::optional<qint64> ownerPid(const XcbPtr<xcb_res_query_client_ids_reply_t>& ids);
+    // Takes the answer naming the owner's process once it came, without waiting; then asks a program whose last
+    // copy was a plain text for this one's text at once.
+    void ownerNamed(Read& r);
+    void keepPid(Read& r, std::optional<qint64> pid);
+    static QByteArray programOf(qint64 pid);
+    static void remember(QSet<QByteArray>& set, const QByteArray& key, bool plain);
     void finish(quint64 count, Answer a);
     void answer(Answer a);
 
@@ -138,8 +146,9 @@ private:
     xcb_atom_t m_targetsProperty = XCB_NONE;
     xcb_atom_t m_textProperty = XCB_NONE;
     xcb_window_t m_clientMask = 0;
-    // Clients whose last copy read was a plain text.
+    // Clients, and programs (each xclip is a client of its own), whose last copy read was a plain text.
     QSet<xcb_window_t> m_plainClients;
+    QSet<QByteArray> m_plainPrograms;
     std::array<Slot, windowCount> m_slots{};
     std::mutex m_syncMutex;
     std::condition_variable m_synced;

@@ -410,22 +410,35 @@ qint64 SystemPasteboardReader::receivedBytes() const
     return m_reader->receivedBytes() + (m_owners ? m_owners->receivedBytes() : 0);
 }
 
-SystemPasteboardReader::Source SystemPasteboardReader::sourceOnMainThread()
+SystemPasteboardReader::Source SystemPasteboardReader::sourceOnMainThread(std::optional<qint64> ownerPid)
 {
     if (!m_source)
         return {};
     if (isMainThread())
-        return m_source();
+        return m_source(ownerPid);
     Source source;
     QMetaObject::invokeMethod(
-        this, [this, &source] { source = m_source(); }, Qt::BlockingQueuedConnection);
+        this, [this, &source, ownerPid] { source = m_source(ownerPid); }, Qt::BlockingQueuedConnection);
     return source;
+}
+
+void SystemPasteboardReader::applySource(PasteboardSnapshot& snapshot, const Source& source)
+{
+    snapshot.sourceBundleID = source.bundleID;
+    snapshot.sourceName = source.name;
+    snapshot.ownerBundleIDs = source.ownerBundleIDs;
+    snapshot.frontmostBundleID = source.frontmostBundleID;
+}
+
+void SystemPasteboardReader::nameSource(PasteboardSnapshot& snapshot) const
+{
+    if (m_source)
+        applySource(snapshot, m_source(snapshot.ownerPid));
 }
 
 PasteboardSnapshot SystemPasteboardReader::snapshot()
 {
     Q_ASSERT_X(!isMainThread(), Q_FUNC_INFO, "the main thread serves the agent's own selection");
-    const Source source = sourceOnMainThread();
     std::promise<PasteboardSnapshot> promise;
     auto result = promise.get_future();
     m_reader->post([&promise, cap = m_reader->byteCap(), count = m_ownersCount,
@@ -442,16 +455,15 @@ PasteboardSnapshot SystemPasteboardReader::snapshot()
     } catch (const std::future_error&) {
         return {};  // the reader stopped first
     }
-    s.sourceBundleID = source.bundleID;
-    s.sourceName = source.name;
+    if (m_source)
+        applySource(s, sourceOnMainThread(s.ownerPid));
     return s;
 }
 
 void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)> done)
 {
     QV_ASSERT_MAIN_THREAD();
-    const Source source = m_source ? m_source() : Source{};
-    m_reader->post([self = QPointer(this), done = std::move(done), source, cap = m_reader->byteCap(), relay = m_relay,
+    m_reader->post([self = QPointer(this), done = std::move(done), cap = m_reader->byteCap(), relay = m_relay,
                     count = m_ownersCount, owners = m_owners.get()](X11SelectionReader::Session& session) mutable {
         // Changes are counted by the owner reader where there is one; the read is of the owner of the moment.
         const std::optional<qint64> at = countNow(owners, count.get());
@@ -460,16 +472,16 @@ void SystemPasteboardReader::readSnapshot(std::function<void(PasteboardSnapshot)
             read(session, cap, std::nullopt, [relay](IncomingText i) { relay->postIncoming(std::move(i)); });
         if (at)
             s.changeCount = *at;
-        s.sourceBundleID = source.bundleID;
-        s.sourceName = source.name;
         // The reader lives as long as its thread, which runs this job: `self` is still valid to post to.
         QMetaObject::invokeMethod(
             self.data(),
             [self, done = std::move(done), s = std::move(s)]() mutable {
                 // A read that ended before the next change is whole even when that change came since: it is
                 // delivered, so that a burst of copies loses none that could be read.
-                if (self)
+                if (self) {
+                    self->nameSource(s);
                     done(std::move(s));
+                }
                 wakeDisplayEvents();
             },
             Qt::QueuedConnection);
@@ -528,10 +540,8 @@ void SystemPasteboardReader::handOver()
 
 void SystemPasteboardReader::deliver(PasteboardSnapshot snapshot, std::function<void(PasteboardSnapshot)> done)
 {
-    // The application in front as the read is handed over: the read itself began on the reader's thread.
-    const Source source = m_source ? m_source() : Source{};
-    snapshot.sourceBundleID = source.bundleID;
-    snapshot.sourceName = source.name;
+    // Named as the read is handed over, on this thread, which the window service belongs to.
+    nameSource(snapshot);
     // Later, not from inside the caller: a burst handed over at once would nest one look in another.
     QMetaObject::invokeMethod(
         this,
@@ -550,10 +560,8 @@ void SystemPasteboardReader::announceIncoming(std::function<void(const IncomingT
         return;
     }
     m_relay->m_onIncoming = [this, incoming = std::move(incoming)](IncomingText i) {
-        // The application in front now, as a read's hand-over takes it.
-        const Source source = m_source ? m_source() : Source{};
-        i.known.sourceBundleID = source.bundleID;
-        i.known.sourceName = source.name;
+        // Named as a read's hand-over names it.
+        nameSource(i.known);
         incoming(i);
     };
 }

@@ -24,11 +24,17 @@ class SystemPasteboardReader final : public QObject, public PasteboardReading {
     Q_OBJECT
 public:
     struct Source {
+        /// The application of the selection owner's process: none when it cannot be named.
         std::optional<QString> bundleID;
         std::optional<QString> name;
+        /// The application identities of the owner's process, and the application in front, which the capture
+        /// rules check.
+        QStringList ownerBundleIDs;
+        std::optional<QString> frontmostBundleID;
     };
-    /// The application of the active window; called on the main thread as a read starts.
-    using SourceLookup = std::function<Source()>;
+    /// What names the owner's process (none where the server did not name it); called on the main thread as a read
+    /// is handed over.
+    using SourceLookup = std::function<Source(std::optional<qint64> ownerPid)>;
 
     static constexpr auto threadName = "app.quorvelle.clipboard.reader";
 
@@ -96,7 +102,10 @@ private:
     SystemPasteboardReader(SourceLookup source, std::unique_ptr<platform::X11SelectionReader> reader,
                            std::unique_ptr<OwnerChangeReader> owners, std::shared_ptr<std::atomic<qint64>> ownersCount,
                            ChangeRelay* relay, std::shared_ptr<ReadAhead> ahead);
-    Source sourceOnMainThread();
+    Source sourceOnMainThread(std::optional<qint64> ownerPid);
+    // Main thread.
+    void nameSource(PasteboardSnapshot& snapshot) const;
+    static void applySource(PasteboardSnapshot& snapshot, const Source& source);
     // The whole read of change `changeCount`, which the owner reader could not make; `counted` is the count now.
     static void readAhead(platform::X11SelectionReader::Session& session, qint64 changeCount, qint64 counted,
                           const std::optional<KnownOwner>& known, ReadAhead& ahead, ChangeRelay& relay);

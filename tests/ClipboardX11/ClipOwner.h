@@ -26,6 +26,29 @@ inline QString contentFile(const QTemporaryDir& dir, const QString& name, const 
     return path;
 }
 
+/// A copy made by xclip as from a terminal: its own process owns the clipboard with an unmapped window of its own,
+/// until another owner takes it or it is killed.
+class XclipCopy final {
+public:
+    explicit XclipCopy(const QByteArray& text)
+    {
+        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                  QStringLiteral("clipboard"), QStringLiteral("-i")});
+        m_process.write(text);
+        m_process.closeWriteChannel();
+    }
+    ~XclipCopy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
 /// A qv-clipowner holding CLIPBOARD; its log of requests is read as it comes.
 class ClipOwner final {
 public:

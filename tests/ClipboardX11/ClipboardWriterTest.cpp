@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipOwner.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
@@ -72,27 +73,7 @@ QByteArrayList uriLines(const QByteArray& list)
     return lines;
 }
 
-/// An xclip in the foreground owning the clipboard until another owner takes it.
-class XclipCopy final {
-public:
-    explicit XclipCopy(const QByteArray& text)
-    {
-        m_process.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                                  QStringLiteral("clipboard"), QStringLiteral("-i")});
-        m_process.write(text);
-        m_process.closeWriteChannel();
-    }
-    ~XclipCopy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
+using test::XclipCopy;
 
 class ClipboardWriterTest : public ::testing::Test {
 protected:

@@ -153,5 +153,32 @@ TEST_F(OwnerQuestionsTest, AnEarlyTextIsDroppedUnreadWhenTheTargetsConcealIt)
     EXPECT_LT(m_reader->receivedBytes() - received, secret.size());
 }
 
+// A program that copies each text from a process of its own (xclip from a terminal: a new client each time) and
+// copied a plain text last is asked for the next one's text as soon as the server names its process, before its
+// targets came: an owner that holds its copy for milliseconds answers both in one turn of the processor. Here the
+// second owner never answers its first question (its targets), and is asked for its text all the same.
+TEST_F(OwnerQuestionsTest, AProgramThatCopiedAPlainTextIsAskedForTheNextTextInANewProcessAtOnce)
+{
+    const qint64 before = m_reader->changeCount();
+    auto first = std::make_unique<ClipOwner>(QStringList{QStringLiteral("--text"), QStringLiteral("first")});
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(changedAndReadAhead(before));
+    const auto plain = next();
+    ASSERT_TRUE(plain.has_value());
+    ASSERT_EQ(plain->string, QStringLiteral("first"));
+
+    const qint64 firstCount = m_reader->changeCount();
+    ClipOwner second(
+        {QStringLiteral("--text"), QStringLiteral("second"), QStringLiteral("--ignore-first"), QStringLiteral("1")});
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.waitForLine("request UTF8_STRING")) << second.requests().join(' ').constData();
+    EXPECT_EQ(second.requests().mid(0, 2), (QByteArrayList{"TARGETS", "UTF8_STRING"}))
+        << "asked for its text only once its targets came";
+    ASSERT_TRUE(changedAndReadAhead(firstCount));
+    const auto got = next();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->string, QStringLiteral("second"));
+}
+
 }  // namespace
 }  // namespace qv::clipboard

@@ -16,6 +16,7 @@
 #include "ClipOwner.h"
 #include "Clipboard/PasteboardWatcher.h"
 #include "Clipboard/StreamedText.h"
+#include "ClipboardX11/OwnerSource.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "Common/SessionDisplay.h"
 #include "Common/WaitUntil.h"
@@ -33,6 +34,7 @@ using windowkit::X11WindowService;
 using qv::test::waitUntil;
 
 using Owner = test::ClipOwner;
+using test::XclipCopy;
 
 class SystemPasteboardReaderTest : public ::testing::Test {
 protected:
@@ -686,18 +688,6 @@ private:
     QByteArray m_id;
 };
 
-SystemPasteboardReader::SourceLookup frontmostOf(X11WindowService& service)
-{
-    return [&service] {
-        SystemPasteboardReader::Source source;
-        if (const auto window = service.focusedWindow()) {
-            source.bundleID = window->bundleID;
-            source.name = window->appName;
-        }
-        return source;
-    };
-}
-
 QStringList applicationsOf(X11WindowService& service, qint64 pid)
 {
     QStringList ids;
@@ -706,37 +696,6 @@ QStringList applicationsOf(X11WindowService& service, qint64 pid)
             ids.append(*info.bundleID);
     }
     return ids;
-}
-
-// A copy made with xclip is one text item whose source is the application of the active window.
-TEST_F(SystemPasteboardReaderTest, AnXclipCopyComesFromTheActiveApplication)
-{
-    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
-    ASSERT_TRUE(service);
-    TextWindow window(QStringLiteral("QvTextEditor"));
-    ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
-    const auto reader = startReader(frontmostOf(*service));
-    ASSERT_TRUE(reader);
-    PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
-    QList<ClipboardItem> items;
-    QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
-    watcher.start();
-    const qint64 before = reader->changeCount();
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-quiet"), QStringLiteral("-i")});
-    ASSERT_TRUE(xclip.waitForStarted());
-    xclip.write("copied with xclip");
-    xclip.closeWriteChannel();
-    ASSERT_TRUE(waitUntil([&] { return reader->changeCount() > before; }));
-    watcher.poll();
-    const bool captured = waitUntil([&] { return !items.isEmpty(); });
-    xclip.kill();
-    xclip.waitForFinished(5000);
-    ASSERT_TRUE(captured);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items.front().payload(), ClipboardPayload(payload::Text{QStringLiteral("copied with xclip")}));
-    EXPECT_EQ(items.front().sourceBundleID(), QStringLiteral("QvTextEditor"));
 }
 
 // The system reader with its announcements hidden.
@@ -754,14 +713,81 @@ private:
     std::shared_ptr<SystemPasteboardReader> m_reader;
 };
 
+// The source of a copy is the application of the process that owns the clipboard, named by that process's listed
+// windows; a program without one (xclip from a terminal, an owner whose only window is unmapped) names none, and the
+// application in front is never taken for it. Read as the agent reads (announced, each owner asked as it comes) and
+// as where nothing is announced (polled).
+TEST_F(SystemPasteboardReaderTest, ACopyComesFromItsOwnersApplicationNeverFromTheOneInFront)
+{
+    const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    TextWindow window(QStringLiteral("QvTextEditor"));
+    const auto reader = startReader(ownerSource(*service));
+    ASSERT_TRUE(reader);
+    struct Case {
+        const char* name;
+        // xclip, else a qv-clipowner with these arguments.
+        QStringList owner;
+        std::optional<QString> source;
+        bool announced;
+    };
+    const QStringList unmapped{QStringLiteral("--class"), QStringLiteral("QvHidden"), QStringLiteral("--no-map")};
+    const QStringList notes{QStringLiteral("--class"), QStringLiteral("QvNotes")};
+    const Case cases[] = {
+        {"xclip, announced", {}, std::nullopt, true},
+        {"xclip, polled", {}, std::nullopt, false},
+        {"an unmapped owner, announced", unmapped, std::nullopt, true},
+        {"an unmapped owner, polled", unmapped, std::nullopt, false},
+        // Polled, so that its window is surely listed before the read.
+        {"an application's window", notes, QStringLiteral("QvNotes"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<PasteboardReading> reading =
+            c.announced ? std::shared_ptr<PasteboardReading>(reader) : std::make_shared<UnannouncedReader>(reader);
+        PasteboardWatcher watcher(reading, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+        QList<ClipboardItem> items;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+        watcher.start();
+        ASSERT_EQ(watcher.isAnnounced(), c.announced);
+        ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+        const QString text = QStringLiteral("copied by ") + QLatin1String(c.name);
+        const qint64 before = reader->changeCount();
+        std::unique_ptr<XclipCopy> xclip;
+        std::unique_ptr<Owner> owner;
+        if (c.owner.isEmpty()) {
+            xclip = std::make_unique<XclipCopy>(text.toUtf8());
+        } else {
+            owner = own(*reader, QStringList{QStringLiteral("--text"), text} + c.owner);
+            if (c.source)
+                ASSERT_TRUE(waitUntil([&] { return applicationsOf(*service, owner->pid()).contains(*c.source); }));
+            ASSERT_TRUE(window.activate(*service, QStringLiteral("QvTextEditor")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return reader->changeCount() > before; }));
+        if (!c.announced)
+            watcher.poll();
+        ASSERT_TRUE(waitUntil([&] { return !items.isEmpty(); }));
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.front().payload(), ClipboardPayload(payload::Text{text}));
+        EXPECT_EQ(items.front().sourceBundleID(), c.source);
+        if (!c.source)
+            EXPECT_EQ(items.front().sourceName(), std::nullopt);
+        // The owner's end is a change too: counted before the next case begins.
+        xclip.reset();
+        owner.reset();
+        ASSERT_TRUE(readOnce(*reader).has_value());
+    }
+}
+
 // A copy an excluded application makes while another is in front is not recorded; the same copy by an application
-// that is not excluded is, and its source stays the frontmost application.
+// that is not excluded is, and comes from it. A copy by a program without a window (a helper the excluded
+// application started, say) while the excluded application is in front is not recorded either.
 TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicationIsInFront)
 {
     const auto service = X11WindowService::create(windowkit::PixelScale(1.0));
     ASSERT_TRUE(service);
     TextWindow window(QStringLiteral("QvTextEditor"));
-    const auto reader = startReader(frontmostOf(*service));
+    const auto reader = startReader(ownerSource(*service));
     ASSERT_TRUE(reader);
     // Polled, as where changes go unannounced: the test lists the owner's window and raises the editor before the
     // read, which an announced change would not wait for.
@@ -769,7 +795,6 @@ TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicati
                               [] { return QDateTime::currentDateTimeUtc(); });
     EXPECT_FALSE(watcher.isAnnounced());
     watcher.setRules({{QStringLiteral("QvVault")}, false});
-    watcher.setOwnerApplications([&](qint64 pid) { return applicationsOf(*service, pid); });
     QList<ClipboardItem> items;
     QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
     watcher.start();
@@ -788,9 +813,18 @@ TEST_F(SystemPasteboardReaderTest, AnExcludedOwnerIsSkippedWhileAnotherApplicati
             EXPECT_EQ(items.size(), before);
         } else {
             ASSERT_TRUE(waitUntil([&] { return items.size() == before + 1; }));
-            EXPECT_EQ(items.back().sourceBundleID(), QStringLiteral("QvTextEditor"));
+            EXPECT_EQ(items.back().sourceBundleID(), QStringLiteral("QvNotes"));
         }
     }
+    TextWindow vault(QStringLiteral("QvVault"));
+    ASSERT_TRUE(vault.activate(*service, QStringLiteral("QvVault")));
+    const qsizetype before = items.size();
+    const qint64 count = reader->changeCount();
+    const XclipCopy helper("from the vault's helper");
+    ASSERT_TRUE(waitUntil([&] { return reader->changeCount() > count; }));
+    watcher.poll();
+    ASSERT_TRUE(readOnce(*reader).has_value());
+    EXPECT_EQ(items.size(), before);
 }
 
 // In a burst the reads made ahead never hold more than the cap and a piece: each reads no more than the room the

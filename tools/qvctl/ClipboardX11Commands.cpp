@@ -53,6 +53,7 @@
 #include "ClipboardX11/ClipboardPanel.h"
 #include "ClipboardX11/DraggedImageFile.h"
 #include "ClipboardX11/ImageHeader.h"
+#include "ClipboardX11/OwnerSource.h"
 #include "ClipboardX11/SystemPasteboardReader.h"
 #include "ClipboardX11/SystemPasteboardWriter.h"
 #include "ClipboardX11/X11PasteKeys.h"
@@ -135,28 +136,6 @@ QJsonValue optionalJson(const std::optional<QString>& s)
     return s ? QJsonValue(*s) : QJsonValue();
 }
 
-SystemPasteboardReader::SourceLookup frontmost(X11WindowService& service)
-{
-    return [&service] {
-        SystemPasteboardReader::Source source;
-        if (const auto window = service.focusedWindow()) {
-            source.bundleID = window->bundleID;
-            source.name = window->appName;
-        }
-        return source;
-    };
-}
-
-QStringList applicationsOf(X11WindowService& service, qint64 pid)
-{
-    QStringList ids;
-    for (const auto& info : service.windows()) {
-        if (info.handle.ownerPID == pid && info.bundleID && !ids.contains(*info.bundleID))
-            ids.append(*info.bundleID);
-    }
-    return ids;
-}
-
 std::shared_ptr<SystemPasteboardReader> startReader(X11WindowService& service, const Flags& f)
 {
     auto options = SystemPasteboardReader::defaultOptions();
@@ -166,7 +145,7 @@ std::shared_ptr<SystemPasteboardReader> startReader(X11WindowService& service, c
         options.inactivityTimeout = std::chrono::milliseconds(*f.inactivity);
     if (f.overall)
         options.overallTimeout = std::chrono::milliseconds(*f.overall);
-    auto reader = SystemPasteboardReader::start(frontmost(service), options);
+    auto reader = SystemPasteboardReader::start(ownerSource(service), options);
     if (!reader) {
         err(QStringLiteral("qvctl clipboard: ") + reader.error());
         return nullptr;
@@ -187,7 +166,6 @@ int watch(const Flags& f)
     PasteboardWatcher watcher(reader, std::chrono::milliseconds(f.interval.value_or(100)),
                               [] { return QDateTime::currentDateTimeUtc(); });
     watcher.setRules(f.rules);
-    watcher.setOwnerApplications([&service](qint64 pid) { return applicationsOf(*service, pid); });
     QObject::connect(&watcher, &PasteboardWatcher::captured, [](const ClipboardItem& item) {
         const auto* image = std::get_if<payload::Image>(&item.payload());
         printJson(qv::json::orderedObject({
@@ -223,8 +201,6 @@ int snapshot(const Flags& f)
     });
     loop.exec();
     worker.join();
-    if (s.ownerPid)
-        s.ownerBundleIDs = applicationsOf(*service, *s.ownerPid);
     QList<std::pair<QString, QJsonValue>> bytes;
     if (s.string)
         bytes.append({QStringLiteral("string"), double(s.string->toUtf8().size())});

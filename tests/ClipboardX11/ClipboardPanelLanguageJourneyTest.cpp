@@ -1,0 +1,102 @@
+// The clipboard history's panel following a language chosen while it shows: the built agent with the clipboard
+// module on, a copy in its history, its panel opened by the hot key through XTest, the other language picked in the
+// settings window's language box, and every text the panel shows read through the accessibility bus, in a session
+// whose system locale speaks the language chosen.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "Common/AgentJourney.h"
+#include "Common/LocaleJourneyCase.h"
+#include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::clipboard::languagejourney {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+using qv::test::LocaleJourneyCase;
+
+class ClipboardPanelLanguageJourney : public qv::test::AgentJourney,
+                                      public ::testing::WithParamInterface<LocaleJourneyCase> {
+protected:
+    void SetUp() override
+    {
+        QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+        // This process reads the agent's texts in the suite's language too.
+        L::setPreferredLanguage(GetParam().suiteLanguage());
+        prepareJourney({QStringLiteral("clipboard")}, GetParam().suiteLanguage());
+        if (HasFatalFailure())
+            return;
+        GetParam().apply(*journey);
+    }
+    void TearDown() override
+    {
+        if (m_owner.state() != QProcess::NotRunning) {
+            m_owner.kill();
+            m_owner.waitForFinished(5000);
+        }
+    }
+
+    static QString text(const char* key, const QString& language)
+    {
+        return L::string(QString::fromLatin1(key), language);
+    }
+
+    /// A copy by a program without a window; true once it holds the clipboard.
+    bool copy(const QString& content)
+    {
+        m_owner.start(CLIPOWNER_PATH, {QStringLiteral("--text"), content, QStringLiteral("--no-map")});
+        while (!m_owner.canReadLine()) {
+            if (!m_owner.waitForReadyRead(int(qv::test::Journey::kBound.count())))
+                return false;
+        }
+        return m_owner.readLine().startsWith("owner ");
+    }
+
+    QProcess m_owner;
+};
+
+// Opened by its hot key in one language, the panel is told the other in the settings window while it shows: its
+// title, its close button, its query field, its rows (their kind, where they came from and when) and every other
+// text it shows speak the new language at once, with the panel still open.
+TEST_P(ClipboardPanelLanguageJourney, thePanelFollowsTheLanguageChosen)
+{
+    const LocaleJourneyCase& c = GetParam();
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    const QString before = c.suiteLanguage();
+    const QString after = changed.suiteLanguage();
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+
+    ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
+    ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
+    const Accessible panel = journey->waitFor(journey->application(), [](const Accessible& a) {
+        return a.name() == QStringLiteral("clipboardPanel") && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(panel.isNull()) << journey->describe();
+    // The copy's row, once the history has it.
+    const Accessible row = journey->waitFor(panel, [](const Accessible& a) {
+        return a.role() == QStringLiteral("list item") && a.name().contains(QStringLiteral("a copy"));
+    });
+    ASSERT_FALSE(row.isNull()) << panel.describe().toStdString();
+    ASSERT_TRUE(qv::test::speaksOnly(*journey, panel, c, after)) << "the panel did not open in the suite's language";
+
+    // The other language, picked in the settings window's language box (a click gives the panel's keys back, the
+    // panel staying).
+    chooseLanguage(window, before, after);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(journey->waitFor([&] { return window.name() == text("prefs.title", after); })) << journey->describe();
+
+    // The panel, still shown, in the new language.
+    ASSERT_TRUE(panel.has(AccessibleState::showing)) << journey->describe();
+    EXPECT_TRUE(qv::test::speaksOnly(*journey, panel, changed, before));
+    EXPECT_TRUE(journey->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClipboardPanelLanguageJourney, qv::test::localeJourneyCases(),
+                         qv::test::localeJourneyCaseName);
+
+}  // namespace qv::clipboard::languagejourney
