@@ -227,8 +227,13 @@ void EditorViewController::setText(const QString& text)
     if (!m_textView->isArriving() && m_textView->utf16Length() == text.size() && m_textView->string() == text)
         return;
     m_textView->setString(text);
-    // Of the part the surface holds; the parts arriving later extend it.
-    m_lines = notes::EditedLineIndex(notes::LineIndex(QStringView(text).first(m_textView->utf16Length())));
+    // Of the part the surface holds; the parts arriving later extend it. Grown as they arrive, its starts (6 MB
+    // for 50 MB of text) were copied into a larger block inside one part, its fresh pages with it, for 60 ms: room
+    // for the lines of the whole text as the first part has them, at most a line per 8 units.
+    const qsizetype arrived = m_textView->utf16Length();
+    m_lines = notes::EditedLineIndex(notes::LineIndex(QStringView(text).first(arrived)));
+    if (m_textView->isArriving() && arrived > 0)
+        m_lines.reserve(std::min(m_lines.lineCount() * (text.size() / arrived + 1) + 1024, text.size() / 8 + 1024));
     m_isEditing = false;
     applyFont();
     if (m_checksSpelling && isViewLoaded())

@@ -166,7 +166,7 @@ public:
     {
         if (!window)
             co_return std::nullopt;
-        auto* dialog = new QFileDialog(window->window());
+        auto* dialog = new ui::SuiteFileDialog(window->window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setObjectName(QStringLiteral("notesSavePanel"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -193,7 +193,7 @@ public:
             filters << QStringLiteral("application/octet-stream");
             dialog->setMimeTypeFilters(filters);
         }
-        dialog->setDirectory(request.hasFile ? request.folder : QDir::homePath());
+        dialog->setFolder(request.hasFile ? request.folder : QDir::homePath());
         dialog->selectFile(request.suggestedName);
 
         auto* label = new QLabel(text("notes.saveEncoding.label"), dialog);
@@ -214,7 +214,7 @@ public:
         // The dialog deletes itself on close, after `finished` has been delivered; read it before.
         std::optional<SaveChoice> choice;
         QObject::connect(dialog, &QFileDialog::finished, dialog, [&choice, dialog, encodings](int result) {
-            const QStringList chosen = dialog->selectedFiles();
+            const QStringList chosen = dialog->chosenFiles();
             if (result == QDialog::Accepted && !chosen.isEmpty())
                 choice = SaveChoice{chosen.first(),
                                     enumFromString<notes::SaveEncodingOption>(encodings->currentData().toString())};

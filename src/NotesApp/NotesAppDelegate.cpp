@@ -282,14 +282,14 @@ void NotesAppDelegate::openDocument()
         return;
     // Opened, not run: the window's thread goes on while the user looks for the files.
     TabbedWindow* window = keyWindow();
-    auto* dialog = new QFileDialog(window ? window->window() : nullptr);
+    auto* dialog = new ui::SuiteFileDialog(window ? window->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("notes.openPanel"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     ui::followSuiteLocale(*dialog,
                           [](QFileDialog& d) { d.setAccessibleName(L::string(QStringLiteral("notes.menu.open"))); });
-    connect(dialog, &QFileDialog::filesSelected, this,
+    connect(dialog, &ui::SuiteFileDialog::filesChosen, this,
             [this, window = QPointer<TabbedWindow>(window)](const QStringList& paths) {
                 if (!m_tabs)
                     return;
@@ -310,12 +310,14 @@ void NotesAppDelegate::openRerurPreferences()
 void NotesAppDelegate::terminate()
 {
     if (!m_tabs) {
+        Q_EMIT terminationStarted();
         Q_EMIT terminationReplied(true);
         QCoreApplication::exit(0);
         return;
     }
     if (m_tabs->isTerminating())
         return;
+    Q_EMIT terminationStarted();
     if (m_environment.standardDefaults)
         m_tabs->windowSession().save(*m_environment.standardDefaults);
     m_tabs->setTerminating(true);

@@ -142,6 +142,8 @@ Q_SIGNALS:
     /// The launch road has finished (the tab controller exists and the launch restore ran).
     void launchFinished();
     void menusRebuilt();
+    /// A quit began: it ends the program unless `terminationReplied(false)` follows.
+    void terminationStarted();
     /// The answer of a quit request: true when the process is about to end.
     void terminationReplied(bool proceeds);
 

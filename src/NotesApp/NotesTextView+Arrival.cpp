@@ -3,14 +3,22 @@
 #include <memory>
 #include <utility>
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/NotesTextView.h"
+#include "QuorvelleCore/Foundation/HeapAhead.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 
 namespace qv::notesapp {
 
 namespace {
+
+constexpr std::size_t kArrivalHeapAhead = std::size_t(16) << 20;
+constexpr std::size_t kArrivalHeapAheadAtMost = std::size_t(31) << 20;
 
 long call(NotesTextView* view, unsigned int message, qsizetype wParam = 0, qsizetype lParam = 0)
 {
@@ -113,6 +121,8 @@ QFuture<std::shared_ptr<RoomyDocument>> makeRoomyDocument(qsizetype bytes)
 void NotesTextView::setString(const QString& text)
 {
     const bool wasArriving = isArriving();
+    // Typed into the text this one replaces whole.
+    dropWaitingKeys();
     m_arrival.reset();
     m_arrivalTurn.stop();
     if (text.size() <= arrivalWholeUnits) {
@@ -121,6 +131,9 @@ void NotesTextView::setString(const QString& text)
             Q_EMIT arrived();
         return;
     }
+    // The surface's tables of lines, and the window's first paint with them, take fresh memory from here on: some
+    // 60 bytes a line of it over the whole arrival, backed by a worker that a busy machine may leave waiting.
+    keepHeapAhead(std::size_t(std::clamp<qsizetype>(text.size(), kArrivalHeapAhead, kArrivalHeapAheadAtMost)));
     const qsizetype first = partEnd(text, 0, arrivalPartUnits);
     setWholeUtf8Text(QStringView(text).first(first).toUtf8());
     m_arrival = Arrival{text, first};
@@ -191,6 +204,7 @@ void NotesTextView::takeRoom()
 void NotesTextView::setUtf8Text(const QByteArray& bytes)
 {
     const bool wasArriving = isArriving();
+    dropWaitingKeys();
     m_arrival.reset();
     m_arrivalTurn.stop();
     setWholeUtf8Text(bytes);
@@ -213,8 +227,82 @@ void NotesTextView::finishArriving()
 
 void NotesTextView::arriveThrough(qsizetype utf16End)
 {
-    if (m_arrival && utf16End >= utf16Length())
+    if (m_arrival && (utf16End >= utf16Length() || hasWaitingKeys()))
         finishArriving();
+}
+
+void NotesTextView::settleWaitingKeys()
+{
+    if (hasWaitingKeys())
+        finishArriving();
+}
+
+void NotesTextView::waitForTheRest(const QEvent& input)
+{
+    m_waitingKeys.emplace_back(input.clone());
+    if (m_waitingKeys.size() > 1)
+        return;
+    showArrivalProgress();
+    Q_EMIT keysWaitingChanged(true);
+}
+
+void NotesTextView::handWaitingKeys()
+{
+    if (m_waitingKeys.empty())
+        return;
+    auto waiting = std::exchange(m_waitingKeys, {});
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        // A text set whole again meanwhile has arrived or arrives anew: the keys left wait for that one.
+        if (isArriving()) {
+            for (; i < waiting.size(); ++i)
+                m_waitingKeys.push_back(std::move(waiting[i]));
+            showArrivalProgress();
+            return;
+        }
+        QEvent& input = *waiting[i];
+        if (input.type() == QEvent::KeyPress)
+            keyPressEvent(static_cast<QKeyEvent*>(&input));
+        else if (input.type() == QEvent::InputMethod)
+            inputMethodEvent(static_cast<QInputMethodEvent*>(&input));
+    }
+    if (m_arrivalProgress)
+        m_arrivalProgress->hide();
+    Q_EMIT keysWaitingChanged(false);
+}
+
+void NotesTextView::dropWaitingKeys()
+{
+    if (m_waitingKeys.empty())
+        return;
+    m_waitingKeys.clear();
+    if (m_arrivalProgress)
+        m_arrivalProgress->hide();
+    Q_EMIT keysWaitingChanged(false);
+}
+
+void NotesTextView::showArrivalProgress()
+{
+    if (!m_arrival)
+        return;
+    if (!m_arrivalProgress) {
+        m_arrivalProgress = new QLabel(this);
+        m_arrivalProgress->setObjectName(QStringLiteral("notesArrivalProgress"));
+        m_arrivalProgress->setAutoFillBackground(true);
+        m_arrivalProgress->setFrameShape(QFrame::StyledPanel);
+        m_arrivalProgress->setMargin(4);
+    }
+    const auto percent = int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1));
+    const QString shown = L::string(QStringLiteral("notes.arrival.progress")).arg(percent);
+    if (m_arrivalProgress->text() != shown) {
+        m_arrivalProgress->setText(shown);
+        m_arrivalProgress->setAccessibleName(shown);
+        m_arrivalProgress->adjustSize();
+    }
+    const QRect area = viewport()->geometry();
+    m_arrivalProgress->move(area.right() - m_arrivalProgress->width() - 8,
+                            area.bottom() - m_arrivalProgress->height() - 8);
+    m_arrivalProgress->show();
+    m_arrivalProgress->raise();
 }
 
 void NotesTextView::arriveSlice()
@@ -225,12 +313,17 @@ void NotesTextView::arriveSlice()
     if (m_arrival->roomy.isValid() && !m_arrival->roomy.isFinished())
         return;
     takeRoom();
+    // The surface's tables of lines grow by copying themselves into larger blocks as the parts arrive.
+    keepHeapAhead(kArrivalHeapAhead);
     const SteadyClock::time_point start = m_arrivalClock();
     do
         appendPart(arrivalPartUnits);
     while (m_arrival && m_arrivalClock() - start < arrivalBudget);
-    if (m_arrival)
-        m_arrivalTurn.start();
+    if (!m_arrival)
+        return;
+    if (hasWaitingKeys())
+        showArrivalProgress();
+    m_arrivalTurn.start();
 }
 
 // Not an edit: no undo step, no report, no new revision, whatever the user may do with the text meanwhile.
@@ -263,6 +356,7 @@ void NotesTextView::appendPart(qsizetype units)
     m_arrival.reset();
     m_arrivalTurn.stop();
     Q_EMIT arrived();
+    handWaitingKeys();
 }
 
 }  // namespace qv::notesapp

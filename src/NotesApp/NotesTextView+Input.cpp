@@ -1,6 +1,7 @@
 #include "NotesApp/NotesTextView.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -63,11 +64,13 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
     SurfaceIdleGate::shared().keyArrived();
     const bool toTheEnd =
         event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
-    // A key at the end of what has arrived, or one going to the end of the text, acts on the whole text.
-    if (isArriving() && toTheEnd)
-        finishArriving();
-    else if (isArriving())
-        arriveThrough(selectedRange().end());
+    // A key at the end of what has arrived, or one going to the end of the text, acts on the whole text: it waits
+    // for the rest, and the keys after it wait behind it, while the parts go on arriving a slice per turn.
+    if (isArriving() && (hasWaitingKeys() || toTheEnd || selectedRange().end() >= utf16Length())) {
+        waitForTheRest(*event);
+        event->accept();
+        return;
+    }
     if (toTheEnd) {
         // Wrapped, the surface would lay out every line not wrapped yet, up to the end, before moving there: the
         // move is made unwrapped, and the lines are wrapped afterwards, those in view first.
@@ -91,9 +94,87 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
 void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
-    if (isArriving())
-        arriveThrough(selectedRange().end());
+    if (isArriving() && (hasWaitingKeys() || selectedRange().end() >= utf16Length())) {
+        waitForTheRest(*event);
+        event->accept();
+        return;
+    }
     QsciScintilla::inputMethodEvent(event);
+}
+
+bool NotesTextView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !hasWaitingKeys())
+        return QsciScintilla::event(event);
+    // The surface claims the keys it takes itself, which then wait behind the others; a key it leaves to the menus
+    // acts once the keys typed before it have.
+    const bool handled = QsciScintilla::event(event);
+    if (!event->isAccepted())
+        settleWaitingKeys();
+    return handled;
+}
+
+void NotesTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (hasWaitingKeys()) {
+        // The click is on the text as it shows: the view stays there over the waiting keys.
+        const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+        const long xOffset = SendScintilla(SCI_GETXOFFSET);
+        settleWaitingKeys();
+        m_caretSettlePaints = 0;
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, firstLine);
+        SendScintilla(SCI_SETXOFFSET, xOffset);
+    }
+    QsciScintilla::mousePressEvent(event);
+}
+
+void NotesTextView::resizeEvent(QResizeEvent* event)
+{
+    QsciScintilla::resizeEvent(event);
+    if (hasWaitingKeys())
+        showArrivalProgress();
+}
+
+void NotesTextView::undo()
+{
+    settleWaitingKeys();
+    QsciScintilla::undo();
+}
+
+void NotesTextView::redo()
+{
+    settleWaitingKeys();
+    QsciScintilla::redo();
+}
+
+void NotesTextView::cut()
+{
+    settleWaitingKeys();
+    QsciScintilla::cut();
+}
+
+void NotesTextView::copy()
+{
+    settleWaitingKeys();
+    QsciScintilla::copy();
+}
+
+void NotesTextView::paste()
+{
+    settleWaitingKeys();
+    QsciScintilla::paste();
+}
+
+void NotesTextView::selectAll(bool select)
+{
+    settleWaitingKeys();
+    QsciScintilla::selectAll(select);
+}
+
+void NotesTextView::removeSelectedText()
+{
+    settleWaitingKeys();
+    QsciScintilla::removeSelectedText();
 }
 
 QStringList NotesTextView::acceptedTextFiles(const QMimeData& data)
@@ -173,6 +254,7 @@ void NotesTextView::dragLeaveEvent(QDragLeaveEvent* event)
 void NotesTextView::dropEvent(QDropEvent* event)
 {
     if (!isFileDropTargeted) {
+        settleWaitingKeys();
         QsciScintilla::dropEvent(event);
         return;
     }
@@ -200,11 +282,20 @@ void NotesTextView::keepCaretInViewWhileWrapping(int paints)
     SendScintilla(SCI_SCROLLCARET);
 }
 
+void NotesTextView::showEvent(QShowEvent* event)
+{
+    QsciScintilla::showEvent(event);
+    if (!m_painted)
+        SurfaceIdleGate::shared().surfaceShown(this);
+}
+
 void NotesTextView::paintEvent(QPaintEvent* event)
 {
     // A paint wraps the lines in view: the caret, brought into view over them before, is brought back over what
     // they take now, after the paint, until it stays put or the paints allowed are spent.
     QsciScintilla::paintEvent(event);
+    if (!std::exchange(m_painted, true))
+        SurfaceIdleGate::shared().surfacePainted(this);
     if (m_caretSettlePaints <= 0 || m_caretSettlePending)
         return;
     m_caretSettlePending = true;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QFuture>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleCoreUI/FilePromiseReceiver.h"
 
+class QLabel;
 class QMimeData;
 
 namespace qv::notesapp {
@@ -72,8 +74,12 @@ public:
     /// Whether part of the text set last has still to arrive, and how many of its units.
     bool isArriving() const { return m_arrival.has_value(); }
     qsizetype unitsToArrive() const;
-    /// Hands the rest of the text to the surface now.
+    /// Hands the rest of the text to the surface now, and then the keys that wait for it.
     void finishArriving();
+    /// Whether keys wait for the rest of the text: one that reached the end of what has arrived (or went to the end
+    /// of the text) while it arrived, and every key after it. They act on the whole text, in order, once it is there;
+    /// meanwhile the parts go on arriving a slice per turn and the surface shows how far they are.
+    bool hasWaitingKeys() const { return !m_waitingKeys.empty(); }
     /// The clock the parts of a turn are measured on.
     void setArrivalClock(SteadyNow clock) { m_arrivalClock = std::move(clock); }
     /// The same from UTF-8 bytes, handed to the surface as they are (no copy through UTF-16).
@@ -103,6 +109,8 @@ public:
     /// until it stays put.
     void keepCaretInViewWhileWrapping(int paints);
     static constexpr int kCaretSettlePaints = 16;
+    /// Whether the surface has painted since it was made.
+    bool hasPainted() const { return m_painted; }
     /// Changes with every change of the text, set whole or edited: a copy read at one revision is still the text
     /// while the revision is the same.
     quint64 revision() const { return m_revision; }
@@ -127,6 +135,14 @@ public:
     std::optional<QList<int>> wheel(ModifierCombo modifiers, double deltaY, bool began, bool ended);
 
     void setWrapMode(WrapMode mode) override;
+    // The edit commands act after the keys that wait for the rest of the text.
+    void undo() override;
+    void redo() override;
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    void selectAll(bool select = true) override;
+    void removeSelectedText() override;
 
 Q_SIGNALS:
     void zoomStepped(int step);
@@ -143,15 +159,21 @@ Q_SIGNALS:
     void selectionMoved();
     /// A part of the text set whole has been added at the end of the surface (no edit: nothing is reported).
     void partArrived(QStringView part);
-    /// The last part has arrived.
+    /// The last part has arrived (the keys that waited for it follow).
     void arrived();
+    /// Keys began to wait for the rest of the text, or have all been handed to it.
+    void keysWaitingChanged(bool waiting);
     /// Escape: a receiver that handles it sets `*handled` (direct connections only).
     void cancelRequested(bool* handled);
 
 protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -171,6 +193,14 @@ private:
     /// Up to `units` more of the text, cut after a line.
     void appendPart(qsizetype units);
     void appendUnrecorded(const QByteArray& bytes);
+    /// A key (or input method event) that waits for the rest of the text, after those waiting already.
+    void waitForTheRest(const QEvent& input);
+    /// The waiting keys, in order, once the whole text is there.
+    void handWaitingKeys();
+    void dropWaitingKeys();
+    /// Before anything but a key acts on the text while keys wait: the rest first, and the keys.
+    void settleWaitingKeys();
+    void showArrivalProgress();
     /// Before an edit, a selection or a key that reaches past the text that has arrived.
     void arriveThrough(qsizetype utf16End);
     /// UTF-16 offset of a byte position of the surface (one at a character boundary).
@@ -217,9 +247,12 @@ private:
         quint64 revision = 0;  // the text's as it was set
     };
     std::optional<Arrival> m_arrival;
+    std::vector<std::unique_ptr<QEvent>> m_waitingKeys;
+    QLabel* m_arrivalProgress = nullptr;
     bool m_appendingPart = false;
     QTimer m_arrivalTurn;
     int m_caretSettlePaints = 0;
+    bool m_painted = false;
     bool m_caretSettlePending = false;
     SteadyNow m_arrivalClock = systemSteadyNow();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace qv::notesapp {
 
@@ -26,7 +27,18 @@ SurfaceIdleGate::SurfaceIdleGate(QObject* parent) : QObject(parent)
     m_pause.setSingleShot(true);
     m_pause.setInterval(defaultPause);
     m_rest.setSingleShot(true);
-    connect(&m_rest, &QTimer::timeout, this, &SurfaceIdleGate::resume);
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        if (m_unpainted.isEmpty())
+            resume();
+    });
+    // A window the others cover whole may not paint until it is uncovered.
+    m_paintDeadline.setSingleShot(true);
+    m_paintDeadline.setInterval(longestWaitForPaint);
+    connect(&m_paintDeadline, &QTimer::timeout, this, [this] {
+        m_unpainted.clear();
+        if (!m_rest.isActive())
+            resume();
+    });
 }
 
 void SurfaceIdleGate::keyArrived()
@@ -44,15 +56,33 @@ bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
     if (!owner || !owner->inherits(kSurfaceLayerClass) || !watched->inherits("QTimer"))
         return false;
     auto* timer = static_cast<QTimer*>(watched);
+    m_unpainted.removeIf([](const QPointer<const QWidget>& each) { return !each || !each->isVisible(); });
     if (m_pause.isActive())
         return true;
-    if (m_rest.isActive()) {
+    if (m_rest.isActive() || !m_unpainted.isEmpty()) {
         hold(timer);
         return true;
     }
     watch(timer);
     m_sliceStart = m_clock();
     return false;
+}
+
+void SurfaceIdleGate::surfaceShown(const QWidget* surface)
+{
+    if (m_unpainted.isEmpty())
+        m_paintDeadline.start();
+    m_unpainted.append(surface);
+}
+
+void SurfaceIdleGate::surfacePainted(const QWidget* surface)
+{
+    m_unpainted.removeIf([surface](const QPointer<const QWidget>& each) { return !each || each == surface; });
+    if (m_unpainted.isEmpty()) {
+        m_paintDeadline.stop();
+        if (!m_rest.isActive())
+            resume();
+    }
 }
 
 void SurfaceIdleGate::watch(QTimer* timer)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+class QWidget;
+
 #include "QuorvelleCore/Foundation/Time.h"
 
 namespace qv::notesapp {
@@ -25,7 +27,10 @@ namespace qv::notesapp {
 ///
 /// The surface runs that work from a zero-interval timer that it keeps to itself: the gate filters the
 /// application's events, drops that timer's events while typing, and stops the timer for a rest and starts it again
-/// afterwards. The work goes on where it stopped, and the surface's own state is never touched. Main thread only.
+/// afterwards. The work goes on where it stopped, and the surface's own state is never touched. The work waits while
+/// a surface just shown has not painted yet: a surface sizes each slice from how long the lines it laid out before
+/// took, and until a paint has laid out the lines in view it has nothing to go by (its first slice of a long text
+/// took 100 ms). Main thread only.
 class SurfaceIdleGate final : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +52,13 @@ public:
     bool isResting() const { return m_rest.isActive(); }
     /// The clock the work is measured on.
     void setClock(SteadyNow clock) { m_clock = std::move(clock); }
+    /// A surface was shown for the first time: the surfaces' work waits for its first paint, for at most
+    /// `longestWaitForPaint`.
+    void surfaceShown(const QWidget* surface);
+    /// A surface painted for the first time.
+    void surfacePainted(const QWidget* surface);
+    static constexpr std::chrono::milliseconds longestWaitForPaint{1000};
+    bool isWaitingForPaint() const { return !m_unpainted.isEmpty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +77,8 @@ private:
     SteadyClock::duration m_worked{};
     QList<QPointer<QTimer>> m_watched;
     QList<QPointer<QTimer>> m_held;
+    QList<QPointer<const QWidget>> m_unpainted;
+    QTimer m_paintDeadline;
 };
 
 }  // namespace qv::notesapp

@@ -1,27 +1,65 @@
 #include "NotesApp/TabController.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/DraftRecord.h"
 #include "NotesCore/NotesWindowLayout.h"
-#include "NotesCore/TextFile.h"
+#include "QuorvelleCore/Foundation/WhenFinished.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 
 void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavior,
                                     const std::optional<SatelliteWindowSession>& layout)
 {
+    // Once: the drafts are taken up by the first restore, and a second would make their tabs again.
+    if (m_restoring)
+        return;
     const WallClock::time_point now = m_services.clock();
     const QList<notes::DraftRecord> records =
         m_drafts->pruneAndStart(behavior.value_or(m_settings.startupBehavior), now);
     if (records.isEmpty()) {
         newBlank(NoteWindowController::Placement::tab(nullptr));
+        Q_EMIT restored();
         return;
     }
+    // A clean tab's file is read again, as large as it may be: on workers, all at once, the tabs made when the last
+    // read ends.
+    QList<std::pair<QUuid, QFuture<ReadOutcome>>> reads;
+    for (const notes::DraftRecord& record : records)
+        if (!record.isDirty && record.fileURL)
+            reads.append({record.id, startReading(*record.fileURL, record.id)});
+    if (reads.isEmpty()) {
+        makeRestoredTabs(records, layout, {});
+        return;
+    }
+    m_restoring = true;
+    auto readFiles = std::make_shared<QHash<QUuid, notes::TextDocument>>();
+    auto remaining = std::make_shared<qsizetype>(reads.size());
+    for (const auto& [id, future] : std::as_const(reads))
+        whenFinished(future, this,
+                     [this, id, records, layout, readFiles, remaining](std::optional<ReadOutcome> outcome) {
+                         if (outcome)
+                             if (auto* opened = std::get_if<Opened>(&*outcome))
+                                 readFiles->insert(id, std::move(opened->document));
+                         if (--*remaining > 0)
+                             return;
+                         m_restoring = false;
+                         makeRestoredTabs(records, layout, *readFiles);
+                         for (const auto& [path, near] : std::exchange(m_opensAfterRestore, {}))
+                             open(path, near);
+                     });
+}
+
+void TabController::makeRestoredTabs(const QList<notes::DraftRecord>& records,
+                                     const std::optional<SatelliteWindowSession>& layout,
+                                     const QHash<QUuid, notes::TextDocument>& readFiles)
+{
     NoteWindowController* toActivate = nullptr;
     bool madeAny = false;
     for (const QList<notes::DraftRecord>& group : notes::DraftRecord::windowGroups(records)) {
@@ -38,11 +76,8 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
             std::optional<notes::TextDocument> document;
             if (record.isDirty) {
                 document = record.document();
-            } else if (record.fileURL) {
-                auto read = notes::TextFile::read(*record.fileURL, record.id);
-                if (!read)
-                    continue;
-                document = std::move(*read);
+            } else if (const auto read = readFiles.constFind(record.id); read != readFiles.constEnd()) {
+                document = *read;
             } else {
                 continue;
             }
@@ -70,6 +105,7 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
     }
     if (!madeAny) {
         newBlank(NoteWindowController::Placement::tab(nullptr));
+        Q_EMIT restored();
         return;
     }
     if (!toActivate)
@@ -78,6 +114,7 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
         window->makeKeyAndOrderFront();
         toActivate->editor()->textView()->setFocus();
     }
+    Q_EMIT restored();
 }
 
 void TabController::settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected)

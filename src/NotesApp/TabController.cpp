@@ -28,9 +28,11 @@ namespace qv::notesapp {
 
 namespace {
 
-TabController::ReadOutcome readFile(const QString& path)
+using TextReader = decltype(TabController::Services::readText);
+
+TabController::ReadOutcome readFile(const TextReader& reader, const QString& path, const QUuid& draftID)
 {
-    auto read = notes::TextFile::read(path, QUuid::createUuid());
+    auto read = reader(path, draftID);
     if (!read)
         return TabController::Failed{notes::localizedDescription(read.error())};
     return TabController::Opened{std::move(*read)};
@@ -42,6 +44,10 @@ TabController::Services withDefaults(TabController::Services services)
         services.questions = NoteQuestions::windowModal();
     if (!services.byteSizeOf)
         services.byteSizeOf = [](const QString& path) { return notes::TextFile::byteSize(path); };
+    if (!services.readText)
+        services.readText = [](const QString& path, const QUuid& draftID) {
+            return notes::TextFile::read(path, draftID);
+        };
     return services;
 }
 
@@ -66,8 +72,18 @@ TabController::~TabController()
         delete m_controllers.takeFirst();
 }
 
+QFuture<TabController::ReadOutcome> TabController::startReading(const QString& path, const QUuid& draftID) const
+{
+    return QtConcurrent::run([reader = m_services.readText, path, draftID] { return readFile(reader, path, draftID); });
+}
+
 void TabController::open(const QString& path, TabbedWindow* near)
 {
+    if (m_restoring) {
+        // After the restored tabs, which would otherwise be placed around it.
+        m_opensAfterRestore.append({path, QPointer<TabbedWindow>(near)});
+        return;
+    }
     QList<QString> open;
     for (NoteWindowController* controller : std::as_const(m_controllers))
         if (controller->document().fileURL)
@@ -91,7 +107,7 @@ void TabController::open(const QString& path, TabbedWindow* near)
         }
     }
     QPointer<TabbedWindow> nearWindow(near);
-    whenFinished(QtConcurrent::run([path] { return readFile(path); }), this,
+    whenFinished(startReading(path, QUuid::createUuid()), this,
                  [this, path, nearWindow](std::optional<ReadOutcome> read) {
                      m_opening.remove(path);
                      if (!read)
@@ -146,15 +162,15 @@ void TabController::receive(std::shared_ptr<FilePromiseReceiver> receiver, std::
     QPointer<TabController> self(this);
     FilePromiseReceiving::receive(
         std::move(receiver), QStringLiteral("quorvelle-notes-promises-"), m_promiseTimeout, this,
-        [self, done = std::move(done)](std::optional<QString> path) {
+        [self, reader = m_services.readText, done = std::move(done)](std::optional<QString> path) {
             if (!path) {
                 done(Failed{L::string(QStringLiteral("notes.alert.openFailed.promiseTimedOut"))});
                 return;
             }
             // Read off the main thread; the folder goes once the text is in memory.
             const QString file = *path;
-            whenFinished(runIo([file](std::stop_token) {
-                             ReadOutcome outcome = readFile(file);
+            whenFinished(runIo([file, reader](std::stop_token) {
+                             ReadOutcome outcome = readFile(reader, file, QUuid::createUuid());
                              FilePromiseReceiving::discard(file);
                              if (auto* opened = std::get_if<Opened>(&outcome))
                                  opened->document = opened->document.asUntitledCopy();

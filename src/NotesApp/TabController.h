@@ -17,11 +17,14 @@
 #include <QUuid>
 
 #include "NotesApp/NoteWindowController.h"
+#include "NotesCore/DraftRecord.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FindOptions.h"
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/StartupBehavior.h"
 #include "NotesCore/TextDocument.h"
+#include "NotesCore/TextFileError.h"
+#include "QuorvelleCore/Foundation/Expected.h"
 #include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
@@ -60,6 +63,9 @@ public:
         SteadyNow steadyClock = systemSteadyNow();
         /// The size of a file before it is read; replaceable so that a test need not write 50 MiB.
         std::function<std::optional<qint64>(const QString& path)> byteSizeOf;
+        /// Reads and decodes a file for a tab, on a worker.
+        std::function<Expected<notes::TextDocument, notes::TextFileFailure>(const QString& path, const QUuid& draftID)>
+            readText;
         /// The autosave poll interval.
         std::chrono::milliseconds autosaveInterval{250};
         /// The words of a tab are counted off the main thread after this pause.
@@ -76,6 +82,8 @@ public:
     /// A file being read for a tab.
     bool isOpening(const QString& path) const { return m_opening.contains(path); }
     bool isOpeningAny() const { return !m_opening.isEmpty(); }
+    /// The restored tabs' files are being read: the tabs come once they all are.
+    bool isRestoring() const { return m_restoring; }
     /// How long a dropped file may take to arrive.
     void setPromiseTimeout(std::chrono::milliseconds timeout) { m_promiseTimeout = timeout; }
     /// Whether the autosave poll runs (between `start` and `stop`).
@@ -95,6 +103,9 @@ public:
     static qint64 mebibytesShown(qint64 byteSize);
 
     // Launch restore and window session.
+    /// The tabs of the drafts kept, or a blank one. Files of clean tabs are read off the window's thread, and the tabs
+    /// are made once all are read, in their order, with the window that was key key again; files asked for meanwhile
+    /// open after them.
     void restoreOrCreate(std::optional<notes::StartupBehavior> behavior,
                          const std::optional<SatelliteWindowSession>& layout);
     SatelliteWindowSession windowSession();
@@ -138,8 +149,16 @@ Q_SIGNALS:
     void controllerAdded(qv::notesapp::NoteWindowController* controller);
     /// A read or a dropped file ended; for callers that wait on it.
     void openFinished(const QString& path);
+    /// The tabs of a restore are made and placed.
+    void restored();
 
 private:
+    /// Reads and decodes a file on a worker.
+    QFuture<ReadOutcome> startReading(const QString& path, const QUuid& draftID) const;
+    /// The restore's tabs, from the drafts and the clean files read for them (by draft ID; a file whose read failed
+    /// is left out).
+    void makeRestoredTabs(const QList<notes::DraftRecord>& records, const std::optional<SatelliteWindowSession>& layout,
+                          const QHash<QUuid, notes::TextDocument>& readFiles);
     bool confirmsLargeFile(qint64 byteSize);
     void presentOpenFailure(const QString& message);
     void presentWriteFailure(const QString& message);
@@ -174,6 +193,8 @@ private:
     std::optional<QString> m_draftFailureSheetDescription;
     bool m_isTerminating = false;
     QSet<QString> m_opening;
+    bool m_restoring = false;
+    QList<std::pair<QString, QPointer<TabbedWindow>>> m_opensAfterRestore;
 };
 
 }  // namespace qv::notesapp

@@ -78,6 +78,9 @@ public:
     /// Text added at its end, not read back: `afterCR` when the text before it ends with a CR, whose break a leading
     /// LF completes.
     void append(QStringView added, bool afterCR);
+    /// Room for this many lines, so that the text added at the end in parts does not copy the index into a larger
+    /// block every so often.
+    void reserve(qsizetype lines) { m_index.starts.reserve(lines); }
 
     /// The plain index; settles the pending shift, which costs the lines after it.
     const LineIndex& index() const;

@@ -88,6 +88,9 @@ EditorFixture::EditorFixture(const QString& draftFolder)
     services.byteSizeOf = [this](const QString& path) {
         return reportedSize ? reportedSize : notes::TextFile::byteSize(path);
     };
+    services.readText = [this](const QString& path, const QUuid& draftID) {
+        return readText ? readText(path, draftID) : notes::TextFile::read(path, draftID);
+    };
     services.autosaveInterval = std::chrono::milliseconds(5);
     tabs = std::make_unique<TabController>(drafts, notes::NotesSettings{}, RerurPreferences{}, notes::FindOptions{},
                                            std::move(services));

@@ -11,10 +11,10 @@
 #include "NotesApp/NoteQuestions.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
 #include "QuorvelleCore/Foundation/Time.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
 
 class QPrinter;
 
@@ -73,6 +73,8 @@ struct EditorFixture {
     ManualSteadyClock steady;
     /// The size the tabs are told a file has before reading it; none: its real size.
     std::optional<qint64> reportedSize;
+    /// Reads a file for a tab in place of the file system's reader (on the tabs' workers); none: the real one.
+    decltype(TabController::Services::readText) readText;
     std::shared_ptr<ScriptedQuestions> questions = std::make_shared<ScriptedQuestions>();
     std::shared_ptr<notes::FileDraftStorage> storage;
     std::shared_ptr<notes::DraftStore> drafts;

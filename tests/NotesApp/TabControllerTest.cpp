@@ -1,23 +1,30 @@
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
+#include "NotesCore/DraftRecord.h"
+#include "NotesCore/TextFile.h"
+#include "NotesCore/TextFileError.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
-#include "NotesCore/DraftRecord.h"
-#include "NotesCore/TextFileError.h"
 
 namespace qv::notesapp {
 namespace {
@@ -204,6 +211,117 @@ TEST(TabControllerTest, theWindowSessionComesBackWithItsWindowsTabsAndSelection)
     EXPECT_TRUE(c[0]->window()->isKeyWindow());
     EXPECT_EQ(c[1]->editor()->textView()->string(), QStringLiteral("text of ") + c[1]->displayName());
     EXPECT_TRUE(c[1]->document().isDirty);
+}
+
+// A restore reads the clean tabs' files on workers, never on the window's thread however long a read takes, and makes
+// the tabs once all are read: in their order and windows, the window that was key key again; a file asked for
+// meanwhile opens after them.
+TEST(TabControllerTest, aRestoreReadsFilesOffTheWindowsThreadAndKeepsTheTabsOrder)
+{
+    QTemporaryDir drafts;
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    };
+    const QString a1 = write("a1.txt", "first file\n");
+    const QString a3 = write("a3.txt", "third tab's file\n");
+    const QString b1 = write("b1.txt", "second window's file\n");
+    const QString later = write("later.txt", "asked for during the restore\n");
+    SatelliteWindowSession session;
+    QList<QUuid> order;
+    QList<std::optional<QString>> files;
+    QStringList texts;
+    QUuid selectedID;
+    {
+        Tabs t(drafts.path());
+        const auto fileTab = [&](const QString& path, const Placement& placement) -> NoteWindowController* {
+            auto read = notes::TextFile::read(path, QUuid::createUuid());
+            return read ? t.tabs->makeController(std::move(*read), placement, QUuid::createUuid(), std::nullopt)
+                        : nullptr;
+        };
+        NoteWindowController* tabA1 = fileTab(a1, Placement::makeNewWindow());
+        ASSERT_TRUE(tabA1);
+        NoteWindowController* tabA2 = t.tabs->newBlank(Placement::tab(tabA1->window()));
+        ASSERT_TRUE(EditorFixture::type(tabA2, QStringLiteral("a draft between two files")));
+        NoteWindowController* tabA3 = fileTab(a3, Placement::tab(tabA1->window()));
+        NoteWindowController* tabB1 = fileTab(b1, Placement::makeNewWindow());
+        ASSERT_TRUE(tabA3 && tabB1);
+        tabA1->window()->tabGroup()->setSelectedWindow(tabA3->window());
+        selectedID = tabA3->document().draftID;
+        for (NoteWindowController* c : {tabA1, tabA2, tabA3, tabB1})
+            t.tabs->persistDraft(c);
+        t.drafts->drain();
+        session = t.tabs->windowSession();
+        for (NoteWindowController* c : t.tabs->controllers()) {
+            order << c->document().draftID;
+            files << c->document().fileURL;
+            texts << c->editor()->textView()->string();
+        }
+        ASSERT_EQ(order.size(), 4);
+    }
+
+    Tabs restored(drafts.path());
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<int> readsOnTheWindowsThread{0};
+    QSemaphore firstFileRead;  // the first tab's read waits for it
+    const auto unblock = qScopeGuard([&] { firstFileRead.release(); });
+    restored.readText = [&](const QString& path, const QUuid& draftID) {
+        if (QThread::currentThread() == windowThread)
+            ++readsOnTheWindowsThread;
+        else if (path == a1)
+            firstFileRead.acquire();
+        return notes::TextFile::read(path, draftID);
+    };
+    QList<NoteWindowController*> keyAtTheEnd;
+    QPointer<TabbedWindow> selectedAtTheEnd;
+    QObject::connect(restored.tabs.get(), &TabController::restored, [&] {
+        if (!restored.tabs->controllers().isEmpty())
+            selectedAtTheEnd = restored.tabs->controllers().first()->window()->tabGroup()->selectedWindow();
+        for (NoteWindowController* c : restored.tabs->controllers())
+            if (c->window() && c->window()->isKeyWindow())
+                keyAtTheEnd << c;
+    });
+    restored.tabs->restoreOrCreate(notes::StartupBehavior::restoreSession, session);
+    EXPECT_EQ(readsOnTheWindowsThread, 0);
+    restored.tabs->open(later, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(restored.tabs->controllers().isEmpty());
+    firstFileRead.release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !restored.tabs->isRestoring() && !restored.tabs->isOpeningAny()
+                   && restored.tabs->controllers().size() == 5;
+        },
+        10000));
+    EXPECT_EQ(readsOnTheWindowsThread, 0);
+    const auto& c = restored.tabs->controllers();
+    QList<QUuid> restoredOrder;
+    QList<std::optional<QString>> restoredFiles;
+    QStringList restoredTexts;
+    QList<WindowTabGroup*> groups;
+    NoteWindowController* selected = nullptr;
+    for (qsizetype i = 0; i < 4; ++i) {
+        restoredOrder << c[i]->document().draftID;
+        restoredFiles << c[i]->document().fileURL;
+        restoredTexts << c[i]->editor()->textView()->string();
+        groups << c[i]->window()->tabGroup();
+        if (c[i]->document().draftID == selectedID)
+            selected = c[i];
+    }
+    EXPECT_EQ(restoredOrder, order);
+    EXPECT_EQ(restoredFiles, files);
+    EXPECT_EQ(restoredTexts, texts);
+    EXPECT_EQ(groups[0], groups[1]);
+    EXPECT_EQ(groups[1], groups[2]);
+    EXPECT_NE(groups[2], groups[3]);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selectedAtTheEnd, selected->window());
+    EXPECT_EQ(keyAtTheEnd, QList<NoteWindowController*>{selected});
+    EXPECT_EQ(c[4]->document().fileURL, std::optional<QString>(later));
 }
 
 TEST(TabControllerTest, nothingToRestoreGivesOneBlankTab)

@@ -92,8 +92,8 @@ TEST(TextArrivalTest, aLongTextArrivesAPartPerTurnAndTakesKeysMeanwhile)
     }
 }
 
-// What reaches the end of what has arrived (a key there, a key going to the end of the text, a selection or an edit
-// past it, a reader of the whole text) is given the whole text first, so the end is the text's own.
+// What reaches the end of what has arrived (a selection or an edit past it, a reader of the whole text) is given the
+// whole text first, so the end is the text's own.
 TEST(TextArrivalTest, reachingTheEndOfWhatHasArrivedTakesTheRestFirst)
 {
     const QString text = longText();
@@ -102,20 +102,7 @@ TEST(TextArrivalTest, reachingTheEndOfWhatHasArrivedTakesTheRestFirst)
         std::function<void(NotesTextView*)> reach;
         QString expected;
     };
-    const std::array<Case, 5> cases{{
-        {"a key at the end",
-         [](NotesTextView* view) {
-             view->setSelectedRange({0, 0});
-             view->SendScintilla(NotesTextView::SCI_DOCUMENTEND);
-             QTest::keyClick(view, Qt::Key_Z);
-         },
-         {}},
-        {"a key to the end of the text",
-         [](NotesTextView* view) {
-             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-             QTest::keyClick(view, Qt::Key_Z);
-         },
-         text + u'z'},
+    const std::array<Case, 3> cases{{
         {"a selection past it",
          [&text](NotesTextView* view) {
              view->setSelectedRange({text.size(), 0});
@@ -138,13 +125,104 @@ TEST(TextArrivalTest, reachingTheEndOfWhatHasArrivedTakesTheRestFirst)
         editor.setText(text);
         ASSERT_TRUE(view->isArriving());
         view->setFocus();
-        const qsizetype arrived = view->utf16Length();
         c.reach(view);
         EXPECT_FALSE(view->isArriving());
-        // The key at the end of what had arrived lands there: in the text, before the rest.
-        const QString expected = c.expected.isNull() ? QString(text).insert(arrived, u'z') : c.expected;
-        EXPECT_TRUE(view->string() == expected);
+        EXPECT_TRUE(view->string() == c.expected);
+        EXPECT_EQ(editor.lines(), notes::LineIndex(c.expected));
+    }
+}
+
+// A key that reaches the end of what has arrived, or goes to the end of the text, does not take the rest in its own
+// turn: it waits for the rest, the keys after it wait behind it while the parts go on arriving a slice per turn (the
+// surface shows how far), and then they all act on the whole text in order, each its own undo step as typed. What is
+// not a key the surface takes (a click, a command) acts after the keys typed before it, on the text as it showed.
+TEST(TextArrivalTest, keysReachingTheEndWaitForTheRestAndFollowInOrder)
+{
+    const QString text = longText();
+    struct Case {
+        const char* name;
+        std::function<void(NotesTextView*)> type;
+        std::function<void(NotesTextView*)> after;  // once the keys wait, before the text has arrived
+        std::function<QString(qsizetype arrived)> expected;
+        bool caretAtTheEnd;
+    };
+    const auto keys = [](std::function<void(NotesTextView*)> first, QString typed) {
+        return [first = std::move(first), typed = std::move(typed)](NotesTextView* view) {
+            first(view);
+            QTest::keyClicks(view, typed.first(2));
+            QTest::keyClick(view, Qt::Key_Return);
+            QTest::keyClicks(view, typed.sliced(2));
+        };
+    };
+    const auto toTheEnd = [](NotesTextView* view) { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); };
+    const std::array<Case, 5> cases{{
+        {"keys after one to the end",
+         keys(toTheEnd, QStringLiteral("xyz")),
+         {},
+         [&text](qsizetype) -> QString { return text + QStringLiteral("xy\nz"); },
+         true},
+        {"keys at the end of what has arrived",
+         keys([](NotesTextView* view) { view->SendScintilla(NotesTextView::SCI_DOCUMENTEND); }, QStringLiteral("xyz")),
+         {},
+         [&text](qsizetype arrived) -> QString { return QString(text).insert(arrived, QStringLiteral("xy\nz")); },
+         false},
+        {"a key selecting to the end",
+         [](NotesTextView* view) {
+             view->setSelectedRange({0, 0});
+             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClick(view, Qt::Key_Q);
+         },
+         {},
+         [](qsizetype) -> QString { return QStringLiteral("q"); },
+         true},
+        {"a click after the keys", keys(toTheEnd, QStringLiteral("xyz")),
+         [](NotesTextView* view) {
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(6, 3));
+             QTest::keyClick(view, Qt::Key_B);
+         },
+         [&text](qsizetype) -> QString { return u'b' + text + QStringLiteral("xy\nz"); }, false},
+        {"select all from the menus after the keys", keys(toTheEnd, QStringLiteral("xyz")),
+         [](NotesTextView* view) {
+             QMetaObject::invokeMethod(view, "selectAll");
+             QTest::keyClick(view, Qt::Key_K);
+         },
+         [](qsizetype) -> QString { return QStringLiteral("k"); }, true},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorViewController editor;
+        editor.view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.view()));
+        editor.setWrapsLines(true);
+        NotesTextView* view = editor.textView();
+        SteadyClock::time_point now{};
+        view->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+        editor.setText(text);
+        ASSERT_TRUE(view->isArriving());
+        view->setFocus();
+        const qsizetype arrived = view->utf16Length();
+        c.type(view);
+        // The keys' turns ended with the rest still to arrive.
+        EXPECT_TRUE(view->isArriving());
+        EXPECT_TRUE(view->hasWaitingKeys());
+        EXPECT_LT(view->utf16Length(), text.size() / 2);
+        auto* progress = view->findChild<QWidget*>(QStringLiteral("notesArrivalProgress"));
+        ASSERT_TRUE(progress);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_FALSE(progress->accessibleName().isEmpty());
+        if (c.after)
+            c.after(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isArriving(); }, 60000));
+        EXPECT_FALSE(view->hasWaitingKeys());
+        EXPECT_FALSE(progress->isVisible());
+        const QString expected = c.expected(arrived);
+        EXPECT_TRUE(view->string() == expected) << view->utf16Length() << " units, want " << expected.size();
         EXPECT_EQ(editor.lines(), notes::LineIndex(expected));
+        if (c.caretAtTheEnd)
+            EXPECT_EQ(view->selectedRange(), (notes::TextRange{expected.size(), 0}));
+        for (int undone = 0; undone < 8 && view->isUndoAvailable(); ++undone)
+            view->undo();
+        EXPECT_TRUE(view->string() == text);
     }
 }
 

@@ -485,7 +485,7 @@ TEST(NotesTextViewTest, typingHoldsTheWrappingOfLinesOutOfView)
 }
 
 // Ctrl+End (and Ctrl+Shift+End) right after a long text opened, before the lines out of view are wrapped: the
-// caret goes to the end of the text, the last lines are in view and wrapped, and the lines between wait for a pause
+// caret goes to the end of the text once it has arrived, the last lines are in view and wrapped, and the lines between wait for a pause
 // in typing instead of all being laid out before the key is done, which left the window frozen for many seconds.
 TEST(NotesTextViewTest, aJumpToTheEndWrapsOnlyTheLinesInView)
 {
@@ -512,6 +512,8 @@ TEST(NotesTextViewTest, aJumpToTheEndWrapsOnlyTheLinesInView)
         };
         view->setFocus();
         QTest::keyClick(view, Qt::Key_End, modifiers);
+        // A text this long arrives in parts: the key waits for the rest, the window answering meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isArriving(); }, 20000));
         EXPECT_EQ(view->selectedRange().end(), view->utf16Length());
         EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_GETWRAPMODE), NotesTextView::SC_WRAP_WORD);
         EXPECT_EQ(view->SendScintilla(NotesTextView::SCI_WRAPCOUNT, 2000), 1) << "laid out before the key was done";
