@@ -7,15 +7,10 @@
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
-#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
-#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/DocumentApplicationRun.h"
-#include "QuorvelleCoreUI/SystemRequirementAlert.h"
 
 namespace qv::explorerapp {
 
@@ -33,18 +28,10 @@ ExplorerAppDelegate* ExplorerApp::delegate()
 int ExplorerApp::main(int argc, char** argv)
 {
     const QString identifier = ExplorerAppDelegate::bundleIdentifier;
-    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
-    platform::TerminationSignals::block();
-    L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(identifier)));
-    // Until the suite's language is read, numbers and Qt's own texts follow the program's languages.
-    L::applyLocale();
-    SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
-    ApplicationIdentity::setProcessBundleIdentifier(identifier);
+    prepareDocumentApplication(identifier, argc, argv);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvelle Explorer"));
-    QApplication::setDesktopFileName(identifier);
-    QApplication::setQuitOnLastWindowClosed(false);
+    nameDocumentApplication(QStringLiteral("Quorvelle Explorer"), identifier);
     // The explorer writes new images: it saves only in the formats this system can encode. Asked at the first
     // question, or on the I/O pool once the first windows stand (`afterLaunch`), not before the first frame.
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });

@@ -308,8 +308,10 @@ void ExplorerAppDelegate::open(const QStringList& paths)
             continue;
         }
         if (!info.isDir()) {
-            m_environment.window.openFile ? m_environment.window.openFile(path)
-                                          : (void)ExternalApps().openWithDefault(path);
+            if (m_environment.window.openFile)
+                (void)m_environment.window.openFile(path);
+            else
+                (void)ExternalApps().openWithDefault(path);
             m_handedOnAtLaunch = m_handedOnAtLaunch || m_launching;
             Q_EMIT fileHandedOn(path);
             continue;

@@ -308,7 +308,7 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start, QString prompt) override
     {
         // Qt's own dialog: a portal's cannot hang on the window as a sheet.
-        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("explorer.transfer.chooser"));
         panel->setAccessibleName(prompt);
         panel->setWindowTitle(prompt);
@@ -318,13 +318,13 @@ public:
         panel->setFileMode(QFileDialog::Directory);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         panel->setLabelText(QFileDialog::Accept, prompt);
-        panel->setDirectory(start);
+        panel->setFolder(start);
         panel->setWindowModality(SheetQuestion::canShowOver(window) ? Qt::WindowModal : Qt::ApplicationModal);
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();
         QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
-            const QStringList files = panel->selectedFiles();
+            const QStringList files = panel->chosenFiles();
             std::optional<QString> folder;
             if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
                 folder = files.first();

@@ -43,25 +43,48 @@ QCoro::Task<> askDeleteBrokenShortcut(QPointer<ExplorerWindowController> self, s
     self->runner()->deleteItems({path}, inTrash);
 }
 
+// The item of `folder` on the way down to `left`: the folder one came back from, or the one that holds it; none
+// when `left` lies outside `folder`.
+std::optional<QString> itemTowards(const QString& folder, const QString& left)
+{
+    if (ComputerLocation::isComputer(folder) || ComputerLocation::isComputer(left))
+        return std::nullopt;
+    const QString prefix = folder.endsWith(u'/') ? folder : QString(folder + u'/');
+    if (left.size() <= prefix.size() || !left.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype slash = left.indexOf(u'/', prefix.size());
+    return slash < 0 ? left : left.left(slash);
+}
+
 }  // namespace
 
 void ExplorerWindowController::goBack()
 {
+    const QString left = m_navigation.current();
     if (m_navigation.back())
-        refresh();
+        refreshComingFrom(left);
 }
 
 void ExplorerWindowController::goForward()
 {
+    const QString left = m_navigation.current();
     if (m_navigation.forward())
-        refresh();
+        refreshComingFrom(left);
 }
 
 void ExplorerWindowController::goUp()
 {
     const QString before = m_navigation.current();
     if (const auto to = m_navigation.up(); to && *to != before)
-        refresh();
+        refreshComingFrom(before);
+}
+
+// Back out of a folder, the user finds it selected and in view, to go on from where they were.
+void ExplorerWindowController::refreshComingFrom(const QString& left)
+{
+    if (const std::optional<QString> item = itemTowards(m_navigation.current(), left))
+        m_list->setPendingSelection(*item);
+    refresh();
 }
 
 void ExplorerWindowController::goTo(const QString& folder)
@@ -88,7 +111,9 @@ void ExplorerWindowController::open(const QString& folder, OpenTarget target)
 
 void ExplorerWindowController::openFile(const QString& path)
 {
-    m_services.openFile(path);
+    // A file no program opened is not a recent one.
+    if (!m_services.openFile(path))
+        return;
     recordRecentFile(path);
     Q_EMIT fileOpened(path);
 }

@@ -63,7 +63,12 @@ ExplorerWindowController::ExplorerWindowController(Services services, const QStr
     if (!m_services.dialogs)
         m_services.dialogs = ExplorerDialogs::windowModal();
     if (!m_services.openFile)
-        m_services.openFile = [](const QString& path) { (void)ExternalApps().openWithDefault(path); };
+        m_services.openFile = [this](const QString& path) {
+            const ExternalApps::Opened opened = ExternalApps().openWithDefault(path);
+            if (!opened)
+                (void)showError(ExternalApps::failureMessage(opened.error(), path));
+            return bool(opened);
+        };
 
     // The models.
     const QString home = m_home;

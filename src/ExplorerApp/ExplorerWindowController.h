@@ -138,8 +138,9 @@ public:
         /// Recent items shared by every window; none records nothing.
         explorer::RecentsStore* recents = nullptr;
         std::shared_ptr<ExplorerDialogs> dialogs;
-        /// Opens a file or package with its default application; nothing is ever executed.
-        std::function<void(const QString& path)> openFile;
+        /// Opens a file or package with its default application; nothing is ever executed. False when it did not
+        /// open (the user was told why).
+        std::function<bool(const QString& path)> openFile;
         /// The This computer name; none asks the system (`localMachineName`).
         std::optional<QString> machineName;
         /// The user's trash folder; none: the platform's.
@@ -522,6 +523,8 @@ private:
     void openShortcut(const explorer::FileEntry& entry);
     void openFile(const QString& path);
     void goTo(const QString& folder);
+    /// `refresh()` with the item on the way to `left`, the folder just left, selected once listed.
+    void refreshComingFrom(const QString& left);
     void updateTitle();
     void updateStatus();
     void showSelectionInPreview();

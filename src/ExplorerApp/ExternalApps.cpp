@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QPixmap>
 
 #include "ExplorerApp/ExplorerDialogs.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
 #include "Platform/ChildProcess.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -101,7 +103,7 @@ QMenu* ExternalApps::openWithMenu(const QString& path, std::function<void(std::o
     return menu;
 }
 
-std::optional<QList<ExternalApps::Command>> ExternalApps::open(const QStringList& paths, const Entry& application)
+ExternalApps::Opened ExternalApps::open(const QStringList& paths, const Entry& application)
 {
     QList<QByteArray> files;
     files.reserve(paths.size());
@@ -110,19 +112,29 @@ std::optional<QList<ExternalApps::Command>> ExternalApps::open(const QStringList
     auto started = platform::ApplicationLauncher::launch(application, files);
     if (!started) {
         beep();
-        return std::nullopt;
+        return std::unexpected(started.error().failure == platform::ApplicationLauncher::Failure::needsTerminal
+                                   ? OpenFailure::noApplication
+                                   : OpenFailure::notStarted);
     }
     return std::move(*started);
 }
 
-std::optional<QList<ExternalApps::Command>> ExternalApps::openWithDefault(const QString& path)
+ExternalApps::Opened ExternalApps::openWithDefault(const QString& path)
 {
     const auto application = defaultApplication(path);
     if (!application) {
         beep();
-        return std::nullopt;
+        return std::unexpected(OpenFailure::noApplication);
     }
     return open({path}, *application);
+}
+
+QString ExternalApps::failureMessage(OpenFailure failure, const QString& path)
+{
+    const QString name = explorer::DisplayName::onOneLine(FileNameCodec::displayed(QFileInfo(path).fileName()));
+    return L::string(failure == OpenFailure::noApplication ? QStringLiteral("explorer.open.noApplication")
+                                                           : QStringLiteral("explorer.open.notStarted"))
+        .arg(name);
 }
 
 std::optional<ExternalApps::Terminal> ExternalApps::terminalApplication()

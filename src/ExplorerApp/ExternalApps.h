@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,12 +25,21 @@ class ExplorerDialogs;
 /// chooser of any installed application, and a folder opened in a terminal. Every program goes through the
 /// application library's launcher, so through `ChildProcess` and never a shell; a file is always an argument,
 /// never executed (a desktop entry in a browsed folder is a file like any other). Paths are the explorer's text
-/// form: they reach the programs as the exact bytes of the names (`FileNameCodec`). A failure beeps, with no
-/// message. Main thread.
+/// form: they reach the programs as the exact bytes of the names (`FileNameCodec`). A failure beeps; an open that
+/// failed says why, for the caller's message (`failureMessage`). Main thread.
 class ExternalApps final {
 public:
     using Entry = platform::ApplicationLibrary::Entry;
     using Command = platform::ApplicationLauncher::Command;
+
+    /// Why a file did not open.
+    enum class OpenFailure {
+        /// No installed application that can start here opens the file's type.
+        noApplication,
+        /// The application's program could not be started, or its entry is broken.
+        notStarted,
+    };
+    using Opened = std::expected<QList<Command>, OpenFailure>;
 
     /// The terminal that opens folders: an entry, or Debian's `x-terminal-emulator` from PATH (`entry` empty).
     struct Terminal {
@@ -55,10 +65,12 @@ public:
     /// `chosen` gets the id, or none for "choose another". The caller owns the menu.
     QMenu* openWithMenu(const QString& path, std::function<void(std::optional<QString> id)> chosen,
                         QWidget* parent = nullptr);
-    /// Starts `application` with the files; the commands started, or none after a beep.
-    std::optional<QList<Command>> open(const QStringList& paths, const Entry& application);
-    /// Opens the file with its default application; none after a beep when there is none.
-    std::optional<QList<Command>> openWithDefault(const QString& path);
+    /// Starts `application` with the files; the commands started, or the failure after a beep.
+    Opened open(const QStringList& paths, const Entry& application);
+    /// Opens the file with its default application; the failure after a beep when there is none.
+    Opened openWithDefault(const QString& path);
+    /// The sentence that tells the user why the file at `path` did not open, naming it on one line.
+    static QString failureMessage(OpenFailure failure, const QString& path);
 
     /// The default application of shell scripts when it is a terminal (category TerminalEmulator), else
     /// `x-terminal-emulator` found in PATH, else none.

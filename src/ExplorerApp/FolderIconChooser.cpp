@@ -23,7 +23,7 @@ QString FolderIcon::imageFilter()
 
 QCoro::Task<std::optional<QString>> FolderIcon::chooseImage(QPointer<QWidget> window)
 {
-    auto* panel = new QFileDialog(window ? window->window() : nullptr);
+    auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
     panel->setObjectName(u"explorer.folderIcon.chooseImage"_qs);
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     panel->setFileMode(QFileDialog::ExistingFile);
@@ -38,7 +38,7 @@ QCoro::Task<std::optional<QString>> FolderIcon::chooseImage(QPointer<QWidget> wi
     promise->start();
     QFuture<std::optional<QString>> chosen = promise->future();
     QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
-        promise->addResult(chosenImage(result == QDialog::Accepted, panel->selectedFiles()));
+        promise->addResult(chosenImage(result == QDialog::Accepted, panel->chosenFiles()));
         promise->finish();
         panel->deleteLater();
     });

@@ -11,6 +11,7 @@
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QToolTip>
@@ -180,21 +181,25 @@ void ListGridView::wheelEvent(QWheelEvent* event)
 
 // Mouse
 
+// Presses close in time and place continue a click count, unless the selection changed between them by other means
+// than the clicks (Ctrl+A, the arrows): the next press is a click of its own.
 int ListGridView::clickCountFor(const QMouseEvent& event)
 {
     const qint64 time = qint64(event.timestamp());
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
-    const bool continues = m_lastPressTime >= 0 && time - m_lastPressTime <= interval
+    const bool continues = m_lastPressTime >= 0 && !m_selectionChangedSincePress && time - m_lastPressTime <= interval
                            && (event.position().toPoint() - m_lastPressPoint).manhattanLength() <= distance;
     m_clickCount = continues ? m_clickCount + 1 : 1;
     m_lastPressTime = time;
     m_lastPressPoint = event.position().toPoint();
+    m_selectionChangedSincePress = false;
     return m_clickCount;
 }
 
 void ListGridView::mousePressEvent(QMouseEvent* event)
 {
+    const QScopedValueRollback pressing(m_handlingPress, true);
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     const int clicks = clickCountFor(*event);
@@ -301,6 +306,7 @@ void ListGridView::updateMarquee(QPoint viewportPoint)
 
 void ListGridView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QScopedValueRollback pressing(m_handlingPress, true);
     if (m_marqueeOrigin) {
         updateMarquee(event->position().toPoint());
         m_marqueeOrigin.reset();

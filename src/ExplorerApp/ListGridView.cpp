@@ -79,6 +79,7 @@ void ListGridView::apply(const QList<explorer::ItemGroup>& groups, bool grouped,
     m_wrappedNames.clear();
     m_groups = groups;
     m_showsHeaders = grouped;
+    noteSelection(selection);
     m_selected = selection;
     std::vector<qint64> sizes;
     sizes.reserve(size_t(groups.size()));
@@ -94,8 +95,15 @@ void ListGridView::apply(const QList<explorer::ItemGroup>& groups, bool grouped,
     relayout();
 }
 
+void ListGridView::noteSelection(const std::set<qint64>& selection)
+{
+    if (!m_handlingPress && selection != m_selected)
+        m_selectionChangedSincePress = true;
+}
+
 void ListGridView::applySelection(const std::set<qint64>& selection)
 {
+    noteSelection(selection);
     m_selected = selection;
     viewport()->update();
 }

@@ -219,6 +219,7 @@ private:
     void paintItem(QPainter& painter, qsizetype index, const QRectF& frame);
     void paintHeader(QPainter& painter, qsizetype section, const QRectF& frame);
     int clickCountFor(const QMouseEvent& event);
+    void noteSelection(const std::set<qint64>& selection);
     void pressItem(QMouseEvent* event, qsizetype index, std::optional<explorer::ClickModifier> modifier);
     void pressEmpty(QMouseEvent* event, std::optional<explorer::ClickModifier> modifier);
     void updateMarquee(QPoint viewportPoint);
@@ -269,6 +270,9 @@ private:
     qint64 m_lastPressTime = -1;
     QPoint m_lastPressPoint;
     int m_clickCount = 0;
+    /// While a press or release is handled: the selection it changes is its own.
+    bool m_handlingPress = false;
+    bool m_selectionChangedSincePress = false;
     std::optional<qsizetype> m_dropHighlight;
     qint64 m_dragSequence = 0;
 };

@@ -10,6 +10,7 @@
 #include "ExplorerCore/KindText.h"
 #include "ExplorerCore/ViewMode.h"
 #include "ExplorerImageIO/ThumbnailStore.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
@@ -171,8 +172,9 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        // As drawn: a line feed in a name would break its row in two, the top cut off.
-        return explorer::DisplayName::onOneLine(text(*entry, *column));
+        // As drawn: a line feed in a name would break its row in two, the top cut off; a byte that is not UTF-8
+        // shows as U+FFFD, which the accessibility bus carries, where its escape would reach it as "?".
+        return explorer::DisplayName::onOneLine(FileNameCodec::displayed(text(*entry, *column)));
     case Qt::ToolTipRole:
         return tooltip(*entry);
     case Qt::TextAlignmentRole:

@@ -113,6 +113,16 @@ void ListTableView::press(QMouseEvent* event, int clickCount)
         break;
     }
     m_tracking = true;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        // A second click the listing took as a click of its own: the table tracks it as the press it is.
+        QMouseEvent pressed(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
+                            event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                            event->pointingDevice());
+        pressed.setTimestamp(event->timestamp());
+        QTreeView::mousePressEvent(&pressed);
+        event->setAccepted(pressed.isAccepted());
+        return;
+    }
     QTreeView::mousePressEvent(event);
 }
 

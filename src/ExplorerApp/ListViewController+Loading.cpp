@@ -313,6 +313,8 @@ void ListViewController::adopt(BuiltListing built, qint64 generation)
                             : QStringLiteral("explorer.list.allHidden"));
     }
     openPendingEdit();
+    if (std::exchange(m_revealsSelectionOnAdopt, false))
+        revealSelection();
     applyPendingSelection();
     describeListing();
     if (lcExplorerListing().isInfoEnabled())

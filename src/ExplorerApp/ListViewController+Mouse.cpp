@@ -53,6 +53,7 @@ ListTableHandler::Press ListViewController::tableMousePressed(const QMouseEvent&
     if (!modifier)
         return Press::contextMenu;
     if (!entry) {
+        m_lastPlainPress.reset();
         const bool command = *modifier == ClickModifier::command;
         m_tableMarquee = TableMarquee{content, command ? m_selection.selected() : explorer::SelectionModel::Indices{}};
         if (!command) {
@@ -62,9 +63,16 @@ ListTableHandler::Press ListViewController::tableMousePressed(const QMouseEvent&
         }
         return Press::handled;
     }
+    const std::optional<QString> previous =
+        std::exchange(m_lastPlainPress,
+                      *modifier == ClickModifier::none ? std::optional<QString>(m_entries[*entry].id) : std::nullopt);
     if (*modifier == ClickModifier::none && clickCount == 2) {
-        openEntry(*entry);
-        return Press::handled;
+        if (previous == m_entries[*entry].id && isSecondClickOn(*entry)) {
+            openEntry(*entry);
+            return Press::handled;
+        }
+        // Two clicks close in time with the selection changed between them (Ctrl+A, the arrows) are two clicks.
+        clickCount = 1;
     }
     if (hitsHandle(at, row)) {
         if (*modifier == ClickModifier::none) {
@@ -87,6 +95,14 @@ ListTableHandler::Press ListViewController::tableMousePressed(const QMouseEvent&
     }
     beginRowPress(content, *entry, *modifier);
     return Press::handled;
+}
+
+// The first click of a double click leaves its item selected alone; a selection changed since (select all, a key)
+// makes the next press a click of its own.
+bool ListViewController::isSecondClickOn(qsizetype entry) const
+{
+    const auto& selected = m_selection.selected();
+    return selected.size() == 1 && selected.contains(entry);
 }
 
 void ListViewController::beginRowPress(const QPoint& contentPoint, qsizetype entry, ClickModifier modifier)

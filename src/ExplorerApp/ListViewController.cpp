@@ -186,9 +186,12 @@ ListViewController::~ListViewController()
 {
     m_loadStop.request_stop();
     m_table->setHandler(nullptr);
-    // The field loses the keyboard as the pane goes: that is no commit.
-    if (m_renameField)
+    // The field loses the keyboard as the pane goes (its window closing in ~QWidget): that is no commit, and the
+    // name is not checked against the entries, which are gone by then.
+    if (m_renameField) {
         m_renameField->disconnect(this);
+        m_renameField->abandon();
+    }
 }
 
 int ListViewController::messageWrapWidthFor(int viewWidth)
@@ -299,6 +302,8 @@ void ListViewController::tableSortDidChange(explorer::ListingSortOrder sort)
     const bool changed = sort != m_sort;
     m_sort = sort;
     updateSortIndicator();
+    if (changed)
+        m_revealsSelectionOnAdopt = true;
     reapply();
     if (changed && !m_isApplyingSort)
         Q_EMIT sortChanged(m_sort);
@@ -396,6 +401,23 @@ void ListViewController::reveal(qsizetype entry)
     if (row < 0 || row >= m_model->rowCount())
         return;
     m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+// The item the keyboard is on when it is selected, else the first selected in the shown order.
+void ListViewController::revealSelection()
+{
+    if (m_cursor && m_selection.isSelected(*m_cursor)) {
+        reveal(*m_cursor);
+        return;
+    }
+    std::optional<qsizetype> first;
+    for (const qint64 entry : m_selection.selected()) {
+        const qsizetype row = m_rows->row(qsizetype(entry));
+        if (row >= 0 && (!first || row < m_rows->row(*first)))
+            first = qsizetype(entry);
+    }
+    if (first)
+        reveal(*first);
 }
 
 void ListViewController::applyViewMode()

@@ -370,6 +370,9 @@ private:
     explorer::ListingFilter m_filter;
     explorer::ListingSortOrder m_sort;
     bool m_isApplyingSort = false;
+    /// A new order is being presented: once adopted, the selected item it moved is scrolled back into view.
+    bool m_revealsSelectionOnAdopt = false;
+    void revealSelection();
     explorer::ViewMode m_viewMode = explorer::ViewMode::details;
     explorer::GroupField m_groupField = explorer::GroupField::none;
     explorer::IconStyle m_iconStyle = explorer::IconStyle::byType;
@@ -461,6 +464,9 @@ private:
     std::optional<qsizetype> m_trackingClickRow;
     std::optional<ClickCandidate> m_clickCandidate;
     bool m_didStartDrag = false;
+    /// The item of the last plain press on a row, while no press of another kind came after it.
+    std::optional<QString> m_lastPlainPress;
+    bool isSecondClickOn(qsizetype entry) const;
 
     // The grid
     void wireGrid();

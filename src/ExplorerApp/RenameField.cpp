@@ -76,6 +76,13 @@ void RenameField::beginEditing(const QString& name, bool isFolder)
     QToolTip::hideText();
 }
 
+void RenameField::abandon()
+{
+    m_isEditing = false;
+    m_isTaken = nullptr;
+    m_beep = nullptr;
+}
+
 bool RenameField::acceptName()
 {
     std::optional<QString> refusal;

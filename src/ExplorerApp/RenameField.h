@@ -38,6 +38,9 @@ public:
     void setNameTaken(std::function<bool(const QString&)> isTaken) { m_isTaken = std::move(isTaken); }
     /// Tests replace the system beep.
     void setBeep(Beep beep) { m_beep = std::move(beep); }
+    /// The owner goes while a name is edited: the keyboard leaving the field afterwards (its window closing) neither
+    /// checks the name with the owner's callbacks nor commits it.
+    void abandon();
 
 Q_SIGNALS:
     /// Return, or the keyboard leaving the field, with a name that may be committed.

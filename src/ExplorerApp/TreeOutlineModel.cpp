@@ -6,6 +6,7 @@
 
 #include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/SystemPalette.h"
 
@@ -216,8 +217,9 @@ QVariant TreeOutlineModel::data(const QModelIndex& index, int role) const
         if (n->isSpacer())
             return QString();
         // Only the model's own titles are keys; a folder named like a key keeps its name.
-        // A line feed in a folder's name would break its row in two.
-        return n->titleIsKey() ? L::string(n->title()) : explorer::DisplayName::onOneLine(n->title());
+        // A line feed in a folder's name would break its row in two; a byte that is not UTF-8 shows as U+FFFD.
+        return n->titleIsKey() ? L::string(n->title())
+                               : explorer::DisplayName::onOneLine(FileNameCodec::displayed(n->title()));
     case Qt::DecorationRole:
         if (n->isSectionHeader() || n->isSpacer() || !m_icon)
             return {};

@@ -69,6 +69,11 @@ TreeViewController::~TreeViewController()
     m_view->selectionModel()->disconnect(this);
     m_view->disconnect(this);
     m_outline->disconnect(this);
+    // A name being edited loses the keyboard as the window closes: it is neither checked by this part nor committed.
+    if (m_renamingField) {
+        m_renamingField->disconnect(this);
+        m_renamingField->abandon();
+    }
 }
 
 void TreeViewController::applyLanguage()

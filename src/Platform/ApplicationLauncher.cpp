@@ -8,6 +8,26 @@ namespace qv::platform::ApplicationLauncher {
 
 std::expected<QList<Command>, Error> commands(const DesktopEntryIndex::Entry& entry, const QList<QByteArray>& files)
 {
+    return commands(entry, files, std::nullopt);
+}
+
+std::optional<Command> terminal()
+{
+    static const QByteArray name("x-terminal-emulator");
+    const QByteArray program = ChildProcess::findProgram(name);
+    if (program.isEmpty())
+        return std::nullopt;
+    return Command{program, {QByteArrayLiteral("-e")}};
+}
+
+std::expected<QList<Command>, Error> commands(const DesktopEntryIndex::Entry& entry, const QList<QByteArray>& files,
+                                              const std::optional<Command>& terminal)
+{
+    if (entry.terminal && !terminal) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("%1 precisa de um terminal e nenhum está instalado")
+                                               .arg(entry.file.isEmpty() ? entry.id : entry.file);
+        return std::unexpected(Error{Failure::needsTerminal, 0});
+    }
     const auto refuse = [&] {
         qCWarning(lcPlatform).noquote() << QStringLiteral("linha Exec inválida em %1: %2")
                                                .arg(entry.file.isEmpty() ? entry.id : entry.file, entry.exec);
@@ -24,7 +44,10 @@ std::expected<QList<Command>, Error> commands(const DesktopEntryIndex::Entry& en
     for (const QList<QByteArray>& run : *runs) {
         if (run.isEmpty() || run.first().isEmpty())
             return refuse();
-        out.append(Command{run.first(), run.mid(1)});
+        if (entry.terminal)
+            out.append(Command{terminal->program, terminal->arguments + run});
+        else
+            out.append(Command{run.first(), run.mid(1)});
     }
     return out;
 }
@@ -32,7 +55,7 @@ std::expected<QList<Command>, Error> commands(const DesktopEntryIndex::Entry& en
 std::expected<QList<Command>, Error> launch(const DesktopEntryIndex::Entry& entry, const QList<QByteArray>& files,
                                             const QByteArray& workingDirectory)
 {
-    auto planned = commands(entry, files);
+    auto planned = commands(entry, files, entry.terminal ? terminal() : std::nullopt);
     if (!planned)
         return planned;
     for (const Command& command : *planned) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,8 @@ enum class Failure {
     badExec,
     /// A program could not be started; `code` is the errno.
     notStarted,
+    /// The entry runs in a terminal (Terminal=true) and no terminal emulator is installed.
+    needsTerminal,
 };
 
 struct Error {
@@ -33,9 +36,18 @@ struct Error {
 /// shell. A broken Exec line is refused with a line in the log.
 [[nodiscard]] std::expected<QList<Command>, Error> commands(const DesktopEntryIndex::Entry& entry,
                                                             const QList<QByteArray>& files);
+/// As above; an entry that runs in a terminal becomes each program run by `terminal` (its arguments, then the
+/// program and its own), and is refused (`needsTerminal`) without one. Any other entry ignores `terminal`.
+[[nodiscard]] std::expected<QList<Command>, Error>
+commands(const DesktopEntryIndex::Entry& entry, const QList<QByteArray>& files, const std::optional<Command>& terminal);
 
-/// Starts `commands(entry, files)` through `ChildProcess::startDetachedBytes`, standard input from the null
-/// device, in `workingDirectory` (empty: the caller's). Stops at the first program that could not be started.
+/// The terminal emulator that runs a program given after it: Debian's `x-terminal-emulator -e`, found in PATH;
+/// none when it is not installed.
+[[nodiscard]] std::optional<Command> terminal();
+
+/// Starts `commands(entry, files, terminal())` through `ChildProcess::startDetachedBytes`, standard input from the
+/// null device, in `workingDirectory` (empty: the caller's). Stops at the first program that could not be started.
+/// A program that needs a terminal is never started without one: it would read the null device and write nowhere.
 [[nodiscard]] std::expected<QList<Command>, Error>
 launch(const DesktopEntryIndex::Entry& entry, const QList<QByteArray>& files, const QByteArray& workingDirectory = {});
 

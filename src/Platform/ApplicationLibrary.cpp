@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "Platform/ApplicationLauncher.h"
 #include "Platform/DesktopEntry.h"
 #include "Platform/KeyFileEdit.h"
 #include "Platform/PlatformLog.h"
@@ -107,6 +108,9 @@ bool ApplicationLibrary::isStartable(const Entry& entry)
         return false;
     const auto arguments = DesktopEntry::splitExec(entry.exec);
     if (!arguments || arguments->isEmpty())
+        return false;
+    // Started with no terminal, such a program would read the null device and write nowhere.
+    if (entry.terminal && !ApplicationLauncher::terminal())
         return false;
     const QString& program = arguments->first();
     if (program.contains(u'/')) {

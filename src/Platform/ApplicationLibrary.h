@@ -66,7 +66,7 @@ public:
     QList<Entry> inCategory(const QString& category) const;
 
     /// Whether the entry can be started: an Exec line that splits, whose program is an executable file (absolute
-    /// or found in PATH), and a TryExec that passes.
+    /// or found in PATH), a TryExec that passes, and a terminal emulator installed for an entry that runs in one.
     static bool isStartable(const Entry& entry);
 
     /// The suite's one rewrite of "Default Applications": the bytes of a `mimeapps.list` with `desktopId` (its

@@ -69,6 +69,7 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QByteArra
     entry.mimeTypes = file.listValue(u"MimeType"_qs);
     entry.categories = file.listValue(u"Categories"_qs);
     entry.exec = file.value(u"Exec"_qs).value_or(QString());
+    entry.terminal = file.value(u"Terminal"_qs) == u"true";
     return entry;
 }
 

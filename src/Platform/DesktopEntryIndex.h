@@ -31,6 +31,8 @@ public:
         QStringList categories;
         /// The Exec value with its string escapes resolved; split it with `DesktopEntry::splitExec`.
         QString exec;
+        /// Terminal=true: a program that reads and writes a terminal, started only inside one.
+        bool terminal = false;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 

@@ -3,19 +3,64 @@
 // What the explorer's journeys share: the built explorer started on a folder, its window, and an item of its details
 // list chosen with the pointer; its tabs, menus and rows as the accessibility bus shows them.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include <QFile>
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
 namespace qv::explorerapp::test {
+
+/// Files and folders named by bytes inside one folder of the journey's home. Qt's clean-up of the home cannot name
+/// an item whose name is not UTF-8: these are removed here.
+class ByteNames {
+public:
+    explicit ByteNames(const QString& folder) : m_folder(FileNameCodec::encode(folder)) {}
+    ByteNames(const ByteNames&) = delete;
+    ByteNames& operator=(const ByteNames&) = delete;
+    ~ByteNames()
+    {
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it)
+            (void)(it->second ? ::rmdir(it->first.constData()) : ::unlink(it->first.constData()));
+    }
+
+    [[nodiscard]] bool file(const QByteArray& name, qint64 bytes)
+    {
+        const QByteArray path = m_folder + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        m_made.emplace_back(path, false);
+        const bool sized = ::ftruncate(fd, bytes) == 0;
+        ::close(fd);
+        return sized;
+    }
+    [[nodiscard]] bool folder(const QByteArray& name)
+    {
+        const QByteArray path = m_folder + '/' + name;
+        if (::mkdir(path.constData(), 0755) != 0)
+            return false;
+        m_made.emplace_back(path, true);
+        return true;
+    }
+
+private:
+    QByteArray m_folder;
+    std::vector<std::pair<QByteArray, bool>> m_made;
+};
 
 /// A journey run in one of the explorer's two languages.
 struct LanguageCase {

@@ -1,12 +1,13 @@
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
 
+#include "Common/LogCapture.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/PreviewPaneController.h"
@@ -16,7 +17,6 @@
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/OperationReport.h"
 #include "ExplorerCore/TreeModel.h"
-#include "Common/LogCapture.h"
 #include "ExplorerWindowTestSupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -100,11 +100,11 @@ TEST_F(ExplorerWindowControllerTest, computerNameFallsBackToHostNameThenToThisCo
     };
     const QString thisComputer = L::string(QStringLiteral("explorer.tree.thisComputer"));
     ASSERT_NE(thisComputer, QStringLiteral("explorer.tree.thisComputer"));
-    for (const Case& c : {Case{QStringLiteral("Sala de estar"), QStringLiteral("host"), QStringLiteral("Sala de estar")},
-                          Case{QStringLiteral("  "), QStringLiteral("caixa.local"), QStringLiteral("caixa")},
-                          Case{std::nullopt, QStringLiteral("caixa"), QStringLiteral("caixa")},
-                          Case{std::nullopt, QStringLiteral(".local"), thisComputer},
-                          Case{std::nullopt, QString(), thisComputer}})
+    for (const Case& c :
+         {Case{QStringLiteral("Sala de estar"), QStringLiteral("host"), QStringLiteral("Sala de estar")},
+          Case{QStringLiteral("  "), QStringLiteral("caixa.local"), QStringLiteral("caixa")},
+          Case{std::nullopt, QStringLiteral("caixa"), QStringLiteral("caixa")},
+          Case{std::nullopt, QStringLiteral(".local"), thisComputer}, Case{std::nullopt, QString(), thisComputer}})
         EXPECT_EQ(ExplorerWindowController::localMachineName(c.pretty, c.host), c.expected) << c.host.toStdString();
 }
 
@@ -129,8 +129,8 @@ TEST_F(ExplorerWindowControllerTest, favoritesChangingReloadsTheTreeRoots)
     ASSERT_TRUE(waitUntil([&] { return reloaded.count() > 0; }));
     // The favorites write and the roots' reads finish before the folder goes.
     ASSERT_TRUE(waitUntil([&] {
-        return controller->treeModel()->favoritesSettled().isFinished() &&
-               controller->treeModel()->roots().isFinished();
+        return controller->treeModel()->favoritesSettled().isFinished()
+               && controller->treeModel()->roots().isFinished();
     }));
 }
 
@@ -229,6 +229,45 @@ TEST_F(ExplorerWindowControllerTest, backAndForwardWithEmptyHistoryDoNothing)
     EXPECT_EQ(refreshed.count(), 3);
 }
 
+// Back, Up and Forward into a folder that holds the one just left select that folder (or the one on the way to it)
+// once listed; a move to a folder that does not hold it selects nothing.
+TEST_F(ExplorerWindowControllerTest, backUpAndForwardSelectTheFolderTheyCameFrom)
+{
+    const QString a = bench.folder(QStringLiteral("a"));
+    const QString odd = bench.folder(QStringLiteral("a/") + kOddName);
+    const QString inner = bench.folder(QStringLiteral("a/") + kOddName + QStringLiteral("/dentro ç"));
+    const QString other = bench.folder(QStringLiteral("b"));
+    auto controller = bench.make(a);
+    const auto arrivesSelecting = [&](const QString& folder, const QStringList& selected) {
+        return waitUntil([&] {
+            return controller->currentFolder() == folder && controller->list()->hasLoaded()
+                   && controller->list()->selectedPaths() == selected;
+        });
+    };
+    controller->open(odd, OpenTarget::sameWindow);
+    controller->open(inner, OpenTarget::sameWindow);
+    controller->goBack();
+    EXPECT_TRUE(arrivesSelecting(odd, {inner})) << "back one level";
+    controller->goBack();
+    EXPECT_TRUE(arrivesSelecting(a, {odd})) << "back another";
+    controller->goForward();
+    ASSERT_TRUE(arrivesSelecting(odd, {})) << "forward, down: nothing held the folder left";
+    controller->goForward();
+    ASSERT_TRUE(arrivesSelecting(inner, {}));
+    controller->goUp();
+    EXPECT_TRUE(arrivesSelecting(odd, {inner})) << "up";
+    controller->goUp();
+    EXPECT_TRUE(arrivesSelecting(a, {odd})) << "up again";
+    controller->open(other, OpenTarget::sameWindow);
+    controller->goBack();
+    EXPECT_TRUE(arrivesSelecting(a, {})) << "back from a folder elsewhere";
+    // Back across two levels at once (the path bar went deep): the folder on the way is selected.
+    controller->open(inner, OpenTarget::sameWindow);
+    ASSERT_TRUE(waitUntil([&] { return controller->list()->hasLoaded(); }));
+    controller->goBack();
+    EXPECT_TRUE(arrivesSelecting(a, {odd})) << "back two levels";
+}
+
 TEST_F(ExplorerWindowControllerTest, upFromTheRootLeadsToThisComputerInABrowseWindow)
 {
     auto controller = bench.make(QStringLiteral("/"));
@@ -278,6 +317,21 @@ TEST_F(ExplorerWindowControllerTest, linkToAFileOpensItAndRecordsItAsRecent)
     controller->openItem(*entry);
     EXPECT_EQ(bench.openedFiles, QStringList{file});
     EXPECT_TRUE(bench.recents->files().contains(file));
+}
+
+// A file no program opened (none is installed for it, or it did not start) is not recorded as recent, nor told as
+// opened.
+TEST_F(ExplorerWindowControllerTest, aFileThatDidNotOpenIsNoRecentFile)
+{
+    const QString file = bench.file(QStringLiteral("caf\u00e9 \u2014 nota.txt"));
+    auto controller = bench.make(bench.folder(QStringLiteral("a")));
+    QSignalSpy opened(controller.get(), &ExplorerWindowController::fileOpened);
+    bench.opens = false;
+    auto entry = bench.fs->entry(file, {});
+    ASSERT_TRUE(entry);
+    controller->openItem(*entry);
+    EXPECT_FALSE(bench.recents->files().contains(file));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ExplorerWindowControllerTest, linkToAFolderFollowsTheOpenTarget)
@@ -417,8 +471,8 @@ TEST_F(ExplorerWindowControllerTest, selectionReachesThePreviewPane)
     ASSERT_TRUE(waitUntil([&] { return controller->list()->entries().size() == 1; }));
     controller->list()->select(0, false);
     ASSERT_TRUE(waitUntil([&] {
-        return controller->preview()->shownEntry() &&
-               controller->preview()->shownEntry()->id == bench.path(QStringLiteral("a/one.txt"));
+        return controller->preview()->shownEntry()
+               && controller->preview()->shownEntry()->id == bench.path(QStringLiteral("a/one.txt"));
     }));
 }
 

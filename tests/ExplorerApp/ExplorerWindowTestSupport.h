@@ -52,6 +52,8 @@ struct ExplorerWindowBench {
     std::shared_ptr<RecordingExplorerDialogs> dialogs = std::make_shared<RecordingExplorerDialogs>();
     std::unique_ptr<explorer::RecentsStore> recents = std::make_unique<explorer::RecentsStore>(preferences);
     QStringList openedFiles;
+    /// Whether a file asked for opens; a refusal is one no program opened.
+    bool opens = true;
     std::optional<QByteArray> split;
     RecordingFactory factory;
     MountChanges mounts;
@@ -81,7 +83,12 @@ struct ExplorerWindowBench {
         services.preferences = preferences;
         services.recents = recents.get();
         services.dialogs = dialogs;
-        services.openFile = [this](const QString& path) { openedFiles.append(path); };
+        services.openFile = [this](const QString& path) {
+            if (!opens)
+                return false;
+            openedFiles.append(path);
+            return true;
+        };
         services.machineName = QStringLiteral("Box");
         services.trashURL = path(QStringLiteral("Trash/files"));
         services.home = root.path();

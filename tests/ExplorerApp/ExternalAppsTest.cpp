@@ -142,6 +142,19 @@ TEST(ExternalAppsTest, DefaultApplicationReceivesTheExactName)
     EXPECT_FALSE(QFileInfo::exists(f.path("pwned")));
 }
 
+// The message of a file that did not open names it on one line, whatever its bytes, and says why.
+TEST(ExternalAppsTest, AFailedOpenIsToldWithTheFilesName)
+{
+    const QString path = FileNameCodec::decode(QByteArrayView("/tmp/nota-\xc3\xa7\ncaf\xe9.txt"));
+    const QString shown = QStringLiteral("nota-ç\u240Acaf\uFFFD.txt");
+    EXPECT_EQ(ExternalApps::failureMessage(ExternalApps::OpenFailure::noApplication, path),
+              L::string(QStringLiteral("explorer.open.noApplication")).arg(shown));
+    EXPECT_EQ(ExternalApps::failureMessage(ExternalApps::OpenFailure::notStarted, path),
+              L::string(QStringLiteral("explorer.open.notStarted")).arg(shown));
+    EXPECT_NE(L::string(QStringLiteral("explorer.open.noApplication")),
+              L::string(QStringLiteral("explorer.open.notStarted")));
+}
+
 // A desktop entry or a program in a browsed folder is a file: it goes to its type's application, or nowhere with a
 // beep, and never runs.
 TEST(ExternalAppsTest, ItemsAreNeverExecuted)
@@ -165,7 +178,9 @@ TEST(ExternalAppsTest, ItemsAreNeverExecuted)
     const auto got = f.recorded();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->second.mid(1), QList<QByteArray>{FileNameCodec::encode(entry)});
-    EXPECT_FALSE(apps.openWithDefault(program)) << "no application opens an executable";
+    const ExternalApps::Opened refused = apps.openWithDefault(program);
+    ASSERT_FALSE(refused) << "no application opens an executable";
+    EXPECT_EQ(refused.error(), ExternalApps::OpenFailure::noApplication);
     EXPECT_EQ(f.beeps, 1);
     EXPECT_FALSE(QFileInfo::exists(marker));
 }

@@ -1,7 +1,5 @@
 // Journeys of the keyboard beside the menu bar: the built explorer driven through XTest, its window and menus read
 // through the accessibility bus.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QDir>
 
@@ -58,27 +56,10 @@ TEST(ExplorerKeysJourney, oneFileThenSelectAllAreCountedAndSizedInTheStatusLine)
     qv::test::Journey journey;
     const QString folder = journey.home() + QStringLiteral("/Seleção");
     ASSERT_TRUE(QDir().mkpath(folder));
-    // Qt's clean-up of the home cannot name a file whose name is not UTF-8: the test removes its files itself.
-    struct Remover {
-        QByteArray folder;
-        QList<QByteArray> names;
-        ~Remover()
-        {
-            for (const QByteArray& name : names)
-                ::unlink(QByteArray(folder + '/' + name).constData());
-        }
-    } remover{FileNameCodec::encode(folder), {}};
-    const QList<std::pair<QByteArray, qint64>> files = {{QStringLiteral("ficheiro-ç.txt").toUtf8(), 100},
-                                                        {QByteArray("linha\ndois.txt"), 200},
-                                                        {QByteArray("caf\xe9.txt"), 300}};
-    for (const auto& [name, bytes] : files) {
-        const QByteArray path = FileNameCodec::encode(folder) + '/' + name;
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << path.constData();
-        remover.names.append(name);
-        ASSERT_EQ(::ftruncate(fd, bytes), 0);
-        ::close(fd);
-    }
+    test::ByteNames names(folder);
+    ASSERT_TRUE(names.file(QStringLiteral("ficheiro-ç.txt").toUtf8(), 100));
+    ASSERT_TRUE(names.file("linha\ndois.txt", 200));
+    ASSERT_TRUE(names.file("caf\xe9.txt", 300));
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
     const Accessible window = journey.waitForWindow(QStringLiteral("Seleção"));
     ASSERT_FALSE(window.isNull()) << journey.describe();

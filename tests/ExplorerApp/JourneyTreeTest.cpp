@@ -271,7 +271,9 @@ TEST_F(ExplorerTreeJourney, renamingAFolderToANameItsFolderHoldsIsRefusedInTheFi
     if (HasFatalFailure())
         return;
     QStringList shown;
-    QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &journey.accessibility(),
+    // The journey's end, after this body, still delivers events: the recording ends with `shown`.
+    const QObject recording;
+    QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &recording,
                      [&shown](const QString&, const QString& path) {
                          if (!shown.contains(path))
                              shown.append(path);

@@ -254,6 +254,35 @@ TEST(ListGridView, doubleAndTripleClicks)
     EXPECT_EQ(singles.size(), 2) << "the first and the third";
 }
 
+// Two clicks close in time and place with the selection changed between them by other means (Ctrl+A, an arrow)
+// are two clicks: the second selects its item alone on release and opens nothing.
+TEST(ListGridView, aSelectionChangedBetweenTwoQuickClicksMakesNoDoubleClick)
+{
+    struct Case {
+        const char* what;
+        std::set<qint64> between;
+    };
+    const Case cases[] = {{"select all", {0, 1, 2, 3, 4, 5}}, {"an arrow", {3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridBench bench;
+        QSignalSpy opens(&bench.grid, &ListGridView::opened);
+        QSignalSpy marquee(&bench.grid, &ListGridView::marqueeSelected);
+        bench.click(bench.centre(2));
+        bench.grid.applySelection({2});  // what the listing makes of that click
+        bench.grid.applySelection(c.between);
+        bench.click(bench.centre(2), {}, true);
+        EXPECT_EQ(opens.size(), 0);
+        ASSERT_FALSE(marquee.isEmpty());
+        EXPECT_EQ(marquee.last()[0].value<QList<qsizetype>>(), QList<qsizetype>{2});
+        // A true double click after it still opens.
+        bench.grid.applySelection({2});
+        bench.click(bench.centre(2), {}, true);
+        bench.click(bench.centre(2), {}, true);
+        EXPECT_EQ(opens.size(), 1);
+    }
+}
+
 TEST(ListGridView, aPlainClickInAMultipleSelectionWaitsForTheRelease)
 {
     GridBench bench;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "ExplorerApp/ListViewController.h"
 #include "ListViewTestSupport.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Keys/KeyCode.h"
 
 namespace {
 
@@ -204,6 +206,50 @@ TEST(ListMouse, DoubleClicksOpenAndHeaderRowsTakeNothing)
     EXPECT_FALSE(single.list->isRenaming());
 }
 
+// A click, then Ctrl+A or an arrow, then at once a click at the same place: Qt makes the second press a double
+// click, but the selection changed between the two, so it is a click of its own. It selects its item alone, in the
+// table too, and opens nothing; a true double click right after still opens.
+TEST(ListMouse, AQuickClickAfterTheSelectionChangedIsNoDoubleClick)
+{
+    struct Case {
+        const char* what;
+        bool onName;
+        bool selectsAll;
+    };
+    const Case cases[] = {
+        {"select all, on the name", true, true},
+        {"select all, beside the name", false, true},
+        {"an arrow, on the name", true, false},
+        {"an arrow, beside the name", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MouseBench bench;
+        ASSERT_TRUE(bench.load());
+        QSignalSpy opened(bench.list.get(), &ListViewController::openRequested);
+        const QPoint at = c.onName ? bench.onName(1) : bench.offHandle(bench.rowOf(1));
+        bench.press(at);
+        bench.send(QEvent::MouseButtonRelease, at);
+        ASSERT_EQ(bench.selected(), Indices{1});
+        if (c.selectsAll) {
+            bench.list->selectEverything();
+            ASSERT_EQ(bench.selected(), (Indices{0, 1, 2, 3, 4}));
+        } else {
+            // As the X server delivers it: the listing reads the key's X keycode.
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, qv::x11Keycode(qv::KeyCode::down), 0, 0);
+            QCoreApplication::sendEvent(bench.list->table(), &down);
+            ASSERT_EQ(bench.selected(), Indices{2});
+        }
+        bench.send(QEvent::MouseButtonDblClick, at);
+        bench.release(at);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(bench.selected(), Indices{1});
+        EXPECT_EQ(bench.tableRows(), Indices{1});
+        bench.doubleClick(at);
+        EXPECT_EQ(opened.count(), 1);
+    }
+}
+
 // A press away from the icon and the name stays a press for 3 points of movement (its release selects the row
 // alone) and becomes a marquee at 4.
 TEST(ListMouse, ARowPressBecomesAMarqueeAtTheDragThreshold)
@@ -386,9 +432,9 @@ TEST(ListMouse, TheDragWriterGivesTheSelectedFiles)
     for (const QUrl& url : data->urls())
         encoded.append(url.toEncoded());
     std::sort(encoded.begin(), encoded.end());
-    EXPECT_EQ(encoded, (QList<QByteArray>{"file:///f/a.txt", "file:///f/b.txt", "file:///f/c.txt",
-                                          "file:///f/caf%E9.txt", "file:///f/d.txt", "file:///f/e.txt",
-                                          "file:///f/pasta"}));
+    EXPECT_EQ(encoded,
+              (QList<QByteArray>{"file:///f/a.txt", "file:///f/b.txt", "file:///f/c.txt", "file:///f/caf%E9.txt",
+                                 "file:///f/d.txt", "file:///f/e.txt", "file:///f/pasta"}));
     EXPECT_EQ(bench.list->dragData({rows.first()}), nullptr) << "a header row alone";
 }
 

@@ -504,6 +504,56 @@ TEST(ListViewController, AHeaderClickReversesTheOrderOnceAndReportsItOnce)
     EXPECT_EQ(sorted.count(), 2);
 }
 
+// A new order (the header, the sort menu's field or direction) carries the selected item far away: the list
+// scrolls it back into view, in the table and in the grid, for a folder presented at once and for one presented in
+// the background.
+TEST(ListViewController, ASortKeepsTheSelectedItemInView)
+{
+    struct Case {
+        const char* what;
+        int files;
+        ViewMode mode;
+        std::function<void(ListViewController&)> sort;
+    };
+    const Case cases[] = {
+        {"descending", 300, ViewMode::details, [](ListViewController& l) { l.sortAscending(false); }},
+        {"by size", 300, ViewMode::details, [](ListViewController& l) { l.sortBy(SortField::size); }},
+        {"in the grid", 300, ViewMode::mediumIcons, [](ListViewController& l) { l.sortAscending(false); }},
+        {"in the background", int(qv::explorerapp::kBackgroundPresentationThreshold) + 10, ViewMode::details,
+         [](ListViewController& l) { l.sortAscending(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListViewTestBench bench;
+        // Sizes run against the names: either new order sends the first name to the end.
+        for (int i = 0; i < c.files; ++i)
+            bench.fs->add(QStringLiteral("/f/") + listTestName(i), false, c.files - i);
+        ExplorerSettings settings;
+        settings.defaultViewMode = c.mode;
+        bench.list->applyPresentation(settings);
+        ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+        bench.putOnScreen();
+        const QString chosen = QStringLiteral("/f/") + listTestName(1);
+        bench.list->select(bench.list->entryIndex(chosen).value(), false);
+        ASSERT_TRUE(bench.settleAfter([&] { c.sort(*bench.list); }));
+        const qsizetype entry = bench.list->entryIndex(chosen).value();
+        ASSERT_GT(entry, c.files / 2) << "the order turned";
+        EXPECT_TRUE(bench.list->selection().isSelected(entry));
+        if (c.mode == ViewMode::details) {
+            const QRect row = bench.list->table()->visualRect(bench.list->model()->index(int(entry), 0));
+            EXPECT_TRUE(bench.list->table()->viewport()->rect().contains(row))
+                << row.top() << " in a viewport " << bench.list->table()->viewport()->height() << " high";
+        } else {
+            const auto* grid = bench.list->grid();
+            const std::optional<QRectF> frame = grid->frameOfItem(entry);
+            ASSERT_TRUE(frame);
+            const QRectF visible(grid->horizontalScrollBar()->value(), grid->verticalScrollBar()->value(),
+                                 grid->viewport()->width(), grid->viewport()->height());
+            EXPECT_TRUE(visible.contains(*frame));
+        }
+    }
+}
+
 TEST(ListViewController, WhichPresentationChangesReapplyTheListing)
 {
     struct Case {

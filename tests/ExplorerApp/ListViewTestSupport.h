@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QAbstractItemModelTester>
@@ -65,7 +66,14 @@ struct ListViewTestBench {
     /// Waits until the newest generation has been adopted.
     bool settle()
     {
+        return settleAfter([] {});
+    }
+    /// Makes `change`, then waits as `settle` does. Watched from before the change: a presentation in the background
+    /// whose worker is done before the window's thread awaits it is adopted within the change itself.
+    bool settleAfter(const std::function<void()>& change)
+    {
         QSignalSpy adopted(list.get(), &explorerapp::ListViewController::listingAdopted);
+        change();
         const qint64 generation = list->generation();
         if (list->rawEntries().size() < explorerapp::kBackgroundPresentationThreshold)
             return true;

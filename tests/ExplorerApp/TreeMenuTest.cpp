@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "Common/LogCapture.h"
 #include "ExplorerApp/RenameField.h"
 #include "ExplorerCore/DriveListing.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -316,6 +317,32 @@ TEST_F(TreeRenameBench, ARefreshOfTheParentOrARevealCancelsTheRename)
     QCoreApplication::processEvents();
     EXPECT_EQ(PendingOperations::count(), 0) << "the name being typed was dropped";
     EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));
+}
+
+// The window closing as the tree goes takes the keyboard from a name being typed: the tree, gone by then, neither
+// checks the name (no beep for the slash) nor commits it.
+TEST_F(TreeRenameBench, ATreeClosedWhileANameIsTypedChecksAndCommitsNothing)
+{
+    startWithSources();
+    loadedFolder(home());
+    const qv::test::LogCapture capture;
+    m_tree->show();
+    m_tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_tree.get()));
+    RenameField* field = renameFromMenu(nodeAt(treeText("/home/u/docs")));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    field->insert(treeText("a/b"));
+    m_tester.reset();
+    m_tree.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_beeps, 0);
+    EXPECT_EQ(PendingOperations::count(), 0);
+    EXPECT_TRUE(m_fs->exists(treeText("/home/u/docs")));
+    // The offscreen platform's word on showing a window is the only line expected.
+    for (const QString& message : capture.messages())
+        EXPECT_TRUE(message.contains(QStringLiteral("propagateSizeHints"))) << message.toStdString();
 }
 
 }  // namespace

@@ -245,8 +245,10 @@ TEST_F(TreeWatchBench, ASecondReadThatFindsTheFolderUnreadableRevealsTheWindowsF
         return std::any_of(loaded.cbegin(), loaded.cend(),
                            [&](const QList<QVariant>& args) { return args.first().value<TreeNode::Ptr>() == docs; });
     }));
-    EXPECT_EQ(m_tree->outline()->rowCount(m_tree->outline()->indexOf(docs.get())), 0);
+    // A read of the folder the reveal started may still end first, with its rows: the selected row goes, and the
+    // window's folder is revealed again, only when the read that finds the folder unreadable ends.
     EXPECT_TRUE(qv::test::waitUntil([&] { return !revealed.isEmpty(); }));
+    EXPECT_EQ(m_tree->outline()->rowCount(m_tree->outline()->indexOf(docs.get())), 0);
     EXPECT_EQ(m_tree->selectedNode(), nullptr);
     EXPECT_TRUE(chosen.isEmpty());
 }

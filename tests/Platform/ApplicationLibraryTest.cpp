@@ -291,6 +291,62 @@ TEST(ApplicationLibraryTest, ExecLinesBecomeByteCommandsAndBrokenOnesAreRefusedW
     }
 }
 
+// An entry that runs in a terminal (Terminal=true) is started only inside the terminal emulator: with none
+// installed it is neither the default nor offered, and launching it is refused with a line in the log; with one, the
+// terminal runs it.
+TEST(ApplicationLibraryTest, TerminalProgramsRunOnlyInsideATerminal)
+{
+    LibraryFolders folders;
+    const QString bin = folders.root.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("true")), bin + QStringLiteral("/true")));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", qv::FileNameCodec::encode(bin));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    writeLibraryFixture(folders.dataSystem + "/applications/a-editor.desktop",
+                        appEntry("Editor", "text/plain;") + "Terminal=true\n");
+    writeLibraryFixture(folders.dataSystem + "/applications/b-viewer.desktop", appEntry("Viewer", "text/plain;"));
+    const QList<QByteArray> files{QByteArray("/tmp/caf\xe9\n.txt")};
+
+    {
+        const ApplicationLibrary library = folders.library();
+        const auto editor = library.entry(QStringLiteral("a-editor"));
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->terminal);
+        EXPECT_FALSE(ApplicationLibrary::isStartable(*editor));
+        EXPECT_EQ(library.defaultFor(QStringLiteral("text/plain"))->id, QStringLiteral("b-viewer"));
+        const QList<ApplicationLibrary::Entry> offered = library.applicationsFor(QStringLiteral("text/plain"));
+        ASSERT_EQ(offered.size(), 1);
+        EXPECT_EQ(offered.first().id, QStringLiteral("b-viewer"));
+        EXPECT_FALSE(ApplicationLauncher::terminal());
+        test::LogCapture log;
+        const auto refused = ApplicationLauncher::launch(*editor, files);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().failure, ApplicationLauncher::Failure::needsTerminal);
+        EXPECT_EQ(log.messages("app.quorvelle.platform").size(), 1);
+    }
+
+    const QString terminal = bin + QStringLiteral("/x-terminal-emulator");
+    writeLibraryFixture(terminal, "#!/bin/sh\n");
+    QFile(terminal).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ApplicationLibrary library = folders.library();
+    const auto editor = library.entry(QStringLiteral("a-editor"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(ApplicationLibrary::isStartable(*editor));
+    EXPECT_EQ(library.defaultFor(QStringLiteral("text/plain"))->id, QStringLiteral("a-editor"));
+    const auto emulator = ApplicationLauncher::terminal();
+    ASSERT_TRUE(emulator);
+    const auto commands = ApplicationLauncher::commands(*editor, files, emulator);
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(*commands, (QList<ApplicationLauncher::Command>{
+                             {qv::FileNameCodec::encode(terminal), {"-e", "true", files.first()}}}));
+    // A program that needs no terminal is started as it is.
+    const auto viewer = library.entry(QStringLiteral("b-viewer"));
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(*ApplicationLauncher::commands(*viewer, files, emulator),
+              (QList<ApplicationLauncher::Command>{{"true", files}}));
+}
+
 // A fixture program records its argv and working folder as bytes: every odd name arrives whole, as one argument.
 TEST(ApplicationLibraryTest, StartedProgramsReceiveExactBytes)
 {

@@ -117,7 +117,7 @@ int explorerOpen(const QStringList& args)
     bool beeped = false;
     auto library = std::make_shared<qv::platform::ApplicationLibrary>();
     qv::explorerapp::ExternalApps apps(library, [&beeped] { beeped = true; });
-    std::optional<QList<qv::explorerapp::ExternalApps::Command>> started;
+    std::optional<qv::explorerapp::ExternalApps::Opened> started;
     if (app) {
         library->refresh();
         const auto entry = library->entry(*app);
@@ -129,11 +129,11 @@ int explorerOpen(const QStringList& args)
     } else {
         started = apps.openWithDefault(file);
     }
-    if (!started || beeped) {
+    if (!*started || beeped) {
         out(QStringLiteral("beep"));
         return 1;
     }
-    for (const auto& command : *started) {
+    for (const auto& command : **started) {
         explorerItemWriteLine(command.program);
         for (const QByteArray& argument : command.arguments)
             explorerItemWriteLine(argument);
