@@ -7,17 +7,11 @@
 #include "PaintApp/OpeningReadAhead.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintCore/ImageEncoders.h"
-#include "Platform/TerminationSignals.h"
-#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
-#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
-#include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
-#include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/DocumentApplicationRun.h"
 #include "QuorvelleCoreUI/InstanceHandOver.h"
-#include "QuorvelleCoreUI/SystemRequirementAlert.h"
 
 namespace qv::paintapp {
 
@@ -35,18 +29,10 @@ PaintAppDelegate* PaintApp::delegate()
 int PaintApp::main(int argc, char** argv)
 {
     const QString identifier = PaintAppDelegate::bundleIdentifier;
-    // Before any thread exists, so that every thread inherits the mask and the signals wait for the main loop.
-    platform::TerminationSignals::block();
-    L::setApplicationLanguages(SatelliteLanguage::stored(*UserDefaults::open(identifier)));
-    // Until the suite's language is read, numbers and Qt's own texts follow the program's languages.
-    L::applyLocale();
-    SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
-    ApplicationIdentity::setProcessBundleIdentifier(identifier);
+    prepareDocumentApplication(identifier, argc, argv);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvelle Paint"));
-    QApplication::setDesktopFileName(identifier);
-    QApplication::setQuitOnLastWindowClosed(false);
+    nameDocumentApplication(QStringLiteral("Quorvelle Paint"), identifier);
     // Asking loads every image plugin and codec library: on the I/O pool while the window is made, so that the
     // first frame does not wait for it; the first to need the answer before then waits for the probe.
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });

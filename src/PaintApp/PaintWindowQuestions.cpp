@@ -102,7 +102,7 @@ public:
         QStringList patterns;
         for (paint::ImageFormat format : qv::allCases<paint::ImageFormat>())
             patterns.append(QStringLiteral("*.") + image::ImageFormatSupport::fileExtension(format));
-        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.openPanel"));
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::ExistingFile);
@@ -113,7 +113,7 @@ public:
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();
         QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
-            const QStringList files = panel->selectedFiles();
+            const QStringList files = panel->chosenFiles();
             promise->addResult(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first())
                                                                                : std::nullopt);
             promise->finish();
@@ -194,24 +194,27 @@ public:
 
     QCoro::Task<std::optional<SaveChoice>> chooseSaveDestination(QPointer<QWidget> window, SavePanel request) override
     {
-        auto* panel = new QFileDialog(window ? window->window() : nullptr);
+        auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.savePanel"));
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::AnyFile);
         panel->setAcceptMode(QFileDialog::AcceptSave);
-        ui::followSuiteLocale(*panel, [](QFileDialog& p) { p.setAccessibleName(text("paint.menu.saveAs")); });
         // The accessory renames the typed name; the platform's own panel has no field to rename.
         panel->setOption(QFileDialog::DontUseNativeDialog);
         if (!request.folder.isEmpty())
-            panel->setDirectory(request.folder);
+            panel->setFolder(request.folder);
         auto* accessory = new SaveFormatAccessory(request.formats, request.selected, panel);
         accessory->attach(panel);
+        ui::followSuiteLocale(*panel, [accessory](QFileDialog& p) {
+            p.setAccessibleName(text("paint.menu.saveAs"));
+            accessory->relabel(p);
+        });
         panel->selectFile(request.name);
         auto promise = std::make_shared<QPromise<std::optional<SaveChoice>>>();
         promise->start();
         QFuture<std::optional<SaveChoice>> chosen = promise->future();
         QObject::connect(panel, &QDialog::finished, panel, [panel, accessory, promise](int result) {
-            const QStringList files = panel->selectedFiles();
+            const QStringList files = panel->chosenFiles();
             promise->addResult(result == QDialog::Accepted && !files.isEmpty()
                                    ? std::optional(SaveChoice{files.first(), accessory->selected()})
                                    : std::nullopt);

@@ -7,6 +7,7 @@
 #include "ImageFormats/ImageFormatSupport.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 
 namespace qv::paintapp {
 
@@ -60,6 +61,12 @@ void SaveFormatAccessory::attach(QFileDialog* panel)
         if (!name.isEmpty())
             target->selectFile(image::ImageFormatSupport::fileName(format, name));
     });
+}
+
+void SaveFormatAccessory::relabel(QFileDialog& panel) const
+{
+    panel.setLabelText(QFileDialog::FileType, L::string(QStringLiteral("paint.dialog.format")));
+    ui::relabelNameFilters(panel, filters());
 }
 
 }  // namespace qv::paintapp

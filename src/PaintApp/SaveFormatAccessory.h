@@ -29,6 +29,8 @@ public:
     void formatChanged(int index);
     /// Gives `panel` the filters with the selected one chosen, and follows the filter the user picks.
     void attach(QFileDialog* panel);
+    /// The filters' and their label's words said again in the suite's language, the choice kept.
+    void relabel(QFileDialog& panel) const;
 
 Q_SIGNALS:
     void changed(qv::paint::ImageFormat format);

@@ -85,6 +85,13 @@ TextOptionsBar::TextOptionsBar(QWidget* parent)
     apply(TextOptions());
 }
 
+TextOptionsBar::~TextOptionsBar()
+{
+    // ~QWidget takes the focus from the size field after this part is gone: its editingFinished must not read the
+    // other controls, some of them deleted by then, nor report options from a bar that is going.
+    m_size->lineEdit()->disconnect(this);
+}
+
 QString TextOptionsBar::format(double size)
 {
     if (size == std::floor(size) && std::abs(size) < 1e15)

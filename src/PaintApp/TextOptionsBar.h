@@ -23,6 +23,7 @@ public:
     static constexpr double maximumSize = 999;
 
     explicit TextOptionsBar(QWidget* parent = nullptr);
+    ~TextOptionsBar() override;
 
     void apply(const paint::TextOptions& options);
     /// What the controls show now; an unreadable size reads as the size last shown or reported.

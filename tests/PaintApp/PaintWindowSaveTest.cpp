@@ -39,6 +39,7 @@
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
 
@@ -479,6 +480,38 @@ TEST(SaveFormatAccessoryTest, FilterChangeRenamesTheFile)
     accessory.formatChanged(3);
     EXPECT_EQ(told, std::nullopt);
     EXPECT_EQ(accessory.selected(), ImageFormat::bmp);
+}
+
+// The panel's format label and filters are said anew when the suite's language changes while it is open; the
+// format chosen stays chosen.
+TEST(SaveFormatAccessoryTest, TheFormatWordsFollowALanguageChange)
+{
+    const std::optional<QString> before = qv::L::preferredLanguage();
+    const auto restore = qScopeGuard([&] {
+        qv::L::setPreferredLanguage(before);
+        qv::L::applyLocale();
+    });
+    for (const auto& [from, to] : {std::pair{QStringLiteral("pt-BR"), QStringLiteral("en")},
+                                   std::pair{QStringLiteral("en"), QStringLiteral("pt-BR")}}) {
+        SCOPED_TRACE(QString(from + QStringLiteral(" to ") + to).toStdString());
+        qv::L::setPreferredLanguage(from);
+        qv::L::applyLocale();
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        qv::paintapp::SaveFormatAccessory accessory({ImageFormat::png, ImageFormat::jpeg}, ImageFormat::jpeg);
+        accessory.attach(&panel);
+        qv::ui::followSuiteLocale(panel, [&](QFileDialog& p) { accessory.relabel(p); });
+        const QString label = qv::L::string(QStringLiteral("paint.dialog.format"), to);
+        ASSERT_NE(panel.labelText(QFileDialog::FileType), label);
+
+        qv::L::setPreferredLanguage(to);
+        qv::L::applyLocale();
+        EXPECT_TRUE(qv::test::waitUntil([&] { return panel.labelText(QFileDialog::FileType) == label; }))
+            << panel.labelText(QFileDialog::FileType).toStdString();
+        EXPECT_EQ(panel.selectedNameFilter(), qv::paintapp::SaveFormatAccessory::filter(ImageFormat::jpeg));
+        EXPECT_EQ(accessory.selected(), ImageFormat::jpeg);
+    }
 }
 
 // Every pixel counts: a single one below full alpha anywhere, the last included.

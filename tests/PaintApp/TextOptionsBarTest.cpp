@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "PaintApp/TextOptionsBar.h"
@@ -126,6 +127,24 @@ TEST_F(TextOptionsBarTest, StyleButtonsReportOneFieldAndKeepTheirStyling)
     EXPECT_TRUE(child<QToolButton>("paint.text.italic")->font().italic());
     EXPECT_TRUE(child<QToolButton>("paint.text.underline")->font().underline());
     EXPECT_FALSE(child<QToolButton>("paint.text.underline")->font().bold());
+}
+
+// Closed as a window of its own while a size is being typed, the bar reports nothing: the size field loses the focus
+// in ~QWidget, after the bar's own part is gone (a sanitized build also finds freed members read there).
+TEST(TextOptionsBarLifetimeTest, ClosingWhileASizeIsTypedReportsNothing)
+{
+    auto* bar = new TextOptionsBar;
+    bar->show();
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar));
+    QLineEdit* field = bar->findChild<QComboBox*>(QStringLiteral("paint.text.size"))->lineEdit();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    field->setText(QStringLiteral("37"));
+    int reported = 0;
+    QObject::connect(bar, &TextOptionsBar::optionsChanged, [&] { ++reported; });
+    delete bar;
+    EXPECT_EQ(reported, 0);
 }
 
 }  // namespace
