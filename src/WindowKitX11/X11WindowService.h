@@ -114,9 +114,9 @@ public:
     /// gone. A later request for the same window supersedes this one, whose `taken` then never runs; so do the
     /// service's end and `setFrame` on the window.
     void requestFrame(const QRectF& frame, const WindowHandle& window, FrameTaken taken) override;
-    /// How long a requested move waits for the window manager unless set: a busy one took over 0.1 s, and groups
-    /// need the frame granted, not the one from before.
-    static constexpr std::chrono::milliseconds defaultMoveDeadline{250};
+    /// How long a requested move waits for the window manager unless set: a busy one took over 0.1 s, one on a loaded
+    /// machine over 0.25 s, and groups need the frame granted, not the one from before.
+    static constexpr std::chrono::milliseconds defaultMoveDeadline{1000};
     std::chrono::milliseconds moveDeadline() const { return m_moveDeadline; }
     void setMoveDeadline(std::chrono::milliseconds deadline) { m_moveDeadline = deadline; }
     /// Where the deadlines of requested moves run out; the main loop's timers unless set. It must outlive the

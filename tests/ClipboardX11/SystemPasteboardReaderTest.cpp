@@ -447,9 +447,10 @@ TEST_F(SystemPasteboardReaderTest, AnOwnerDyingMidTransferGivesNoImage)
     ASSERT_TRUE(ended);
     EXPECT_FALSE(s.imageData.has_value());
     EXPECT_TRUE(s.tooLarge.isEmpty());
-    // The owner's end is a change: the read comes back overtaken, and the watcher finds no owner at the next.
+    // The owner's end is a change: the read comes back overtaken, and the watcher finds no owner at the next. The
+    // server's notice of that end may reach the watcher after the read gave up.
     EXPECT_TRUE(s.overtaken);
-    EXPECT_GT(reader->changeCount(), s.changeCount);
+    EXPECT_TRUE(waitUntil([&] { return reader->changeCount() > s.changeCount; }));
 }
 
 // A session whose owner offers one text, and changes after the text's answer or before it.

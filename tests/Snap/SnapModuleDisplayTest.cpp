@@ -289,17 +289,19 @@ const QPoint kHalfRight(642, 80);
 const QPoint kThirdsLeft(688, 80);
 const QPoint kThirdsRight(752, 80);
 
+/// The strip stays open for the longest delay the settings allow while the pointer is away from it: on a loaded
+/// machine the steps of a test can take longer than the usual delay, and no test here is about that delay.
 QString stripSettings()
 {
     return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
-                          R"("panelPosition":"top"})");
+                          R"("panelPosition":"top","panelCloseDelay":10})");
 }
 
 /// The strip's settings without snap assist, whose offer after each snap would take the presses too.
 QString stripSettingsWithoutAssist()
 {
     return QStringLiteral(R"({"enabledLayoutIDs":["half-h","thirds","quadrants"],"panelSize":"large",)"
-                          R"("panelPosition":"top","snapAssistEnabled":false})");
+                          R"("panelPosition":"top","panelCloseDelay":10,"snapAssistEnabled":false})");
 }
 
 /// The managed windows in stacking order, bottom first.
