@@ -101,20 +101,21 @@ void AppDelegate::listenForPreferencesRequests()
 
 Expected<void, QString> AppDelegate::applyLanguage(const std::optional<QString>& language)
 {
-    L::setPreferredLanguage(language);
-    L::applyLocale();
-    if (m_services.installEditMenu)
-        m_services.installEditMenu();
-    m_model->incrementLanguageVersion();
+    speakLanguage(language);
     auto stored = storePreferences([&language](RerurPreferences& p) { p.language = language; });
+    carryLanguageToSatellites(language);
+    QWidget* window = m_preferences ? m_preferences->window() : nullptr;
+    m_relauncher->offerRelaunch(m_relauncher->runningSatellites(), window && window->isVisible() ? window : nullptr);
+    return stored;
+}
+
+void AppDelegate::carryLanguageToSatellites(const std::optional<QString>& language)
+{
     (void)SatelliteLanguage::apply(language, m_services.languageDefaults
                                                  ? m_services.languageDefaults
                                                  : SatelliteLanguage::DefaultsLookup([](const QString& domain) {
                                                        return SatelliteLanguage::defaults(domain);
                                                    }));
-    QWidget* window = m_preferences ? m_preferences->window() : nullptr;
-    m_relauncher->offerRelaunch(m_relauncher->runningSatellites(), window && window->isVisible() ? window : nullptr);
-    return stored;
 }
 
 Expected<void, QString> AppDelegate::setLaunchesAtLogin(bool launches)

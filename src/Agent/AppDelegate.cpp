@@ -179,10 +179,14 @@ void AppDelegate::applicationDidFinishLaunching()
                    static_cast<const windowkit::windowevent::Variant&>(event));
     });
 
-    m_preferencesObserver = m_settings->observe(RerurPreferences::key, [self = QPointer(this)] {
+    const auto reload = [self = QPointer(this)] {
         if (self)
             self->reloadPreferences();
-    });
+    };
+    m_preferencesObserver = m_settings->observe(RerurPreferences::key, reload);
+    // Another program of the suite (a document application's preferences, qvctl) may store the record too. The
+    // reload only reads, so the agent's own writes, which come back here as well, end with it.
+    m_sharedDomainObserver = m_settings->observeSharedDomain(reload);
     listenForPreferencesRequests();
     // Only now can this process answer what its name promises: the key is new and requests are heard.
     if (!claimIdentity())
@@ -217,8 +221,30 @@ bool AppDelegate::isFirstRun() const
 
 void AppDelegate::reloadPreferences()
 {
-    m_model->setPreferences(m_settings->load(RerurPreferences::key, RerurPreferences{}).validated());
+    const RerurPreferences stored = m_settings->load(RerurPreferences::key, RerurPreferences{}).validated();
+    const RerurPreferences previous = m_model->preferences();
+    if (stored == previous)
+        return;
+    m_model->setPreferences(stored);
+    // A language the agent chose itself is spoken already (it is stored after it is applied); only another
+    // writer's choice is taken up here.
+    if (stored.language != previous.language && stored.language != L::preferredLanguage()) {
+        speakLanguage(stored.language);
+        // The document applications read their own domain's list at their next start, after the record's language.
+        carryLanguageToSatellites(stored.language);
+    }
+    if (m_updates && stored.updatePreferences() != previous.updatePreferences())
+        m_updates->applyPreferences();
     refreshStatusItem();
+}
+
+void AppDelegate::speakLanguage(const std::optional<QString>& language)
+{
+    L::setPreferredLanguage(language);
+    L::applyLocale();
+    if (m_services.installEditMenu)
+        m_services.installEditMenu();
+    m_model->incrementLanguageVersion();
 }
 
 void AppDelegate::registerBuiltInModules()

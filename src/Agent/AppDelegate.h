@@ -233,7 +233,12 @@ private:
     void retitleStatusItem();
     void registerBuiltInModules();
     void showHotkeyError(const HotkeyError& error, const QString& moduleID);
+    /// Takes up the stored record, here or from another program: the model, the language, the update flags.
     void reloadPreferences();
+    /// Makes `language` the one every window speaks (none: the system's).
+    void speakLanguage(const std::optional<QString>& language);
+    /// Writes the language into each document application's domain, which it reads at its next start.
+    void carryLanguageToSatellites(const std::optional<QString>& language);
     bool isFirstRun() const;
     void stopForTermination();
     /// False when another agent owns the name.
@@ -280,6 +285,7 @@ private:
     std::unique_ptr<ApplicationIdentity> m_identity;
     qv::Subscription m_preferenceRequests;
     qv::Subscription m_preferencesObserver;
+    qv::Subscription m_sharedDomainObserver;
     qv::Subscription m_cacheInvalidation;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_terminated = false;

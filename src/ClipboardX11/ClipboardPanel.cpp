@@ -32,12 +32,6 @@ namespace {
 
 constexpr int kCornerRadius = 10;
 
-void named(QWidget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-}
-
 // Other platforms (the offscreen one of tests) neither stack nor shape windows.
 bool onX11()
 {
@@ -90,7 +84,7 @@ ClipboardPanel::Environment ClipboardPanel::systemEnvironment()
 ClipboardPanel::ClipboardPanel(Environment environment)
     : ui::OverlayPanel(ui::OverlayPanel::floatingLevel), m_env(std::move(environment))
 {
-    named(this, QStringLiteral("clipboardPanel"));
+    setObjectName(QStringLiteral("clipboardPanel"));
     m_moveTimer.setSingleShot(true);
     m_moveTimer.setInterval(m_env.moveReportDelay);
     connect(&m_moveTimer, &QTimer::timeout, this, &ClipboardPanel::flushPendingMove);
@@ -104,7 +98,10 @@ void ClipboardPanel::retitle()
 {
     const QString title = L::string(QStringLiteral("clipboard.panel.title"));
     setWindowTitle(title);
+    setAccessibleName(title);
     m_titleBar->setTitle(title);
+    m_field->setAccessibleName(L::string(QStringLiteral("clipboard.panel.filter")));
+    m_list->setAccessibleName(L::string(QStringLiteral("clipboard.panel.list")));
     m_titleBar->setCloseTitle(L::string(QStringLiteral("clipboard.panel.close")));
     m_resetPositionItem->setText(L::string(QStringLiteral("clipboard.panel.resetPosition")));
     m_showAllButton->setText(L::string(QStringLiteral("clipboard.panel.showAll")));
@@ -135,13 +132,13 @@ ClipboardPanel::~ClipboardPanel()
 void ClipboardPanel::buildContent()
 {
     auto* content = new QWidget;
-    named(content, QStringLiteral("clipboardPanel.content"));
+    content->setObjectName(QStringLiteral("clipboardPanel.content"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(0);
 
     m_titleBar = new ui::PanelTitleBar(QString(), QString());
-    named(m_titleBar, QStringLiteral("clipboardPanel.titleBar"));
+    m_titleBar->setObjectName(QStringLiteral("clipboardPanel.titleBar"));
     connect(m_titleBar, &ui::PanelTitleBar::closeRequested, this, &ClipboardPanel::onTitleBarClosed);
     connect(m_titleBar, &ui::PanelTitleBar::dragEnded, this, &ClipboardPanel::flushPendingMove);
     m_resetPositionItem = new QAction(m_titleBar);
@@ -153,7 +150,7 @@ void ClipboardPanel::buildContent()
     column->addSpacing(4);
 
     m_field = new QLineEdit;
-    named(m_field, QStringLiteral("clipboardPanel.query"));
+    m_field->setObjectName(QStringLiteral("clipboardPanel.query"));
     m_field->setClearButtonEnabled(false);
     m_field->setFixedHeight(26);
     connect(m_field, &QLineEdit::textChanged, this, &ClipboardPanel::onQueryEdited);
@@ -164,18 +161,18 @@ void ClipboardPanel::buildContent()
     column->addSpacing(8);
 
     m_filterStatus = new QWidget;
-    named(m_filterStatus, QStringLiteral("clipboardPanel.filterStatus"));
+    m_filterStatus->setObjectName(QStringLiteral("clipboardPanel.filterStatus"));
     auto* status = new QHBoxLayout(m_filterStatus);
     status->setContentsMargins(12, 0, 12, 0);
     status->setSpacing(6);
     m_filterStatusLabel = new QLabel;
-    named(m_filterStatusLabel, QStringLiteral("clipboardPanel.filterStatusLabel"));
+    m_filterStatusLabel->setObjectName(QStringLiteral("clipboardPanel.filterStatusLabel"));
     m_filterStatusLabel->setFont(panelSmallFont(m_filterStatusLabel->font()));
     QPalette secondary = m_filterStatusLabel->palette();
     secondary.setColor(QPalette::WindowText, ui::SystemPalette::color(ui::SystemColor::secondaryLabel));
     m_filterStatusLabel->setPalette(secondary);
     m_showAllButton = new QPushButton;
-    named(m_showAllButton, QStringLiteral("clipboardPanel.showAll"));
+    m_showAllButton->setObjectName(QStringLiteral("clipboardPanel.showAll"));
     m_showAllButton->setFont(panelSmallFont(m_showAllButton->font()));
     m_showAllButton->setFlat(true);
     m_showAllButton->setFocusPolicy(Qt::NoFocus);
@@ -189,7 +186,7 @@ void ClipboardPanel::buildContent()
 
     m_model = new ClipboardListModel(m_env.now, this);
     m_list = new ClipboardListView;
-    named(m_list, QStringLiteral("clipboardPanel.list"));
+    m_list->setObjectName(QStringLiteral("clipboardPanel.list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ClipboardRowDelegate(m_list));
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -205,7 +202,7 @@ void ClipboardPanel::buildContent()
     listRow->addWidget(m_list);
 
     m_emptyLabel = new QLabel;
-    named(m_emptyLabel, QStringLiteral("clipboardPanel.empty"));
+    m_emptyLabel->setObjectName(QStringLiteral("clipboardPanel.empty"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     QPalette emptyPalette = m_emptyLabel->palette();
     emptyPalette.setColor(QPalette::WindowText, ui::SystemPalette::color(ui::SystemColor::secondaryLabel));

@@ -9,6 +9,7 @@
 
 #include "PlatformX11/CompositorWatch.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "Snap/LayoutStripView.h"
 #include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"
@@ -25,7 +26,7 @@ LayoutPanel::LayoutPanel(platform::GlobalInputListener* listener)
     : OverlayPanel(floatingLevel), m_listener(listener), m_strip(new LayoutStripView)
 {
     setObjectName(QStringLiteral("snap.panel"));
-    setAccessibleName(QStringLiteral("snap.panel"));
+    retitle();
     setContentView(m_strip);
     m_strip->setMetrics(LayoutStripMetrics(m_appearance.size));
     connect(m_strip, &LayoutStripView::zoneClicked, this,
@@ -40,6 +41,21 @@ LayoutPanel::LayoutPanel(platform::GlobalInputListener* listener)
 LayoutPanel::~LayoutPanel()
 {
     removeMonitors();
+}
+
+void LayoutPanel::retitle()
+{
+    const QString title = L::string(QStringLiteral("snap.panel.title"));
+    setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+void LayoutPanel::changeEvent(QEvent* event)
+{
+    // The panel lives as long as the module: its name follows the suite's language.
+    if (event->type() == QEvent::LanguageChange)
+        retitle();
+    OverlayPanel::changeEvent(event);
 }
 
 bool LayoutPanel::isInteractive() const

@@ -46,7 +46,12 @@ public:
     /// The frame the strip takes for `size` on `screen` (both top-left) at `position`, against `primaryHeight`.
     static QRectF frameOn(const QSizeF& size, const QRectF& screen, PanelPosition position, qreal primaryHeight);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    /// The panel's name and title, in the language of the moment.
+    void retitle();
     void dismissByUser();
     /// The rounded strip's shape when no compositing manager draws its corners transparent; none otherwise.
     void updateShape();

@@ -22,17 +22,17 @@ using ui::SystemPalette;
 LayoutStripView::LayoutStripView(QWidget* parent) : QWidget(parent), m_closeButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("snap.panel.strip"));
-    setAccessibleName(QStringLiteral("snap.panel.strip"));
     m_closeButton->setObjectName(QStringLiteral("snap.panel.cancel"));
-    nameCloseButton();
+    nameControls();
     m_closeButton->setAutoRaise(true);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->installEventFilter(this);
     placeCloseButton();
 }
 
-void LayoutStripView::nameCloseButton()
+void LayoutStripView::nameControls()
 {
+    setAccessibleName(L::string(QStringLiteral("snap.panel.strip")));
     const QString cancel = L::string(QStringLiteral("snap.panel.cancel"));
     m_closeButton->setAccessibleName(cancel);
     setRerurToolTip(m_closeButton, cancel);
@@ -41,9 +41,9 @@ void LayoutStripView::nameCloseButton()
 void LayoutStripView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // The panel lives as long as the module: its button follows the suite's language.
+    // The panel lives as long as the module: the strip and its button follow the suite's language.
     if (event->type() == QEvent::LanguageChange)
-        nameCloseButton();
+        nameControls();
 }
 
 bool LayoutStripView::eventFilter(QObject* watched, QEvent* event)

@@ -64,8 +64,8 @@ protected:
 
 private:
     void hover(const QPointF& point);
-    /// The close button's name and tooltip, in the suite's language.
-    void nameCloseButton();
+    /// The strip's name and the close button's name and tooltip, in the suite's language.
+    void nameControls();
     void placeCloseButton();
 
     LayoutStripMetrics m_metrics{1.0};

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "PlatformX11/CompositorWatch.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/PanelBackdropView.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -26,7 +27,7 @@ SwitcherPanel::SwitcherPanel(platform::CompositingSensing& compositing)
     : ui::OverlayPanel(ui::OverlayPanel::floatingLevel), m_compositing(compositing)
 {
     setObjectName(QStringLiteral("switcherPanel"));
-    setAccessibleName(QStringLiteral("switcherPanel"));
+    retitle();
     auto* backdrop = new ui::PanelBackdropView(QStringLiteral("switcherBackdrop"), backdropCornerRadius, false);
     m_backdrop = backdrop;
     m_host = std::make_unique<ui::ScrollableThumbnailHost>(backdrop, padding);
@@ -50,6 +51,21 @@ SwitcherPanel::SwitcherPanel(platform::CompositingSensing& compositing)
 }
 
 SwitcherPanel::~SwitcherPanel() = default;
+
+void SwitcherPanel::retitle()
+{
+    const QString title = L::string(QStringLiteral("switcher.panel.title"));
+    setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+void SwitcherPanel::changeEvent(QEvent* event)
+{
+    // The panel lives as long as the module: its name follows the suite's language.
+    if (event->type() == QEvent::LanguageChange)
+        retitle();
+    ui::OverlayPanel::changeEvent(event);
+}
 
 bool SwitcherPanel::isScrolling() const
 {

@@ -55,7 +55,12 @@ public:
     QSizeF appliedContentSize() const { return m_applied; }
     bool isScrolling() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    /// The panel's name and title, in the language of the moment.
+    void retitle();
     /// The usable frame the panel is on (bottom-up), else the primary screen's; none without screens.
     std::optional<QRectF> currentArea() const;
     QSizeF layOutWithin(std::optional<QRectF> area);

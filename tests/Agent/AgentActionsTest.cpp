@@ -21,18 +21,21 @@
 #include "AgentFixture.h"
 #include "AgentWaits.h"
 #include "Common/LogCapture.h"
+#include "Common/PrivateFolders.h"
 #include "Common/WaitUntil.h"
 #include "PlatformGSettings/GSettingsDomainDefaults.h"
 #include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
+#include "QuorvelleCore/Bus/SessionKeychain.h"
 #include "QuorvelleCore/Bus/SessionToken.h"
 #include "QuorvelleCore/Foundation/Json.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
 #include "QuorvelleCore/Settings/RecordCoding.h"
+#include "QuorvelleCore/Settings/RerurSettings.h"
 #include "QuorvelleCore/Settings/RerurPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCore/System/DirectSystemSettingController.h"
@@ -457,6 +460,74 @@ TEST_F(AgentActionsTest, AnotherProcessChangeSurvives)
     EXPECT_EQ(both.language, std::optional<QString>(QStringLiteral("en")));
     EXPECT_TRUE(both.launchesAtLogin);
     EXPECT_EQ(delegate.model().preferences(), both.validated());
+}
+
+// A language another writer of the shared domain stores is spoken at once: the model takes the record, the preferred
+// language, the counter and the edit actions follow once, and the document applications' domains get it. The agent
+// writes nothing back, and its own later choice is taken up once. A change of the agent's own made before the other
+// writer's reached it keeps both.
+TEST_F(AgentActionsTest, ALanguageAnotherWriterStoresIsSpokenOnce)
+{
+    // Announcements signed with a key of this test's own, on a bus of its own.
+    PrivateFolders folders;
+    ASSERT_TRUE(SessionKeychain::rotate());
+    QString problem;
+    ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
+    QTemporaryDir config;
+    const QString folder = config.filePath(QStringLiteral("quorvelle"));
+    const auto domain = UserDefaults::open(UserDefaults::rerurDomain, folder);
+    ASSERT_TRUE(domain->isPersistent());
+    f.settingsStore = domain;
+    f.languageDefaults = [&config](const QString& name) { return UserDefaults::open(name, config.path()); };
+    const auto other = RerurSettings::settingsStore(domain);
+    RerurPreferences record;
+    record.language = QStringLiteral("en");
+    ASSERT_TRUE(other->save(record, RerurPreferences::key));
+    auto& delegate = launch();
+    ASSERT_EQ(L::preferredLanguage(), std::optional<QString>(QStringLiteral("en")));
+    QSignalSpy counter(&delegate.model(), &agent::AppModel::languageVersionChanged);
+    QSignalSpy writes(domain.get(), &UserDefaults::didChange);
+    const qsizetype menusBefore = f.log->count(QStringLiteral("editMenu.install"));
+
+    record.language = QStringLiteral("pt-BR");
+    record.notifiesAboutUpdates = false;
+    ASSERT_TRUE(other->save(record, RerurPreferences::key));
+    ASSERT_TRUE(waitFor([&] { return delegate.model().preferences().language == record.language; }));
+    EXPECT_EQ(delegate.model().preferences(), record.validated());
+    EXPECT_EQ(L::preferredLanguage(), record.language);
+    EXPECT_EQ(counter.count(), 1);
+    EXPECT_EQ(f.log->count(QStringLiteral("editMenu.install")), menusBefore + 1);
+    for (const QString& name : SatelliteLanguage::satelliteBundleIDs)
+        EXPECT_EQ(SatelliteLanguage::stored(*UserDefaults::open(name, config.path())),
+                  QStringList{QStringLiteral("pt-BR")});
+    // Every observation of that write, and of this sentinel after it, has come back and been answered.
+    int sentinels = 0;
+    auto heard = other->observeSharedDomain([&] { ++sentinels; });
+    ASSERT_TRUE(other->saveJson(QJsonValue(1), QStringLiteral("test.sentinel")));
+    ASSERT_TRUE(waitFor([&] { return sentinels >= 2; }));
+    settle();
+    EXPECT_EQ(writes.count(), 2) << "the agent wrote into the domain in answer";
+    EXPECT_EQ(counter.count(), 1);
+
+    // The agent's own choice: spoken once, whatever comes back of its write.
+    ASSERT_TRUE(delegate.applyLanguage(QStringLiteral("en")));
+    ASSERT_TRUE(other->saveJson(QJsonValue(2), QStringLiteral("test.sentinel")));
+    ASSERT_TRUE(waitFor([&] { return sentinels >= 4; }));
+    settle();
+    EXPECT_EQ(counter.count(), 2);
+    EXPECT_EQ(L::preferredLanguage(), std::optional<QString>(QStringLiteral("en")));
+
+    // The other writer's language, stored before the agent's own change is, and heard only after: both are kept.
+    record = other->load(RerurPreferences::key, RerurPreferences{});
+    record.language = QStringLiteral("pt-BR");
+    ASSERT_TRUE(other->save(record, RerurPreferences::key));
+    ASSERT_TRUE(delegate.setNotifiesAboutUpdates(true));
+    const RerurPreferences both = other->load(RerurPreferences::key, RerurPreferences{});
+    EXPECT_EQ(both.language, std::optional<QString>(QStringLiteral("pt-BR")));
+    EXPECT_TRUE(both.notifiesAboutUpdates);
+    ASSERT_TRUE(waitFor([&] { return L::preferredLanguage() == both.language; }));
+    EXPECT_EQ(delegate.model().preferences(), both.validated());
+    EXPECT_EQ(counter.count(), 3);
 }
 
 // A store that refuses the write: nothing is passed on, the model keeps the stored record and the caller

@@ -62,14 +62,6 @@ protected:
             << "the window manager never listed \"" << title.toStdString() << '"';
     }
 
-    /// The agent's top-level panel of that accessible name, once it shows.
-    Accessible waitForPanel(const QString& name)
-    {
-        return journey->waitFor(journey->application(), [&](const Accessible& a) {
-            return a.name() == name && a.has(AccessibleState::showing);
-        });
-    }
-
     /// The panel gone from the screen.
     bool waitUntilHidden(const Accessible& panel)
     {
@@ -136,10 +128,11 @@ TEST_P(PanelLanguageJourney, theSwitcherPanelSpeaksTheLanguageChosen)
     const Accessible preferences = startWithWindows();
     ASSERT_FALSE(preferences.isNull());
 
-    const auto openSwitcher = [&] {
+    // Found by its name in the language it should speak: it answers to no other.
+    const auto openSwitcher = [&](const QString& shown) {
         EXPECT_TRUE(journey->display().holdKey(QStringLiteral("super")));
         EXPECT_TRUE(journey->display().keys(QStringLiteral("Tab")));
-        return waitForPanel(QStringLiteral("switcherPanel"));
+        return journey->waitForPanel(text("switcher.panel.title", shown));
     };
     const auto closeSwitcher = [&](const Accessible& panel) {
         EXPECT_TRUE(journey->display().keys(QStringLiteral("Escape")));
@@ -148,7 +141,7 @@ TEST_P(PanelLanguageJourney, theSwitcherPanelSpeaksTheLanguageChosen)
     };
 
     // Once in the suite's language, so that the panel is made before the change.
-    const Accessible first = openSwitcher();
+    const Accessible first = openSwitcher(before);
     ASSERT_FALSE(first.isNull()) << journey->describe();
     EXPECT_FALSE(first.find([&](const Accessible& a) { return a.name() == text("thumbnail.grid", before); }).isNull())
         << first.describe().toStdString();
@@ -158,7 +151,7 @@ TEST_P(PanelLanguageJourney, theSwitcherPanelSpeaksTheLanguageChosen)
     ASSERT_FALSE(window.isNull());
     ASSERT_NO_FATAL_FAILURE(changeLanguage(window));
 
-    const Accessible again = openSwitcher();
+    const Accessible again = openSwitcher(changed().suiteLanguage());
     ASSERT_FALSE(again.isNull()) << journey->describe();
     EXPECT_FALSE(journey
                      ->waitFor(again,
@@ -180,9 +173,9 @@ TEST_P(PanelLanguageJourney, theLayoutPanelSpeaksTheLanguageChosen)
     const Accessible preferences = startWithWindows();
     ASSERT_FALSE(preferences.isNull());
 
-    const auto openStrip = [&] {
+    const auto openStrip = [&](const QString& shown) {
         EXPECT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+space")));
-        return waitForPanel(QStringLiteral("snap.panel"));
+        return journey->waitForPanel(text("snap.panel.title", shown));
     };
     // Closed by its own button, as a user closes it.
     const auto closeStrip = [&](const Accessible& panel, const QString& language) {
@@ -192,7 +185,7 @@ TEST_P(PanelLanguageJourney, theLayoutPanelSpeaksTheLanguageChosen)
         EXPECT_TRUE(waitUntilHidden(panel)) << journey->describe();
     };
 
-    const Accessible first = openStrip();
+    const Accessible first = openStrip(before);
     ASSERT_FALSE(first.isNull()) << journey->describe();
     ASSERT_NO_FATAL_FAILURE(closeStrip(first, before));
 
@@ -200,7 +193,7 @@ TEST_P(PanelLanguageJourney, theLayoutPanelSpeaksTheLanguageChosen)
     ASSERT_FALSE(window.isNull());
     ASSERT_NO_FATAL_FAILURE(changeLanguage(window));
 
-    const Accessible again = openStrip();
+    const Accessible again = openStrip(changed().suiteLanguage());
     ASSERT_FALSE(again.isNull()) << journey->describe();
     EXPECT_FALSE(
         journey->waitFor(again, QStringLiteral("push button"), text("snap.panel.cancel", changed().suiteLanguage()))

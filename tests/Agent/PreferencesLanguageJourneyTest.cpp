@@ -1,14 +1,16 @@
-// The settings window following a language chosen in it: the built agent with its icon in a notification area, its
-// settings opened from the icon's menu, the other language picked in the general page's language box through XTest,
-// and the window's title, its accessible name, the page's labels and the icon's menu read through the accessibility
-// bus, in a session whose system locale speaks the language chosen.
+// The settings window following a language chosen in it or stored by another program: the built agent with its icon
+// in a notification area, its settings opened from the icon's menu, the other language picked in the general page's
+// language box through XTest or written by qvctl, and the window's title, its accessible name, the page's labels and
+// the icon's menu read through the accessibility bus, in a session whose system locale speaks the language chosen.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QStringList>
 
 #include "Common/LocaleJourneyCase.h"
 #include "Common/SessionDisplay.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCore/Settings/RecordCoding.h"
 #include "QvTestPaths.h"
 #include "TrayJourney.h"
 
@@ -115,6 +117,62 @@ TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowTheLanguageChosen)
         << again.describe().toStdString();
     EXPECT_EQ(again.name(), description);
     ASSERT_TRUE(journey->display().keys(QStringLiteral("Escape")));
+    EXPECT_TRUE(journey->isRunning());
+}
+
+// The other language, stored by another program of the suite (qvctl writing the suite's record, as a script may)
+// while the agent runs with its settings window open from the icon's menu: the window's title and everything it
+// shows, the icon's tooltip and its menu speak the new language, without anything done in the agent.
+TEST_P(PreferencesLanguageJourney, theWindowAndTheMenuFollowALanguageAnotherProgramStores)
+{
+    const QString before = GetParam().suiteLanguage();
+    const QString after = chosen();
+    const LocaleJourneyCase changed{GetParam().system, GetParam().isPortuguese() ? "en" : "pt-BR"};
+    ASSERT_TRUE(startTray()) << "trayer is installed by scripts/deps";
+    ASSERT_TRUE(journey->start(QV_AGENT_PATH)) << journey->problem().toStdString();
+    const QRect icon = waitForIcon();
+    ASSERT_FALSE(icon.isEmpty());
+    const auto entry = [](const QString& language) {
+        return [prefix = text("menu.preferences", language)](const Accessible& o) {
+            return o.role() == QStringLiteral("menu item") && o.name().startsWith(prefix);
+        };
+    };
+    const Accessible first = openMenu(icon, entry(before));
+    ASSERT_FALSE(first.isNull());
+    journey->display().click(first.find(entry(before)).center());
+    const Accessible window = journey->waitForWindow(text("prefs.title", before));
+    ASSERT_FALSE(window.isNull()) << journey->describe();
+
+    RerurPreferences stored = settings->load(RerurPreferences::key, RerurPreferences{});
+    stored.language = after;
+    QProcess qvctl;
+    qvctl.setProcessEnvironment(journey->environment());
+    qvctl.start(QVCTL_PATH, {QStringLiteral("prefs"), QStringLiteral("put"), RerurPreferences::key,
+                             QString::fromUtf8(RecordCoding::encode(stored).value())});
+    ASSERT_TRUE(qvctl.waitForFinished(int(qv::test::Journey::kBound.count())));
+    ASSERT_EQ(qvctl.exitCode(), 0) << qvctl.readAllStandardError().toStdString();
+
+    const QString title = text("prefs.title", after);
+    EXPECT_TRUE(journey->waitFor([&] { return window.name() == title; }))
+        << "the window is named \"" << window.name().toStdString() << "\", want \"" << title.toStdString() << '"';
+    EXPECT_TRUE(qv::test::speaksOnly(*journey, window, changed, before));
+    EXPECT_FALSE(journey->waitFor(window, QStringLiteral("combo box"), languageOption(after, after)).isNull())
+        << window.describe().toStdString();
+
+    const QString description = text("menu.iconDescription", after);
+    recordEvents();
+    journey->display().moveTo(icon.center());
+    EXPECT_TRUE(journey->waitFor([&] { return shownToolTip() == description; }))
+        << "the icon's tooltip reads \"" << shownToolTip().toStdString() << "\", want \"" << description.toStdString()
+        << '"';
+    journey->display().moveTo(window.center());
+    const Accessible menu = openMenu(icon, entry(after));
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_EQ(menu.name(), description);
+    EXPECT_TRUE(qv::test::speaksOnly(*journey, menu, changed, before));
+    ASSERT_TRUE(journey->display().keys(QStringLiteral("Escape")));
+    // The agent kept the record as the other program stored it.
+    EXPECT_EQ(settings->load(RerurPreferences::key, RerurPreferences{}).language, std::optional<QString>(after));
     EXPECT_TRUE(journey->isRunning());
 }
 

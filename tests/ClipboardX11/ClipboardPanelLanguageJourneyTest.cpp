@@ -72,9 +72,7 @@ TEST_P(ClipboardPanelLanguageJourney, thePanelFollowsTheLanguageChosen)
 
     ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
     ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
-    const Accessible panel = journey->waitFor(journey->application(), [](const Accessible& a) {
-        return a.name() == QStringLiteral("clipboardPanel") && a.has(AccessibleState::showing);
-    });
+    const Accessible panel = journey->waitForPanel(text("clipboard.panel.title", before));
     ASSERT_FALSE(panel.isNull()) << journey->describe();
     // The copy's row, once the history has it.
     const Accessible row = journey->waitFor(panel, [](const Accessible& a) {
@@ -90,8 +88,10 @@ TEST_P(ClipboardPanelLanguageJourney, thePanelFollowsTheLanguageChosen)
         return;
     ASSERT_TRUE(journey->waitFor([&] { return window.name() == text("prefs.title", after); })) << journey->describe();
 
-    // The panel, still shown, in the new language.
+    // The panel, still shown, in the new language, and named in it.
     ASSERT_TRUE(panel.has(AccessibleState::showing)) << journey->describe();
+    EXPECT_TRUE(journey->waitFor([&] { return panel.name() == text("clipboard.panel.title", after); }))
+        << panel.describe().toStdString();
     EXPECT_TRUE(qv::test::speaksOnly(*journey, panel, changed, before));
     EXPECT_TRUE(journey->isRunning());
 }

@@ -971,5 +971,25 @@ TEST_F(ClipboardPanelTest, theRowMenuHoldsTheKeysWhileItIsOpen)
     EXPECT_TRUE(panel->isVisible());
 }
 
+// The panel, its query field and its list are named for a screen reader in the suite's language, and again in the
+// other one after a language change; their object names stay the identifiers.
+TEST_F(ClipboardPanelTest, ThePanelAndItsControlsAreNamedInTheSuitesLanguage)
+{
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(panel.get(), &change);
+        for (const auto& [widget, key] : {std::pair<QWidget*, const char*>{panel.get(), "clipboard.panel.title"},
+                                          {field(), "clipboard.panel.filter"},
+                                          {list(), "clipboard.panel.list"}}) {
+            ASSERT_NE(widget, nullptr) << key;
+            const QString name = L::string(QString::fromLatin1(key), QString::fromLatin1(language));
+            EXPECT_NE(name, QString::fromLatin1(key)) << language;
+            EXPECT_EQ(widget->accessibleName(), name) << language << ' ' << key;
+        }
+    }
+    EXPECT_EQ(panel->objectName(), QStringLiteral("clipboardPanel"));
+}
+
 }  // namespace
 }  // namespace qv::clipboard

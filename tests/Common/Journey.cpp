@@ -190,6 +190,19 @@ Accessible Journey::waitForWindow(const QString& title)
     return shown ? window : Accessible();
 }
 
+Accessible Journey::waitForPanel(const QString& name)
+{
+    Accessible panel;
+    const bool shown = waitFor([&] {
+        panel = {};
+        for (const Accessible& candidate : m_application.children())
+            if (candidate.name() == name && candidate.has(AccessibleState::showing))
+                panel = candidate;
+        return !panel.isNull();
+    });
+    return shown ? panel : Accessible();
+}
+
 bool Journey::chooseMenuItem(const Accessible& menus, const QStringList& path)
 {
     Accessible from = menus;

@@ -71,6 +71,9 @@ public:
     /// The program's window of that title (a child of the application, a "frame" or a "filler"), once it is active
     /// and the window manager lists it, so that pointer and keys reach it.
     Accessible waitForWindow(const QString& title);
+    /// The program's panel of that name (a child of the application, as a window is), once it shows. Panels are
+    /// never active: the window manager does not manage them and they take no focus.
+    Accessible waitForPanel(const QString& name);
     /// A menu followed as a user follows it: the item `path[0]` below `menus` (a menu bar, a shown popup menu) is
     /// clicked once it shows, then each next item of the submenu that opens, the last one chosen. Menus are read
     /// through the accessibility bus, never from pixels. False when an item never shows.

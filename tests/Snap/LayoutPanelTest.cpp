@@ -1,11 +1,14 @@
 // The layout strip and the preview off any display: geometry, hit tests, redraws and the dismissal rules.
 #include <QApplication>
+#include <QEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "Snap/Layout.h"
 #include "Snap/LayoutPanel.h"
 #include "Snap/LayoutStripView.h"
@@ -267,6 +270,26 @@ TEST_F(LayoutPanelTest, TheCloseButtonIsNamedAndTellsItsPurpose)
     EXPECT_EQ(close->objectName(), QStringLiteral("snap.panel.cancel"));
     EXPECT_FALSE(close->accessibleName().isEmpty());
     EXPECT_NE(close->accessibleName(), QStringLiteral("snap.panel.cancel")) << "the localized text, not the key";
+}
+
+// The panel and its strip are named for a screen reader in the suite's language, and again in the other one after a
+// language change, since the panel lives as long as the module; their object names stay the identifiers.
+TEST_F(LayoutPanelTest, ThePanelAndItsStripAreNamedInTheSuitesLanguage)
+{
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&panel, &change);
+        for (const auto& [widget, key, id] : {std::tuple<QWidget*, const char*, const char*>{&panel, "snap.panel.title",
+                                                                                             "snap.panel"},
+                                              {panel.strip(), "snap.panel.strip", "snap.panel.strip"}}) {
+            const QString name = L::string(QString::fromLatin1(key), QString::fromLatin1(language));
+            EXPECT_NE(name, QString::fromLatin1(key)) << language;
+            EXPECT_EQ(widget->accessibleName(), name) << language << ' ' << key;
+            EXPECT_EQ(widget->objectName(), QString::fromLatin1(id));
+        }
+    }
 }
 
 TEST(SnapPreviewPanel, ShowsMovesAndHidesOnADegenerateFrame)

@@ -1,12 +1,16 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
 #include "PlatformX11/CompositingSensing.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/ThumbnailCell.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Switcher/SwitcherPanel.h"
@@ -209,6 +213,24 @@ TEST(SwitcherPanelTest, GridReportsReachOnlyTheHandlersStillSet)
     Q_EMIT grid->clicked(2);
     Q_EMIT grid->actionTriggered(ui::ThumbnailAction::close, 0);
     EXPECT_EQ(seen, (QList<QString>{"hover 1", "click 2", "action 0"}));
+}
+
+// The panel is named for a screen reader in the suite's language, and again in the other one after a language change,
+// since it lives as long as the module; its object name stays the identifier.
+TEST(SwitcherPanelTest, ThePanelIsNamedInTheSuitesLanguage)
+{
+    SwitcherPanelCompositing compositing;
+    SwitcherPanel panel(compositing);
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&panel, &change);
+        const QString title = L::string(QStringLiteral("switcher.panel.title"), QString::fromLatin1(language));
+        EXPECT_NE(title, QStringLiteral("switcher.panel.title")) << language;
+        EXPECT_EQ(panel.accessibleName(), title) << language;
+        EXPECT_EQ(panel.objectName(), QStringLiteral("switcherPanel"));
+    }
 }
 
 }  // namespace qv::switcher::test
