@@ -100,11 +100,8 @@ private:
     size_t m_used = 0;
 };
 
-/// A union-find forest over run numbers whose links always point to a larger number, so one pass from the last
-/// number down flattens it. A joined set's root is then its newest run, in the rows just swept: the look-ups of the
-/// row above stay within a few rows of memory, where roots kept at a set's first run would send each one back to
-/// wherever a long corridor began. It starts in memory it is given; should the runs outgrow that, it moves to kept
-/// pages.
+/// A union-find forest over run numbers whose links always point to a smaller number, so one pass in order
+/// flattens it. It starts in memory it is given; should the runs outgrow that, it moves to kept pages.
 class Forest final {
 public:
     Forest(std::uint32_t* memory, size_t capacity)
@@ -123,6 +120,13 @@ public:
             m_parent[m_size + i] = m_size + i;
         m_size += count;
     }
+    /// The root of a number that holds its root or a number that does, as a run of the row above does but for the
+    /// sets joined since: two loads and no branch, but for those.
+    std::uint32_t findNear(std::uint32_t i)
+    {
+        const std::uint32_t r = m_parent[i];
+        return m_parent[r] == r ? r : find(r);
+    }
     std::uint32_t find(std::uint32_t i)
     {
         while (m_parent[i] != i) {
@@ -131,30 +135,18 @@ public:
         }
         return i;
     }
-    /// Makes `newest`, a root numbered above every other root, the root of i's set as well. Within a row swept in
-    /// order that is the run met last, and i's root is seldom more than two links away: those two are followed with
-    /// no branch, and i is pointed at its root for the next look-up of it.
-    void joinToNewest(std::uint32_t i, std::uint32_t newest)
-    {
-        std::uint32_t r = m_parent[m_parent[i]];
-        if (m_parent[r] != r) [[unlikely]]
-            r = find(r);
-        m_parent[i] = r;
-        m_parent[r] = newest;
-    }
-    /// Joins the sets of two numbers; returns the root of both.
-    std::uint32_t unite(std::uint32_t a, std::uint32_t b) { return link(find(a), find(b)); }
+    void unite(std::uint32_t a, std::uint32_t b) { link(find(a), find(b)); }
     /// Joins two roots; returns the root of both.
     std::uint32_t link(std::uint32_t a, std::uint32_t b)
     {
-        const std::uint32_t high = std::max(a, b);
-        m_parent[std::min(a, b)] = high;
-        return high;
+        const std::uint32_t low = std::min(a, b);
+        m_parent[std::max(a, b)] = low;
+        return low;
     }
     /// Every number then holds its root.
     void flatten()
     {
-        for (std::uint32_t i = m_size; i-- > 0;)
+        for (std::uint32_t i = 0; i < m_size; ++i)
             m_parent[i] = m_parent[m_parent[i]];
     }
     std::uint32_t root(std::uint32_t i) const { return m_parent[i]; }
@@ -184,8 +176,11 @@ private:
 {
     std::uint64_t carryHere = 0, carryAbove = 0, carryBoth = 0;
     std::uint32_t beforeHere = 0, beforeAbove = 0;
-    // The pairs come with the runs of this row in order, and every root before this row is numbered below them: a
-    // run of this row is the root of what it joins until the next run joins it in turn.
+    // The pairs come with both runs' numbers never falling: a run of this row met for the first time is still a
+    // root of its own, and when it was met before, its root is the last pair's. Which of the two is picked without
+    // a branch, and the run above is looked up even when it was the last pair's too: the look-ups of consecutive
+    // pairs then overlap instead of waiting on a guess about the runs' shapes, which a maze gets wrong every few.
+    std::uint32_t lastHere = ~std::uint32_t(0), lastRoot = 0;
     for (size_t k = 0; k < words; ++k) {
         const std::uint64_t h = here[k], a = above[k], both = h & a;
         const std::uint64_t startsHere = h & ~((h << 1) | carryHere);
@@ -198,7 +193,10 @@ private:
             const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(startsBoth));
             const std::uint32_t i = firstHere + beforeHere + std::uint32_t(std::popcount(startsHere & upTo)) - 1;
             const std::uint32_t j = firstAbove + beforeAbove + std::uint32_t(std::popcount(startsAbove & upTo)) - 1;
-            forest.joinToNewest(j, i);
+            const std::uint32_t met = std::uint32_t(0) - std::uint32_t(i == lastHere);
+            const std::uint32_t rootHere = (lastRoot & met) | (i & ~met);
+            lastRoot = forest.link(rootHere, forest.findNear(j));
+            lastHere = i;
         }
         beforeHere += std::uint32_t(std::popcount(startsHere));
         beforeAbove += std::uint32_t(std::popcount(startsAbove));
@@ -357,9 +355,8 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
                 if (!((above[size_t(x / 64)] >> (x & 63)) & 1))
                     continue;
                 const std::uint32_t run = rows[size_t(y)].first + runAt({above, words}, x);
-                // The anchor is kept at its set's root, a run of a recent row: its next look-up is short.
                 if (anchor)
-                    anchor = forest.unite(*anchor, run);
+                    forest.unite(*anchor, run);
                 else
                     anchor = run;
             }
