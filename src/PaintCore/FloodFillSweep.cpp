@@ -310,11 +310,13 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     // rows that differ from the row above, a bit a pixel: the second sweep reads no pixel to find the region's. A row
     // holds at most a run per two pixels: 32 a word.
     const size_t expectedRuns = std::max<size_t>(size_t(w * h / 8), 1024);
-    // First, room for the undo step's masks, at most one a row: on kept pages, the undo stack takes the whole block
-    // and gives back all but its masks once it is done, so that the fill's new memory is one block.
-    Scratch scratch(Scratch::room<std::uint64_t>(words * size_t(h)) + Scratch::room<std::uint32_t>(expectedRuns)
-                    + Scratch::room<std::uint64_t>(words * size_t(h)) + 3 * Scratch::room<std::uint64_t>(words)
-                    + Scratch::room<RowRuns>(size_t(h)) + Scratch::room<Span>(words * 32));
+    // First, room for the undo step's bands and masks, at most one a row: on kept pages, the undo stack takes the
+    // whole block and gives back all but those once it is done, so that the fill's new memory is one block.
+    Scratch scratch(RowMasks::bandBytes(size_t(h)) + Scratch::room<std::uint64_t>(words * size_t(h))
+                    + Scratch::room<std::uint32_t>(expectedRuns) + Scratch::room<std::uint64_t>(words * size_t(h))
+                    + 3 * Scratch::room<std::uint64_t>(words) + Scratch::room<RowRuns>(size_t(h))
+                    + Scratch::room<Span>(words * 32));
+    scratch.take<std::uint8_t>(RowMasks::bandBytes(size_t(h)));
     scratch.take<std::uint64_t>(words * size_t(h));
     Forest forest(scratch.take<std::uint32_t>(expectedRuns), expectedRuns);
     std::uint64_t* masks = scratch.take<std::uint64_t>(words * size_t(h));
@@ -376,7 +378,7 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     PixelPages untaken;
     if (anchor && early) {
         if (PixelPages block = scratch.takePages(); block.data())
-            untaken = undo.keepUniformRowsIn(std::move(block), target, label);
+            untaken = undo.keepUniformRowsIn(std::move(block), size_t(h), target, label);
         else
             undo.reserveUniformRows(size_t(kept) * words, target, label);
     }
