@@ -120,6 +120,13 @@ public:
             m_parent[m_size + i] = m_size + i;
         m_size += count;
     }
+    /// The root of a number that holds its root or a number that does, as a run of the row above does but for the
+    /// sets joined since: two loads and no branch, but for those.
+    std::uint32_t findNear(std::uint32_t i)
+    {
+        const std::uint32_t r = m_parent[i];
+        return m_parent[r] == r ? r : find(r);
+    }
     std::uint32_t find(std::uint32_t i)
     {
         while (m_parent[i] != i) {
@@ -170,8 +177,10 @@ private:
     std::uint64_t carryHere = 0, carryAbove = 0, carryBoth = 0;
     std::uint32_t beforeHere = 0, beforeAbove = 0;
     // The pairs come with both runs' numbers never falling: a run of this row met for the first time is still a
-    // root of its own, and the root of the last pair's runs is known, as no other join came between.
-    std::uint32_t lastHere = ~std::uint32_t(0), lastAbove = ~std::uint32_t(0), lastRoot = 0;
+    // root of its own, and when it was met before, its root is the last pair's. Which of the two is picked without
+    // a branch, and the run above is looked up even when it was the last pair's too: the look-ups of consecutive
+    // pairs then overlap instead of waiting on a guess about the runs' shapes, which a maze gets wrong every few.
+    std::uint32_t lastHere = ~std::uint32_t(0), lastRoot = 0;
     for (size_t k = 0; k < words; ++k) {
         const std::uint64_t h = here[k], a = above[k], both = h & a;
         const std::uint64_t startsHere = h & ~((h << 1) | carryHere);
@@ -184,11 +193,10 @@ private:
             const std::uint64_t upTo = ~std::uint64_t(0) >> (63 - std::countr_zero(startsBoth));
             const std::uint32_t i = firstHere + beforeHere + std::uint32_t(std::popcount(startsHere & upTo)) - 1;
             const std::uint32_t j = firstAbove + beforeAbove + std::uint32_t(std::popcount(startsAbove & upTo)) - 1;
-            const std::uint32_t rootHere = i == lastHere ? lastRoot : i;
-            const std::uint32_t rootAbove = j == lastAbove ? lastRoot : forest.find(j);
-            lastRoot = forest.link(rootHere, rootAbove);
+            const std::uint32_t met = std::uint32_t(0) - std::uint32_t(i == lastHere);
+            const std::uint32_t rootHere = (lastRoot & met) | (i & ~met);
+            lastRoot = forest.link(rootHere, forest.findNear(j));
             lastHere = i;
-            lastAbove = j;
         }
         beforeHere += std::uint32_t(std::popcount(startsHere));
         beforeAbove += std::uint32_t(std::popcount(startsAbove));
@@ -302,11 +310,13 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     // rows that differ from the row above, a bit a pixel: the second sweep reads no pixel to find the region's. A row
     // holds at most a run per two pixels: 32 a word.
     const size_t expectedRuns = std::max<size_t>(size_t(w * h / 8), 1024);
-    // First, room for the undo step's masks, at most one a row: on kept pages, the undo stack takes the whole block
-    // and gives back all but its masks once it is done, so that the fill's new memory is one block.
-    Scratch scratch(Scratch::room<std::uint64_t>(words * size_t(h)) + Scratch::room<std::uint32_t>(expectedRuns)
-                    + Scratch::room<std::uint64_t>(words * size_t(h)) + 3 * Scratch::room<std::uint64_t>(words)
-                    + Scratch::room<RowRuns>(size_t(h)) + Scratch::room<Span>(words * 32));
+    // First, room for the undo step's bands and masks, at most one a row: on kept pages, the undo stack takes the
+    // whole block and gives back all but those once it is done, so that the fill's new memory is one block.
+    Scratch scratch(RowMasks::bandBytes(size_t(h)) + Scratch::room<std::uint64_t>(words * size_t(h))
+                    + Scratch::room<std::uint32_t>(expectedRuns) + Scratch::room<std::uint64_t>(words * size_t(h))
+                    + 3 * Scratch::room<std::uint64_t>(words) + Scratch::room<RowRuns>(size_t(h))
+                    + Scratch::room<Span>(words * 32));
+    scratch.take<std::uint8_t>(RowMasks::bandBytes(size_t(h)));
     scratch.take<std::uint64_t>(words * size_t(h));
     Forest forest(scratch.take<std::uint32_t>(expectedRuns), expectedRuns);
     std::uint64_t* masks = scratch.take<std::uint64_t>(words * size_t(h));
@@ -368,7 +378,7 @@ PixelRect fill(Canvas& canvas, PaintUndoStack& undo, std::vector<PixelPoint> see
     PixelPages untaken;
     if (anchor && early) {
         if (PixelPages block = scratch.takePages(); block.data())
-            untaken = undo.keepUniformRowsIn(std::move(block), target, label);
+            untaken = undo.keepUniformRowsIn(std::move(block), size_t(h), target, label);
         else
             undo.reserveUniformRows(size_t(kept) * words, target, label);
     }

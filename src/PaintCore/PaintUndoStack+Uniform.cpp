@@ -107,7 +107,7 @@ void PaintUndoStack::reserveUniformRows(size_t words, RGBA before, const QString
     m_pending->uniform->rows.reserve(words);
 }
 
-PixelPages PaintUndoStack::keepUniformRowsIn(PixelPages block, RGBA before, const QString& label)
+PixelPages PaintUndoStack::keepUniformRowsIn(PixelPages block, size_t bandRoom, RGBA before, const QString& label)
 {
     if (!block.data() || !keepsUniform(before, label))
         return block;
@@ -117,7 +117,7 @@ PixelPages PaintUndoStack::keepUniformRowsIn(PixelPages block, RGBA before, cons
         m_pending->uniform.emplace();
         m_pending->uniform->before = before;
     }
-    m_pending->uniform->rows.adopt(std::move(block));
+    m_pending->uniform->rows.adopt(std::move(block), bandRoom);
     return {};
 }
 

@@ -99,8 +99,9 @@ public:
     void reserveUniformRows(size_t words, RGBA before, const QString& label);
     /// The same, the masks kept from the start of `block`, which the caller goes on using past them until its last
     /// record; the step gives back the rest of it when it is pushed. Returns the block when it does not keep such
-    /// masks (another record is pending), for the caller to keep as long as it uses it.
-    [[nodiscard]] PixelPages keepUniformRowsIn(PixelPages block, RGBA before, const QString& label);
+    /// masks (another record is pending), for the caller to keep as long as it uses it. The block's first
+    /// `RowMasks::bandBytes(bandRoom)` bytes hold the list of up to `bandRoom` bands, the masks follow.
+    [[nodiscard]] PixelPages keepUniformRowsIn(PixelPages block, size_t bandRoom, RGBA before, const QString& label);
     /// Whether recordUniform with this colour and label keeps the rectangles alone and reads no pixel, so that its
     /// caller may change a rectangle's pixels before recording it.
     bool keepsUniform(RGBA before, const QString& label) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace qv::paint {
 
@@ -14,6 +15,30 @@ constexpr size_t kLargestChunkWords = size_t(2) << 17;
 constexpr size_t kPagesFromBytes = size_t(32) << 10;
 
 }  // namespace
+
+RowMasks::RowMasks(RowMasks&& other) noexcept
+    : m_bands(std::move(other.m_bands)), m_placed(std::exchange(other.m_placed, nullptr)),
+      m_placedCount(std::exchange(other.m_placedCount, 0)), m_placedRoom(std::exchange(other.m_placedRoom, 0)),
+      m_chunks(std::move(other.m_chunks)), m_bounds(std::exchange(other.m_bounds, PixelRect::empty))
+{
+    other.m_bands.clear();
+    other.m_chunks.clear();
+}
+
+RowMasks& RowMasks::operator=(RowMasks&& other) noexcept
+{
+    if (this != &other) {
+        m_bands = std::move(other.m_bands);
+        other.m_bands.clear();
+        m_placed = std::exchange(other.m_placed, nullptr);
+        m_placedCount = std::exchange(other.m_placedCount, 0);
+        m_placedRoom = std::exchange(other.m_placedRoom, 0);
+        m_chunks = std::move(other.m_chunks);
+        other.m_chunks.clear();
+        m_bounds = std::exchange(other.m_bounds, PixelRect::empty);
+    }
+    return *this;
+}
 
 void RowMasks::push(qint64 top, qint64 height, std::span<const std::uint64_t> mask)
 {
@@ -36,11 +61,33 @@ void RowMasks::push(qint64 top, qint64 height, std::span<const std::uint64_t> ma
     std::uint64_t* words = chunk.words() + chunk.used;
     std::copy_n(mask.begin() + qsizetype(first), count, words);
     chunk.used += count;
-    m_bands.push_back({std::int32_t(top), std::int32_t(height), std::int32_t(first), std::int32_t(count), words});
+    pushBand({std::int32_t(top), std::int32_t(height), std::int32_t(first), std::int32_t(count), words});
     const qint64 left = qint64(first) * 64 + std::countr_zero(mask[first]);
     const qint64 right = qint64(end) * 64 - std::countl_zero(mask[end - 1]);
     const PixelRect band{left, top, right - left, height};
-    m_bounds = m_bands.size() == 1 ? band : m_bounds.united(band);
+    m_bounds = size() == 1 ? band : m_bounds.united(band);
+}
+
+void RowMasks::pushBand(const Band& band)
+{
+    if (!m_placed) {
+        m_bands.push_back(band);
+        return;
+    }
+    if (m_placedCount < m_placedRoom) {
+        m_placed[m_placedCount++] = band;
+        return;
+    }
+    // Past the room placed: the list goes on in the heap.
+    m_bands.assign(m_placed, m_placed + m_placedCount);
+    m_bands.push_back(band);
+    m_placed = nullptr;
+    m_placedCount = m_placedRoom = 0;
+}
+
+size_t RowMasks::bandBytes(size_t bandRoom)
+{
+    return (bandRoom * sizeof(Band) + 63) / 64 * 64;
 }
 
 void RowMasks::reserve(size_t words)
@@ -49,10 +96,17 @@ void RowMasks::reserve(size_t words)
         addChunk(words);
 }
 
-void RowMasks::adopt(PixelPages block)
+void RowMasks::adopt(PixelPages block, size_t bandRoom)
 {
     Chunk chunk;
-    chunk.capacity = block.size() / sizeof(std::uint64_t);
+    if (empty() && bandRoom > 0 && bandBytes(bandRoom) < block.size()) {
+        chunk.offset = bandBytes(bandRoom);
+        m_bands = {};
+        m_placed = reinterpret_cast<Band*>(block.data());
+        m_placedRoom = bandRoom;
+        m_placedCount = 0;
+    }
+    chunk.capacity = (block.size() - chunk.offset) / sizeof(std::uint64_t);
     chunk.pages = std::move(block);
     m_chunks.push_back(std::move(chunk));
 }
@@ -78,7 +132,7 @@ void RowMasks::forEach(FunctionRef<void(const PixelRect&)> visit) const
     std::vector<Run> open, next, runs;
     qint64 openBottom = 0;
     const auto close = [&](const Run& r) { visit(PixelRect{r.begin, r.top, r.end - r.begin, openBottom - r.top}); };
-    for (const Band& band : m_bands) {
+    for (const Band& band : bands()) {
         // The band's runs, joined across the ends of words.
         runs.clear();
         for (std::int32_t k = 0; k < band.count; ++k) {
@@ -123,7 +177,7 @@ void RowMasks::forEach(FunctionRef<void(const PixelRect&)> visit) const
 
 qint64 RowMasks::bytes() const
 {
-    qint64 sum = qint64(m_bands.size() * sizeof(Band));
+    qint64 sum = qint64(size() * sizeof(Band));
     for (const Chunk& chunk : m_chunks)
         sum += qint64(chunk.used * sizeof(std::uint64_t));
     return sum;
@@ -131,15 +185,15 @@ qint64 RowMasks::bytes() const
 
 void RowMasks::shrinkToFit()
 {
-    if (m_bands.capacity() > m_bands.size() + m_bands.size() / 4)
+    if (!m_placed && m_bands.capacity() > m_bands.size() + m_bands.size() / 4)
         m_bands.shrink_to_fit();
     // The last chunk, when most of it is unused, gives the huge pages past its words back, in place: a copy to the
     // heap would touch as many new pages as its words take. What it keeps past its words is less than a huge page.
     if (m_chunks.empty() || m_chunks.back().heap || m_chunks.back().used * 4 > m_chunks.back().capacity)
         return;
     Chunk& last = m_chunks.back();
-    last.pages.releaseBeyond(last.used * sizeof(std::uint64_t));
-    last.capacity = std::min(last.capacity, last.pages.size() / sizeof(std::uint64_t));
+    last.pages.releaseBeyond(last.offset + last.used * sizeof(std::uint64_t));
+    last.capacity = std::min(last.capacity, (last.pages.size() - last.offset) / sizeof(std::uint64_t));
 }
 
 }  // namespace qv::paint

@@ -20,8 +20,8 @@ namespace qv::paint {
 class RowMasks final {
 public:
     RowMasks() = default;
-    RowMasks(RowMasks&&) noexcept = default;
-    RowMasks& operator=(RowMasks&&) noexcept = default;
+    RowMasks(RowMasks&& other) noexcept;
+    RowMasks& operator=(RowMasks&& other) noexcept;
     RowMasks(const RowMasks&) = delete;
     RowMasks& operator=(const RowMasks&) = delete;
 
@@ -31,12 +31,16 @@ public:
 
     /// Room for `words` more words of masks in one block.
     void reserve(size_t words);
-    /// The next masks go into `block` from its start, on for as long as it has room.
-    void adopt(PixelPages block);
+    /// The next masks go into `block`, on for as long as it has room. While no band is kept yet, the block's start
+    /// holds up to `bandRoom` bands first: pages already touched, where the heap would fault in new ones as the
+    /// list grows (on a fill of a large canvas, a cost beside the sweep's own).
+    void adopt(PixelPages block, size_t bandRoom = 0);
+    /// Bytes of a block's start that `bandRoom` bands take in it.
+    static size_t bandBytes(size_t bandRoom);
 
     /// The number of bands.
-    size_t size() const { return m_bands.size(); }
-    bool empty() const { return m_bands.empty(); }
+    size_t size() const { return bands().size(); }
+    bool empty() const { return size() == 0; }
     /// The smallest rectangle holding every pixel; empty while there is none.
     PixelRect bounds() const { return m_bounds; }
     qint64 bytes() const;
@@ -57,15 +61,29 @@ private:
     /// The words, in chunks that never move: under 32 KiB from the heap, larger ones from kept pages (a fill of a
     /// large canvas would otherwise fault in new pages one by one).
     void addChunk(size_t capacity);
+    void pushBand(const Band& band);
+    std::span<const Band> bands() const
+    {
+        return m_placed ? std::span<const Band>(m_placed, m_placedCount) : std::span<const Band>(m_bands);
+    }
     struct Chunk {
         std::unique_ptr<std::uint64_t[]> heap;
         PixelPages pages;
+        /// Bytes of the pages before the words: the bands placed there.
+        size_t offset = 0;
         size_t capacity = 0;
         size_t used = 0;
-        std::uint64_t* words() const { return heap ? heap.get() : reinterpret_cast<std::uint64_t*>(pages.data()); }
+        std::uint64_t* words() const
+        {
+            return heap ? heap.get() : reinterpret_cast<std::uint64_t*>(pages.data() + offset);
+        }
     };
 
     std::vector<Band> m_bands;
+    /// Bands placed at an adopted block's start instead of m_bands, as long as they fit.
+    Band* m_placed = nullptr;
+    size_t m_placedCount = 0;
+    size_t m_placedRoom = 0;
     std::vector<Chunk> m_chunks;
     PixelRect m_bounds = PixelRect::empty;
 };

@@ -100,6 +100,24 @@ inline std::vector<ShapeCase> everyShape()
         cases.push_back({"comb, from the top", std::move(comb), {0, 0}});
     }
     {
+        // Courses of three-pixel runs, each row's offset by two from the row above: every run joins two above it,
+        // which earlier runs of its row have often joined already. The halves beside a wall meet only in the last
+        // row, and a box inside holds courses of its own.
+        Canvas bricks(67, 40, RGBA::white);
+        for (qint64 y = 0; y < 40; ++y)
+            for (qint64 x = 0; x < 67; ++x)
+                if ((x + 2 * y) % 4 == 3)
+                    bricks.setPixel(x, y, RGBA::black);
+        bricks.fill({33, 0, 1, 39}, RGBA::black);
+        bricks.fill({40, 5, 21, 1}, RGBA::black);
+        bricks.fill({40, 15, 21, 1}, RGBA::black);
+        bricks.fill({40, 5, 1, 11}, RGBA::black);
+        bricks.fill({60, 5, 1, 11}, RGBA::black);
+        cases.push_back({"brick courses, from the top left", bricks.clone(), {0, 0}});
+        cases.push_back({"brick courses, from the right", bricks.clone(), {66, 20}});
+        cases.push_back({"brick courses, inside the box", std::move(bricks), {50, 10}});
+    }
+    {
         Canvas ring(25, 17, RGBA::black);
         ring.fill({0, 0, 25, 1}, RGBA::white);
         ring.fill({0, 16, 25, 1}, RGBA::white);
