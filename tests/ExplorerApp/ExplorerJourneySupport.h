@@ -146,6 +146,15 @@ struct LanguageCase {
     /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
     const char* lang;
     const char* languageList;
+
+    /// Has the journey's explorer speak `language`: its own locale variables, nothing that would override them.
+    void apply(qv::test::Journey& journey) const
+    {
+        journey.environment().remove(QStringLiteral("LC_ALL"));
+        journey.environment().remove(QStringLiteral("LC_MESSAGES"));
+        journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
+        journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(languageList));
+    }
 };
 
 inline void PrintTo(const LanguageCase& c, std::ostream* out)

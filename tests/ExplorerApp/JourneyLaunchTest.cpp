@@ -64,10 +64,7 @@ TEST_P(ExplorerLaunchFailureJourney, aFileThatCannotBeOpenedIsToldInAnAlertNamin
     const test::LanguageCase& c = GetParam();
     const QString language = QString::fromLatin1(c.language);
     qv::test::Journey journey;
-    journey.environment().remove(QStringLiteral("LC_ALL"));
-    journey.environment().remove(QStringLiteral("LC_MESSAGES"));
-    journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
-    journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
+    c.apply(journey);
     const std::optional<QString> viewed = test::installTextViewer(journey);
     ASSERT_TRUE(viewed);
     const QByteArray home = FileNameCodec::encode(journey.home());
