@@ -309,11 +309,11 @@ void ExplorerAppDelegate::open(const QStringList& paths)
     for (const QString& path : paths) {
         // Looked at by its bytes: QFileInfo cannot reach an item whose name is not UTF-8.
         struct stat status {};
-        const bool absolute = path.startsWith(u'/');
-        if (!absolute || ::stat(FileNameCodec::encode(path).constData(), &status) != 0) {
+        const QByteArray bytes = FileNameCodec::encode(path);
+        const int error = !path.startsWith(u'/') ? ENOENT : ::stat(bytes.constData(), &status) == 0 ? 0 : errno;
+        if (error != 0) {
             // Nothing is handed on for a path that names nothing: there is no application to ask.
-            const ExternalApps::OpenFailure failure =
-                absolute ? ExternalApps::failureOfError(errno) : ExternalApps::OpenFailure::missing;
+            const ExternalApps::OpenFailure failure = ExternalApps::failureOfError(error);
             qCWarning(lcExplorer).noquote() << QStringLiteral("nada em %1: ignorado").arg(path.toHtmlEscaped());
             tellOpenFailure(ExternalApps::failureMessage(failure, path, ExternalApps::Naming::path));
             continue;

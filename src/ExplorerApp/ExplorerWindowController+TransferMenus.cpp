@@ -37,6 +37,7 @@ namespace qv::explorerapp {
 namespace {
 
 using explorer::ClipboardMode;
+using explorer::CommandID;
 
 /// The transfer chooser says what goes: the item's name when it is one, else how many.
 FolderChooserTexts transferChooserTexts(ClipboardMode mode, const QList<explorer::FileEntry>& selected)
@@ -55,7 +56,6 @@ FolderChooserTexts transferChooserTexts(ClipboardMode mode, const QList<explorer
             return L::text(moving ? "explorer.transfer.chooser.moveButton" : "explorer.transfer.chooser.copyButton");
         }};
 }
-using explorer::CommandID;
 
 /// How long opening a menu may wait for the types of items outside the listing's selection: one look at each; a disk
 /// that does not answer in time leaves their types open.

@@ -200,6 +200,12 @@ TEST_F(ExplorerTransferMenuTest, aDestinationChosenInTheMenuOrTheChooserReceives
     EXPECT_TRUE(bench.recents->folders().contains(chosen));
 
     // A cancelled chooser does nothing.
+    const QString other = bench.file(QStringLiteral("Origem ção/outra.txt"));
+    // Once the listing has let the moved file go and shows the new one.
+    ASSERT_TRUE(waitUntil([&] {
+        return controller->list()->entryIndex(other).has_value() && !controller->list()->entryIndex(file).has_value();
+    }));
+    selectOnly(*controller, other);
     bench.dialogs->onChooseFolder = nullptr;
     const QStringList recents = bench.recents->folders();
     std::unique_ptr<QMenu> again(controller->dynamicSubmenu(CommandID::moveTo));
@@ -208,8 +214,6 @@ TEST_F(ExplorerTransferMenuTest, aDestinationChosenInTheMenuOrTheChooserReceives
     EXPECT_EQ(bench.recents->folders(), recents);
 
     // Several items are counted.
-    const QString other = bench.file(QStringLiteral("Origem ção/outra.txt"));
-    ASSERT_TRUE(waitUntil([&] { return controller->list()->entryIndex(other).has_value(); }));
     controller->list()->selectEverything();
     const qsizetype count = controller->list()->selectedEntries().size();
     ASSERT_GE(count, 2);
