@@ -1,7 +1,10 @@
 #include "ExplorerApp/ExplorerAppDelegate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -25,6 +28,7 @@
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "PaintCore/ImageEncoders.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
@@ -192,6 +196,8 @@ QCoro::Task<> ExplorerAppDelegate::launch(std::optional<SatelliteWindowSession> 
         // A launch that only handed files to their applications opens no window of its own.
         showWindow();
     }
+    for (const QString& failure : std::exchange(m_pendingFailures, {}))
+        tellOpenFailure(failure);
     m_launching = false;
     observePreferences();
     Q_EMIT launchFinished();
@@ -301,27 +307,52 @@ ExplorerWindowController* ExplorerAppDelegate::revealInNewWindow(const QString& 
 void ExplorerAppDelegate::open(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isAbsolute() || !info.exists()) {
+        // Looked at by its bytes: QFileInfo cannot reach an item whose name is not UTF-8.
+        struct stat status {};
+        const QByteArray bytes = FileNameCodec::encode(path);
+        const int error = !path.startsWith(u'/') ? ENOENT : ::stat(bytes.constData(), &status) == 0 ? 0 : errno;
+        if (error != 0) {
             // Nothing is handed on for a path that names nothing: there is no application to ask.
+            const ExternalApps::OpenFailure failure = ExternalApps::failureOfError(error);
             qCWarning(lcExplorer).noquote() << QStringLiteral("nada em %1: ignorado").arg(path.toHtmlEscaped());
+            tellOpenFailure(ExternalApps::failureMessage(failure, path, ExternalApps::Naming::path));
             continue;
         }
-        if (!info.isDir()) {
-            if (m_environment.window.openFile)
-                (void)m_environment.window.openFile(path);
-            else
-                (void)ExternalApps().openWithDefault(path);
+        if (!S_ISDIR(status.st_mode)) {
+            bool opened = false;
+            if (m_environment.window.openFile) {
+                opened = m_environment.window.openFile(path);
+            } else {
+                const ExternalApps::Opened started = ExternalApps().openWithDefault(path);
+                if (!started)
+                    tellOpenFailure(ExternalApps::failureMessage(started.error(), path, ExternalApps::Naming::path));
+                opened = bool(started);
+            }
+            if (!opened)
+                continue;
             m_handedOnAtLaunch = m_handedOnAtLaunch || m_launching;
             Q_EMIT fileHandedOn(path);
             continue;
         }
-        const QString folder = QDir::cleanPath(info.absoluteFilePath());
+        const QString folder = QDir::cleanPath(path);
         if (m_isReady)
             present(folder);
         else
             m_pendingFolders.append(folder);
     }
+}
+
+void ExplorerAppDelegate::tellOpenFailure(const QString& message)
+{
+    if (!m_isReady) {
+        m_pendingFailures.append(message);
+        return;
+    }
+    ExplorerWindowController* front = frontController();
+    const QPointer<QWidget> window = front ? QPointer<QWidget>(front->window()) : QPointer<QWidget>();
+    if (!m_environment.window.dialogs)
+        m_environment.window.dialogs = ExplorerDialogs::windowModal();
+    (void)m_environment.window.dialogs->showError(window, message);
 }
 
 void ExplorerAppDelegate::handleReopen()

@@ -86,8 +86,9 @@ public:
     /// The launch: records, then the first windows. Returns at once; `launchFinished` follows.
     void applicationDidFinishLaunching(const QStringList& arguments);
     /// Items handed to the program: folders open as windows (queued until ready), anything else goes to its
-    /// default application. Paths that name nothing are refused. A launch that handed a file on and was asked for
-    /// no folder opens no window.
+    /// default application. A path that names nothing, or an item that cannot be read or opened, is told in an
+    /// alert naming its path and why, over the front window (once the first windows stand). A launch that handed a
+    /// file on and was asked for no folder opens no window.
     void open(const QStringList& paths);
     /// A second launch or `Activate()`: a window when none is visible.
     void handleReopen();
@@ -171,6 +172,9 @@ private:
     // with the application at the latest.
     QList<QPointer<ExplorerWindowController>> m_closedWindows;
     QStringList m_pendingFolders;
+    // Why items asked for before readiness did not open: told once the first windows stand.
+    QStringList m_pendingFailures;
+    void tellOpenFailure(const QString& message);
     bool m_isReady = false;
     bool m_terminating = false;
     bool m_launching = true;

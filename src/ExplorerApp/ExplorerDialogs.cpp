@@ -305,19 +305,24 @@ public:
         co_return current;
     }
 
-    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start, QString prompt) override
+    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start,
+                                                     FolderChooserTexts texts) override
     {
         // Qt's own dialog: a portal's cannot hang on the window as a sheet.
         auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("explorer.transfer.chooser"));
-        panel->setAccessibleName(prompt);
-        panel->setWindowTitle(prompt);
         panel->setOption(QFileDialog::DontUseNativeDialog);
-        ui::followSuiteLocale(*panel);
         panel->setOption(QFileDialog::ShowDirsOnly);
         panel->setFileMode(QFileDialog::Directory);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
-        panel->setLabelText(QFileDialog::Accept, prompt);
+        // Said now and again at each change of language.
+        ui::followSuiteLocale(*panel, [texts = std::move(texts)](QFileDialog& dialog) {
+            const QString title = texts.title ? texts.title() : QString();
+            dialog.setWindowTitle(title);
+            dialog.setAccessibleName(title);
+            if (texts.button)
+                dialog.setLabelText(QFileDialog::Accept, texts.button());
+        });
         panel->setFolder(start);
         panel->setWindowModality(SheetQuestion::canShowOver(window) ? Qt::WindowModal : Qt::ApplicationModal);
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,13 @@ struct ApplicationChoice {
     QString icon;
 };
 
+/// The words of a folder chooser, each said again in the new language when the suite's language changes while it
+/// is open: its title (also its accessible name) and its confirming button.
+struct FolderChooserTexts {
+    std::function<QString()> title;
+    std::function<QString()> button;
+};
+
 /// Everything an explorer window asks the user or tells them in a box: its alerts, the runner's report, and later the
 /// confirmations and choosers. The windows, the runner and the properties window get one injected, so the program
 /// (`windowModal()`) and a test or qvctl (`RecordingExplorerDialogs`) decide how they are put. A box hangs on
@@ -78,10 +86,10 @@ public:
                                                                   QString current, QString home, QString text) = 0;
     /// A warning with a title, an informative text and one button; returns once dismissed.
     virtual QCoro::Task<> showWarning(QPointer<QWidget> window, QString title, QString informative, QString button) = 0;
-    /// A folder chooser: folders only, new ones may be made, one chosen, starting in `start`, `prompt` on its
-    /// confirming button; the folder chosen, none for a cancel or when its window went.
+    /// A folder chooser: folders only, new ones may be made, one chosen, starting in `start`, worded by `texts`;
+    /// the folder chosen, none for a cancel or when its window went.
     virtual QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start,
-                                                             QString prompt) = 0;
+                                                             FolderChooserTexts texts) = 0;
     /// The program's boxes: window-modal over a window on screen, else application-modal; each awaited.
     static std::shared_ptr<ExplorerDialogs> windowModal();
 };

@@ -8,6 +8,7 @@
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/OperationRunner.h"
 #include "ExplorerApp/QuickActionRunner.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/QuickActions.h"
@@ -37,6 +38,24 @@ namespace {
 
 using explorer::ClipboardMode;
 using explorer::CommandID;
+
+/// The transfer chooser says what goes: the item's name when it is one, else how many.
+FolderChooserTexts transferChooserTexts(ClipboardMode mode, const QList<explorer::FileEntry>& selected)
+{
+    const bool moving = mode == ClipboardMode::cut;
+    const qsizetype count = selected.size();
+    const QString name = count == 1 ? explorer::DisplayName::onOneLine(selected.first().displayName) : QString();
+    return FolderChooserTexts{
+        [moving, count, name] {
+            if (count == 1)
+                return L::text(moving ? "explorer.transfer.chooser.moveOne" : "explorer.transfer.chooser.copyOne")
+                    .arg(name);
+            return L::count(moving ? "explorer.transfer.chooser.move" : "explorer.transfer.chooser.copy", count);
+        },
+        [moving] {
+            return L::text(moving ? "explorer.transfer.chooser.moveButton" : "explorer.transfer.chooser.copyButton");
+        }};
+}
 
 /// How long opening a menu may wait for the types of items outside the listing's selection: one look at each; a disk
 /// that does not answer in time leaves their types open.
@@ -140,12 +159,15 @@ void ExplorerWindowController::chooseTransferLocation(ClipboardMode mode)
 QCoro::Task<> ExplorerWindowController::runTransferChooser(ClipboardMode mode)
 {
     QPointer self(this);
-    const QString prompt = L::text(mode == ClipboardMode::cut ? "explorer.undo.move" : "explorer.undo.copy");
+    const QList<explorer::FileEntry> selected = m_list->selectedEntries();
+    if (selected.isEmpty())
+        co_return;
     // This computer is no folder to start in: the chooser starts at home.
     const QString start =
         explorer::ComputerLocation::isComputer(m_navigation.current()) ? m_home : m_navigation.current();
     const std::shared_ptr<ExplorerDialogs> dialogs = m_services.dialogs;
-    const std::optional<QString> chosen = co_await dialogs->chooseFolder(m_window.data(), start, prompt);
+    const std::optional<QString> chosen =
+        co_await dialogs->chooseFolder(m_window.data(), start, transferChooserTexts(mode, selected));
     if (!self || !chosen)
         co_return;
     self->transferSelection(*chosen, mode);

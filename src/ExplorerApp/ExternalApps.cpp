@@ -1,11 +1,11 @@
 #include "ExplorerApp/ExternalApps.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeDatabase>
@@ -103,12 +103,38 @@ QMenu* ExternalApps::openWithMenu(const QString& path, std::function<void(std::o
     return menu;
 }
 
+std::optional<ExternalApps::OpenFailure> ExternalApps::readability(const QString& path)
+{
+    if (::access(externalAppsBytes(path).constData(), R_OK) == 0)
+        return std::nullopt;
+    return failureOfError(errno);
+}
+
+ExternalApps::OpenFailure ExternalApps::failureOfError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OpenFailure::missing;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::denied;
+    default:
+        return OpenFailure::unreadable;
+    }
+}
+
 ExternalApps::Opened ExternalApps::open(const QStringList& paths, const Entry& application)
 {
     QList<QByteArray> files;
     files.reserve(paths.size());
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
+        if (const std::optional<OpenFailure> failure = readability(path)) {
+            beep();
+            return std::unexpected(*failure);
+        }
         files.append(externalAppsBytes(path));
+    }
     auto started = platform::ApplicationLauncher::launch(application, files);
     if (!started) {
         beep();
@@ -121,6 +147,11 @@ ExternalApps::Opened ExternalApps::open(const QStringList& paths, const Entry& a
 
 ExternalApps::Opened ExternalApps::openWithDefault(const QString& path)
 {
+    // The type of an item that is not there would be guessed from its name alone.
+    if (const std::optional<OpenFailure> failure = readability(path)) {
+        beep();
+        return std::unexpected(*failure);
+    }
     const auto application = defaultApplication(path);
     if (!application) {
         beep();
@@ -129,12 +160,49 @@ ExternalApps::Opened ExternalApps::openWithDefault(const QString& path)
     return open({path}, *application);
 }
 
-QString ExternalApps::failureMessage(OpenFailure failure, const QString& path)
+namespace {
+
+QString externalAppsShown(const QString& path, ExternalApps::Naming naming)
 {
-    const QString name = explorer::DisplayName::onOneLine(FileNameCodec::displayed(QFileInfo(path).fileName()));
-    return L::string(failure == OpenFailure::noApplication ? QStringLiteral("explorer.open.noApplication")
-                                                           : QStringLiteral("explorer.open.notStarted"))
-        .arg(name);
+    const QString part = naming == ExternalApps::Naming::path ? path : path.mid(path.lastIndexOf(u'/') + 1);
+    return explorer::DisplayName::onOneLine(FileNameCodec::displayed(part));
+}
+
+const char* externalAppsKey(ExternalApps::OpenFailure failure)
+{
+    switch (failure) {
+    case ExternalApps::OpenFailure::noApplication:
+        return "explorer.open.noApplication";
+    case ExternalApps::OpenFailure::notStarted:
+        return "explorer.open.notStarted";
+    case ExternalApps::OpenFailure::missing:
+        return "explorer.open.missing";
+    case ExternalApps::OpenFailure::denied:
+        return "explorer.open.denied";
+    case ExternalApps::OpenFailure::unreadable:
+        break;
+    }
+    return "explorer.open.unreadable";
+}
+
+}  // namespace
+
+QString ExternalApps::failureMessage(OpenFailure failure, const QString& path, Naming naming)
+{
+    return L::text(externalAppsKey(failure)).arg(externalAppsShown(path, naming));
+}
+
+QString ExternalApps::terminalFailureMessage(OpenFailure failure, const QString& folder)
+{
+    const QString shown = externalAppsShown(folder, Naming::name);
+    switch (failure) {
+    case OpenFailure::noApplication:
+        return L::text("explorer.terminal.none").arg(shown);
+    case OpenFailure::notStarted:
+        return L::text("explorer.terminal.notStarted").arg(shown);
+    default:
+        return failureMessage(failure, folder);
+    }
 }
 
 std::optional<ExternalApps::Terminal> ExternalApps::terminalApplication()
@@ -153,12 +221,16 @@ std::optional<ExternalApps::Terminal> ExternalApps::terminalApplication()
     return std::nullopt;
 }
 
-std::optional<ExternalApps::Terminal> ExternalApps::openInTerminal(const QString& folder)
+std::expected<ExternalApps::Terminal, ExternalApps::OpenFailure> ExternalApps::openInTerminal(const QString& folder)
 {
+    if (const std::optional<OpenFailure> failure = readability(folder)) {
+        beep();
+        return std::unexpected(*failure);
+    }
     const auto terminal = terminalApplication();
     if (!terminal) {
         beep();
-        return std::nullopt;
+        return std::unexpected(OpenFailure::noApplication);
     }
     const QByteArray workingDirectory = externalAppsBytes(folder);
     bool started = false;
@@ -171,9 +243,9 @@ std::optional<ExternalApps::Terminal> ExternalApps::openInTerminal(const QString
     }
     if (!started) {
         beep();
-        return std::nullopt;
+        return std::unexpected(OpenFailure::notStarted);
     }
-    return terminal;
+    return *terminal;
 }
 
 QCoro::Task<std::optional<ExternalApps::Entry>> ExternalApps::chooseApplication(QPointer<QWidget> window,

@@ -25,8 +25,9 @@ class ExplorerDialogs;
 /// chooser of any installed application, and a folder opened in a terminal. Every program goes through the
 /// application library's launcher, so through `ChildProcess` and never a shell; a file is always an argument,
 /// never executed (a desktop entry in a browsed folder is a file like any other). Paths are the explorer's text
-/// form: they reach the programs as the exact bytes of the names (`FileNameCodec`). A failure beeps; an open that
-/// failed says why, for the caller's message (`failureMessage`). Main thread.
+/// form: they reach the programs as the exact bytes of the names (`FileNameCodec`). A failure beeps and says why, for
+/// the caller's alert (`failureMessage`): a file is looked at before any program starts, so that one that is gone or
+/// cannot be read is told as such rather than handed to an application that would fail on it. Main thread.
 class ExternalApps final {
 public:
     using Entry = platform::ApplicationLibrary::Entry;
@@ -38,6 +39,12 @@ public:
         noApplication,
         /// The application's program could not be started, or its entry is broken.
         notStarted,
+        /// Nothing is at the path (or a folder on the way is no folder).
+        missing,
+        /// The user may not read the item (or search a folder on the way).
+        denied,
+        /// The item could not be looked at for another reason (an input/output error, a name too long...).
+        unreadable,
     };
     using Opened = std::expected<QList<Command>, OpenFailure>;
 
@@ -65,18 +72,28 @@ public:
     /// `chosen` gets the id, or none for "choose another". The caller owns the menu.
     QMenu* openWithMenu(const QString& path, std::function<void(std::optional<QString> id)> chosen,
                         QWidget* parent = nullptr);
-    /// Starts `application` with the files; the commands started, or the failure after a beep.
+    /// Starts `application` with the files; the commands started, or the failure after a beep (the first file that
+    /// is missing or cannot be read, before anything starts).
     Opened open(const QStringList& paths, const Entry& application);
-    /// Opens the file with its default application; the failure after a beep when there is none.
+    /// Opens the file with its default application; the failure after a beep.
     Opened openWithDefault(const QString& path);
+    /// Whether the item at `path` is there and may be read: none when it may, else why not.
+    static std::optional<OpenFailure> readability(const QString& path);
+    /// The failure an `errno` of looking at an item stands for.
+    static OpenFailure failureOfError(int error);
+    /// How an alert names the item: by its name, where a window shows its folder, or by its whole path.
+    enum class Naming { name, path };
     /// The sentence that tells the user why the file at `path` did not open, naming it on one line.
-    static QString failureMessage(OpenFailure failure, const QString& path);
+    static QString failureMessage(OpenFailure failure, const QString& path, Naming naming = Naming::name);
+    /// The sentence that tells the user why no terminal opened in `folder`, naming the folder on one line.
+    static QString terminalFailureMessage(OpenFailure failure, const QString& folder);
 
     /// The default application of shell scripts when it is a terminal (category TerminalEmulator), else
     /// `x-terminal-emulator` found in PATH, else none.
     std::optional<Terminal> terminalApplication();
-    /// Starts the terminal with the folder as its working folder; the terminal, or none after a beep.
-    std::optional<Terminal> openInTerminal(const QString& folder);
+    /// Starts the terminal with the folder as its working folder; the terminal, or the failure after a beep
+    /// (`noApplication` when there is no terminal).
+    std::expected<Terminal, OpenFailure> openInTerminal(const QString& folder);
 
     /// Asks for any installed application through `dialogs`; none when cancelled.
     QCoro::Task<std::optional<Entry>> chooseApplication(QPointer<QWidget> window, ExplorerDialogs& dialogs);

@@ -81,10 +81,17 @@ void ListViewController::setCommandServices(CommandServices services)
         services.apps = std::make_shared<ExternalApps>();
     if (!services.dialogs)
         services.dialogs = ExplorerDialogs::windowModal();
+    // A failure is told in the window, naming the item: a beep alone leaves the user guessing.
     if (!services.openInTerminal)
-        services.openInTerminal = [apps = services.apps](const QString& folder) { (void)apps->openInTerminal(folder); };
+        services.openInTerminal = [this, apps = services.apps](const QString& folder) {
+            if (const auto terminal = apps->openInTerminal(folder); !terminal)
+                showError(ExternalApps::terminalFailureMessage(terminal.error(), folder));
+        };
     if (!services.openWithDefault)
-        services.openWithDefault = [apps = services.apps](const QString& path) { (void)apps->openWithDefault(path); };
+        services.openWithDefault = [this, apps = services.apps](const QString& path) {
+            if (const ExternalApps::Opened opened = apps->openWithDefault(path); !opened)
+                showError(ExternalApps::failureMessage(opened.error(), path));
+        };
     if (!services.setDesktopPicture)
         services.setDesktopPicture = setGnomeBackground;
     if (!services.mailFiles)

@@ -156,7 +156,8 @@ void ListViewController::chooseOpenWith(std::optional<QString> id)
     }
     for (const ExternalApps::Entry& application : m_commandServices.apps->applicationsToOpen(path))
         if (application.id == *id) {
-            (void)m_commandServices.apps->open({path}, application);
+            if (const ExternalApps::Opened opened = m_commandServices.apps->open({path}, application); !opened)
+                showError(ExternalApps::failureMessage(opened.error(), path));
             return;
         }
 }
@@ -168,8 +169,10 @@ QCoro::Task<> ListViewController::runChooseApplication(QPointer<ListViewControll
     std::shared_ptr<ExternalApps> apps = self->m_commandServices.apps;
     std::shared_ptr<ExplorerDialogs> dialogs = self->m_commandServices.dialogs;
     const std::optional<ExternalApps::Entry> chosen = co_await apps->chooseApplication(self->window(), *dialogs);
-    if (self && chosen)
-        (void)apps->open({path}, *chosen);
+    if (!self || !chosen)
+        co_return;
+    if (const ExternalApps::Opened opened = apps->open({path}, *chosen); !opened)
+        self->showError(ExternalApps::failureMessage(opened.error(), path));
 }
 
 void ListViewController::tableContextMenuRequested(const QPoint& viewportPosition)

@@ -91,13 +91,15 @@ QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::askShortcutTarget(
 }
 
 QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseFolder(QPointer<QWidget> window, QString start,
-                                                                           QString prompt)
+                                                                           FolderChooserTexts texts)
 {
-    asked.append(QStringLiteral("choose folder: ") + prompt);
+    const QString title = texts.title ? texts.title() : QString();
+    asked.append(QStringLiteral("choose folder: ") + title + QStringLiteral(" | ")
+                 + (texts.button ? texts.button() : QString()));
     lastHadWindow = !window.isNull();
     if (!onChooseFolder)
         co_return std::nullopt;
-    co_return onChooseFolder(start, prompt);
+    co_return onChooseFolder(start, title);
 }
 
 }  // namespace qv::explorerapp

@@ -24,8 +24,9 @@ public:
     std::function<std::optional<QString>(const QList<ApplicationChoice>& choices)> onChooseApplication;
     /// Answers the shortcut sheet (given the text it holds); none (Cancel) without a handler.
     std::function<std::optional<QString>(const QString& text)> onShortcutTarget;
-    /// Answers the folder chooser (given its start and prompt); none (Cancel) without a handler.
-    std::function<std::optional<QString>(const QString& start, const QString& prompt)> onChooseFolder;
+    /// Answers the folder chooser (given its start and title); none (Cancel) without a handler. Recorded as
+    /// "choose folder: TITLE | BUTTON".
+    std::function<std::optional<QString>(const QString& start, const QString& title)> onChooseFolder;
     QStringList asked;
     QList<ReportAlert> reports;
     /// Whether a window was given to the last box.
@@ -46,7 +47,8 @@ public:
     QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
                                                           std::shared_ptr<const explorer::FileSystemService> fs,
                                                           QString current, QString home, QString text) override;
-    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start, QString prompt) override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QPointer<QWidget> window, QString start,
+                                                     FolderChooserTexts texts) override;
 };
 
 }  // namespace qv::explorerapp

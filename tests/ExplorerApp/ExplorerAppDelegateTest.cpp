@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include "ExplorerApp/ExplorerAppDelegate.h"
@@ -5,6 +10,7 @@
 #include "ExplorerApp/PreviewPaneController.h"
 #include "ExplorerApp/PreviewView.h"
 #include "ExplorerWindowTestSupport.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -146,19 +152,57 @@ TEST_F(ExplorerAppDelegateTest, theTabBarShowsFromTwoTabsOn)
     EXPECT_FALSE(group->isTabBarVisible());
 }
 
+// Paths that name nothing are refused with an alert naming each whole path, over the front window.
 TEST_F(ExplorerAppDelegateTest, missingPathsAndRelativePathsAreRefused)
 {
     auto delegate = make();
     launch(*delegate);
     const int before = int(delegate->windowControllers().size());
+    const QString missing = bench.path(QStringLiteral("não existe\nlinha"));
     {
         LogCapture refused;
-        delegate->open({bench.path(QStringLiteral("não existe")), QStringLiteral("relative/path"),
-                        QStringLiteral("http://example.com/x")});
+        delegate->open({missing, QStringLiteral("relative/path"), QStringLiteral("http://example.com/x")});
         EXPECT_EQ(refused.messages().filter(QStringLiteral("ignorado")).size(), 3);
     }
     EXPECT_TRUE(bench.openedFiles.isEmpty());
     EXPECT_EQ(delegate->windowControllers().size(), before);
+    const auto told = [](const QString& shown) -> QString {
+        return QStringLiteral("error: ") + L::text("explorer.open.missing").arg(shown);
+    };
+    ASSERT_TRUE(waitUntil([&] { return bench.dialogs->asked.size() == 3; })) << bench.dialogs->asked.join(u'|').toStdString();
+    EXPECT_EQ(bench.dialogs->asked,
+              (QStringList{told(bench.path(QStringLiteral("não existe\u240Alinha"))), told(QStringLiteral("relative/path")),
+                           told(QStringLiteral("http://example.com/x"))}));
+    EXPECT_TRUE(bench.dialogs->lastHadWindow);
+}
+
+// A path asked for at launch whose name is not UTF-8 reaches its item; one that names nothing is told once the
+// launch's window stands, over it.
+TEST_F(ExplorerAppDelegateTest, aLaunchReachesNamesThatAreNotUtf8AndTellsWhatNamesNothing)
+{
+    const QByteArray odd = FileNameCodec::encode(bench.root.path()) + "/carta-\xe9.txt";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto removeOdd = qScopeGuard([&] { (void)::unlink(odd.constData()); });
+    const QByteArray oddFolder = FileNameCodec::encode(bench.root.path()) + "/pasta-\xe9";
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0700), 0);
+    const auto removeOddFolder = qScopeGuard([&] { (void)::rmdir(oddFolder.constData()); });
+    const QString gone = FileNameCodec::decode(QByteArray(FileNameCodec::encode(bench.root.path()) + "/sumiu-\xe9.txt"));
+
+    auto delegate = make();
+    LogCapture refused;
+    delegate->open({FileNameCodec::decode(odd), gone, FileNameCodec::decode(oddFolder)});
+    EXPECT_TRUE(bench.dialogs->asked.isEmpty()) << "told before any window stands";
+    launch(*delegate);
+    EXPECT_EQ(bench.openedFiles, QStringList{FileNameCodec::decode(odd)});
+    ASSERT_EQ(delegate->windowControllers().size(), 1);
+    EXPECT_EQ(delegate->windowControllers().front()->currentFolder(), FileNameCodec::decode(oddFolder));
+    ASSERT_TRUE(waitUntil([&] { return bench.dialogs->asked.size() == 1; }));
+    EXPECT_EQ(bench.dialogs->asked.first(),
+              QStringLiteral("error: ")
+                  + L::text("explorer.open.missing").arg(bench.root.path() + QStringLiteral("/sumiu-\uFFFD.txt")));
+    EXPECT_TRUE(bench.dialogs->lastHadWindow);
 }
 
 TEST_F(ExplorerAppDelegateTest, activateWithNoWindowOpensAtTheStartFolderOrAtHome)

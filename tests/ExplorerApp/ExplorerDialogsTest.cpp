@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
 #include <QCoro/QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
@@ -295,6 +298,60 @@ TEST_F(ExplorerDialogsTest, ShortcutSheetAndApplicationChooser)
             ->click();
         ASSERT_TRUE(qv::test::waitUntil([&] { return chosen.has_value(); }));
         EXPECT_EQ(*chosen, open ? std::optional<QString>("org.example.B") : std::nullopt);
+    }
+}
+
+// The folder chooser of a move or copy says what goes and its button says what happens, in the suite's language,
+// and says both again when the language changes while it is open; a cancel answers none.
+TEST_F(ExplorerDialogsTest, TheFolderChooserFollowsALanguageChange)
+{
+    const std::optional<QString> before = qv::L::preferredLanguage();
+    const auto restore = qScopeGuard([&] {
+        qv::L::setPreferredLanguage(before);
+        qv::L::applyLocale();
+    });
+    const QString name = QStringLiteral("nota-ç\u240Acaf\uFFFD.txt");
+    for (const auto& [from, to] : {std::pair{QStringLiteral("pt-BR"), QStringLiteral("en")},
+                                   std::pair{QStringLiteral("en"), QStringLiteral("pt-BR")}}) {
+        SCOPED_TRACE(QString(from + QStringLiteral(" to ") + to).toStdString());
+        qv::L::setPreferredLanguage(from);
+        qv::L::applyLocale();
+        const auto title = [&](const QString& language) {
+            return qv::L::string(QStringLiteral("explorer.transfer.chooser.moveOne"), language).arg(name);
+        };
+        const auto button = [](const QString& language) {
+            return qv::L::string(QStringLiteral("explorer.transfer.chooser.moveButton"), language);
+        };
+        std::optional<std::optional<QString>> chosen;
+        (void)explorerAlertAnswerInto(
+            m_dialogs->chooseFolder(
+                m_window, QDir::tempPath(),
+                qv::explorerapp::FolderChooserTexts{
+                    [name] { return qv::L::text("explorer.transfer.chooser.moveOne").arg(name); },
+                    [] { return qv::L::text("explorer.transfer.chooser.moveButton"); }}),
+            &chosen);
+        QFileDialog* chooser = nullptr;
+        ASSERT_TRUE(qv::test::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w);
+                    d && d->objectName() == u"explorer.transfer.chooser" && d->isVisible())
+                    chooser = d;
+            return chooser != nullptr;
+        }));
+        EXPECT_EQ(chooser->windowTitle(), title(from));
+        EXPECT_EQ(chooser->accessibleName(), title(from));
+        EXPECT_EQ(chooser->labelText(QFileDialog::Accept), button(from));
+        ASSERT_NE(title(from), title(to));
+
+        qv::L::setPreferredLanguage(to);
+        qv::L::applyLocale();
+        EXPECT_TRUE(qv::test::waitUntil([&] {
+            return chooser->windowTitle() == title(to) && chooser->labelText(QFileDialog::Accept) == button(to);
+        })) << chooser->windowTitle().toStdString() << " | " << chooser->labelText(QFileDialog::Accept).toStdString();
+        EXPECT_EQ(chooser->accessibleName(), title(to));
+        chooser->reject();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return chosen.has_value(); }));
+        EXPECT_EQ(*chosen, std::nullopt);
     }
 }
 

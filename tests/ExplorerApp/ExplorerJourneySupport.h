@@ -10,14 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
+#include "ExplorerCore/ByteCountText.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -62,12 +66,95 @@ private:
     std::vector<std::pair<QByteArray, bool>> m_made;
 };
 
+/// A file of a journey's fixtures, its folders made; executable on request.
+[[nodiscard]] inline bool writeJourneyFile(const QString& path, const QByteArray& contents, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+/// The user's own program for plain text, their default for the type in the journey's folders. Once it ran, the
+/// file returned holds the path it was given, as bytes. `desktopLines` end its desktop entry ("Terminal=true\n").
+/// None when the fixture could not be written.
+[[nodiscard]] inline std::optional<QString> installTextViewer(qv::test::Journey& journey,
+                                                              const QByteArray& desktopLines = {})
+{
+    const QString root = journey.folders().root();
+    const QString viewed = root + QStringLiteral("/visto");
+    const QByteArray viewer = FileNameCodec::encode(QString(root + QStringLiteral("/visor")));
+    if (!writeJourneyFile(FileNameCodec::decode(viewer),
+                          "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" '"
+                              + FileNameCodec::encode(viewed) + "'\n",
+                          true)
+        || !writeJourneyFile(journey.folders().data() + QStringLiteral("/applications/journey-viewer.desktop"),
+                             "[Desktop Entry]\nType=Application\nName=Visor\nExec=" + viewer
+                                 + " %f\nMimeType=text/plain;\n" + desktopLines)
+        || !writeJourneyFile(journey.folders().config() + QStringLiteral("/mimeapps.list"),
+                             "[Default Applications]\ntext/plain=journey-viewer.desktop\n"))
+        return std::nullopt;
+    return viewed;
+}
+
+/// The folder "Seleção" of the journey's home with three files: "ficheiro-ç.txt" of 100 bytes, "linha\ndois.txt"
+/// of 200 and "caf\xe9.txt" (not UTF-8, shown "caf\uFFFD.txt") of 300.
+class SelectionFolder {
+public:
+    static inline const QString title = QStringLiteral("Seleção");
+
+    explicit SelectionFolder(const QString& home) : m_path(home + u'/' + title), m_names((QDir().mkpath(m_path), m_path))
+    {
+    }
+
+    /// Makes the three files; false when one could not be made.
+    [[nodiscard]] bool make()
+    {
+        return m_names.file(QStringLiteral("ficheiro-ç.txt").toUtf8(), 100) && m_names.file("linha\ndois.txt", 200)
+               && m_names.file("caf\xe9.txt", 300);
+    }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    ByteNames m_names;
+};
+
+/// The status line's words for a selection of `count` items of `bytes` in all, in the explorer's language.
+inline QString selectionStatus(qint64 count, qint64 bytes)
+{
+    return L::count(QStringLiteral("explorer.status.selected"), count, L::locale())
+        .arg(explorer::ByteCountText::text(bytes, L::locale()));
+}
+
+/// The arguments that have /bin/sh start `program` with `path` as its one argument, exactly as these bytes: a test's
+/// own process arguments are text, which cannot carry bytes that are not UTF-8. The shell execs the program, so it
+/// keeps the shell's process.
+inline QStringList byteArgumentsVia(const QString& program, const QByteArray& path)
+{
+    QString escaped;
+    for (const char byte : path)
+        escaped += QStringLiteral("\\0%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+    return {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""), program, escaped};
+}
+
 /// A journey run in one of the explorer's two languages.
 struct LanguageCase {
     const char* language;
     /// LANG and LANGUAGE of the explorer, so that it speaks `language`.
     const char* lang;
     const char* languageList;
+
+    /// Has the journey's explorer speak `language`: its own locale variables, nothing that would override them.
+    void apply(qv::test::Journey& journey) const
+    {
+        journey.environment().remove(QStringLiteral("LC_ALL"));
+        journey.environment().remove(QStringLiteral("LC_MESSAGES"));
+        journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
+        journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(languageList));
+    }
 };
 
 inline void PrintTo(const LanguageCase& c, std::ostream* out)

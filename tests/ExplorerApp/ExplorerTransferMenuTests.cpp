@@ -191,17 +191,38 @@ TEST_F(ExplorerTransferMenuTest, aDestinationChosenInTheMenuOrTheChooserReceives
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(chosen + QStringLiteral("/nota\nlinha.txt")); }));
     EXPECT_FALSE(QFileInfo::exists(file)) << "a move";
     EXPECT_EQ(askedStart, origin);
-    EXPECT_TRUE(bench.dialogs->asked.contains(QStringLiteral("choose folder: ")
-                                              + L::string(QStringLiteral("explorer.undo.move"))));
+    // The chooser says what goes: the item by its name on one line.
+    EXPECT_TRUE(bench.dialogs->asked.contains(
+        QStringLiteral("choose folder: ")
+        + L::text("explorer.transfer.chooser.moveOne").arg(QStringLiteral("nota\u240Alinha.txt")) + QStringLiteral(" | ")
+        + L::text("explorer.transfer.chooser.moveButton")))
+        << bench.dialogs->asked.join(u'|').toStdString();
     EXPECT_TRUE(bench.recents->folders().contains(chosen));
 
     // A cancelled chooser does nothing.
+    const QString other = bench.file(QStringLiteral("Origem ção/outra.txt"));
+    // Once the listing has let the moved file go and shows the new one.
+    ASSERT_TRUE(waitUntil([&] {
+        return controller->list()->entryIndex(other).has_value() && !controller->list()->entryIndex(file).has_value();
+    }));
+    selectOnly(*controller, other);
     bench.dialogs->onChooseFolder = nullptr;
     const QStringList recents = bench.recents->folders();
     std::unique_ptr<QMenu> again(controller->dynamicSubmenu(CommandID::moveTo));
     transferMenuItem(again.get(), L::string(QStringLiteral("explorer.menu.chooseLocation")))->trigger();
     ASSERT_TRUE(waitUntil([&] { return bench.dialogs->asked.size() == 2; }));
     EXPECT_EQ(bench.recents->folders(), recents);
+
+    // Several items are counted.
+    controller->list()->selectEverything();
+    const qsizetype count = controller->list()->selectedEntries().size();
+    ASSERT_GE(count, 2);
+    std::unique_ptr<QMenu> copyMany(controller->dynamicSubmenu(CommandID::copyTo));
+    transferMenuItem(copyMany.get(), L::string(QStringLiteral("explorer.menu.chooseLocation")))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return bench.dialogs->asked.size() == 3; }));
+    EXPECT_EQ(bench.dialogs->asked.last(), QStringLiteral("choose folder: ")
+                                               + L::count("explorer.transfer.chooser.copy", count)
+                                               + QStringLiteral(" | ") + L::text("explorer.transfer.chooser.copyButton"));
 }
 
 TEST_F(ExplorerTransferMenuTest, quickActionsAreOfferedByTheItemsTypes)

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -153,6 +154,85 @@ TEST(ExternalAppsTest, AFailedOpenIsToldWithTheFilesName)
               L::string(QStringLiteral("explorer.open.notStarted")).arg(shown));
     EXPECT_NE(L::string(QStringLiteral("explorer.open.noApplication")),
               L::string(QStringLiteral("explorer.open.notStarted")));
+    const struct {
+        ExternalApps::OpenFailure failure;
+        const char* key;
+    } reasons[] = {{ExternalApps::OpenFailure::missing, "explorer.open.missing"},
+                   {ExternalApps::OpenFailure::denied, "explorer.open.denied"},
+                   {ExternalApps::OpenFailure::unreadable, "explorer.open.unreadable"}};
+    QStringList told;
+    for (const auto& reason : reasons) {
+        EXPECT_EQ(ExternalApps::failureMessage(reason.failure, path), L::text(reason.key).arg(shown));
+        told.append(L::text(reason.key));
+    }
+    told.removeDuplicates();
+    EXPECT_EQ(told.size(), 3) << "two reasons told alike";
+    // Without a window that shows its folder, the item is named by its whole path.
+    EXPECT_EQ(ExternalApps::failureMessage(ExternalApps::OpenFailure::missing, path, ExternalApps::Naming::path),
+              L::text("explorer.open.missing").arg(QStringLiteral("/tmp/") + shown));
+    const QString folder = FileNameCodec::decode(QByteArrayView("/tmp/pasta\ncaf\xe9"));
+    EXPECT_EQ(ExternalApps::terminalFailureMessage(ExternalApps::OpenFailure::noApplication, folder),
+              L::text("explorer.terminal.none").arg(QStringLiteral("pasta\u240Acaf\uFFFD")));
+    EXPECT_EQ(ExternalApps::terminalFailureMessage(ExternalApps::OpenFailure::notStarted, folder),
+              L::text("explorer.terminal.notStarted").arg(QStringLiteral("pasta\u240Acaf\uFFFD")));
+}
+
+// An item that is gone, or behind a file taken for a folder, is told as such before any program starts: its type
+// would be guessed from the name alone and its application would fail on it. Names with non-ASCII text, a line
+// feed and bytes that are not UTF-8.
+TEST(ExternalAppsTest, AnItemThatIsGoneIsToldAndNothingStarts)
+{
+    ExternalAppsFixture f;
+    f.addApp("org.example.Editor", "text/plain;", "%f");
+    f.setDefaults("text/plain=org.example.Editor.desktop\n");
+    const QByteArray present = f.rootBytes() + "/nota-\xc3\xa7\ncaf\xe9.txt";
+    const int fd = ::open(present.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto cleanup = qScopeGuard([&] { (void)::unlink(present.constData()); });
+    struct Case {
+        const char* what;
+        QByteArray path;
+        std::optional<ExternalApps::OpenFailure> failure;
+    };
+    const Case cases[] = {
+        {"there", present, std::nullopt},
+        {"gone", f.rootBytes() + "/sumiu-\xc3\xa7\n\xe9.txt", ExternalApps::OpenFailure::missing},
+        {"under a file", present + "/dentro.txt", ExternalApps::OpenFailure::missing},
+    };
+    auto apps = f.apps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FileNameCodec::decode(c.path);
+        EXPECT_EQ(ExternalApps::readability(path), c.failure);
+        if (!c.failure)
+            continue;
+        const int beepsBefore = f.beeps;
+        const ExternalApps::Opened opened = apps.openWithDefault(path);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), *c.failure);
+        EXPECT_EQ(f.beeps, beepsBefore + 1);
+        const auto terminal = apps.openInTerminal(path);
+        ASSERT_FALSE(terminal);
+        EXPECT_EQ(terminal.error(), *c.failure);
+    }
+    EXPECT_FALSE(QFileInfo::exists(f.path("dump"))) << "a program started";
+}
+
+// Each reason an item could not be looked at is told as the user can act on it.
+TEST(ExternalAppsTest, TheErrorOfALookIsTheReasonTold)
+{
+    const struct {
+        int error;
+        ExternalApps::OpenFailure failure;
+    } cases[] = {
+        {ENOENT, ExternalApps::OpenFailure::missing},      {ENOTDIR, ExternalApps::OpenFailure::missing},
+        {EACCES, ExternalApps::OpenFailure::denied},       {EPERM, ExternalApps::OpenFailure::denied},
+        {EIO, ExternalApps::OpenFailure::unreadable},      {ENAMETOOLONG, ExternalApps::OpenFailure::unreadable},
+        {ELOOP, ExternalApps::OpenFailure::unreadable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExternalApps::failureOfError(c.error), c.failure) << c.error;
 }
 
 // A desktop entry or a program in a browsed folder is a file: it goes to its type's application, or nowhere with a

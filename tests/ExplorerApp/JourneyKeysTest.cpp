@@ -54,14 +54,10 @@ TEST(ExplorerKeysJourney, oneFileThenSelectAllAreCountedAndSizedInTheStatusLine)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     qv::test::Journey journey;
-    const QString folder = journey.home() + QStringLiteral("/Seleção");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    test::ByteNames names(folder);
-    ASSERT_TRUE(names.file(QStringLiteral("ficheiro-ç.txt").toUtf8(), 100));
-    ASSERT_TRUE(names.file("linha\ndois.txt", 200));
-    ASSERT_TRUE(names.file("caf\xe9.txt", 300));
-    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("Seleção"));
+    test::SelectionFolder selection(journey.home());
+    ASSERT_TRUE(selection.make());
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {selection.path()})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(test::SelectionFolder::title);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const Accessible status =
         journey.waitFor(window, [&](const Accessible& a) { return a.name() == L::text("explorer.statusBar.text"); });
@@ -69,10 +65,7 @@ TEST(ExplorerKeysJourney, oneFileThenSelectAllAreCountedAndSizedInTheStatusLine)
     const Accessible listing = journey.waitFor(
         window, [&](const Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
     ASSERT_FALSE(listing.isNull()) << journey.describe();
-    const auto selected = [](qint64 count, qint64 bytes) {
-        return L::count(QStringLiteral("explorer.status.selected"), count, L::locale())
-            .arg(explorer::ByteCountText::text(bytes, L::locale()));
-    };
+    const auto selected = &test::selectionStatus;
     const auto statusReads = [&](const QString& want) {
         return journey.waitFor([&] { return status.description().contains(want); });
     };

@@ -110,10 +110,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("texto\n");
         }
-        journey.environment().remove(QStringLiteral("LC_ALL"));
-        journey.environment().remove(QStringLiteral("LC_MESSAGES"));
-        journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
-        journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
+        c.apply(journey);
         ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
         window = journey.waitForWindow(QStringLiteral("Relatórios"));
         ASSERT_FALSE(window.isNull()) << journey.describe();

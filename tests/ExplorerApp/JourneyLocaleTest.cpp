@@ -18,6 +18,13 @@ namespace {
 using qv::test::Accessible;
 using qv::test::LocaleJourneyCase;
 
+/// A PDF of `bytes` bytes: a size whose digits and units differ between the languages.
+[[nodiscard]] bool writeSizedPdf(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") == 9 && file.resize(bytes);
+}
+
 class ExplorerLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
 
 // A value of a Properties row: the label right of its caption, both named as the caption.
@@ -48,12 +55,7 @@ TEST_P(ExplorerLocaleJourney, numbersDatesSizesKindsAndCountsSpeakTheSuitesLangu
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString name = QStringLiteral("balanço.pdf");
     const qint64 bytes = 1'500'000;
-    {
-        QFile file(folder + u'/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.4\n");
-        ASSERT_TRUE(file.resize(bytes));
-    }
+    ASSERT_TRUE(writeSizedPdf(folder + u'/' + name, bytes));
     // The 5th of March at noon: a month whose name differs between the languages.
     const QDateTime modified(QDate(2024, 3, 5), QTime(12, 0));
     const struct utimbuf times {
@@ -146,12 +148,7 @@ TEST_P(ExplorerLocaleJourney, openWindowsFollowALanguageChange)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString name = QStringLiteral("extrato.pdf");
     const qint64 bytes = 1'500'000;
-    {
-        QFile file(folder + u'/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.4\n");
-        ASSERT_TRUE(file.resize(bytes));
-    }
+    ASSERT_TRUE(writeSizedPdf(folder + u'/' + name, bytes));
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
     const Accessible window = journey.waitForWindow(QStringLiteral("Contas"));
     ASSERT_FALSE(window.isNull()) << journey.describe();

@@ -39,10 +39,7 @@ TEST_P(ExplorerRenameJourney, aRefusedNameKeepsTheFieldOpenAndSaysWhyBesideIt)
         QFile file(folder + u'/' + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    journey.environment().remove(QStringLiteral("LC_ALL"));
-    journey.environment().remove(QStringLiteral("LC_MESSAGES"));
-    journey.environment().insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
-    journey.environment().insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.languageList));
+    c.apply(journey);
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
     FocusedObjects focused(journey);
     const auto isRenameField = [&](const Accessible& a) {

@@ -26,16 +26,6 @@ const QString kRow = QStringLiteral("tree item");
 
 using test::ByteNames;
 
-bool writeFixture(const QString& path, const QByteArray& contents, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
-        return false;
-    file.close();
-    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 Accessible detailsList(qv::test::Journey& journey, const Accessible& window)
 {
     return journey.waitFor(window,
@@ -63,38 +53,22 @@ TEST(ExplorerSelectionJourney, aClickOnAFileOfTheWholeSelectionSelectsItAloneAnd
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     qv::test::Journey journey;
-    const QString root = journey.folders().root();
     // The user's viewer of plain text, their default for the type; it notes that it ran.
-    const QString viewed = root + QStringLiteral("/visto");
-    const QByteArray viewer = FileNameCodec::encode(QString(root + QStringLiteral("/visor")));
-    ASSERT_TRUE(writeFixture(FileNameCodec::decode(viewer),
-                             "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" '"
-                                 + FileNameCodec::encode(viewed) + "'\n",
-                             true));
-    ASSERT_TRUE(
-        writeFixture(journey.folders().data() + QStringLiteral("/applications/journey-viewer.desktop"),
-                     "[Desktop Entry]\nType=Application\nName=Visor\nExec=" + viewer + " %f\nMimeType=text/plain;\n"));
-    ASSERT_TRUE(writeFixture(journey.folders().config() + QStringLiteral("/mimeapps.list"),
-                             "[Default Applications]\ntext/plain=journey-viewer.desktop\n"));
-    const QString folder = journey.home() + QStringLiteral("/Seleção");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ByteNames names(folder);
-    ASSERT_TRUE(names.file(QStringLiteral("ficheiro-ç.txt").toUtf8(), 100));
-    ASSERT_TRUE(names.file("linha\ndois.txt", 200));
-    ASSERT_TRUE(names.file("caf\xe9.txt", 300));
+    const std::optional<QString> viewed = test::installTextViewer(journey);
+    ASSERT_TRUE(viewed);
+    test::SelectionFolder selection(journey.home());
+    ASSERT_TRUE(selection.make());
+    const QString& folder = selection.path();
 
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("Seleção"));
+    const Accessible window = journey.waitForWindow(test::SelectionFolder::title);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const Accessible status =
         journey.waitFor(window, [&](const Accessible& a) { return a.name() == L::text("explorer.statusBar.text"); });
     ASSERT_FALSE(status.isNull()) << journey.describe();
     const Accessible list = detailsList(journey, window);
     ASSERT_FALSE(list.isNull()) << journey.describe();
-    const auto selected = [](qint64 count, qint64 bytes) {
-        return L::count(QStringLiteral("explorer.status.selected"), count, L::locale())
-            .arg(explorer::ByteCountText::text(bytes, L::locale()));
-    };
+    const auto selected = &test::selectionStatus;
     const auto statusReads = [&](const QString& want) {
         return journey.waitFor([&] { return status.description().contains(want); });
     };
@@ -121,8 +95,8 @@ TEST(ExplorerSelectionJourney, aClickOnAFileOfTheWholeSelectionSelectsItAloneAnd
     journey.display().click(third.center());
     ASSERT_TRUE(statusReads(selected(1, 300))) << status.description().toStdString();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
-    ASSERT_TRUE(journey.waitForPath(viewed)) << journey.describe();
-    QFile seen(viewed);
+    ASSERT_TRUE(journey.waitForPath(*viewed)) << journey.describe();
+    QFile seen(*viewed);
     ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
     EXPECT_EQ(seen.readAll(), FileNameCodec::encode(folder) + "/caf\xe9.txt");
     const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
@@ -262,16 +236,8 @@ TEST(ExplorerSelectionJourney, aFileOnlyATerminalProgramOpensIsRefusedWithAMessa
     if (!platform::ChildProcess::findProgram("x-terminal-emulator").isEmpty())
         GTEST_SKIP() << "a terminal emulator is installed: the program would rightly run in it";
     qv::test::Journey journey;
-    const QString root = journey.folders().root();
-    const QString ran = root + QStringLiteral("/correu");
-    const QByteArray program = FileNameCodec::encode(QString(root + QStringLiteral("/editor-de-terminal")));
-    ASSERT_TRUE(writeFixture(FileNameCodec::decode(program),
-                             "#!/bin/sh\nprintf '%s' \"$1\" > '" + FileNameCodec::encode(ran) + "'\n", true));
-    ASSERT_TRUE(writeFixture(journey.folders().data() + QStringLiteral("/applications/journey-terminal-editor.desktop"),
-                             "[Desktop Entry]\nType=Application\nName=Editor\nTerminal=true\nExec=" + program
-                                 + " %f\nMimeType=text/plain;\n"));
-    ASSERT_TRUE(writeFixture(journey.folders().config() + QStringLiteral("/mimeapps.list"),
-                             "[Default Applications]\ntext/plain=journey-terminal-editor.desktop\n"));
+    const std::optional<QString> ran = test::installTextViewer(journey, "Terminal=true\n");
+    ASSERT_TRUE(ran);
     const QString folder = journey.home() + QStringLiteral("/Notas");
     ASSERT_TRUE(QDir().mkpath(folder));
     ByteNames names(folder);
@@ -295,7 +261,7 @@ TEST(ExplorerSelectionJourney, aFileOnlyATerminalProgramOpensIsRefusedWithAMessa
     })) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
     ASSERT_TRUE(journey.waitFor([&] { return !alert.has(AccessibleState::showing); })) << journey.describe();
-    EXPECT_FALSE(QFile::exists(ran)) << "the terminal program ran with no terminal";
+    EXPECT_FALSE(QFile::exists(*ran)) << "the terminal program ran with no terminal";
     EXPECT_EQ(journey.quit(), 0);
 }
 

@@ -1,12 +1,16 @@
+#include <unistd.h>
+#include <fcntl.h>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "ExplorerApp/ExternalApps.h"
 #include "ExplorerApp/ListViewController.h"
 #include "ExplorerApp/SharePicker.h"
 #include "ExplorerCore/ExplorerSettings.h"
@@ -15,6 +19,7 @@
 #include "Platform/FileNameCodec.h"
 #include "PlatformGSettings/GSettingsFixture.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace {
 
@@ -168,6 +173,49 @@ TEST(ListCommands, PlayFallsBackToTheDefaultApplicationsAndTheDesktopPictureShow
     ASSERT_EQ(bench.pictures.size(), 1);
     ASSERT_TRUE(qv::test::waitUntil([&] { return !bench.dialogs->asked.isEmpty(); }));
     EXPECT_TRUE(bench.dialogs->asked.first().startsWith(u"error: "));
+}
+
+// Play and Open in Terminal on items that do not open tell the user which and why in the window, rather than only
+// beeping: a file gone since it was listed, a file no installed application opens, a folder that is gone.
+TEST(ListCommands, PlayAndTerminalFailuresAreToldNamingTheItem)
+{
+    ListCommandBench bench;
+    QTemporaryDir here;
+    // Made by its bytes: QFile cannot name it.
+    const QByteArray odd = qv::FileNameCodec::encode(here.path()) + "/som-\xc3\xa7\n\xe9.semtipo";
+    const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto removeOdd = qScopeGuard([&] { (void)::unlink(odd.constData()); });
+    const QString gone = here.path() + QStringLiteral("/sumiu.mp3");
+    int beeps = 0;
+    ListViewController::CommandServices services;
+    services.dialogs = bench.dialogs;
+    // No installed application at all.
+    services.apps = std::make_shared<qv::explorerapp::ExternalApps>(
+        std::make_shared<qv::platform::ApplicationLibrary>(
+            qv::platform::ApplicationLibrary::Folders{{here.path() + QStringLiteral("/share")},
+                                                  {here.path() + QStringLiteral("/config")},
+                                                  {}}),
+        [&beeps] { ++beeps; });
+    services.quickLook = [](const QStringList&, QWidget*) { return false; };
+    bench.list->setCommandServices(std::move(services));
+    bench.showEntries({listCommandEntry(gone), listCommandEntry(qv::FileNameCodec::decode(odd))});
+    bench.list->selectEverything();
+    bench.list->perform(CommandID::play);
+    const QStringList played{
+        QStringLiteral("error: ") + qv::L::text("explorer.open.missing").arg(QStringLiteral("sumiu.mp3")),
+        QStringLiteral("error: ") + qv::L::text("explorer.open.noApplication").arg(QStringLiteral("som-ç\u240A\uFFFD.semtipo"))};
+    ASSERT_TRUE(qv::test::waitUntil([&] { return bench.dialogs->asked.size() >= 2; }));
+    EXPECT_EQ(QSet<QString>(bench.dialogs->asked.begin(), bench.dialogs->asked.end()),
+              QSet<QString>(played.begin(), played.end()));
+    EXPECT_EQ(beeps, 2);
+
+    const QString goneFolder = here.path() + QStringLiteral("/pasta ç");
+    bench.list->perform(CommandID::openInTerminal, MenuTarget::folder(goneFolder));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return bench.dialogs->asked.size() == 3; }));
+    EXPECT_EQ(bench.dialogs->asked.last(),
+              QStringLiteral("error: ") + qv::L::text("explorer.open.missing").arg(QStringLiteral("pasta ç")));
 }
 
 TEST(ListCommands, DeletingItemsInATrashIsAlwaysForGood)
