@@ -42,6 +42,16 @@ std::optional<QByteArray> bootTag()
     return hex;
 }
 
+// The pid namespace's inode: a pid names a process only within its namespace, and a sandbox sharing the temporary
+// folder sees none of ours, nor we its.
+std::optional<QByteArray> pidSpace()
+{
+    struct stat st {};
+    if (::stat("/proc/self/ns/pid", &st) != 0)
+        return std::nullopt;
+    return QByteArray::number(qulonglong(st.st_ino));
+}
+
 // When the process started, in clock ticks after the boot (the 22nd field of its stat); with its pid it names one
 // process of this boot, whatever pid is reused later. None when it does not run, or /proc cannot tell.
 std::optional<QByteArray> startOf(qint64 pid, bool* gone = nullptr)
@@ -70,19 +80,21 @@ std::optional<QByteArray> startOf(qint64 pid, bool* gone = nullptr)
 constexpr QByteArrayView kPrefix = "quorvelle-dialog-";
 
 // Whether the process that named a private folder so may still run: unknown counts as running.
-bool mayRun(const QRegularExpressionMatch& m, const QByteArray& boot)
+bool mayRun(const QRegularExpressionMatch& m, const QByteArray& boot, const QByteArray& space)
 {
     if (m.captured(1).toLatin1() != boot)
         return false;
+    if (m.captured(2).toLatin1() != space)
+        return true;
     bool ok = false;
-    const qint64 pid = m.captured(2).toLongLong(&ok);
+    const qint64 pid = m.captured(3).toLongLong(&ok);
     if (!ok)
         return true;
     bool gone = false;
     const auto start = startOf(pid, &gone);
     if (!start)
         return !gone;
-    return *start == m.captured(3).toLatin1();
+    return *start == m.captured(4).toLatin1();
 }
 
 // Removes the folder `name` in `parent` and what it holds: links by their own names, folders down to the
@@ -123,12 +135,13 @@ void removeFolder(int parent, const char* name, int depth)
 QString SuiteFileDialog::privateFolderTemplate()
 {
     const auto boot = bootTag();
+    const auto space = pidSpace();
     const auto start = startOf(-1);
     // A folder not told by its process is never removed by another start.
-    if (!boot || !start)
+    if (!boot || !space || !start)
         return QStringLiteral("quorvelle-dialog-XXXXXX");
-    return QStringLiteral("quorvelle-dialog-%1-%2-%3-XXXXXX")
-        .arg(QString::fromLatin1(*boot))
+    return QStringLiteral("quorvelle-dialog-%1-%2-%3-%4-XXXXXX")
+        .arg(QString::fromLatin1(*boot), QString::fromLatin1(*space))
         .arg(::getpid())
         .arg(QString::fromLatin1(*start));
 }
@@ -136,7 +149,8 @@ QString SuiteFileDialog::privateFolderTemplate()
 int SuiteFileDialog::removeLeftStandIns(const QString& temporary)
 {
     const auto boot = bootTag();
-    if (!boot || !startOf(-1))
+    const auto space = pidSpace();
+    if (!boot || !space || !startOf(-1))
         return 0;
     const int fd = ::open(Codec::encode(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -147,7 +161,7 @@ int SuiteFileDialog::removeLeftStandIns(const QString& temporary)
         return 0;
     }
     const QRegularExpression pattern(
-        QStringLiteral("\\Aquorvelle-dialog-([0-9a-f]{12})-([1-9][0-9]{0,9})-([0-9]{1,20})-[A-Za-z0-9]{6}\\z"));
+        QStringLiteral("\\Aquorvelle-dialog-([0-9a-f]{12})-([0-9]{1,20})-([1-9][0-9]{0,9})-([0-9]{1,20})-[A-Za-z0-9]{6}\\z"));
     int removed = 0;
     while (const dirent* item = ::readdir(dir)) {
         if (!QByteArrayView(item->d_name).startsWith(kPrefix))
@@ -158,7 +172,7 @@ int SuiteFileDialog::removeLeftStandIns(const QString& temporary)
         struct stat st {};
         // Never a link, never another user's.
         if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)
-            || st.st_uid != ::geteuid() || mayRun(m, *boot))
+            || st.st_uid != ::geteuid() || mayRun(m, *boot, *space))
             continue;
         removeFolder(fd, item->d_name, 0);
         if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)

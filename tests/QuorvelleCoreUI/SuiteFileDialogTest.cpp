@@ -496,14 +496,15 @@ TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
     const QByteArray kept = away + "/caf\xe9 \xff linha\nnova";
     ASSERT_TRUE(makeFolderOfBytes(kept));
 
-    // This process's own name: "quorvelle-dialog-BOOT-PID-START-XXXXXX".
+    // This process's own name: "quorvelle-dialog-BOOT-PIDNAMESPACE-PID-START-XXXXXX".
     const QStringList own = SuiteFileDialog::privateFolderTemplate().split(u'-');
-    ASSERT_EQ(own.size(), 6) << "this system cannot tell a process's start";
+    ASSERT_EQ(own.size(), 7) << "this system cannot tell a process's start";
+    QString space = own[3];
     const auto named = [&](const QString& boot, const QString& pid, const QString& start, const char* tail) {
-        return QByteArray(QByteArray("quorvelle-dialog-") + boot.toLatin1() + '-' + pid.toLatin1() + '-'
-                          + start.toLatin1() + '-' + tail);
+        return QByteArray(QByteArray("quorvelle-dialog-") + boot.toLatin1() + '-' + space.toLatin1() + '-'
+                          + pid.toLatin1() + '-' + start.toLatin1() + '-' + tail);
     };
-    const QString boot = own[2], pid = own[3], start = own[4];
+    const QString boot = own[2], pid = own[4], start = own[5];
     const QString laterStart = QString::number(start.toLongLong() + 1);
     // No pid reaches the kernel's highest limit.
     const QString endedPid = QStringLiteral("4194305");
@@ -532,8 +533,13 @@ TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
         {"a name of an older kind, whose process nobody knows", QByteArray("quorvelle-dialog-Ab12Cd"), false},
         {"another program's pattern", named(boot, endedPid, start, "aB3dE9").replace("dialog", "dialogs"), false},
     };
+    // A process of another pid namespace (a sandbox sharing the folder), whose pids this one cannot see.
+    space = own[3] + u'1';
+    const QByteArray sandboxed = named(boot, endedPid, start, "Sb0000");
+    space = own[3];
     for (const auto& c : cases)
         ASSERT_TRUE(makeLeft(c.name)) << c.what;
+    ASSERT_TRUE(makeLeft(sandboxed));
     // A link named as a left folder, leading to a folder of the same shape.
     const QByteArray linkName = named(boot, endedPid, start, "Ln0000");
     const QByteArray linked = away + "/shape";
@@ -565,6 +571,7 @@ TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
             EXPECT_TRUE(exists(tmp + '/' + c.name + "/2/linha nova/a\nb"));
         }
     }
+    EXPECT_TRUE(exists(tmp + '/' + sandboxed + "/1/caf\xef\xbf\xbd"));
     EXPECT_TRUE(exists(tmp + '/' + linkName));
     EXPECT_TRUE(exists(linked + "/1"));
     EXPECT_TRUE(exists(tmp + '/' + foreign + "/1/nota/nota.txt"));
