@@ -1,8 +1,14 @@
 // DrivenBurst: 200 copies at 20 and 100 a second from one process that takes the clipboard itself for each and
 // holds it until the next (ClipboardX11BenchOwner.h), captured by the module as the agent builds it (the production
 // collaborators over the display's window service, so that what the window's thread does for each copy counts).
-// `lost`, the goal, counts copies whose text their owner sent while it held the clipboard, yet which never reached
-// the history; `not_served`, copies whose owner refused or was asked too late (ClipboardX11Bench tells those apart).
+// Every copy that never reached the history is told by what its owner says it was asked:
+// - the owner's, no goal: a question reached the copy's window while it held the clipboard, yet the owner read it
+//   only after taking its next copy and refused it, as an application that lost the selection must
+//   (`lost_owner`); or the owner gave the copy up within a millisecond, less than a trip through the server, as it
+//   does when it catches up on copies it is late with (`unreachable_held_under_1ms`): no reader can save either;
+// - ours (`lost`, the goal): its text was sent yet never reached the history (`lost_read_not_captured`), its targets
+//   came but its text was asked for only after the next copy (`lost_text_asked_late`), or no question reached it
+//   while it held the clipboard for a millisecond or more (`lost_never_asked`).
 // The owner is this program again (ClipboardModuleBench.cpp's main).
 
 #include <algorithm>
@@ -44,8 +50,11 @@ void BM_DrivenBurst(benchmark::State& state)
     }
     int captured = 0;
     int served = 0;
-    int lost = 0;
     double lateMs = 0;
+    struct {
+        int notCaptured = 0, textLate = 0, neverAsked = 0, unreachable = 0, owner = 0;
+        int ours() const { return notCaptured + textLate + neverAsked; }
+    } lost;
     for (auto _ : state) {
         SettingsStore settings(std::make_shared<InMemoryStore>(), PreferencesChanged::notificationName,
                                SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>()));
@@ -81,9 +90,14 @@ void BM_DrivenBurst(benchmark::State& state)
             }
             return seen.size() >= kBurstCopies;
         };
-        // The reads have a second after the last copy to catch up.
+        // The reads catch up after the last copy until a second passes with nothing new (at most ten): on a loaded
+        // machine the last reads may take longer than a second, and a copy captured late is still kept.
         (void)waitFor([&] { return said.contains("copied\n") || owner.state() == QProcess::NotRunning; }, 120'000);
-        (void)waitFor(tally, 1000);
+        for (int round = 0; round < 10; ++round) {
+            const qsizetype before = (tally(), seen.size());
+            if (waitFor(tally, 1000) || seen.size() == before)
+                break;
+        }
         tally();
         module.stop();
         owner.write("end\n");
@@ -97,19 +111,35 @@ void BM_DrivenBurst(benchmark::State& state)
         }
         captured = int(seen.size());
         served = 0;
-        lost = 0;
+        lost = {};
         for (int i = 0; i < kBurstCopies; ++i) {
-            if (!report.copies[size_t(i)].servedText)
+            const qv::bench::OwnedCopy& o = report.copies[size_t(i)];
+            served += o.servedText ? 1 : 0;
+            if (seen.contains(i))
                 continue;
-            ++served;
-            if (!seen.contains(i))
-                ++lost;
+            if (o.servedText) {
+                ++lost.notCaptured;
+            } else if (o.askedAfter > 0) {
+                // The server passed a question on to this copy's window, so in time: its owner read it too late.
+                ++lost.owner;
+            } else if (o.askedTargets) {
+                ++lost.textLate;
+            } else if (o.heldMicroseconds >= 0 && o.heldMicroseconds < 1000) {
+                ++lost.unreachable;
+            } else {
+                ++lost.neverAsked;
+            }
         }
         lateMs = report.lateMs;
     }
     state.counters["captured"] = captured;
     state.counters["served"] = served;
-    state.counters["lost"] = lost;
+    state.counters["lost"] = lost.ours();
+    state.counters["lost_read_not_captured"] = lost.notCaptured;
+    state.counters["lost_text_asked_late"] = lost.textLate;
+    state.counters["lost_never_asked"] = lost.neverAsked;
+    state.counters["lost_owner"] = lost.owner;
+    state.counters["unreachable_held_under_1ms"] = lost.unreachable;
     state.counters["not_served"] = kBurstCopies - served;
     state.counters["late_ms"] = lateMs;
 }

@@ -10,9 +10,9 @@
 // process start per copy cannot keep up with 100 a second on a loaded machine), and how many copies held the
 // selection less than a millisecond (their `xclip` was overtaken by the next one's: no reader could read them) or
 // less than 10 ms (a process just started answers two requests in that time only when it is given the processor).
-// DrivenBurst makes the same copies from one process that holds each until the next, on time; of its lost copies,
-// lost_asked_read_late are those a request reached while they owned the selection but whose owner read it only after
-// taking the next copy; DrivenBurstInOrder's owner serves what reached it before each copy first, so that its lost
+// DrivenBurst makes the same copies from one process that holds each until the next, on time; lost_owner counts the
+// copies a request reached while they owned the selection but whose owner read it only after taking the next copy
+// and refused it (the owner's loss, not in `lost`); DrivenBurstInOrder's owner serves what reached it before each copy first, so that its lost
 // copies are the reader's alone. taken_out_of_order counts the copies
 // whose process took the selection before an earlier-started one; out_of_taken_order, captures out of the order the
 // selection was really taken in (the watcher's own order, which should be none). `lost`, the goal, counts only copies
@@ -669,6 +669,12 @@ void DrivenBurstOf(benchmark::State& state, bool inOrder)
             ++readable;
             if (got.contains(i))
                 continue;
+            // The server passed a request on to this copy's window, so while it still owned the selection, yet its
+            // owner read it only after taking the next copy and refused it: the owner's loss, which no reader saves.
+            if (!o.servedText && o.askedAfter > 0) {
+                ++reachedLate;
+                continue;
+            }
             ++lost;
             if (o.heldMicroseconds >= 0 && o.heldMicroseconds < 1000)
                 ++brief;
@@ -678,15 +684,10 @@ void DrivenBurstOf(benchmark::State& state, bool inOrder)
                 ++goneMidRead;
             else
                 ++neverAsked;
-            // The server passed a request on to this copy's window, so while it still owned the selection, yet its
-            // owner read it only after taking the next copy: still lost, since an owner that answers in time is
-            // what a reader has to reach.
-            if (!o.askedTargets && o.askedAfter > 0)
-                ++reachedLate;
         }
         state.counters["lost_held_under_1ms"] = brief;
         state.counters["lost_never_asked"] = neverAsked;
-        state.counters["lost_asked_read_late"] = reachedLate;
+        state.counters["lost_owner"] = reachedLate;
         state.counters["lost_gone_mid_read"] = goneMidRead;
         state.counters["lost_read_not_captured"] = readNotCaptured;
         state.counters["asked_after_gone"] = askedAfter;

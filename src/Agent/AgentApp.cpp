@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/BundleVersion.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 #include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKitX11/ApplicationIcons.h"
@@ -109,6 +111,8 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
     // plugin and codec library, which then stay for the agent's life: it runs at the first question, and on the
     // I/O pool as soon as the status menu opens, ahead of the preferences window.
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
+    // A program of the suite killed with a file dialog's stand-ins made left them; no window waits yet.
+    (void)ui::SuiteFileDialog::removeLeftStandIns(QDir::tempPath());
     int status = 0;
     {
         auto layer = x11WindowLayer();

@@ -159,6 +159,12 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
             reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
         // The waits handled events, which may have added reads: looked up again.
         keepPid(m_reads.at(count), pid);
+    } else if (!m_hasRes) {
+        const auto claimed = platform::claimedLocalPid(
+            m_connection, m_reads.at(count).owner, m_claimAtoms, [this](xcb_get_property_cookie_t cookie) {
+                return reply<xcb_get_property_reply_t>(cookie, serverDeadline());
+            });
+        keepPid(m_reads.at(count), claimed ? std::optional<qint64>(*claimed) : std::nullopt);
     }
     Read& r = m_reads.at(count);
     r.names = std::move(names);

@@ -98,7 +98,10 @@ Expected<bool, QString> OwnerChangeReader::Worker::setUp(Clock::time_point deadl
     m_utf8 = intern("UTF8_STRING", deadline);
     m_targetsProperty = intern("QV_OWNER_TARGETS", deadline);
     m_textProperty = intern("QV_OWNER_TEXT", deadline);
-    if (!m_selection || !m_targets || !m_incr || !m_utf8 || !m_targetsProperty || !m_textProperty)
+    if (!m_hasRes)
+        m_claimAtoms = {intern("_NET_WM_PID", deadline), intern("WM_CLIENT_LEADER", deadline)};
+    if (!m_selection || !m_targets || !m_incr || !m_utf8 || !m_targetsProperty || !m_textProperty
+        || (!m_hasRes && (!m_claimAtoms.pid || !m_claimAtoms.leader)))
         return Unexpected(QStringLiteral("the X server did not answer"));
     for (Slot& slot : m_slots) {
         slot.window = xcb_generate_id(m_connection);

@@ -19,6 +19,7 @@
 #include <xcb/xfixes.h>
 
 #include "ClipboardX11/OwnerChangeReader.h"
+#include "PlatformX11/X11ClientPid.h"
 #include "PlatformX11/XcbWaits.h"
 
 namespace qv::clipboard {
@@ -145,6 +146,8 @@ private:
     xcb_atom_t m_utf8 = XCB_NONE;
     xcb_atom_t m_targetsProperty = XCB_NONE;
     xcb_atom_t m_textProperty = XCB_NONE;
+    // Without X-Resource, an owner's process is the one its client claims.
+    platform::ClaimedPidAtoms m_claimAtoms;
     xcb_window_t m_clientMask = 0;
     // Clients, and programs (each xclip is a client of its own), whose last copy read was a plain text.
     QSet<xcb_window_t> m_plainClients;

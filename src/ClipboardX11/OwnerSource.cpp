@@ -21,7 +21,8 @@ SystemPasteboardReader::SourceLookup ownerSource(windowkit::WindowService& windo
         const std::optional<windowkit::WindowInfo> focused = windows.focusedWindow();
         if (focused)
             s.frontmostBundleID = focused->bundleID;
-        // Without a process (a server without X-Resource, a client on another machine) nothing names the owner.
+        // Without a process (a client on another machine, or one that claims none where the server does not name
+        // it) nothing names the owner.
         if (!ownerPid || *ownerPid <= 0)
             return s;
         std::optional<windowkit::WindowInfo> named;

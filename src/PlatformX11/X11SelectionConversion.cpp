@@ -281,6 +281,13 @@ std::optional<qint64> X11SelectionReader::Worker::askOwnerPid()
 {
     // The owner the count belongs to is known by its window: asking the server for the owner of the moment could
     // name the next one, and costs a round trip.
+    if (!m_pidRequest && m_claimPid) {
+        const auto claimed =
+            claimedLocalPid(m_connection, m_sessionOwner, m_claimAtoms, [this](xcb_get_property_cookie_t cookie) {
+                return reply<xcb_get_property_reply_t>(cookie, answerDeadline());
+            });
+        return claimed ? std::optional<qint64>(*claimed) : std::nullopt;
+    }
     if (!m_pidRequest)
         return std::nullopt;
     const xcb_res_query_client_ids_cookie_t cookie{*m_pidRequest};

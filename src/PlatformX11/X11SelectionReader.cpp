@@ -31,6 +31,10 @@ Expected<void, QString> X11SelectionReader::Worker::setUp(Clock::time_point dead
     m_targetsAtom = atom("TARGETS", deadline);
     m_incrAtom = atom("INCR", deadline);
     bool interned = m_selection && m_targetsAtom && m_incrAtom;
+    if (!m_hasRes) {
+        m_claimAtoms = {atom("_NET_WM_PID", deadline), atom("WM_CLIENT_LEADER", deadline)};
+        interned = interned && m_claimAtoms.pid && m_claimAtoms.leader;
+    }
     if (!m_ownerEvents) {
         m_timestampAtom = atom("TIMESTAMP", deadline);
         interned = interned && m_timestampAtom;
@@ -177,6 +181,7 @@ void X11SelectionReader::Worker::beginSession(bool askPid)
     m_sessionCount = m_changeCount.load();
     m_sessionOwner = m_ownerEvents ? m_eventOwner : m_polledOwner;
     m_sessionPid.reset();
+    m_claimPid = askPid && !m_hasRes && m_sessionOwner != XCB_NONE;
     m_overtaken = false;
     m_sessionChangeSequence.reset();
     if (m_watchedOwner != XCB_NONE && !m_watchedOwnerGone) {

@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include "PlatformX11/X11ClientPid.h"
 #include "PlatformX11/X11SelectionReader.h"
 #include "PlatformX11/XcbWaits.h"
 
@@ -210,6 +211,9 @@ private:
     std::optional<std::optional<qint64>> m_sessionPid;
     // The request for the session's owner's client, not yet answered.
     std::optional<unsigned int> m_pidRequest;
+    // Without X-Resource: the session's owner's process is the one its client claims, asked for when it is needed.
+    bool m_claimPid = false;
+    ClaimedPidAtoms m_claimAtoms;
     bool m_overtaken = false;
     // The count the `changed` job last ran at.
     quint64 m_changeJobCount = 0;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
@@ -6,6 +7,7 @@
 #include "QuorvelleCore/Satellites/SatelliteLanguage.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
 #include "QuorvelleCoreUI/DocumentApplicationRun.h"
+#include "QuorvelleCoreUI/SuiteFileDialog.h"
 #include "QuorvelleCoreUI/SystemRequirementAlert.h"
 
 namespace qv {
@@ -21,6 +23,8 @@ void prepareDocumentApplication(const QString& identifier, int& argc, char** arg
     L::applyLocale();
     SystemRequirementAlert::refuseUnsupportedSystem(SystemRequirement::Program::documentApplication, argc, argv);
     ApplicationIdentity::setProcessBundleIdentifier(identifier);
+    // A program killed with a file dialog's stand-ins made left them; no window waits yet.
+    (void)ui::SuiteFileDialog::removeLeftStandIns(QDir::tempPath());
 }
 
 void nameDocumentApplication(const QString& name, const QString& identifier)

@@ -38,6 +38,15 @@ public:
 
     void accept() override;
 
+    /// Removes what dialogs of processes that no longer run left in `temporary` (a program killed with a dialog's
+    /// stand-ins made): only private folders named as the dialogs name theirs, with the process that made each, and
+    /// of this user; their links are removed by their own names, never followed, and what else they hold stays.
+    /// Returns how many were removed. Every program of the suite calls it as it starts.
+    static int removeLeftStandIns(const QString& temporary);
+    /// The name, for `QTemporaryDir`, of a dialog's private folder: it tells the process that made it (the boot, the
+    /// pid namespace, the pid and the process's start time); a folder of another namespace is never removed.
+    static QString privateFolderTemplate();
+
 Q_SIGNALS:
     /// An accepted choice, with `chosenFiles()`.
     void filesChosen(const QStringList& files);

@@ -305,7 +305,7 @@ SuiteFileDialog::StandIn* SuiteFileDialog::standInFor(const QString& folder)
             errno = ENOENT;
             return nullptr;
         }
-        auto made = std::make_unique<QTemporaryDir>(temporary + QStringLiteral("/quorvelle-dialog-XXXXXX"));
+        auto made = std::make_unique<QTemporaryDir>(temporary + u'/' + privateFolderTemplate());
         if (!made->isValid() || !qtCanName(made->path()))
             return nullptr;
         m_private = std::move(made);

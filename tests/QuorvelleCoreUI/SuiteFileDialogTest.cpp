@@ -481,5 +481,127 @@ TEST(SuiteFileDialogTest, AFolderThatCannotBeShownIsRefusedNotReplaced)
     EXPECT_TRUE(said.contains(QStringLiteral("UTF-8"))) << said.toStdString();
 }
 
+// What dialogs of ended processes left in the temporary folder goes at a later start; a running process's folder,
+// another user's, a link and names not of the dialogs' pattern stay, and no link is followed.
+TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
+{
+    QTemporaryDir temporary;
+    QTemporaryDir outside;
+    ASSERT_TRUE(temporary.isValid() && outside.isValid());
+    const QByteArray tmp = FileNameCodec::encode(temporary.path());
+    const QByteArray away = FileNameCodec::encode(outside.path());
+    const RemovedAtEnd removedTmp{tmp};
+    const RemovedAtEnd removedAway{away};
+    // What links lead to: nothing of it may go.
+    const QByteArray kept = away + "/caf\xe9 \xff linha\nnova";
+    ASSERT_TRUE(makeFolderOfBytes(kept));
+
+    // This process's own name: "quorvelle-dialog-BOOT-PIDNAMESPACE-PID-START-XXXXXX".
+    const QStringList own = SuiteFileDialog::privateFolderTemplate().split(u'-');
+    ASSERT_EQ(own.size(), 7) << "this system cannot tell a process's start";
+    QString space = own[3];
+    const auto named = [&](const QString& boot, const QString& pid, const QString& start, const char* tail) {
+        return QByteArray(QByteArray("quorvelle-dialog-") + boot.toLatin1() + '-' + space.toLatin1() + '-'
+                          + pid.toLatin1() + '-' + start.toLatin1() + '-' + tail);
+    };
+    const QString boot = own[2], pid = own[4], start = own[5];
+    const QString laterStart = QString::number(start.toLongLong() + 1);
+    // No pid reaches the kernel's highest limit.
+    const QString endedPid = QStringLiteral("4194305");
+    const QString otherBoot = boot == QStringLiteral("000000000000") ? QStringLiteral("111111111111")
+                                                                      : QStringLiteral("000000000000");
+    // A private folder as a dialog leaves it: a holder with a link to a folder, another with a folder of links.
+    const auto makeLeft = [&](const QByteArray& name) {
+        const QByteArray root = tmp + '/' + name;
+        return ::mkdir(root.constData(), 0700) == 0 && ::mkdir(QByteArray(root + "/1").constData(), 0700) == 0
+               && ::symlink(kept.constData(), QByteArray(root + "/1/caf\xef\xbf\xbd").constData()) == 0
+               && ::mkdir(QByteArray(root + "/2").constData(), 0700) == 0
+               && ::mkdir(QByteArray(root + "/2/linha nova").constData(), 0700) == 0
+               && ::symlink(QByteArray(kept + "/x").constData(), QByteArray(root + "/2/linha nova/a\nb").constData())
+                      == 0
+               && ::symlink(kept.constData(), QByteArray(root + "/2/linha nova/pasta").constData()) == 0;
+    };
+    const struct {
+        const char* what;
+        QByteArray name;
+        bool removed;
+    } cases[] = {
+        {"a process that ended", named(boot, endedPid, start, "aB3dE9"), true},
+        {"a pid taken again by a later process", named(boot, pid, laterStart, "Qw12Er"), true},
+        {"an earlier boot", named(otherBoot, pid, start, "Zx98Yv"), true},
+        {"this running process", named(boot, pid, start, "Kk00Ll"), false},
+        {"a name of an older kind, whose process nobody knows", QByteArray("quorvelle-dialog-Ab12Cd"), false},
+        {"another program's pattern", named(boot, endedPid, start, "aB3dE9").replace("dialog", "dialogs"), false},
+    };
+    // A process of another pid namespace (a sandbox sharing the folder), whose pids this one cannot see.
+    space = own[3] + u'1';
+    const QByteArray sandboxed = named(boot, endedPid, start, "Sb0000");
+    space = own[3];
+    for (const auto& c : cases)
+        ASSERT_TRUE(makeLeft(c.name)) << c.what;
+    ASSERT_TRUE(makeLeft(sandboxed));
+    // A link named as a left folder, leading to a folder of the same shape.
+    const QByteArray linkName = named(boot, endedPid, start, "Ln0000");
+    const QByteArray linked = away + "/shape";
+    ASSERT_EQ(::mkdir(linked.constData(), 0700), 0);
+    ASSERT_EQ(::symlink(kept.constData(), QByteArray(linked + "/1").constData()), 0);
+    ASSERT_EQ(::symlink(linked.constData(), QByteArray(tmp + '/' + linkName).constData()), 0);
+    // A left folder that holds something a dialog never makes: its links go, the rest stays.
+    const QByteArray foreign = named(boot, endedPid, start, "Ff0000");
+    ASSERT_TRUE(makeLeft(foreign));
+    ASSERT_TRUE(makeFolderOfBytes(tmp + '/' + foreign + "/1/nota"));
+    // Another user's left folder (the tests run as root, who can make one).
+    const QByteArray others = named(boot, endedPid, start, "Ot0000");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(makeLeft(others));
+        ASSERT_EQ(::lchown(QByteArray(tmp + '/' + others).constData(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(SuiteFileDialog::removeLeftStandIns(temporary.path()), 3);
+
+    const auto exists = [](const QByteArray& path) {
+        struct stat st {};
+        return ::lstat(path.constData(), &st) == 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(exists(tmp + '/' + c.name), !c.removed);
+        if (!c.removed) {
+            EXPECT_TRUE(exists(tmp + '/' + c.name + "/2/linha nova/a\nb"));
+        }
+    }
+    EXPECT_TRUE(exists(tmp + '/' + sandboxed + "/1/caf\xef\xbf\xbd"));
+    EXPECT_TRUE(exists(tmp + '/' + linkName));
+    EXPECT_TRUE(exists(linked + "/1"));
+    EXPECT_TRUE(exists(tmp + '/' + foreign + "/1/nota/nota.txt"));
+    EXPECT_FALSE(exists(tmp + '/' + foreign + "/1/caf\xef\xbf\xbd"));
+    EXPECT_FALSE(exists(tmp + '/' + foreign + "/2"));
+    if (root) {
+        EXPECT_TRUE(exists(tmp + '/' + others + "/1/caf\xef\xbf\xbd"));
+    }
+    EXPECT_TRUE(exists(kept + "/caf\xe9 \xff linha\nnova.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(away.toStdString()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+// A dialog's private folder tells its process: a start while the dialog shows a stand-in leaves it be.
+TEST(SuiteFileDialogTest, AStartLeavesARunningDialogsStandIns)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const RemovedAtEnd removed{FileNameCodec::encode(home.path())};
+    const QByteArray folder = FileNameCodec::encode(home.path()) + "/caf\xe9";
+    ASSERT_TRUE(makeFolderOfBytes(folder));
+    SuiteFileDialog dialog;
+    dialog.setFolder(FileNameCodec::decode(folder));
+    const QString shown = dialog.directory().absolutePath();
+    ASSERT_TRUE(shown.startsWith(QDir::tempPath() + QStringLiteral("/quorvelle-dialog-"))) << shown.toStdString();
+    (void)SuiteFileDialog::removeLeftStandIns(QDir::tempPath());
+    EXPECT_TRUE(QFileInfo::exists(shown + QStringLiteral("/caf\uFFFD.txt")));
+    EXPECT_EQ(FileNameCodec::encode(dialog.folder()), folder);
+}
+
 }  // namespace
 }  // namespace qv::ui

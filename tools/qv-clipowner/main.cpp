@@ -23,6 +23,10 @@
 //                          incr-lie (an INCR size hint far beyond the data), delete (the property deleted right
 //                          after the notice), no-property (a notice naming a property never set)
 //     --no-map             leave its window unmapped
+//     --claim-pid WHERE    claims its pid (_NET_WM_PID) and this host (WM_CLIENT_MACHINE): "window" on its window,
+//                          "leader" on a window of its own named its window's WM_CLIENT_LEADER, "elsewhere" on its
+//                          window with another host's name, "other-client" on the root window (another client's),
+//                          named its window's WM_CLIENT_LEADER
 //     --timestamp          TIMESTAMP: the server time it took CLIPBOARD at (INTEGER, format 32)
 //     --hold TARGET        holds the first request for TARGET ("holding TARGET") until a line on stdin says what
 //                          to do with it: "answer", "refuse" (a notice without a property) or "end" (exits at once,
@@ -67,6 +71,7 @@ struct Options {
     std::string misbehave;
     bool map = true;
     bool timestamp = false;
+    std::string claimPid;
     std::string hold;
 };
 
@@ -308,6 +313,8 @@ int main(int argc, char** argv)
             options.misbehave = next();
         } else if (a == "--no-map") {
             options.map = false;
+        } else if (a == "--claim-pid") {
+            options.claimPid = next();
         } else if (a == "--timestamp") {
             options.timestamp = true;
         } else if (a == "--hold") {
@@ -340,6 +347,29 @@ int main(int argc, char** argv)
     const std::string title = "qv-clipowner";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
                         title.data());
+    if (!options.claimPid.empty()) {
+        const xcb_atom_t pidAtom = intern("_NET_WM_PID");
+        const xcb_atom_t leaderAtom = intern("WM_CLIENT_LEADER");
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        const std::string machine = options.claimPid == "elsewhere" ? std::string("elsewhere.invalid") : host;
+        const uint32_t pid = uint32_t(::getpid());
+        xcb_window_t claimant = window;
+        if (options.claimPid == "leader") {
+            claimant = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, claimant, screen->root, -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        } else if (options.claimPid == "other-client") {
+            claimant = screen->root;
+        } else if (options.claimPid != "window" && options.claimPid != "elsewhere") {
+            fail("unknown --claim-pid");
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, claimant, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, claimant, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                            uint32_t(machine.size()), machine.data());
+        if (claimant != window)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, leaderAtom, XCB_ATOM_WINDOW, 32, 1, &claimant);
+    }
     if (options.map)
         xcb_map_window(c, window);
     const xcb_atom_t timestampAtom = intern("TIMESTAMP");
