@@ -78,18 +78,22 @@ Forwarded forwardTo(const QString& busName, const QStringList& paths, const Inte
                                        paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!paths.isEmpty())
         call << FileNameCodec::toBusTexts(paths);
-    QDBusPendingCallWatcher pending(bus.asyncCall(call, 10'000));
-    if (!pending.isFinished()) {
-        QEventLoop loop;
-        QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        if (interruption)
+    QDBusMessage reply;
+    if (!interruption) {
+        reply = bus.call(call, QDBus::Block, 10'000);
+    } else {
+        // Awaited in a loop of its own, which a termination signal ends as well.
+        QDBusPendingCallWatcher pending(bus.asyncCall(call, 10'000));
+        if (!pending.isFinished() && !interruption->received()) {
+            QEventLoop loop;
+            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
             interruption->ends(loop);
-        if (!interruption || !interruption->received())
             loop.exec();
-        if (interruption && interruption->received())
+        }
+        if (interruption->received())
             return Forwarded::interrupted;
+        reply = pending.reply();
     }
-    const QDBusMessage reply = pending.reply();
     if (reply.type() != QDBusMessage::ErrorMessage)
         return Forwarded::handed;
     qCCritical(lcShell).noquote()
