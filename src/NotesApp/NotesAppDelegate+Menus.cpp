@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +12,7 @@
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
+#include "NotesCore/DraftStore.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/EditActions.h"
@@ -269,7 +269,8 @@ void NotesAppDelegate::rebuildRecentsMenu(QMenu* menu)
 
 void NotesAppDelegate::openRecentFile(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
+    // By the name's bytes: a name that is not UTF-8 is no missing file.
+    if (!notes::DraftStore::systemFileExists(path)) {
         m_recentFiles.remove(path);
         writeRecentFiles();
     }

@@ -11,6 +11,7 @@
 #include "NotesCore/FileDraftStorage.h"
 #include "NotesCore/NotesLaunchRestore.h"
 #include "NotesCore/NotesRecentFiles.h"
+#include "NotesCore/TextDocument.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -252,6 +253,19 @@ void NotesAppDelegate::open(const QStringList& paths)
         m_tabs->open(path, keyWindow());
 }
 
+void NotesAppDelegate::takeHandedOver(const QStringList& paths)
+{
+    m_handedOver += paths;
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            for (const QString& path : paths)
+                m_handedOver.removeOne(path);
+            open(paths);
+        },
+        Qt::QueuedConnection);
+}
+
 void NotesAppDelegate::handleReopen()
 {
     if (m_tabs && m_tabs->controllers().isEmpty())
@@ -311,6 +325,7 @@ void NotesAppDelegate::terminate()
 {
     if (!m_tabs) {
         Q_EMIT terminationStarted();
+        keepUnopenedBeforeLaunch();
         Q_EMIT terminationReplied(true);
         QCoreApplication::exit(0);
         return;
@@ -329,6 +344,8 @@ QCoro::Task<> NotesAppDelegate::runTermination()
     QPointer<NotesAppDelegate> self(this);
     const qint64 errorsBefore = m_drafts->errorCount();
     m_tabs->prepareForTermination();
+    // A second launch told that its files were taken ended: they are kept even when no tab shows them yet.
+    m_tabs->keepUnopened(m_handedOver);
     m_tabs->stop();
     const bool writesSucceeded = co_await m_tabs->waitForPendingWrites();
     if (!self || !m_tabs)
@@ -348,6 +365,30 @@ QCoro::Task<> NotesAppDelegate::runTermination()
     Q_EMIT terminationReplied(proceeds);
     if (proceeds)
         QCoreApplication::exit(0);
+}
+
+void NotesAppDelegate::keepUnopenedBeforeLaunch()
+{
+    QStringList paths = m_queuedPaths + m_handedOver;
+    paths.removeDuplicates();
+    if (paths.isEmpty())
+        return;
+    std::shared_ptr<notes::DraftStorage> storage = m_environment.draftStorage;
+    if (!storage)
+        storage = std::make_shared<notes::FileDraftStorage>(notes::FileDraftStorage::defaultDirectory());
+    const notes::NotesSettings defaults;
+    notes::DraftStore drafts(storage, defaults.orphanRetentionDays, defaults.keepsOrphanDrafts);
+    const QUuid windowID = QUuid::createUuid();
+    qint64 order = 0;
+    for (const QString& path : paths) {
+        notes::TextDocument document;
+        document.fileURL = path;
+        document.isDirty = false;
+        document.draftID = QUuid::createUuid();
+        drafts.save(document, order++, m_environment.now(), std::nullopt, windowID);
+    }
+    if (!drafts.drainWithin(m_environment.terminationDraftWait))
+        qCWarning(lcNotes).noquote() << QStringLiteral("arquivos recebidos no início não guardados a tempo");
 }
 
 // MARK: key window

@@ -95,6 +95,9 @@ public:
     void applicationDidFinishLaunching(const QStringList& arguments);
     /// Files the system or a second launch asks to open, in order.
     void open(const QStringList& paths);
+    /// Files a second launch hands over, taken before its call is answered and opened a turn later (so that a
+    /// question their opening asks leaves that launch free to end): a quit in between keeps them for the next launch.
+    void takeHandedOver(const QStringList& paths);
     /// The application was activated with no visible window.
     void handleReopen();
     /// The orderly quit: ends the process through `QCoreApplication::exit(0)` unless refused. A request while
@@ -150,6 +153,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> launch(std::optional<SatelliteWindowSession> session, bool rerurRequested);
     QCoro::Task<> runTermination();
+    /// A quit before the tabs exist keeps the files asked for meanwhile as clean drafts, for the next launch.
+    void keepUnopenedBeforeLaunch();
     void persist(const notes::NotesSettings& settings);
     void applyDockPresence(bool isReload);
     void writeRecentFiles();
@@ -184,6 +189,8 @@ private:
     // One load at a time: a change seen during a load is read by one more load after it.
     CoalescedLoad m_reloads{this, [this] { return loadPreferences(); }};
     QStringList m_queuedPaths;
+    /// Handed over, not yet given to `open`.
+    QStringList m_handedOver;
     /// Holds every menu of the current build; the menus go with it.
     std::unique_ptr<QWidget> m_menuOwner;
     QList<QMenu*> m_menus;

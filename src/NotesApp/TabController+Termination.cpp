@@ -1,6 +1,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "NotesApp/TabController.h"
+#include "NotesCore/TextDocument.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
 
@@ -64,6 +65,39 @@ void TabController::resumeAfterCancelledTermination()
         m_closingWindowIDs.remove(controller);
     }
     start();
+}
+
+void TabController::keepUnopened(const QStringList& requested)
+{
+    QStringList paths = m_opening.keys();
+    for (const auto& [path, near] : std::as_const(m_opensAfterRestore))
+        paths.append(path);
+    paths += requested;
+    QSet<QString> shown;
+    for (const NoteWindowController* controller : std::as_const(m_controllers))
+        if (const auto& file = controller->document().fileURL)
+            shown.insert(*file);
+    reorderFromTabGroups();
+    NoteWindowController* key = activeController();
+    const QUuid windowID = key ? draftWindowID(key) : QUuid::createUuid();
+    qint64 order = m_controllers.size();
+    for (const QString& path : std::as_const(paths)) {
+        if (shown.contains(path))
+            continue;
+        shown.insert(path);
+        // A file being read keeps the identity its tab will have; one not yet read gets one its tab will take.
+        QUuid draftID = m_opening.value(path);
+        if (draftID.isNull()) {
+            draftID = m_keptUnopened.value(path, QUuid::createUuid());
+            m_keptUnopened.insert(path, draftID);
+        }
+        // Only the file is kept, as for any clean tab: the next launch reads it.
+        notes::TextDocument document;
+        document.fileURL = path;
+        document.isDirty = false;
+        document.draftID = draftID;
+        m_drafts->save(document, order++, m_services.clock(), std::nullopt, windowID);
+    }
 }
 
 }  // namespace qv::notesapp

@@ -88,7 +88,8 @@ void TabController::open(const QString& path, TabbedWindow* near)
     for (NoteWindowController* controller : std::as_const(m_controllers))
         if (controller->document().fileURL)
             open.append(*controller->document().fileURL);
-    switch (notes::OpenRequestPolicy::decide(path, open, m_opening)) {
+    const QList<QString> opening = m_opening.keys();
+    switch (notes::OpenRequestPolicy::decide(path, open, QSet<QString>(opening.cbegin(), opening.cend()))) {
     case notes::OpenRequestPolicy::Decision::bringToFront:
         bringToFront(path);
         return;
@@ -97,7 +98,8 @@ void TabController::open(const QString& path, TabbedWindow* near)
     case notes::OpenRequestPolicy::Decision::read:
         break;
     }
-    m_opening.insert(path);
+    const QUuid draftID = m_keptUnopened.contains(path) ? m_keptUnopened.take(path) : QUuid::createUuid();
+    m_opening.insert(path, draftID);
     const auto size = m_services.byteSizeOf(path);
     if (size && notes::LargeFileGuard::shouldWarn(*size)) {
         if (!confirmsLargeFile(*size)) {
@@ -107,27 +109,26 @@ void TabController::open(const QString& path, TabbedWindow* near)
         }
     }
     QPointer<TabbedWindow> nearWindow(near);
-    whenFinished(startReading(path, QUuid::createUuid()), this,
-                 [this, path, nearWindow](std::optional<ReadOutcome> read) {
-                     m_opening.remove(path);
-                     if (!read)
-                         return;
-                     ReadOutcome outcome = std::move(*read);
-                     if (auto* failed = std::get_if<Failed>(&outcome)) {
-                         presentOpenFailure(failed->message);
-                     } else {
-                         bool alreadyShown = false;
-                         for (NoteWindowController* controller : std::as_const(m_controllers))
-                             alreadyShown = alreadyShown || controller->document().fileURL == path;
-                         if (alreadyShown) {
-                             bringToFront(path);
-                         } else {
-                             adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
-                             Q_EMIT fileAdopted(path);
-                         }
-                     }
-                     Q_EMIT openFinished(path);
-                 });
+    whenFinished(startReading(path, draftID), this, [this, path, nearWindow](std::optional<ReadOutcome> read) {
+        m_opening.remove(path);
+        if (!read)
+            return;
+        ReadOutcome outcome = std::move(*read);
+        if (auto* failed = std::get_if<Failed>(&outcome)) {
+            presentOpenFailure(failed->message);
+        } else {
+            bool alreadyShown = false;
+            for (NoteWindowController* controller : std::as_const(m_controllers))
+                alreadyShown = alreadyShown || controller->document().fileURL == path;
+            if (alreadyShown) {
+                bringToFront(path);
+            } else {
+                adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
+                Q_EMIT fileAdopted(path);
+            }
+        }
+        Q_EMIT openFinished(path);
+    });
 }
 
 void TabController::adopt(notes::TextDocument document, TabbedWindow* near)

@@ -137,6 +137,9 @@ public:
     /// Waits for every running file write, those of tabs closed meanwhile included; false when one failed.
     QCoro::Task<bool> waitForPendingWrites();
     void resumeAfterCancelledTermination();
+    /// Keeps the files asked for but not yet shown in a tab (being read, waiting for the restore, or `requested` and
+    /// not yet handed to `open`) as clean drafts of the key window, so that the next launch restores them too.
+    void keepUnopened(const QStringList& requested);
 
 Q_SIGNALS:
     /// The user changed the find options in one tab; the others have them already.
@@ -192,7 +195,11 @@ private:
     QPointer<NoteWindowController> m_draftFailureHost;
     std::optional<QString> m_draftFailureSheetDescription;
     bool m_isTerminating = false;
-    QSet<QString> m_opening;
+    /// The files being read, with the draft identity their tab takes.
+    QHash<QString, QUuid> m_opening;
+    /// Files a quit kept for the next launch before their tab was made, with the draft identity it wrote: a tab made
+    /// for one after all (a refused quit) takes that draft over rather than adding a second.
+    QHash<QString, QUuid> m_keptUnopened;
     bool m_restoring = false;
     QList<std::pair<QString, QPointer<TabbedWindow>>> m_opensAfterRestore;
 };

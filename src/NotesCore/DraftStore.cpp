@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
 #include <QPointer>
 
 #include "NotesCore/DraftStorage.h"
 #include "NotesCore/NotesSettings.h"
 #include "NotesCore/TextDocument.h"
+#include "Platform/FileNameCodec.h"
 
 namespace qv::notes {
 
@@ -47,7 +49,10 @@ bool precedes(const DraftRecord& a, const DraftRecord& b)
 
 bool DraftStore::systemFileExists(const QString& path)
 {
-    return QFileInfo::exists(path);
+    // From the name's bytes: QFileInfo would look for another name when the bytes are not UTF-8, and the draft of a
+    // file that is there would be taken for the draft of a missing one.
+    struct stat status {};
+    return ::stat(FileNameCodec::encode(path).constData(), &status) == 0;
 }
 
 DraftStore::DraftStore(std::shared_ptr<DraftStorage> storage, qint64 orphanRetentionDays, bool keepsOrphanDrafts,

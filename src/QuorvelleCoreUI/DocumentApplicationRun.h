@@ -39,7 +39,9 @@ void nameDocumentApplication(const QString& name, const QString& identifier);
 /// opens them (before anything else is made), to start work on them early. `commandLine` is the
 /// arguments after the program's name, decoded as file names are (`FileNameCodec::arguments`). A delegate whose
 /// `defaultEnvironment` takes the document paths is given them. A delegate with a `terminationStarted()` signal (and
-/// `terminationReplied(bool proceeds)`) has documents handed over during its end refused, for their launch to open.
+/// `terminationReplied(bool proceeds)`) has documents handed over during its end refused, for their launch to open. A
+/// delegate with `takeHandedOver(QStringList)` is given handed-over documents before the call is answered, and opens
+/// them itself a turn later.
 template <class Delegate>
 int runDocumentApplication(QApplication& application, const QStringList& commandLine, const QString& identifier,
                            const QString& moduleID, const std::function<void()>& reportNoBusName,
@@ -68,6 +70,7 @@ int runDocumentApplication(QApplication& application, const QStringList& command
     case InstanceHandOver::Launch::handedOver:
         return 0;
     case InstanceHandOver::Launch::failed:
+    case InstanceHandOver::Launch::interrupted:
         return 1;
     }
     if constexpr (requires(const QStringList& given) { Delegate::launchesWith(given); })
@@ -92,9 +95,16 @@ int runDocumentApplication(QApplication& application, const QStringList& command
                      [&] { application.removeEventFilter(&quietLaunch); });
     // Queued: the bus call is answered before the documents open, so that a question opening them asks (a large
     // file, a read failure) leaves the second launch that handed them over free to end instead of waiting on it.
-    QObject::connect(
-        &identity, &ApplicationIdentity::openRequested, &delegate,
-        [&](const QStringList& requested) { delegate.open(requested); }, Qt::QueuedConnection);
+    if constexpr (requires(Delegate & owner, const QStringList& given) { owner.takeHandedOver(given); }) {
+        // Taken before the call is answered, so that a quit right after the answer still finds them.
+        QObject::connect(
+            &identity, &ApplicationIdentity::openRequested, &delegate,
+            [&](const QStringList& requested) { delegate.takeHandedOver(requested); }, Qt::DirectConnection);
+    } else {
+        QObject::connect(
+            &identity, &ApplicationIdentity::openRequested, &delegate,
+            [&](const QStringList& requested) { delegate.open(requested); }, Qt::QueuedConnection);
+    }
     QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
     if constexpr (requires(Delegate & owner, QuitReply reply) { owner.handleQuitRequest(reply); }) {
         // This program answers Quit() itself, possibly once a question was answered.

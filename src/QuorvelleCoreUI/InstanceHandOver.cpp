@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include "Platform/FileNameCodec.h"
+#include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
@@ -45,9 +47,30 @@ QStringList documentPaths(const QStringList& arguments, const QString& workingDi
 
 namespace {
 
-enum class Forwarded { handed, ownerLeaving, refused };
+enum class Forwarded { handed, ownerLeaving, refused, interrupted };
 
-Forwarded forwardTo(const QString& busName, const QStringList& paths)
+// A termination signal (held since `main()` began) received while the launch waits on the bus: the wait ends and so
+// does the launch. Without it the launch would sit out the owner's end, up to the bound, deaf to the user.
+class Interruption final {
+public:
+    Interruption()
+    {
+        QObject::connect(&m_signals, &platform::TerminationSignals::received, [this](int) { m_received = true; });
+    }
+
+    bool received() const { return m_received; }
+    /// Quits `loop` when a signal comes.
+    void ends(QEventLoop& loop) const
+    {
+        QObject::connect(&m_signals, &platform::TerminationSignals::received, &loop, &QEventLoop::quit);
+    }
+
+private:
+    platform::TerminationSignals m_signals;
+    bool m_received = false;
+};
+
+Forwarded forwardTo(const QString& busName, const QStringList& paths, const Interruption* interruption)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusMessage call =
@@ -55,7 +78,22 @@ Forwarded forwardTo(const QString& busName, const QStringList& paths)
                                        paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!paths.isEmpty())
         call << FileNameCodec::toBusTexts(paths);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
+    QDBusMessage reply;
+    if (!interruption) {
+        reply = bus.call(call, QDBus::Block, 10'000);
+    } else {
+        // Awaited in a loop of its own, which a termination signal ends as well.
+        QDBusPendingCallWatcher pending(bus.asyncCall(call, 10'000));
+        if (!pending.isFinished() && !interruption->received()) {
+            QEventLoop loop;
+            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            interruption->ends(loop);
+            loop.exec();
+        }
+        if (interruption->received())
+            return Forwarded::interrupted;
+        reply = pending.reply();
+    }
     if (reply.type() != QDBusMessage::ErrorMessage)
         return Forwarded::handed;
     qCCritical(lcShell).noquote()
@@ -77,20 +115,23 @@ QString ownerOf(const QString& busName)
     return owner.isValid() ? owner.value() : QString();
 }
 
-// Until the name's owner is no longer `owner` or the deadline passes. The watcher wakes the wait; the owner is read
-// again now and then as well, since a change made before the watcher's rule reached the bus is never signalled.
-void waitForOwnerChange(const QString& busName, const QString& owner, std::chrono::steady_clock::time_point deadline)
+// Until the name's owner is no longer `owner`, the deadline passes or a termination signal comes. The watcher wakes
+// the wait; the owner is read again now and then as well, since a change made before the watcher's rule reached the
+// bus is never signalled.
+void waitForOwnerChange(const QString& busName, const QString& owner, std::chrono::steady_clock::time_point deadline,
+                        const Interruption& interruption)
 {
     QDBusServiceWatcher watcher(busName, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &loop, &QEventLoop::quit);
+    interruption.ends(loop);
     QTimer recheck;
     recheck.setInterval(std::chrono::milliseconds(500));
     QObject::connect(&recheck, &QTimer::timeout, &loop, [&] {
         if (ownerOf(busName) != owner || std::chrono::steady_clock::now() >= deadline)
             loop.quit();
     });
-    if (ownerOf(busName) != owner)
+    if (ownerOf(busName) != owner || interruption.received())
         return;
     recheck.start();
     loop.exec();
@@ -100,13 +141,20 @@ void waitForOwnerChange(const QString& busName, const QString& owner, std::chron
 
 bool forward(const QString& busName, const QStringList& paths)
 {
-    return forwardTo(busName, paths) == Forwarded::handed;
+    return forwardTo(busName, paths, nullptr) == Forwarded::handed;
 }
 
 Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths, std::chrono::milliseconds bound)
 {
     const QString busName = identity.bundleIdentifier();
     const auto deadline = std::chrono::steady_clock::now() + bound;
+    const Interruption interruption;
+    const auto interrupted =
+        [&] {
+            qCCritical(lcShell).noquote()
+                << QStringLiteral("%1: abertura interrompida por um sinal enquanto esperava o nome").arg(busName);
+            return Launch::interrupted;
+        };
     for (;;) {
         const auto claimed = identity.claim();
         if (claimed)
@@ -114,7 +162,9 @@ Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths, 
         if (claimed.error() != ApplicationIdentity::ClaimError::alreadyRunning)
             return Launch::withoutName;
         const QString owner = ownerOf(busName);
-        switch (forwardTo(busName, paths)) {
+        switch (forwardTo(busName, paths, &interruption)) {
+        case Forwarded::interrupted:
+            return interrupted();
         case Forwarded::handed:
             return Launch::handedOver;
         case Forwarded::refused:
@@ -127,7 +177,9 @@ Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths, 
                 << QStringLiteral("%1 em encerramento não deixou o nome a tempo").arg(busName);
             return Launch::failed;
         }
-        waitForOwnerChange(busName, owner, deadline);
+        waitForOwnerChange(busName, owner, deadline, interruption);
+        if (interruption.received())
+            return interrupted();
     }
 }
 

@@ -28,11 +28,13 @@ enum class Launch {
     withoutName,  ///< no bus, or the bus refused the name: it opens them without being found by a second launch
     handedOver,   ///< the instance owning the name took them: this process ends
     failed,       ///< the owner refused them, or never became free (logged): this process ends with a failure
+    interrupted,  ///< a termination signal came while it waited on the owner (logged): it ends with a failure
 };
 
 /// Takes `identity`'s name, or hands `paths` to the instance owning it. An owner that is ending (it answers `Open`
 /// with `ApplicationIdentity::endingError`, leaves the bus before answering, or answers nothing) is waited for until
 /// the name has another owner, which is handed the documents, or none, which this launch then takes: up to `bound`.
+/// SIGTERM, SIGINT or SIGHUP, held for the main loop (`TerminationSignals::block`), end every wait on the owner.
 Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths,
                        std::chrono::milliseconds bound = std::chrono::seconds(90));
 

@@ -142,6 +142,28 @@ QString Accessible::text() const
     return reply.arguments().constFirst().toString();
 }
 
+std::optional<int> Accessible::caretOffset() const
+{
+    const QVariant offset = property(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CaretOffset"));
+    return offset.isValid() ? std::optional<int>(offset.toInt()) : std::nullopt;
+}
+
+std::optional<int> Accessible::characterCount() const
+{
+    const QVariant count = property(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount"));
+    return count.isValid() ? std::optional<int>(count.toInt()) : std::nullopt;
+}
+
+std::optional<int> Accessible::offsetAtPoint(QPoint at) const
+{
+    const QDBusMessage reply = call(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetOffsetAtPoint"),
+                                    {QVariant(at.x()), QVariant(at.y()), QVariant::fromValue(0u)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const int offset = reply.arguments().constFirst().toInt();
+    return offset >= 0 ? std::optional<int>(offset) : std::nullopt;
+}
+
 std::optional<double> Accessible::value() const
 {
     const QVariant current = property(QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));

@@ -89,6 +89,12 @@ public:
     QPoint center() const { return extents().center(); }
     /// The whole text of a text object (a field, a label that shows text); empty for others.
     QString text() const;
+    /// Of a text object: where its caret stands and how many characters it holds (none for others), read without
+    /// copying the text.
+    std::optional<int> caretOffset() const;
+    std::optional<int> characterCount() const;
+    /// The offset of the character nearest a screen point; none when the point is by no character.
+    std::optional<int> offsetAtPoint(QPoint at) const;
     /// The current value of a value object (a slider, a progress bar); none for others.
     std::optional<double> value() const;
     QList<Accessible> children() const;

@@ -3,6 +3,9 @@
 #include <future>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +13,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,10 +22,12 @@
 
 #include "Common/LogCapture.h"
 #include "EditorFixture.h"
+#include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
 #include "NotesApp/NotesActionTable.h"
 #include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
+#include "NotesApp/NotesTextView.h"
 #include "NotesApp/TabController.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/FileDraftStorage.h"
@@ -332,6 +338,74 @@ TEST(NotesAppDelegateTest, aStalledDraftWriteHoldsTheQuitForTheBoundOnly)
     // event loop the later tests start would end at once. It is spent here.
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// A file a second launch was told was taken, but whose tab is not made yet when a quit comes (its open waits for the
+// next turn, or its file is still being read), is kept in the session: the next launch restores it as a tab.
+TEST(NotesAppDelegateTest, aFileTakenJustBeforeAQuitIsRestoredByTheNextLaunch)
+{
+    struct Case {
+        const char* name;
+        void (*request)(NotesAppDelegate&, const QString&);
+    };
+    const Case cases[] = {
+        {"handed over, its open a turn away",
+         [](NotesAppDelegate& delegate, const QString& path) { delegate.takeHandedOver({path}); }},
+        {"being read", [](NotesAppDelegate& delegate, const QString& path) { delegate.open({path}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        // A line feed and bytes that are no UTF-8 in its name.
+        const QString path = folder.filePath(FileNameCodec::decode(QByteArrayLiteral("nota\nsa\xe7\xe3o.txt")));
+        // Through the name's bytes, which QFile and QTemporaryDir would take for another name.
+        const QByteArray bytes = FileNameCodec::encode(path);
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "taken\n", 6), 6);
+        ASSERT_EQ(::close(fd), 0);
+        const auto remove = qScopeGuard([&] { ::unlink(bytes.constData()); });
+        auto storage = std::make_shared<notes::InMemoryDraftStorage>();
+        auto preferences = std::make_shared<InProcessPreferences>();
+        {
+            NotesAppDelegate delegate(inMemoryEnvironment(preferences, storage));
+            QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
+            delegate.applicationDidFinishLaunching({});
+            ASSERT_TRUE(arrived(launched));
+            QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
+            c.request(delegate, path);
+            delegate.terminate();
+            ASSERT_TRUE(arrived(replied));
+            EXPECT_TRUE(replied.first().first().toBool());
+            // The exit the quit asked for is spent, so that later loops run.
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        const auto stored = storage->all();
+        ASSERT_TRUE(stored);
+        const auto kept = std::count_if(stored->cbegin(), stored->cend(), [&](const notes::DraftRecord& record) {
+            return record.fileURL == path && !record.isDirty;
+        });
+        EXPECT_EQ(kept, 1);
+
+        NotesAppDelegate next(inMemoryEnvironment(preferences, storage));
+        QSignalSpy launched(&next, &NotesAppDelegate::launchFinished);
+        next.applicationDidFinishLaunching({});
+        ASSERT_TRUE(arrived(launched));
+        const auto restored = [&] {
+            for (const NoteWindowController* tab : next.tabs()->controllers())
+                if (tab->document().fileURL == path && tab->editor()->textView()->string() == QStringLiteral("taken\n"))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(restored, 10000)) << [&] {
+            std::string tabs;
+            for (const NoteWindowController* tab : next.tabs()->controllers())
+                tabs += tab->document().fileURL.value_or(QStringLiteral("(untitled)")).toStdString() + " ["
+                        + tab->editor()->textView()->string().toStdString() + "] ";
+            return tabs;
+        }();
+    }
 }
 
 // The editor's preferences item takes the suite's shared handling, with the editor's own alert texts.

@@ -1,6 +1,7 @@
 // The built editor as the user meets it: started as a process in the test session, driven with xdotool and
 // wmctrl, observed through its windows, its files and its bus name. Nothing here waits for time: every wait is
 // for something to become true, with a bound.
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include "Common/ByteArguments.h"
 #include "NotesCore/NotesRecentFiles.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
 #include "QuorvelleCore/Satellites/ApplicationBundle.h"
@@ -560,6 +563,61 @@ TEST_F(NotesProcessTest, secondLaunchHandsItsFileToTheFirst)
     ASSERT_TRUE(waitForExit(second, &status));
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(waitForWindow(QStringLiteral("second.txt"))) << windows().toStdString();
+}
+
+// An editor that is ending and takes its time: it owns the name and answers every `Open` with the word that it is
+// ending, and never leaves.
+class EndingEditor final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("Open"))
+            return false;
+        QDBusConnection(connection)
+            .send(message.createErrorReply(ApplicationIdentity::endingError, QStringLiteral("ending")));
+        ++calls;
+        return true;
+    }
+
+    std::atomic<int> calls{0};
+};
+
+// A launch waiting for an editor that is ending to leave the name is ended by SIGTERM or SIGINT at once, with a
+// failure: it never takes the name, opens no window and leaves no process behind.
+TEST_F(NotesProcessTest, aLaunchWaitingForAnEndingEditorEndsOnATerminationSignal)
+{
+    const QString busName = QStringLiteral("app.quorvelle.notes");
+    EndingEditor ending;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerVirtualObject(ApplicationIdentity::objectPath, &ending));
+    const auto unregister = qScopeGuard([&] {
+        bus.unregisterService(busName);
+        bus.unregisterObject(ApplicationIdentity::objectPath);
+    });
+    ASSERT_TRUE(bus.registerService(busName));
+    const QString file = path(QStringLiteral("files/waiting.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const int callsBefore = ending.calls;
+        QProcess* second = launch({file});
+        // Refused once, it waits on the name.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ending.calls > callsBefore; }, kBound))
+            << second->readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(second->processId()), signal), 0);
+        int status = -2;
+        // Unmended, the launch sat out the 90 s it gives an ending editor.
+        ASSERT_TRUE(waitForExit(second, &status)) << "still waiting";
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, -1) << "it crashed";
+        EXPECT_TRUE(second->readAllStandardError().contains("interrompida")) << "it tells why it ended";
+        EXPECT_EQ(bus.interface()->serviceOwner(busName).value(), bus.baseService());
+        EXPECT_FALSE(hasWindow(QStringLiteral("waiting.txt"))) << windows().toStdString();
+    }
 }
 
 // The build's own install script gives a tree whose bundles match their manifests, and the editor starts from its

@@ -1,0 +1,142 @@
+// What the editor keeps between launches: the tabs of the session and the recent files, with names as files have
+// them. The whole program running, driven through the X server and read through the accessibility bus.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include "Common/ByteArguments.h"
+#include "Common/Journey.h"
+#include "Common/SessionDisplay.h"
+#include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
+#include "QvTestPaths.h"
+
+namespace qv::notes {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+
+QString said(const char* key)
+{
+    return L::string(QString::fromLatin1(key));
+}
+
+// Through the name's own bytes: QFile would write a name that is not UTF-8 as another.
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(FileNameCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+[[nodiscard]] bool startNotes(qv::test::Journey& journey, const QStringList& arguments)
+{
+    const qv::test::ProgramLine line = qv::test::withByteArguments(QV_NOTES_PATH, arguments);
+    return journey.start(line.program, line.arguments);
+}
+
+// The names of the page tabs shown in the program's windows.
+QStringList tabNames(const Accessible& application)
+{
+    QStringList names;
+    for (const Accessible& tab : application.findAll([](const Accessible& a) {
+             return a.role() == QStringLiteral("page tab") && a.has(AccessibleState::showing);
+         }))
+        names << tab.name();
+    return names;
+}
+
+// A user opens two files, one named with accented letters and one whose name holds bytes that are no UTF-8 and a
+// line feed, and quits; started again, the editor shows both tabs with their names.
+TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNextLaunch)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString accented = QStringLiteral("na\u00efve caf\u00e9.txt");
+    const QString odd = FileNameCodec::decode(QByteArrayLiteral("r\xe9sum\xe9\nlist.txt"));
+    const QStringList paths{QDir(journey.home()).filePath(accented), QDir(journey.home()).filePath(odd)};
+    ASSERT_TRUE(writeFile(paths[0], "first\n"));
+    ASSERT_TRUE(writeFile(paths[1], "second\n"));
+    const QStringList shown{accented, FileNameCodec::displayed(odd)};
+    // QTemporaryDir would not find the name that is not UTF-8 to remove it.
+    const auto removeOdd = qScopeGuard([&] { ::unlink(FileNameCodec::encode(paths[1]).constData()); });
+
+    ASSERT_TRUE(startNotes(journey, paths)) << journey.problem().toStdString();
+    const auto bothShown = [&] {
+        const QStringList names = tabNames(journey.application());
+        return names.contains(shown[0]) && names.contains(shown[1]);
+    };
+    ASSERT_TRUE(journey.waitFor(bothShown)) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
+
+    ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+    EXPECT_TRUE(journey.waitFor(bothShown)) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user opens a file: it is listed under Open Recent. A file that cannot be opened (handed over by a second launch,
+// gone before it is read) is told about and never listed.
+TEST(NotesSessionJourney, anOpenedFileIsListedAsRecentAndAFailedOpenIsNot)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString opened = QDir(journey.home()).filePath(QStringLiteral("r\u00e9sum\u00e9.txt"));
+    const QString gone = QDir(journey.home()).filePath(QStringLiteral("gone.txt"));
+    ASSERT_TRUE(writeFile(opened, "kept\n"));
+    ASSERT_TRUE(startNotes(journey, {opened})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("r\u00e9sum\u00e9.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    QProcess second;
+    second.setProcessEnvironment(journey.environment());
+    second.setWorkingDirectory(journey.home());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QV_NOTES_PATH, {gone});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(second.waitForFinished(int(qv::test::Journey::kBound.count()))) << journey.describe();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    const Accessible ok = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("push button") && a.name() == said("notes.alert.ok")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(ok.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.application().find([&](const Accessible& a) {
+        return a.name().contains(said("notes.alert.openFailed.title")) && a.has(AccessibleState::showing);
+    })) << journey.describe();
+    journey.display().click(ok.center());
+    ASSERT_TRUE(journey.waitFor([&] { return !ok.has(AccessibleState::showing); })) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {said("notes.menu.file"), said("notes.menu.recents")}))
+        << journey.describe();
+    const auto listed = [&](const QString& name) {
+        return !journey.application()
+                    .find([&](const Accessible& a) {
+                        return a.role() == QStringLiteral("menu item") && a.name() == name
+                               && a.has(AccessibleState::showing);
+                    })
+                    .isNull();
+    };
+    const Accessible clear = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == QStringLiteral("menu item") && a.name() == said("notes.menu.recents.clear")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(clear.isNull()) << journey.describe();
+    EXPECT_TRUE(listed(QStringLiteral("r\u00e9sum\u00e9.txt"))) << journey.describe();
+    EXPECT_FALSE(listed(QStringLiteral("gone.txt"))) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Escape")));
+    EXPECT_TRUE(journey.isRunning());
+}
+
+}  // namespace
+}  // namespace qv::notes
