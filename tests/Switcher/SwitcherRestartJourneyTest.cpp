@@ -88,4 +88,3 @@ TEST_F(SwitcherRestartJourney, theShortcutOpensTheSwitcherAfterTheAgentIsQuitAnd
 }
 
 }  // namespace qv::switcher::restartjourney
-
