@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +36,10 @@ using Deadline = XcbConnection::Deadline;
 
 // How long the loop waits before trying a lost connection again.
 constexpr int reconnectRetryMs = 500;
+// How long the loop waits before grabbing again a binding another client held. X tells no one when a passive grab
+// goes: the agent that ran before may still hold the switcher's keys while this one starts, and lets go of them
+// only once the server has seen its connection close.
+constexpr int grabRetryMs = 500;
 
 /// Escape as the suite's global input listener sees it, for a port whose Escape grab another client holds. The
 /// subscription lives on the main thread beside the listener; the port takes what was seen on its own thread.
@@ -73,12 +78,13 @@ public:
             ::close(m_wakeFd);
     }
 
-    /// Opens the connection and grabs the bindings; false when nothing could be captured.
+    /// Opens the connection and grabs the bindings; false when nothing could ever be captured. A binding another
+    /// client holds is grabbed later, once it is free.
     bool open()
     {
         if (m_wakeFd < 0 || !connect())
             return false;
-        return !m_grabs.isEmpty();
+        return !m_grabs.isEmpty() || hasPending();
     }
 
     void run() override
@@ -105,7 +111,7 @@ public:
             }
             xcb_flush(m_connection);
             pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (::poll(fds, 2, retryTimeoutMs()) < 0 && errno != EINTR)
                 break;
             if (fds[1].revents & POLLIN) {
                 clearWake();
@@ -113,6 +119,8 @@ public:
                     takeRawEscapes();
                     syncGrabs();
                 }
+            } else if (!m_stopping.load() && hasPending() && std::chrono::steady_clock::now() >= m_nextRetry) {
+                syncGrabs();
             }
         }
     }
@@ -269,9 +277,43 @@ private:
                 logRefused(binding, *status);
                 continue;
             }
+            logTaken(binding);
             m_grabs.append(std::move(g));
         }
+        m_nextRetry = std::chrono::steady_clock::now() + std::chrono::milliseconds(grabRetryMs);
         syncEscape();
+    }
+
+    /// How long the loop may wait for the server before grabbing again what is pending; -1: nothing is.
+    int retryTimeoutMs() const
+    {
+        if (!hasPending())
+            return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_nextRetry - std::chrono::steady_clock::now());
+        return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, grabRetryMs));
+    }
+
+    /// Whether a binding wanted now is not grabbed yet but could be: another client held it, or the server did not
+    /// confirm it in time.
+    bool hasPending() const
+    {
+        if (!m_connection)
+            return false;
+        const QList<SwitcherBinding> wanted = m_sink.currentBindings();
+        return std::any_of(wanted.cbegin(), wanted.cend(), [this](const SwitcherBinding& binding) {
+            return x11Keycode(binding.key()) != 0
+                   && std::none_of(m_grabs.cbegin(), m_grabs.cend(),
+                                   [&](const BindingGrab& g) { return g.binding == binding; });
+        });
+    }
+
+    /// A binding refused before is held now: said once, and a later refusal is said again.
+    void logTaken(const SwitcherBinding& binding)
+    {
+        const QString name = binding.base.displayName();
+        if (!m_refused.remove(name))
+            return;
+        qCInfo(lcShell).noquote() << QStringLiteral("atalho do alternador capturado: %1").arg(name);
     }
 
     void logRefused(const SwitcherBinding& binding, qint32 status)
@@ -436,6 +478,8 @@ private:
     QList<BindingGrab> m_grabs;
     /// Display texts already logged as refused, so each is logged once.
     QSet<QString> m_refused;
+    /// When a binding not grabbed yet is tried again.
+    std::chrono::steady_clock::time_point m_nextRetry;
 };
 
 std::unique_ptr<TapPort> openPort(TapSink& sink, TapRefusal refused)

@@ -166,27 +166,39 @@ const SwitcherBinding kSuperTab{
     {KeyCode::tab, ModifierCombo::fromX11Modifiers(x11mask::mod4)}, false, SwitcherMode::windows};
 const SwitcherBinding kAltTab{{KeyCode::tab, ModifierCombo::option}, false, SwitcherMode::windows};
 
-// A binding another client grabbed first is left out; the others still work, and with none left there is no tap.
-TEST_F(X11TapPortTest, BindingHeldElsewhereIsSkipped)
+// A binding another client holds (the agent that ran before, its connection not closed yet) is left out, logged once
+// and taken as soon as that client lets go; the others work meanwhile, and a tap whose every binding is held still
+// starts, to take them once free.
+TEST_F(X11TapPortTest, BindingHeldElsewhereIsTakenOnceFree)
 {
-    HotkeyListener other(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
-    ASSERT_TRUE(other.waitUntilListening());
+    auto other =
+        std::make_unique<HotkeyListener>(QStringLiteral("other/key"), QStringLiteral(R"({"key":48,"modifiers":2})"));
+    ASSERT_TRUE(other->waitUntilListening());
 
     qv::test::LogCapture log;
     const QString refusedLine =
         QStringLiteral("atalho do alternador não capturado: %1 status=10").arg(kAltTab.base.displayName());
-    EventTapCapture alone(&systemPort);
-    EXPECT_EQ(alone.start({kAltTab}), Unexpected(EventTapError::tapCreationFailed));
+    const QString takenLine = QStringLiteral("atalho do alternador capturado: %1").arg(kAltTab.base.displayName());
+    {
+        EventTapCapture alone(&systemPort);
+        EXPECT_TRUE(alone.start({kAltTab}).has_value());
+    }
 
     EventTapCapture capture(&systemPort);
-    QSignalSpy pressed(&capture, &HotkeyCapturing::hotkeyPressed);
+    Reports reports(capture);
     ASSERT_TRUE(capture.start({kAltTab, kSuperTab}).has_value());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("super+Tab")}));
-    ASSERT_TRUE(pressed.count() > 0 || pressed.wait(5000));
-    EXPECT_EQ(pressed.first().first().value<SwitcherBinding>(), kSuperTab);
+    ASSERT_TRUE(reports.waitFor(2));
+    EXPECT_EQ(reports.lines, QStringList({"hotkey 1", "release"}));
+
+    other.reset();
+    ASSERT_TRUE(waitUntil([&] { return log.messages(QStringLiteral("app.quorvelle.shell")).contains(takenLine); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}));
+    ASSERT_TRUE(reports.waitFor(4));
+    EXPECT_EQ(reports.lines, QStringList({"hotkey 1", "release", "hotkey 0", "release"}));
     capture.stop();
-    // Each port logs the refusal once, with the binding's display text.
-    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.shell")), QStringList({refusedLine, refusedLine}));
+    // Each port logs the refusal once, with the binding's display text, and the taking once.
+    EXPECT_EQ(log.messages(QStringLiteral("app.quorvelle.shell")), QStringList({refusedLine, refusedLine, takenLine}));
 }
 
 // The press is consumed by the tap's grab and reported on the main thread; releasing Super ends it.

@@ -133,8 +133,11 @@ TEST_F(X11ManipulationTest, RefusesFramesThatAreNotNumbersAndClampsHugeOnes)
     }
 
     // Sent within X11's limits. A window manager may take longer than the bound to build a window that large, so
-    // what comes back may be a frame on the way.
-    const auto taken = service().setFrame(QRectF(1e300, -1e300, 1e300, 1e12), handle);
+    // what comes back may be a frame on the way; a read-back the loaded server answered late is asked for again, by
+    // the same move again.
+    std::optional<QRectF> taken;
+    EXPECT_TRUE(waitUntil(
+        [&] { return (taken = service().setFrame(QRectF(1e300, -1e300, 1e300, 1e12), handle)).has_value(); }));
     ASSERT_TRUE(taken);
     const QRectF applied = *taken;
     EXPECT_TRUE(std::isfinite(applied.x()) && std::isfinite(applied.y()) && std::isfinite(applied.width())

@@ -44,6 +44,38 @@ std::optional<quint32> parseWindowId(const QString& text)
     return ok ? std::optional(id) : std::nullopt;
 }
 
+/// What the server says of the window manager and of `windows`, for a wait that ended without them managed: whether
+/// the manager's check window is still there, and each window's map state, override-redirect flag and parent (the
+/// root until a manager reparents it into its frame).
+QString describeManagement(const QList<quint32>& windows)
+{
+    const auto field = [](const QString& text, const QString& name) {
+        const auto match = QRegularExpression(name + QStringLiteral(":\\s*(.*)")).match(text);
+        return match.hasMatch() ? match.captured(1).trimmed() : QStringLiteral("?");
+    };
+    const QString check =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    const auto checkWindow = QRegularExpression(QStringLiteral("window id # (0x[0-9a-f]+)")).match(check);
+    QString text = QStringLiteral("window manager: %1")
+                       .arg(checkWindow.hasMatch() ? checkWindow.captured(1) : QStringLiteral("none"));
+    if (checkWindow.hasMatch()) {
+        const QString name = run(QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), checkWindow.captured(1), QStringLiteral("_NET_WM_NAME")});
+        text += name.contains(u'=') ? QStringLiteral(" (%1)").arg(name.section(u'=', 1).trimmed())
+                                    : QStringLiteral(" (its check window is gone)");
+    }
+    for (const quint32 window : windows) {
+        const QString id = QStringLiteral("0x%1").arg(window, 0, 16);
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), id});
+        text += QStringLiteral("; %1: %2, override-redirect %3, parent %4")
+                    .arg(id, field(info, QStringLiteral("Map State")),
+                         field(info, QStringLiteral("Override Redirect State")),
+                         field(tree, QStringLiteral("Parent window id")));
+    }
+    return text;
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -220,7 +252,8 @@ bool TestClient::waitUntilManaged(int count)
         return true;
     });
     if (!managed)
-        qWarning().noquote() << QStringLiteral("not managed: %1; client said: %2").arg(missing, m_lines.join(u'|'));
+        qWarning().noquote() << QStringLiteral("not managed: %1; client said: %2; %3")
+                                    .arg(missing, m_lines.join(u'|'), describeManagement(m_windows));
     return managed;
 }
 
