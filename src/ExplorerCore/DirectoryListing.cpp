@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "ExplorerCore/FilePath.h"
+#include "QuorvelleCore/Foundation/FreshPages.h"
 #include "QuorvelleCore/Foundation/NameCollator.h"
 
 namespace qv::explorer {
@@ -59,6 +60,8 @@ const QSet<QString>& metadataNames()
 // Listings this big are keyed and sorted by several threads at once.
 constexpr size_t kParallelItems = 4096;
 constexpr size_t kPresentationThreads = 4;
+// Blocks this big have their pages faulted in by several threads before they are filled.
+constexpr size_t kFreshPagesFrom = size_t(4) << 20;
 
 QCollator& collator()
 {
@@ -157,6 +160,9 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
     // The kind texts are asked for here, on the calling thread: the function need not be safe to call from others.
     std::vector<std::optional<QString>> kinds;
     items.reserve(size_t(entries.size()));
+    // Fresh pages fault in one at a time as they are first written, dearly on some machines: a big listing's blocks
+    // are backed first, by several threads and in huge pages where the system has them.
+    populateFreshPages(items.data(), items.capacity() * sizeof(Item), kFreshPagesFrom);
     for (const FileEntry& e : entries) {
         if (e.isHidden && !filter.showsHidden)
             continue;
@@ -213,6 +219,10 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), std::uint32_t(0));
     QList<FileEntry> kept;
+    if (count * sizeof(FileEntry) >= kFreshPagesFrom) {
+        kept.reserve(qsizetype(count));
+        populateFreshPages(kept.data(), size_t(kept.capacity()) * sizeof(FileEntry), kFreshPagesFrom);
+    }
     kept.resize(qsizetype(count));
     FileEntry* const out = kept.data();
     const auto inParallel = [&](const auto& work) {

@@ -34,6 +34,7 @@
 #include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/StandardFolderName.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/FreshPages.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
@@ -383,7 +384,14 @@ Expected<QList<FileEntry>, ReadFailure> describeAll(const std::vector<QByteArray
 {
     // Into a list of the final size, each entry written once where it belongs: a list grown entry by entry moves
     // every entry it holds at each growth, which made the cost per entry rise with the folder's size.
-    QList<FileEntry> children(qsizetype(names.size()));
+    QList<FileEntry> children;
+    // A big folder's list is tens of megabytes of fresh pages: backed first, by a few threads and in huge pages where
+    // the system has them, rather than faulted in one small page at a time.
+    if (constexpr size_t freshFrom = size_t(4) << 20; names.size() * sizeof(FileEntry) >= freshFrom) {
+        children.reserve(qsizetype(names.size()));
+        populateFreshPages(children.data(), size_t(children.capacity()) * sizeof(FileEntry), freshFrom);
+    }
+    children.resize(qsizetype(names.size()));
     std::vector<char> gone(names.size(), 0);
     std::atomic<bool> cancelled{false};
     const auto describeRange = [&](size_t from, size_t to) {

@@ -1,5 +1,6 @@
 #include "QuorvelleCore/Foundation/FreshPages.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,12 @@ void populateFreshPages(void* data, std::size_t bytes, std::size_t minimumBytes)
     const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
     auto* const first = static_cast<std::uint8_t*>(data);
     const std::size_t slices = (bytes + kSlice - 1) / kSlice;
+    // Where the system gives huge pages only on request, a block asks for them: one fault then backs 2 MB instead of
+    // 4 kB, and a fault's cost is mostly its own, not the bytes'.
+    const auto start = (reinterpret_cast<std::uintptr_t>(first) + page - 1) & ~(std::uintptr_t(page) - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes) & ~(std::uintptr_t(page) - 1);
+    if (end > start)
+        (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     std::atomic<std::size_t> next{0};
     // A write of the byte's own value, one per page: it faults the page in as a write would and changes nothing.
     // Not madvise(MADV_POPULATE_WRITE): that holds the address space's lock for a whole slice, and the window's
