@@ -30,14 +30,6 @@ protected:
         GetParam().apply(*journey);
     }
 
-    void TearDown() override
-    {
-        for (const auto& window : windows) {
-            window->kill();
-            window->waitForFinished();
-        }
-    }
-
     /// What the user changes to: the language the suite does not speak yet.
     LocaleJourneyCase changed() const
     {
@@ -46,20 +38,6 @@ protected:
     static QString text(const char* key, const QString& language)
     {
         return L::string(QString::fromLatin1(key), language);
-    }
-
-    /// A window of another program, once the window manager lists it.
-    void openWindow(const QString& title)
-    {
-        auto window = std::make_unique<QProcess>();
-        window->setProcessEnvironment(journey->environment());
-        window->start(TESTWIN_PATH, {QStringLiteral("--title"), title, QStringLiteral("--geometry"),
-                                     QStringLiteral("320x240+%1+120").arg(120 + 360 * windows.size())});
-        ASSERT_TRUE(window->waitForStarted());
-        const qint64 pid = window->processId();
-        windows.push_back(std::move(window));
-        ASSERT_TRUE(journey->waitFor([&] { return !journey->display().managedWindows(pid).isEmpty(); }))
-            << "the window manager never listed \"" << title.toStdString() << '"';
     }
 
     /// The panel gone from the screen.
@@ -77,7 +55,7 @@ protected:
             return {};
         }
         for (const char* title : {"Primeira", "Segunda"}) {
-            openWindow(QString::fromLatin1(title));
+            windows.open(*journey, QString::fromLatin1(title));
             if (HasFatalFailure())
                 return {};
         }
@@ -112,7 +90,7 @@ protected:
             << journey->describe();
     }
 
-    std::vector<std::unique_ptr<QProcess>> windows;
+    qv::test::OtherProgramWindows windows{TESTWIN_PATH};
 
 private:
     QString m_agent;

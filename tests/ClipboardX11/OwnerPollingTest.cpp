@@ -28,14 +28,8 @@ TEST(OwnerPollingTest, WithoutXFixesEveryCopyIsFoundByAskingAndReadAtTheTimersTi
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     ServerWithout server(QStringLiteral("XFIXES"));
     ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
-    auto options = SystemPasteboardReader::defaultOptions();
-    options.displayName = server.display();
-    options.inactivityTimeout = 10s;
-    options.overallTimeout = 60s;
-    options.setupTimeout = 30s;
-    auto started = SystemPasteboardReader::start({}, options);
-    ASSERT_TRUE(started.has_value()) << qPrintable(started ? QString() : started.error());
-    const std::shared_ptr<SystemPasteboardReader> reader = *started;
+    const std::shared_ptr<SystemPasteboardReader> reader = test::startReaderOn(server);
+    ASSERT_TRUE(reader);
 
     PasteboardWatcher watcher(reader, 50ms, [] { return QDateTime::currentDateTimeUtc(); });
     QStringList texts;

@@ -3,12 +3,16 @@
 // A private Xvfb with one extension turned off, and qv-clipowner on it: what the readers do on a server that lacks
 // something the test session's has.
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <gtest/gtest.h>
 
+#include "ClipboardX11/SystemPasteboardReader.h"
 #include "Common/WaitUntil.h"
 #include "QvTestPaths.h"
 
@@ -84,5 +88,23 @@ private:
     QByteArray m_out;
     bool m_started = false;
 };
+
+/// A reader of `server`'s clipboard, with bounds a loaded machine keeps; null, with the failure added, when it does
+/// not start.
+inline std::shared_ptr<SystemPasteboardReader> startReaderOn(const ServerWithout& server)
+{
+    using namespace std::chrono_literals;
+    auto options = SystemPasteboardReader::defaultOptions();
+    options.displayName = server.display();
+    options.inactivityTimeout = 10s;
+    options.overallTimeout = 60s;
+    options.setupTimeout = 30s;
+    auto started = SystemPasteboardReader::start({}, options);
+    if (!started) {
+        ADD_FAILURE() << qPrintable(started.error());
+        return nullptr;
+    }
+    return *started;
+}
 
 }  // namespace qv::clipboard::test

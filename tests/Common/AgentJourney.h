@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <QProcess>
 #include <QString>
@@ -19,6 +20,39 @@
 #include "QuorvelleCore/Settings/SettingsStore.h"
 
 namespace qv::test {
+
+/// Windows of another program (`testwin`, the tests' window program) for the agent to work on, ended with it.
+class OtherProgramWindows {
+public:
+    explicit OtherProgramWindows(QString testwin) : m_testwin(std::move(testwin)) {}
+    OtherProgramWindows(const OtherProgramWindows&) = delete;
+    OtherProgramWindows& operator=(const OtherProgramWindows&) = delete;
+    ~OtherProgramWindows()
+    {
+        for (const auto& window : m_windows) {
+            window->kill();
+            window->waitForFinished();
+        }
+    }
+
+    /// Opens one beside the last, and returns once the window manager lists it.
+    void open(Journey& journey, const QString& title)
+    {
+        auto window = std::make_unique<QProcess>();
+        window->setProcessEnvironment(journey.environment());
+        window->start(m_testwin, {QStringLiteral("--title"), title, QStringLiteral("--geometry"),
+                                  QStringLiteral("320x240+%1+120").arg(120 + 360 * m_windows.size())});
+        ASSERT_TRUE(window->waitForStarted());
+        const qint64 pid = window->processId();
+        m_windows.push_back(std::move(window));
+        ASSERT_TRUE(journey.waitFor([&] { return !journey.display().managedWindows(pid).isEmpty(); }))
+            << "the window manager never listed \"" << title.toStdString() << '"';
+    }
+
+private:
+    QString m_testwin;
+    std::vector<std::unique_ptr<QProcess>> m_windows;
+};
 
 class AgentJourney : public ::testing::Test {
 protected:

@@ -107,6 +107,8 @@ JourneyDisplay::JourneyDisplay(std::unique_ptr<platform::XcbConnection> connecti
 
 JourneyDisplay::~JourneyDisplay()
 {
+    for (const quint8 key : std::as_const(m_held))
+        fake(XCB_KEY_RELEASE, key);
     // Borrowed keys go back to having no symbol, as they were.
     const xcb_setup_t* setup = xcb_get_setup(m_c->raw());
     const auto mapping = m_c->reply<xcb_get_keyboard_mapping_reply_t>(
@@ -278,6 +280,10 @@ bool JourneyDisplay::fakeNamed(quint8 type, const QString& name)
     if (!key)
         return false;
     fake(type, key->first);
+    if (type == XCB_KEY_PRESS && !m_held.contains(key->first))
+        m_held.append(key->first);
+    else if (type == XCB_KEY_RELEASE)
+        m_held.removeAll(key->first);
     settle();
     return true;
 }

@@ -81,6 +81,9 @@ private:
     QHash<QByteArray, quint32> m_atoms;
     /// Spare keys given a symbol, put back at the end.
     QList<quint8> m_borrowed;
+    /// Keys held down and not yet let go: let go at the end, so that a journey that stops halfway leaves no key
+    /// down for the tests that share the display after it.
+    QList<quint8> m_held;
     /// The damage object of each watched window.
     QHash<quint32, quint32> m_damaged;
 };

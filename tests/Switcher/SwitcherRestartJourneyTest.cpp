@@ -22,36 +22,13 @@ protected:
         prepareJourney({QStringLiteral("switcher")});
     }
 
-    void TearDown() override
-    {
-        for (const auto& window : windows) {
-            window->kill();
-            window->waitForFinished();
-        }
-    }
-
-    /// A window of another program, once the window manager lists it.
-    void openWindow(const QString& title)
-    {
-        auto window = std::make_unique<QProcess>();
-        window->setProcessEnvironment(journey->environment());
-        window->start(TESTWIN_PATH, {QStringLiteral("--title"), title, QStringLiteral("--geometry"),
-                                     QStringLiteral("320x240+%1+120").arg(120 + 360 * windows.size())});
-        ASSERT_TRUE(window->waitForStarted());
-        const qint64 pid = window->processId();
-        windows.push_back(std::move(window));
-        ASSERT_TRUE(journey->waitFor([&] { return !journey->display().managedWindows(pid).isEmpty(); }))
-            << "the window manager never listed \"" << title.toStdString() << '"';
-    }
-
     /// Super+Tab held, then the switcher's panel once it shows; null when it never does.
     Accessible openSwitcher()
     {
         EXPECT_TRUE(journey->display().holdKey(QStringLiteral("super")));
         EXPECT_TRUE(journey->display().keys(QStringLiteral("Tab")));
-        return journey->waitFor(journey->application(), [](const Accessible& a) {
-            return a.name() == QStringLiteral("switcherPanel") && a.has(AccessibleState::showing);
-        });
+        // Neither the agent nor this process has a language stored: both speak the session's.
+        return journey->waitForPanel(L::string(QStringLiteral("switcher.panel.title")));
     }
 
     /// Escape, then Super let go, and the panel gone.
@@ -62,7 +39,7 @@ protected:
         EXPECT_TRUE(journey->waitFor([&] { return !panel.has(AccessibleState::showing); })) << journey->describe();
     }
 
-    std::vector<std::unique_ptr<QProcess>> windows;
+    qv::test::OtherProgramWindows windows{TESTWIN_PATH};
 };
 
 // The agent that ran before may still hold the shortcut while the new one starts; the new one takes it once free
@@ -71,7 +48,7 @@ protected:
 TEST_F(SwitcherRestartJourney, theShortcutOpensTheSwitcherAfterTheAgentIsQuitAndStartedAgainAtOnce)
 {
     for (const char* title : {"Primeira", "Segunda"}) {
-        ASSERT_NO_FATAL_FAILURE(openWindow(QString::fromLatin1(title)));
+        ASSERT_NO_FATAL_FAILURE(windows.open(*journey, QString::fromLatin1(title)));
     }
     ASSERT_FALSE(startAgent(QV_AGENT_PATH).isNull());
     const Accessible before = openSwitcher();
