@@ -41,6 +41,29 @@ void settle(NotesTextView* view)
     }
 }
 
+/// The tab's text view in a window of 700×500 on screen; null, with the failure added, when it never shows.
+NotesTextView* shownView(NoteWindowController* tab)
+{
+    NotesTextView* view = tab->editor()->textView();
+    QWidget* top = view->window();
+    top->resize(700, 500);
+    top->show();
+    if (!QTest::qWaitForWindowExposed(top)) {
+        ADD_FAILURE() << "the editor's window never showed";
+        return nullptr;
+    }
+    return view;
+}
+
+/// Four hundred numbered lines, more than the window shows.
+QString fourHundredLines()
+{
+    QString text;
+    for (int i = 1; i <= 400; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
 // A bar or notice shown above or below the text takes height from it: a caret that was on the last line in view
 // (at the end of the text, after Ctrl+End) stays in view, whichever bar it is, and so does one the window
 // shrinking takes over.
@@ -73,16 +96,10 @@ TEST(EditorBarsTest, aBarShownAboveOrBelowTheTextKeepsTheCaretInView)
         SCOPED_TRACE(c.name);
         EditorFixture e;
         NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-        NotesTextView* view = tab->editor()->textView();
-        QWidget* top = view->window();
-        top->resize(700, 500);
-        top->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        NotesTextView* view = shownView(tab);
+        ASSERT_TRUE(view);
         c.before(e, tab);
-        QString text;
-        for (int i = 1; i <= 400; ++i)
-            text += QStringLiteral("line %1\n").arg(i);
-        ASSERT_TRUE(EditorFixture::type(tab, text));
+        ASSERT_TRUE(EditorFixture::type(tab, fourHundredLines()));
         view->setFocus();
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return caretLineInView(view); }, kBarsBound));
@@ -101,15 +118,9 @@ TEST(EditorBarsTest, aCaretOutOfViewIsNotBroughtBackByABar)
 {
     EditorFixture e;
     NoteWindowController* tab = e.tabs->newBlank(Placement::makeNewWindow());
-    NotesTextView* view = tab->editor()->textView();
-    QWidget* top = view->window();
-    top->resize(700, 500);
-    top->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
-    QString text;
-    for (int i = 1; i <= 400; ++i)
-        text += QStringLiteral("line %1\n").arg(i);
-    ASSERT_TRUE(EditorFixture::type(tab, text));
+    NotesTextView* view = shownView(tab);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(EditorFixture::type(tab, fourHundredLines()));
     view->setSelectedRange({0, 0});
     settle(view);
     view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 200UL);
