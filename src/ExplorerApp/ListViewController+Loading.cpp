@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QAccessible>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -172,7 +174,7 @@ void ListViewController::showFailure(std::optional<FileSystemError> error)
     Q_EMIT statusChanged();
     if (m_currentFolder && explorer::TrashAccess::needsFullDiskAccess(error, *m_currentFolder, m_trashFolder)) {
         showMessage(QStringLiteral("explorer.trash.noAccess.message"));
-        m_settingsButton->setText(L::text("explorer.trash.openSettings"));
+        setSettingsButtonText();
         m_showingTrashNotice = true;
     } else {
         showMessage(listFailureKey(error));
@@ -193,10 +195,27 @@ void ListViewController::describeListing()
 void ListViewController::showMessage(const QString& key)
 {
     m_messageKey = key;
-    m_message->setText(L::string(key));
+    setMessageText(L::string(key));
     m_message->show();
     m_settingsButton->hide();
     m_showingTrashNotice = false;
+}
+
+void ListViewController::setMessageText(const QString& text)
+{
+    m_message->setText(text);
+    m_message->setAccessibleName(text);
+    // A wrapping label left to itself takes a narrow width and broke even a short sentence in two: a short text
+    // keeps one line, a long one wraps at a readable measure.
+    const int oneLine = m_message->fontMetrics().horizontalAdvance(text) + 2 * m_message->margin() + 4;
+    m_message->setMinimumWidth(std::min(oneLine, m_message->fontMetrics().averageCharWidth() * 48));
+}
+
+void ListViewController::setSettingsButtonText()
+{
+    const QString text = L::text("explorer.trash.openSettings");
+    m_settingsButton->setText(text);
+    m_settingsButton->setAccessibleName(text);
 }
 
 void ListViewController::hideMessage()
@@ -345,9 +364,9 @@ void ListViewController::applyLanguage()
     m_grid->setLocale(listLocale());
     m_grid->invalidateTooltips();
     if (m_messageKey)
-        m_message->setText(L::string(*m_messageKey));
+        setMessageText(L::string(*m_messageKey));
     if (m_showingTrashNotice)
-        m_settingsButton->setText(L::text("explorer.trash.openSettings"));
+        setSettingsButtonText();
     // Group titles are words of the language.
     if (m_groupField != explorer::GroupField::none)
         reapply();

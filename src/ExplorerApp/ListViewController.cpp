@@ -121,7 +121,6 @@ ListViewController::ListViewController(Services services, QWidget* parent)
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("explorer.list.message"));
-    m_message->setAccessibleName(QStringLiteral("explorer.list.message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
@@ -129,12 +128,10 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     // The access notice keeps its text; there is no settings page to open on Linux, so its button stays hidden.
     m_settingsButton = new QPushButton(this);
     m_settingsButton->setObjectName(QStringLiteral("explorer.list.openFullDiskAccess"));
-    m_settingsButton->setAccessibleName(QStringLiteral("explorer.list.openFullDiskAccess"));
     m_settingsButton->hide();
 
     auto* messageBox = new QWidget(this);
     messageBox->setObjectName(QStringLiteral("explorer.list.messageBox"));
-    messageBox->setAccessibleName(QStringLiteral("explorer.list.messageBox"));
     messageBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* stack = new QVBoxLayout(messageBox);
     stack->setSpacing(12);

@@ -291,6 +291,9 @@ private:
     void adopt(BuiltListing built, qint64 generation);
     void clearListing();
     void hideMessage();
+    /// The notice's words are also what assistive tools read for it.
+    void setMessageText(const QString& text);
+    void setSettingsButtonText();
     QHash<QString, QString> kindTexts();
     void tableSortDidChange(explorer::ListingSortOrder sort);
     void headerSectionClicked(int section);

@@ -240,11 +240,27 @@ TEST(ListViewController, MessagesForEmptyHiddenAndFailedFolders)
         auto* label = bench.list->findChild<QLabel*>(QStringLiteral("explorer.list.message"));
         EXPECT_FALSE(label->isHidden());
         EXPECT_EQ(label->text(), qv::L::string(c.key));
+        // Read aloud as its words, not as an identifier.
+        EXPECT_EQ(label->accessibleName(), label->text());
         EXPECT_EQ(bench.list->isShowingTrashNotice(), !c.trash.isEmpty());
         // No settings page to open on Linux: the notice's button never shows.
         EXPECT_TRUE(
             bench.list->findChild<QPushButton*>(QStringLiteral("explorer.list.openFullDiskAccess"))->isHidden());
     }
+}
+
+TEST(ListViewController, AShortNoticeIsLaidOutOnOneLine)
+{
+    ListViewTestBench bench;
+    bench.fs->add(QStringLiteral("/f"), true);
+    ASSERT_TRUE(bench.showAndWait(QStringLiteral("/f")));
+    auto* label = bench.list->findChild<QLabel*>(QStringLiteral("explorer.list.message"));
+    ASSERT_FALSE(label->isHidden());
+    // Centred in its box, the label gets the larger of its hint and its minimum: sized by its own hint, a wrapping
+    // label broke "This folder is empty." in two.
+    const int width = std::max(label->sizeHint().width(), label->minimumWidth());
+    EXPECT_GE(width, label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_LT(label->heightForWidth(width), 2 * label->fontMetrics().lineSpacing()) << width;
 }
 
 TEST(ListViewController, FailureClearsTheSelectionSoNoStaleItemCanBeActedOn)
