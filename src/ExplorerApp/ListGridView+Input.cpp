@@ -268,6 +268,7 @@ void ListGridView::pressEmpty(QMouseEvent* event, std::optional<ClickModifier> m
     m_trackedSelection.clear();
     m_marqueeOrigin = toContent(event->position().toPoint());
     m_rubberBand->setGeometry(QRect(event->position().toPoint(), QSize()));
+    m_rubberBand->setAccessibleName(L::string(QStringLiteral("explorer.list.marquee")));
     m_rubberBand->show();
     adoptSelectionAfterTracking();
 }

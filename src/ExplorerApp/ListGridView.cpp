@@ -31,9 +31,7 @@ constexpr double kInset = 8;
 ListGridView::ListGridView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("explorer.list.grid"));
-    setAccessibleName(QStringLiteral("explorer.list.grid"));
     viewport()->setObjectName(QStringLiteral("explorer.list.grid.items"));
-    viewport()->setAccessibleName(QStringLiteral("explorer.list.grid.items"));
     // The grid takes the keyboard as the table does, by click and by Tab.
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -47,7 +45,6 @@ ListGridView::ListGridView(QWidget* parent) : QAbstractScrollArea(parent)
     m_listLayout.sectionInset = QMarginsF(kInset, kInset, kInset, kInset);
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, viewport());
     m_rubberBand->setObjectName(QStringLiteral("explorer.list.grid.marquee"));
-    m_rubberBand->setAccessibleName(QStringLiteral("explorer.list.grid.marquee"));
     m_rubberBand->hide();
 }
 

@@ -346,7 +346,6 @@ bool ListTableView::hitsRowCheckbox(const QPoint& viewportPosition, int* row) co
 MarqueeOverlay::MarqueeOverlay(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("explorer.list.marquee"));
-    setAccessibleName(QStringLiteral("explorer.list.marquee"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -367,7 +366,6 @@ void MarqueeOverlay::paintEvent(QPaintEvent* event)
 ListHeaderView::ListHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("explorer.list.header"));
-    setAccessibleName(QStringLiteral("explorer.list.header"));
     setSectionsClickable(true);
     setSectionsMovable(true);
     setSortIndicatorShown(true);

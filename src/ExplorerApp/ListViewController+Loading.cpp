@@ -355,10 +355,21 @@ std::optional<qsizetype> ListViewController::entryIndex(const QString& path) con
     return m_index.find(path);
 }
 
+void ListViewController::nameForAssistiveTools()
+{
+    // The table and the icon grid are the same list shown two ways: one name for both.
+    const QString list = L::string(QStringLiteral("explorer.list.accessibleName"));
+    setAccessibleName(list);
+    m_table->setAccessibleName(list);
+    m_grid->setAccessibleName(list);
+    m_grid->viewport()->setAccessibleName(list);
+    m_header->setAccessibleName(L::string(QStringLiteral("explorer.list.columns")));
+}
+
 void ListViewController::applyLanguage()
 {
     m_kindTextCache.clear();
-    m_table->setAccessibleName(L::string(QStringLiteral("explorer.list.accessibleName")));
+    nameForAssistiveTools();
     m_model->setLocale(listLocale());
     describeListing();
     m_grid->setLocale(listLocale());

@@ -229,6 +229,7 @@ void ListViewController::showMarqueeOverlay(const QRect& contentRect)
 {
     if (!m_marqueeOverlay) {
         m_marqueeOverlay = new MarqueeOverlay(m_table->viewport());
+        m_marqueeOverlay->setAccessibleName(L::string(QStringLiteral("explorer.list.marquee")));
         m_marqueeOverlay->show();
     }
     m_marqueeOverlay->setGeometry(QRect(m_table->viewportPoint(contentRect.topLeft()), contentRect.size()));

@@ -63,7 +63,6 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("explorer.list"));
-    setAccessibleName(QStringLiteral("explorer.list"));
 
     if (!m_services.thumbnails) {
         m_ownThumbnails = std::make_unique<explorer::ThumbnailStore>(std::make_shared<explorer::QuickLookThumbnails>(),
@@ -87,7 +86,6 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     m_table = new ListTableView(this);
     m_table->setHandler(this);
     m_table->setObjectName(QStringLiteral("explorer.list.table"));
-    m_table->setAccessibleName(L::string(QStringLiteral("explorer.list.accessibleName")));
     m_header = new ListHeaderView(m_table);
     m_table->setHeader(m_header);
     m_table->setModel(m_model);
@@ -144,6 +142,7 @@ ListViewController::ListViewController(Services services, QWidget* parent)
     layout->addWidget(m_grid, 0, 0);
     layout->addWidget(messageBox, 0, 0, Qt::AlignCenter);
 
+    nameForAssistiveTools();
     installColumns(explorer::ColumnLayout::defaultLayout());
     updateSortIndicator();
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

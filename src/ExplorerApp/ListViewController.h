@@ -294,6 +294,7 @@ private:
     /// The notice's words are also what assistive tools read for it.
     void setMessageText(const QString& text);
     void setSettingsButtonText();
+    void nameForAssistiveTools();
     QHash<QString, QString> kindTexts();
     void tableSortDidChange(explorer::ListingSortOrder sort);
     void headerSectionClicked(int section);

@@ -45,8 +45,9 @@ TEST_F(ExplorerLinkJourney, doubleClickingALinkToAFolderOpensTheFolderInTheListA
         window, [](const Accessible& a) { return a.name() == L::text("explorer.menu.viewLargeIcons"); });
     ASSERT_FALSE(icons.isNull()) << journey.describe();
     journey.display().click(icons.center());
+    // The grid takes the list's name; the table, which has it too, is hidden now.
     const Accessible grid = journey.waitFor(window, [](const Accessible& a) {
-        return a.name() == u"explorer.list.grid.items" && a.has(qv::test::AccessibleState::showing);
+        return a.name() == L::text("explorer.list.accessibleName") && a.has(qv::test::AccessibleState::showing);
     });
     ASSERT_FALSE(grid.isNull()) << journey.describe();
     journey.display().doubleClick(grid.extents().topLeft() + QPoint(8 + 64, 8 + 52));
