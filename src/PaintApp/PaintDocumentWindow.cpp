@@ -9,8 +9,8 @@ namespace qv::paintapp {
 PaintDocumentWindow::PaintDocumentWindow(std::function<bool()> shouldClose, QWidget* parent)
     : QMainWindow(parent), m_shouldClose(std::move(shouldClose))
 {
+    // Its accessible name is its title, the document's name.
     setObjectName(QStringLiteral("paint.window"));
-    setAccessibleName(QStringLiteral("Paint"));
 }
 
 void PaintDocumentWindow::closeEvent(QCloseEvent* event)

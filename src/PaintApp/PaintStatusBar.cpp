@@ -62,7 +62,6 @@ QFrame* separator(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setObjectName(QStringLiteral("paint.status.separator"));
-    line->setAccessibleName(QStringLiteral("Separator"));
     line->setFrameShape(QFrame::VLine);
     line->setFixedSize(1, 14);
     return line;
@@ -109,7 +108,6 @@ PaintStatusBar::PaintStatusBar(QWidget* parent)
 
     auto* space = new QWidget(this);
     space->setObjectName(QStringLiteral("paint.status.space"));
-    space->setAccessibleName(QStringLiteral("Space"));
     QSizePolicy flexible(QSizePolicy::Expanding, QSizePolicy::Preferred);
     flexible.setHorizontalStretch(1);
     space->setSizePolicy(flexible);

@@ -5,18 +5,18 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "QuorvelleCore/Foundation/L.h"
+
 namespace qv::paintapp {
 
 ProgressSheet::ProgressSheet(QWidget* window) : QWidget(window), m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("paint.progressSheet"));
-    setAccessibleName(QStringLiteral("Progress"));
     setAutoFillBackground(true);
     m_label->setObjectName(QStringLiteral("paint.progressSheet.label"));
-    m_label->setAccessibleName(QStringLiteral("Progress"));
     auto* bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("paint.progressSheet.indicator"));
-    bar->setAccessibleName(QStringLiteral("Progress indicator"));
+    bar->setAccessibleName(L::string(QStringLiteral("paint.progress.indicator")));
     bar->setRange(0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
@@ -31,6 +31,9 @@ ProgressSheet::ProgressSheet(QWidget* window) : QWidget(window), m_label(new QLa
 void ProgressSheet::setText(const QString& text)
 {
     m_label->setText(text);
+    // What the sheet waits for is what assistive tools read for it.
+    m_label->setAccessibleName(text);
+    setAccessibleName(text);
 }
 
 QString ProgressSheet::text() const

@@ -13,6 +13,7 @@
 
 #include "Common/DisplayTools.h"
 #include "DockPreview/DockPreviewPanel.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 #include "WindowKit/CoordinateSpace.h"
 
@@ -73,6 +74,8 @@ TEST_F(DockPreviewPanelDisplayTest, ShowsAnOverrideRedirectWindowAtTheFrameWitho
     EXPECT_EQ(windowInfo(window, QStringLiteral("Height")), QString::number(expected.height()));
     EXPECT_EQ(windowInfo(window, QStringLiteral("Map State")), QStringLiteral("IsViewable"));
     EXPECT_EQ(panel.frameOnScreen(), frame);
+    // Read aloud by its words, not an identifier.
+    EXPECT_EQ(panel.accessibleName(), L::string(QStringLiteral("dock.panel.title")));
     EXPECT_EQ(rootProperty("_NET_ACTIVE_WINDOW"), activeBefore);
     EXPECT_EQ(QApplication::activeWindow(), &active);
 

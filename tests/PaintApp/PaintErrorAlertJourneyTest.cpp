@@ -74,7 +74,7 @@ TEST_P(PaintErrorAlertJourney, theAlertIsDrawnAnsweredWithReturnAndTheWindowGoes
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, c.route == Route::launch ? QStringList{subject} : QStringList{}))
         << journey.problem().toStdString();
     const Accessible window = journey.waitFor(
-        journey.application(), [](const Accessible& a) { return a.role() == u"frame" && a.name() == u"Paint"; });
+        journey.application(), [](const Accessible& a) { return a.role() == u"frame"; });
     ASSERT_FALSE(window.isNull()) << journey.describe();
     if (c.route != Route::launch)
         ASSERT_TRUE(journey.waitFor([&] { return window.has(AccessibleState::active); })) << journey.describe();
