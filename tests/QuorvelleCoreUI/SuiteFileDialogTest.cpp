@@ -181,6 +181,8 @@ TEST(SuiteFileDialogTest, AnOpenDialogFollowsALanguageChange)
         L::setPreferredLanguage(change.to);
         L::applyLocale();
         EXPECT_TRUE(shows(change.to));
+        // The caller's texts come after Qt's own, queued behind the change: the list may show the new language first.
+        EXPECT_TRUE(qv::test::waitUntil([&] { return told >= 2; }));
         EXPECT_EQ(told, 2) << "the caller's texts were not told of the change once";
         EXPECT_EQ(dialog.accessibleName(), L::string(QStringLiteral("notes.menu.open"), change.to));
         EXPECT_NE(model->headerData(2, Qt::Horizontal).toString(), fromTitle);
