@@ -16,6 +16,7 @@
 #include "Agent/SatelliteRelauncher.h"
 #include "AgentFixture.h"
 #include "Common/LogCapture.h"
+#include "Common/OwnSystemFolder.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/BundleFixture.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -52,6 +53,9 @@ protected:
             GTEST_SKIP() << "runs inside scripts/test-session";
         QString problem;
         ASSERT_TRUE(startPrivateSessionBus(&problem)) << problem.toStdString();
+        // qvctl looks for the applications in the system's folder too: one the machine has installed would be
+        // relaunched instead of the test's.
+        ASSERT_TRUE(test::useOwnSystemFolder(systemFolder, &problem)) << problem.toStdString();
         locations = locationsIn(dir.path());
         for (const SatelliteDescriptor* d : {&SatelliteDescriptor::notes(), &SatelliteDescriptor::paint()})
             copyTestBundle(d->embeddedName, locations.userPath(*d), d->bundleID, QStringLiteral("1.0"));
@@ -130,6 +134,7 @@ protected:
         return e;
     }
 
+    QTemporaryDir systemFolder;
     QTemporaryDir dir;
     SatelliteLocations locations;
     std::vector<std::unique_ptr<QProcess>> started;
