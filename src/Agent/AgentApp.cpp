@@ -14,6 +14,7 @@
 
 #include "Agent/AgentImages.h"
 #include "Agent/AppDelegate.h"
+#include "Agent/StartPages.h"
 #include "ImageFormats/ImageFormatSupport.h"
 #include "PaintCore/ImageEncoders.h"
 #include "Platform/TerminationSignals.h"
@@ -134,8 +135,12 @@ int AgentApp::main(int argc, char** argv, const QList<BuiltInModule>& modules)
         QTimer::singleShot(0, &delegate, [&delegate] {
             delegate.applicationDidFinishLaunching();
             // The start's passing allocations (module construction, the first window listing, parsed tables) leave
-            // free pages all through the heap; the agent then idles for hours, so they go back to the system once.
-            QTimer::singleShot(kStartSettles, [] { ::malloc_trim(0); });
+            // free pages all through the heap, and its code pages from all through the program stay mapped; the agent
+            // then idles for hours, so both go back to the system once.
+            QTimer::singleShot(kStartSettles, [] {
+                ::malloc_trim(0);
+                (void)StartPages::release();
+            });
         });
         status = QApplication::exec();
     }

@@ -137,7 +137,7 @@ void AppDelegate::onboardingFinished(const OnboardingStatuses& answers)
     if (auto stored = storePreferences([](RerurPreferences&) {}); !stored)
         qCCritical(lcShell).noquote()
             << QStringLiteral("as preferências não foram gravadas ao concluir o onboarding: %1").arg(stored.error());
-    m_coordinator->startEnabled();
+    startModules();
     refreshStatusItem();
     // Deleted later: this may run from the window's own signal.
     if (m_onboarding) {

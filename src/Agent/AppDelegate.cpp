@@ -42,6 +42,7 @@
 #include "QuorvelleUI/ModuleServices.h"
 #include "QuorvelleUI/ScreenLockObserver.h"
 #include "WindowKit/GroupProviderRegistry.h"
+#include "WindowKit/TimerDelayScheduler.h"
 #include "WindowKit/WindowEvent.h"
 #include "WindowKit/WindowEventHub.h"
 #include "WindowKit/WindowObserving.h"
@@ -179,14 +180,37 @@ void AppDelegate::applicationDidFinishLaunching()
                    static_cast<const windowkit::windowevent::Variant&>(event));
     });
 
-    const auto reload = [self = QPointer(this)] {
+    m_sharedDomainScheduler = m_services.sharedDomainScheduler ? m_services.sharedDomainScheduler
+                                                               : std::make_shared<windowkit::TimerDelayScheduler>();
+    m_sharedDomain = std::make_unique<SharedDomainFollower>(SharedDomainFollower::Environment{
+        .storedEnabled =
+            [settings = m_settings.get()] {
+                return settings->load(RerurPreferences::key, RerurPreferences{}).enabledModuleIDs;
+            },
+        .modules =
+            [registry = m_registry.get()] {
+                QList<SharedDomainFollower::ModuleState> modules;
+                for (const auto& module : registry->all())
+                    modules.append({module->id(), module->isRunning()});
+                return modules;
+            },
+        .switchModule = [this](bool enabled, const QString& moduleID) { setModuleEnabled(enabled, moduleID); },
+        .reload = [this] { reloadPreferences(); },
+        .scheduler = m_sharedDomainScheduler.get(),
+    });
+    m_preferencesObserver = m_settings->observe(RerurPreferences::key, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->reloadPreferences();
+        self->m_sharedDomain->storedHere();
+    });
+    // Another program of the suite (a document application's preferences, qvctl) may store the record too: the
+    // modules it switched are switched as the user switches them here, then the record is read back. The agent's own
+    // writes come back here as well and end there.
+    m_sharedDomainObserver = m_settings->observeSharedDomain([self = QPointer(this)] {
         if (self)
-            self->reloadPreferences();
-    };
-    m_preferencesObserver = m_settings->observe(RerurPreferences::key, reload);
-    // Another program of the suite (a document application's preferences, qvctl) may store the record too. The
-    // reload only reads, so the agent's own writes, which come back here as well, end with it.
-    m_sharedDomainObserver = m_settings->observeSharedDomain(reload);
+            self->m_sharedDomain->domainChanged();
+    });
     listenForPreferencesRequests();
     // Only now can this process answer what its name promises: the key is new and requests are heard.
     if (!claimIdentity())
@@ -209,7 +233,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (isFirstRun())
         showOnboarding(allOnboardingItems(), false);
     else
-        m_coordinator->startEnabled();
+        startModules();
     qCInfo(lcShell).noquote() << QStringLiteral("agente iniciado");
 }
 
@@ -322,8 +346,17 @@ void AppDelegate::terminate()
     Q_EMIT terminated();
 }
 
+void AppDelegate::startModules()
+{
+    m_coordinator->startEnabled();
+    m_sharedDomain->followModules();
+}
+
 void AppDelegate::stopForTermination()
 {
+    // A module stopped here stays in the stored set: no later look may start it again.
+    if (m_sharedDomain)
+        m_sharedDomain->stop();
     m_coordinator->stopAll();
     m_registryFeeder->stop();
     if (const auto restored = m_systemSettings->restoreAll(); !restored) {

@@ -13,6 +13,7 @@
 #include "Agent/OnboardingModel.h"
 #include "Agent/PreferencesSection.h"
 #include "Agent/SatelliteRelauncher.h"
+#include "Agent/SharedDomainFollower.h"
 #include "Agent/UpdateController.h"
 #include "Agent/WindowPresenter.h"
 #include "QuorvelleCore/Bus/SignedChannel.h"
@@ -132,6 +133,8 @@ public:
         WallNow wallNow;
         std::chrono::milliseconds shareableRefreshDelay = windowkit::WindowRegistryFeeder::defaultShareableRefreshDelay;
         std::chrono::milliseconds frameRefreshDelay = windowkit::WindowRegistryFeeder::defaultFrameRefreshDelay;
+        /// Paces the looks at what other programs store in the shared domain; none: the main loop's timers.
+        std::shared_ptr<windowkit::DelayScheduler> sharedDomainScheduler;
 
         /// The production services over `windowLayer` (the X11 one, made by the entry point) and the given
         /// modules.
@@ -240,6 +243,8 @@ private:
     /// Writes the language into each document application's domain, which it reads at its next start.
     void carryLanguageToSatellites(const std::optional<QString>& language);
     bool isFirstRun() const;
+    /// Starts the enabled modules; from then on, modules other programs switch are switched here too.
+    void startModules();
     void stopForTermination();
     /// False when another agent owns the name.
     bool claimIdentity();
@@ -284,6 +289,8 @@ private:
     bool m_toldNoTrayHost = false;
     std::unique_ptr<ApplicationIdentity> m_identity;
     qv::Subscription m_preferenceRequests;
+    std::shared_ptr<windowkit::DelayScheduler> m_sharedDomainScheduler;
+    std::unique_ptr<SharedDomainFollower> m_sharedDomain;
     qv::Subscription m_preferencesObserver;
     qv::Subscription m_sharedDomainObserver;
     qv::Subscription m_cacheInvalidation;

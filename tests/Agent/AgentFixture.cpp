@@ -162,6 +162,7 @@ agent::AppDelegate& AgentFixture::build(QList<agent::BuiltInModule> modules)
         return env;
     };
     s.runsFromInstalledLocation = [this] { return installed; };
+    s.sharedDomainScheduler = sharedDomainScheduler;
     s.steadyNow = [] { return SteadyClock::time_point{}; };
     s.wallNow = [] { return WallClock::time_point{}; };
     m_delegate = std::make_unique<agent::AppDelegate>(std::move(s));

@@ -183,6 +183,8 @@ public:
         updates;
     /// Whether the agent counts as installed, for its notices.
     bool installed = false;
+    /// Paces the looks at other programs' changes of the shared domain; none: the main loop's timers.
+    std::shared_ptr<windowkit::DelayScheduler> sharedDomainScheduler;
 
 private:
     std::unique_ptr<SettingsStore> m_writer;
