@@ -35,7 +35,7 @@ struct Escape {
 };
 }  // namespace tapevent
 
-using TapEvent = std::variant<tapevent::Hotkey, tapevent::ExcessiveTimeouts, tapevent::ModifierRelease, tapevent::Escape,
-                              tapevent::HeldElsewhere>;
+using TapEvent = std::variant<tapevent::Hotkey, tapevent::ExcessiveTimeouts, tapevent::ModifierRelease,
+                              tapevent::Escape, tapevent::HeldElsewhere>;
 
 }  // namespace qv::switcher

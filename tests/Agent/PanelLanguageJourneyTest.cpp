@@ -97,9 +97,11 @@ protected:
     void expectRegionsNamedIn(const Accessible& window, const QString& language)
     {
         EXPECT_FALSE(journey->waitFor(window, QStringLiteral("filler"), text("prefs.sidebar", language)).isNull())
-            << language.toStdString() << '\n' << journey->describe();
+            << language.toStdString() << '\n'
+            << journey->describe();
         EXPECT_FALSE(journey->waitFor(window, QStringLiteral("layered pane"), text("prefs.detail", language)).isNull())
-            << language.toStdString() << '\n' << journey->describe();
+            << language.toStdString() << '\n'
+            << journey->describe();
     }
 
     qv::test::OtherProgramWindows windows{TESTWIN_PATH};

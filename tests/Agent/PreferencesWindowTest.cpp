@@ -267,9 +267,12 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
         const struct {
             const char* objectName;
             const char* key;
-        } regions[] = {{"prefs.sidebar", "prefs.sidebar"},       {"prefs.sidebar.header", "app.name"},
-                       {"prefs.sidebar.icon", "prefs.sidebar.icon"}, {"prefs.detail", "prefs.detail"},
-                       {"prefs.detail.general", "prefs.general.title"}, {"prefs.splitter", "prefs.splitter"}};
+        } regions[] = {{"prefs.sidebar", "prefs.sidebar"},
+                       {"prefs.sidebar.header", "app.name"},
+                       {"prefs.sidebar.icon", "prefs.sidebar.icon"},
+                       {"prefs.detail", "prefs.detail"},
+                       {"prefs.detail.general", "prefs.general.title"},
+                       {"prefs.splitter", "prefs.splitter"}};
         for (const auto& region : regions) {
             SCOPED_TRACE(region.objectName);
             const QWidget* widget = child(QString::fromLatin1(region.objectName));

@@ -313,7 +313,6 @@ TEST(SnapPreviewPanel, ShowsMovesAndHidesOnADegenerateFrame)
     EXPECT_FALSE(preview.isVisible());
 }
 
-
 // The snap preview, and a bare overlay panel, are read by human names that follow the suite's language; a panel
 // that names itself (the layout panel) keeps its own name through the change.
 TEST(SnapPreviewPanel, IsNamedInTheSuitesLanguageAsIsABareOverlayPanel)

@@ -214,7 +214,6 @@ TEST_F(ResizeOverlayTest, DragKeepsTheGrabOffsetAndShowsTheResizeCursor)
     }
 }
 
-
 // The divider panel and its strip are read by human names in the suite's language, and again in the other one after a
 // language change, since the overlay lives as long as its group; their object names stay the identifiers.
 TEST(ResizeOverlayNames, ThePanelAndItsStripAreNamedInTheSuitesLanguage)

@@ -319,7 +319,6 @@ TEST_F(SnapAssistPanelTest, IconsComeFromTheLookupOncePerDesktopIdAndNeverWithou
     EXPECT_TRUE(g->cells()[3].appIcon.isNull());
 }
 
-
 // The assist, its dimmer, its grids and their titles are read by human names in the suite's language: the panel
 // and the dimmer follow a change of language, and the grids and titles, made at every show, speak the language of
 // that show. Object names stay the identifiers.
@@ -348,7 +347,8 @@ TEST_F(SnapAssistPanelTest, EveryPartIsNamedInTheSuitesLanguage)
         }
         // No part is read by an identifier.
         for (const QWidget* part : m_panel->findChildren<QWidget*>())
-            EXPECT_FALSE(part->accessibleName().startsWith(QStringLiteral("snap."))) << part->objectName().toStdString();
+            EXPECT_FALSE(part->accessibleName().startsWith(QStringLiteral("snap.")))
+                << part->objectName().toStdString();
         m_panel->hideAssist();
     }
 }

@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include "Common/LogCapture.h"
@@ -195,8 +195,8 @@ TEST_F(SwitcherModuleTest, APaneTellsWhichShortcutsAnotherProgramKeeps)
     const SwitcherBinding applications = applicationsBinding();
     control->heldElsewhere({windows, applications});
     drainEvents();
-    const QString english = line(windows, QStringLiteral("en")) + QLatin1Char('\n')
-                            + line(applications, QStringLiteral("en"));
+    const QString english =
+        line(windows, QStringLiteral("en")) + QLatin1Char('\n') + line(applications, QStringLiteral("en"));
     L::setPreferredLanguage(QStringLiteral("en"));
     std::unique_ptr<SwitcherPane> again(
         static_cast<SwitcherPane*>(m_module->makePreferencesPane(ModulePaneContext{}, nullptr)));
@@ -211,8 +211,8 @@ TEST_F(SwitcherModuleTest, APaneTellsWhichShortcutsAnotherProgramKeeps)
     L::setPreferredLanguage(QStringLiteral("pt-BR"));
     std::unique_ptr<SwitcherPane> portuguese(
         static_cast<SwitcherPane*>(m_module->makePreferencesPane(ModulePaneContext{}, nullptr)));
-    const QString brazilian = line(windows, QStringLiteral("pt-BR")) + QLatin1Char('\n')
-                              + line(applications, QStringLiteral("pt-BR"));
+    const QString brazilian =
+        line(windows, QStringLiteral("pt-BR")) + QLatin1Char('\n') + line(applications, QStringLiteral("pt-BR"));
     EXPECT_NE(brazilian, english);
     EXPECT_EQ(noticeOf(*portuguese)->text(), brazilian);
 
