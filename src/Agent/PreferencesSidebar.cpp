@@ -59,7 +59,6 @@ PreferencesSidebar::PreferencesSidebar(AppDelegate& app, PreferencesSelection& s
     : QWidget(parent), m_app(app), m_selection(selection)
 {
     setObjectName(QStringLiteral("prefs.sidebar"));
-    setAccessibleName(objectName());
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     build();
@@ -86,13 +85,13 @@ void PreferencesSidebar::build()
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("prefs.sidebar.header"));
-    header->setAccessibleName(header->objectName());
+    m_header = header;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 12, 12, 10);
     headerLayout->setSpacing(10);
     auto* icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("prefs.sidebar.icon"));
-    icon->setAccessibleName(icon->objectName());
+    m_icon = icon;
     icon->setPixmap(AgentImages::applicationIcon().pixmap(32, 32));
     icon->setFixedSize(32, 32);
     headerLayout->addWidget(icon);
@@ -175,6 +174,9 @@ QToolButton* PreferencesSidebar::row(const PreferencesSection& section) const
 
 void PreferencesSidebar::retitle()
 {
+    setAccessibleName(L::string(QStringLiteral("prefs.sidebar")));
+    m_header->setAccessibleName(L::string(QStringLiteral("app.name")));
+    m_icon->setAccessibleName(L::string(QStringLiteral("prefs.sidebar.icon")));
     m_name->setText(L::string(QStringLiteral("app.name")));
     const BundleVersion version = BundleVersion::current();
     m_version->setText(L::string(QStringLiteral("prefs.about.version")).arg(version.version));

@@ -76,6 +76,8 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QList<Row> m_rows;
     QList<PreferencesGroupHeader*> m_groups;
+    QWidget* m_header = nullptr;
+    QLabel* m_icon = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_version = nullptr;
     QLabel* m_build = nullptr;

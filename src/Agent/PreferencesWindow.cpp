@@ -55,6 +55,35 @@ QString detailName(const PreferencesSection& section)
 
 }  // namespace
 
+QString PreferencesWindow::sectionTitle(const PreferencesSection& section) const
+{
+    switch (section.kind) {
+    case PreferencesSection::Kind::general:
+        return L::string(QStringLiteral("prefs.general.title"));
+    case PreferencesSection::Kind::module:
+        return m_app.displayName(section.moduleID);
+    case PreferencesSection::Kind::shortcuts:
+        return L::string(QStringLiteral("prefs.shortcuts.title"));
+    case PreferencesSection::Kind::updates:
+        return L::string(QStringLiteral("prefs.updates.title"));
+    case PreferencesSection::Kind::about:
+        return L::string(QStringLiteral("prefs.about.title"));
+    }
+    return {};
+}
+
+void PreferencesWindow::nameRegions()
+{
+    if (m_splitter)
+        m_splitter->setAccessibleName(L::string(QStringLiteral("prefs.splitter")));
+    if (!m_detail)
+        return;
+    m_detail->setAccessibleName(L::string(QStringLiteral("prefs.detail")));
+    // The page is read by the title of the section it shows, as its row in the sidebar is.
+    if (QWidget* page = m_detail->currentWidget())
+        page->setAccessibleName(sectionTitle(m_selection.section()));
+}
+
 /// The top-level window: closing hides it and tells the process.
 class PreferencesWindow::Frame final : public QWidget {
 public:
@@ -92,13 +121,12 @@ void PreferencesWindow::build()
     auto* layout = new QHBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Qt::Horizontal, m_window.get());
+    m_splitter = splitter;
     splitter->setObjectName(QStringLiteral("prefs.splitter"));
-    splitter->setAccessibleName(splitter->objectName());
     splitter->setChildrenCollapsible(false);
     m_sidebar = new PreferencesSidebar(m_app, m_selection, splitter);
     m_detail = new QStackedWidget(splitter);
     m_detail->setObjectName(QStringLiteral("prefs.detail"));
-    m_detail->setAccessibleName(QStringLiteral("prefs.detail"));
     splitter->addWidget(m_sidebar);
     splitter->addWidget(m_detail);
     splitter->setStretchFactor(1, 1);
@@ -161,7 +189,6 @@ void PreferencesWindow::showSection()
     const PreferencesSection& section = m_selection.section();
     auto* page = new QWidget(m_detail);
     page->setObjectName(detailName(section));
-    page->setAccessibleName(page->objectName());
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -190,6 +217,7 @@ void PreferencesWindow::showSection()
     }
     m_detail->addWidget(page);
     m_detail->setCurrentWidget(page);
+    nameRegions();
 }
 
 void PreferencesWindow::languageChanged()
@@ -202,6 +230,7 @@ void PreferencesWindow::languageChanged()
     // A module's pane is made anew in the new language; the suite's own panes follow by themselves.
     if (m_selection.section().kind == PreferencesSection::Kind::module)
         showSection();
+    nameRegions();
 }
 
 void PreferencesWindow::keepSelectionValid()

@@ -6,6 +6,7 @@
 
 #include "Agent/PreferencesSection.h"
 
+class QSplitter;
 class QStackedWidget;
 class QWidget;
 
@@ -39,10 +40,14 @@ private:
     void showSection();
     void keepSelectionValid();
     void languageChanged();
+    /// The sidebar's and detail column's names in the suite's language; the page by its section's title.
+    void nameRegions();
+    QString sectionTitle(const PreferencesSection& section) const;
 
     AppDelegate& m_app;
     PreferencesSelection m_selection;
     std::unique_ptr<Frame> m_window;
+    QSplitter* m_splitter = nullptr;
     PreferencesSidebar* m_sidebar = nullptr;
     QStackedWidget* m_detail = nullptr;
 };

@@ -12,6 +12,7 @@
 
 #include "PlatformX11/XcbConnection.h"
 #include "QuorvelleUI/OverlayPlacement.h"
+#include "QuorvelleUI/SpokenName.h"
 
 namespace qv::ui {
 
@@ -65,7 +66,8 @@ void skipTaskbarAndPager(WId window)
 OverlayPanel::OverlayPanel(int level) : m_level(level)
 {
     setObjectName(QStringLiteral("overlayPanel"));
-    setAccessibleName(QStringLiteral("overlayPanel"));
+    // A panel that names itself replaces this.
+    nameInSuiteLanguage(*this, QStringLiteral("overlay.panel"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     applyConfiguration();

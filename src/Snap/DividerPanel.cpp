@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PlatformX11/CompositorWatch.h"
+#include "QuorvelleUI/SpokenName.h"
 #include "Snap/DividerStrip.h"
 #include "WindowKitX11/X11InputStrip.h"
 
@@ -44,7 +45,7 @@ DividerPanel::Presentation DividerPanel::presentationForDisplay()
 DividerPanel::DividerPanel(bool ordersFront) : OverlayPanel(OverlayPanel::floatingLevel), m_ordersFront(ordersFront)
 {
     setObjectName(QStringLiteral("dividerPanel"));
-    setAccessibleName(QStringLiteral("dividerPanel"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("snap.divider.panel"));
     setAttribute(Qt::WA_NoSystemBackground);
     platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     setPresentation(presentationForDisplay());

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "QuorvelleUI/SpokenName.h"
+
 namespace qv::snap {
 
 QColor DividerStrip::fill()
@@ -19,7 +21,7 @@ DividerStrip::DividerStrip(const Divider& divider, const QRectF& groupRect, QWid
     : OverlayInteractiveView(parent)
 {
     setObjectName(QStringLiteral("dividerStrip"));
-    setAccessibleName(QStringLiteral("dividerStrip"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("snap.divider.strip"));
     setAttribute(Qt::WA_TranslucentBackground);
     setDivider(divider, groupRect);
 }

@@ -17,6 +17,7 @@
 #include "PlatformX11/CompositorWatch.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Snap/OwnPresses.h"
@@ -72,8 +73,8 @@ class AssistBackdropView final : public QWidget {
 public:
     explicit AssistBackdropView(QWidget* parent) : QWidget(parent)
     {
+        // Drawing only: a screen reader passes over it.
         setObjectName(QStringLiteral("snap.assist.backdrop"));
-        setAccessibleName(QStringLiteral("snap.assist.backdrop"));
     }
 
     void setContent(QList<QRectF> cards, QList<QRectF> plates, bool translucent)
@@ -123,7 +124,6 @@ public:
     explicit PlateBorder(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("snap.assist.plate"));
-        setAccessibleName(QStringLiteral("snap.assist.plate"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -147,7 +147,7 @@ public:
     AssistDimPanel() : OverlayPanel(floatingLevel)
     {
         setObjectName(QStringLiteral("snap.assist.dimmer"));
-        setAccessibleName(QStringLiteral("snap.assist.dimmer"));
+        ui::nameInSuiteLanguage(*this, QStringLiteral("snap.assist.dimmer"));
         setWindowFlag(Qt::WindowTransparentForInput);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -172,7 +172,7 @@ SnapAssistPanel::SnapAssistPanel(windowkit::ThumbnailImageProviding& thumbnails,
       m_icons(std::move(icons)), m_clock(std::move(clock)), m_dim(std::make_unique<AssistDimPanel>())
 {
     setObjectName(QStringLiteral("snap.assist"));
-    setAccessibleName(QStringLiteral("snap.assist"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("snap.assist"));
     // Made before the first press it is asked about.
     OwnPresses::shared();
     platform::CompositingSensing& watch = platform::CompositorWatch::shared();
@@ -265,7 +265,6 @@ void SnapAssistPanel::build(const QList<QRectF>& zones, const QSizeF& size)
 {
     auto* container = new QWidget;
     container->setObjectName(QStringLiteral("snap.assist.content"));
-    container->setAccessibleName(QStringLiteral("snap.assist.content"));
     container->setGeometry(0, 0, int(size.width()), int(size.height()));
     auto* backdrop = new AssistBackdropView(container);
     backdrop->setGeometry(container->rect());
@@ -276,12 +275,14 @@ void SnapAssistPanel::build(const QList<QRectF>& zones, const QSizeF& size)
     QList<QRectF> plates;
     const QList<ui::ThumbnailCell> cells = cellsWith({});
     const QString title = L::string(QStringLiteral("snap.assist.title"));
+    const QLocale locale = L::locale();
     for (qsizetype i = 0; i < zones.size(); ++i) {
         const QRectF zone = zones[i];
         auto* grid = new ui::WindowThumbnailGrid(container);
-        const QString name = QStringLiteral("snap.assist.grid.%1").arg(i);
-        grid->setObjectName(name);
-        grid->setAccessibleName(name);
+        grid->setObjectName(QStringLiteral("snap.assist.grid.%1").arg(i));
+        // Made at every show: the names are in the language of that moment.
+        grid->setAccessibleName(
+            L::string(QStringLiteral("snap.assist.grid")).arg(locale.toString(i + 1), locale.toString(zones.size())));
         grid->setCellSize(cellSize);
         grid->setMaxWidth(std::max(zone.width() - cardInset, cellSize.width()));
         // No hover actions: a button here would do nothing.
@@ -306,9 +307,8 @@ void SnapAssistPanel::build(const QList<QRectF>& zones, const QSizeF& size)
         border->setGeometry(grid->geometry());
 
         auto* label = new QLabel(title, container);
-        const QString labelName = QStringLiteral("snap.assist.title.%1").arg(i);
-        label->setObjectName(labelName);
-        label->setAccessibleName(labelName);
+        label->setObjectName(QStringLiteral("snap.assist.title.%1").arg(i));
+        label->setAccessibleName(title);
         QFont font = label->font();
         font.setPointSizeF(13);
         font.setWeight(QFont::DemiBold);

@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include "PlatformX11/CompositorWatch.h"
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "Snap/PanelStacking.h"
 #include "WindowKit/CoordinateSpace.h"
@@ -25,7 +26,7 @@ constexpr int kBorder = 2;
 SnapPreviewPanel::SnapPreviewPanel() : OverlayPanel(snapPreviewLevel)
 {
     setObjectName(QStringLiteral("snap.preview"));
-    setAccessibleName(QStringLiteral("snap.preview"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("snap.preview"));
     setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     platform::CompositingSensing& watch = platform::CompositorWatch::shared();

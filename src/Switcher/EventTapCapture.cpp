@@ -74,6 +74,8 @@ void EventTapCapture::receive(const TapEvent& event)
         Q_EMIT hotkeyPressed(hotkey->binding);
     } else if (const auto* timeouts = std::get_if<tapevent::ExcessiveTimeouts>(&event)) {
         Q_EMIT excessiveTimeouts(timeouts->count);
+    } else if (const auto* held = std::get_if<tapevent::HeldElsewhere>(&event)) {
+        Q_EMIT heldElsewhereChanged(held->bindings);
     } else if (std::holds_alternative<tapevent::ModifierRelease>(event)) {
         Q_EMIT modifierReleased();
     } else {

@@ -47,6 +47,11 @@ void FakeHotkeyCapture::simulateExcessiveTimeouts(qint64 count)
     Q_EMIT excessiveTimeouts(count);
 }
 
+void FakeHotkeyCapture::simulateHeldElsewhere(const QList<SwitcherBinding>& bindings)
+{
+    Q_EMIT heldElsewhereChanged(bindings);
+}
+
 }  // namespace qv::switcher
 
 #include "moc_FakeHotkeyCapture.cpp"

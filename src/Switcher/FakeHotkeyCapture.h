@@ -28,6 +28,8 @@ public:
     /// Ends the watch, then reports Escape.
     void simulateEscape();
     void simulateExcessiveTimeouts(qint64 count);
+    /// Reports the bindings another program keeps, as a refused grab does.
+    void simulateHeldElsewhere(const QList<SwitcherBinding>& bindings);
 
     /// The modifiers whose release the capture waits for; none outside a session.
     std::optional<ModifierCombo> watching() const { return m_watching; }

@@ -10,6 +10,7 @@ void HotkeyCapturing::disconnectReceivers()
     disconnect(this, &HotkeyCapturing::modifierReleased, nullptr, nullptr);
     disconnect(this, &HotkeyCapturing::escapePressed, nullptr, nullptr);
     disconnect(this, &HotkeyCapturing::excessiveTimeouts, nullptr, nullptr);
+    disconnect(this, &HotkeyCapturing::heldElsewhereChanged, nullptr, nullptr);
 }
 
 }  // namespace qv::switcher

@@ -22,8 +22,8 @@ public:
     virtual void endSession() = 0;
     /// Begins capturing these bindings, or replaces the bindings of a running capture.
     [[nodiscard]] virtual Expected<void, EventTapError> start(const QList<SwitcherBinding>& bindings) = 0;
-    /// Stops capturing and disconnects every receiver of the four signals, so an owner connects them again each
-    /// time it starts a stopped capture.
+    /// Stops capturing and disconnects every receiver of its signals, so an owner connects them again each time it
+    /// starts a stopped capture.
     virtual void stop() = 0;
 
 Q_SIGNALS:
@@ -32,9 +32,12 @@ Q_SIGNALS:
     void escapePressed();
     /// The system interrupted the capture too often.
     void excessiveTimeouts(qint64 count);
+    /// The bindings another program keeps for itself changed: they are tried again until they are free. Empty once
+    /// every binding is captured.
+    void heldElsewhereChanged(const QList<qv::switcher::SwitcherBinding>& bindings);
 
 protected:
-    /// Drops every connection to the four signals.
+    /// Drops every connection to its signals.
     void disconnectReceivers();
 };
 

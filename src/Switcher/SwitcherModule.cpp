@@ -57,8 +57,10 @@ double SwitcherModule::seconds() const
 
 SwitcherPaneModel* SwitcherModule::paneModelIfNeeded()
 {
-    if (!m_paneModel)
+    if (!m_paneModel) {
         m_paneModel = new SwitcherPaneModel(m_preferences, this, this);
+        m_paneModel->setHeldElsewhere(m_heldElsewhere);
+    }
     return m_paneModel;
 }
 
@@ -133,6 +135,7 @@ Expected<void, SuiteError> SwitcherModule::start()
     connect(m_capture.get(), &HotkeyCapturing::modifierReleased, this, &SwitcherModule::modifierReleased);
     connect(m_capture.get(), &HotkeyCapturing::escapePressed, this, &SwitcherModule::dismissByEscape);
     connect(m_capture.get(), &HotkeyCapturing::excessiveTimeouts, this, &SwitcherModule::keyboardDelayDetected);
+    connect(m_capture.get(), &HotkeyCapturing::heldElsewhereChanged, this, &SwitcherModule::setHeldElsewhere);
     const auto started = m_capture->start(bindings());
     if (!started) {
         undoStart(before);
@@ -145,6 +148,7 @@ Expected<void, SuiteError> SwitcherModule::start()
 void SwitcherModule::undoStart(const SwitcherSettings& before)
 {
     m_capture->stop();
+    setHeldElsewhere({});
     m_windowSubscription.cancel();
     m_screenLock.reset();
     m_isRunning = false;
@@ -161,6 +165,8 @@ void SwitcherModule::stop()
         return;
     m_isRunning = false;
     m_capture->stop();
+    // A stopped capture keeps nothing pending: nothing is left for the user to wait for.
+    setHeldElsewhere({});
     m_windowSubscription.cancel();
     m_screenLock.reset();
     m_panelTask.cancel();
@@ -204,6 +210,15 @@ void SwitcherModule::settingsDidChange()
     if (m_panel)
         m_panel->setCellSize(m_preferences.cellSize());
     refreshPanelIfOpen();
+}
+
+void SwitcherModule::setHeldElsewhere(const QList<SwitcherBinding>& bindings)
+{
+    if (bindings == m_heldElsewhere)
+        return;
+    m_heldElsewhere = bindings;
+    if (m_paneModel)
+        m_paneModel->setHeldElsewhere(m_heldElsewhere);
 }
 
 void SwitcherModule::keyboardDelayDetected()

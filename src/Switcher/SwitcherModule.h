@@ -121,6 +121,9 @@ public:
     const SwitcherSettings& preferences() const { return m_preferences; }
     /// The bindings the capture is given.
     QList<SwitcherBinding> bindings() const { return m_preferences.effectiveBindings(); }
+    /// The bindings another program keeps for itself while the module runs, which the capture tries again until
+    /// they are free; empty when stopped.
+    const QList<SwitcherBinding>& heldElsewhere() const { return m_heldElsewhere; }
 
 Q_SIGNALS:
     /// A panel was shown (its cells and selection are the panel's); for drivers and logs.
@@ -140,6 +143,7 @@ private:
 
     void settingsDidChange();
     void keyboardDelayDetected();
+    void setHeldElsewhere(const QList<SwitcherBinding>& bindings);
     void undoStart(const SwitcherSettings& before);
 
     void hotkeyPressed(const SwitcherBinding& binding);
@@ -192,6 +196,7 @@ private:
     ui::WindowCellFacts m_cellFacts;
     ui::TerminateGesture m_terminateGesture;
     SwitcherSettings m_preferences;
+    QList<SwitcherBinding> m_heldElsewhere;
     QPointer<SwitcherPaneModel> m_paneModel;
     Subscription m_settingsObserver;
     Subscription m_sharedDomainObserver;

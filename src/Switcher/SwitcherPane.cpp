@@ -244,6 +244,8 @@ SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& co
     QGroupBox* shortcuts =
         Controls::section(QStringLiteral("switcher.pane.shortcuts"), text("switcher.pane.shortcuts"), this);
     QFormLayout* shortcutsForm = Controls::formOf(*shortcuts);
+    m_heldElsewhere = Controls::errorLine(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), {}, shortcuts);
+    shortcutsForm->addRow(m_heldElsewhere);
     m_shortcutRows = new QWidget(shortcuts);
     m_shortcutRows->setObjectName(QStringLiteral("switcher.pane.shortcuts.rows"));
     m_shortcutRows->setAccessibleName(text("switcher.pane.shortcuts"));
@@ -269,7 +271,23 @@ SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& co
     layout->addStretch(1);
 
     connect(&model, &SwitcherPaneModel::settingsChanged, this, &SwitcherPane::render);
+    connect(&model, &SwitcherPaneModel::heldElsewhereChanged, this, &SwitcherPane::showHeldElsewhere);
     render();
+    showHeldElsewhere();
+}
+
+void SwitcherPane::showHeldElsewhere()
+{
+    if (!m_model)
+        return;
+    QStringList lines;
+    for (const SwitcherBinding& binding : m_model->heldElsewhere())
+        lines.append(text("switcher.pane.shortcuts.heldElsewhere")
+                         .arg(L::string(bindingLabelKey(binding)), binding.base.displayName()));
+    const QString notice = lines.join(QLatin1Char('\n'));
+    m_heldElsewhere->setText(notice);
+    m_heldElsewhere->setAccessibleName(notice);
+    m_heldElsewhere->setVisible(!lines.isEmpty());
 }
 
 void SwitcherPane::render()

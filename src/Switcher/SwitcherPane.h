@@ -63,7 +63,8 @@ private:
 };
 
 /// The switcher's page in the preferences window: the module switch, the listing switches, the thumbnail size,
-/// the hover actions and the shortcuts. Every control writes through the model and shows the stored record.
+/// the hover actions and the shortcuts. Every control writes through the model and shows the stored record. Above
+/// the shortcuts, a notice names each shortcut another program keeps for itself, for as long as it does.
 class SwitcherPane final : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +73,7 @@ public:
 private:
     void render();
     void rebuildShortcuts();
+    void showHeldElsewhere();
 
     QPointer<SwitcherPaneModel> m_model;
     QWidget* m_applicationsToggle = nullptr;
@@ -83,6 +85,7 @@ private:
     QWidget* m_shortcutRows = nullptr;
     QVBoxLayout* m_shortcutLayout = nullptr;
     QPushButton* m_restore = nullptr;
+    QLabel* m_heldElsewhere = nullptr;
     QList<SwitcherBinding> m_shownBindings;
 };
 

@@ -17,6 +17,14 @@ void SwitcherPaneModel::setSettings(const SwitcherSettings& settings)
     Q_EMIT settingsChanged();
 }
 
+void SwitcherPaneModel::setHeldElsewhere(const QList<SwitcherBinding>& bindings)
+{
+    if (bindings == m_heldElsewhere)
+        return;
+    m_heldElsewhere = bindings;
+    Q_EMIT heldElsewhereChanged();
+}
+
 void SwitcherPaneModel::update(const std::function<void(SwitcherSettings&)>& change)
 {
     SwitcherSettings next = m_settings;

@@ -24,6 +24,11 @@ public:
     /// Notifies only when the record differs.
     void setSettings(const SwitcherSettings& settings);
 
+    /// The shortcuts another program keeps for itself, which the switcher takes once they are free.
+    const QList<SwitcherBinding>& heldElsewhere() const { return m_heldElsewhere; }
+    /// Notifies only when the list differs.
+    void setHeldElsewhere(const QList<SwitcherBinding>& bindings);
+
     /// Saves a copy of the record with `change` applied.
     void update(const std::function<void(SwitcherSettings&)>& change);
     /// The recorder's verdict over all bindings, active or not; an accepted list that differs is saved.
@@ -32,9 +37,11 @@ public:
 
 Q_SIGNALS:
     void settingsChanged();
+    void heldElsewhereChanged();
 
 private:
     SwitcherSettings m_settings;
+    QList<SwitcherBinding> m_heldElsewhere;
     QPointer<SwitcherModule> m_module;
 };
 

@@ -112,6 +112,8 @@ struct TapCore::State final : TapSink {
             deliver(tapevent::ExcessiveTimeouts{*report});
     }
 
+    void heldElsewhere(const QList<SwitcherBinding>& held) override { deliver(tapevent::HeldElsewhere{held}); }
+
     QList<SwitcherBinding> currentBindings() const override
     {
         std::lock_guard locked(lock);

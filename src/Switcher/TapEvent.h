@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include <QList>
 #include <QtGlobal>
 
 #include "Switcher/SwitcherBinding.h"
@@ -21,6 +22,11 @@ struct ExcessiveTimeouts {
     qint64 count = 0;
     bool operator==(const ExcessiveTimeouts&) const = default;
 };
+/// The bindings another client keeps grabbed changed; empty once none is.
+struct HeldElsewhere {
+    QList<SwitcherBinding> bindings;
+    bool operator==(const HeldElsewhere&) const = default;
+};
 struct ModifierRelease {
     bool operator==(const ModifierRelease&) const = default;
 };
@@ -29,7 +35,7 @@ struct Escape {
 };
 }  // namespace tapevent
 
-using TapEvent =
-    std::variant<tapevent::Hotkey, tapevent::ExcessiveTimeouts, tapevent::ModifierRelease, tapevent::Escape>;
+using TapEvent = std::variant<tapevent::Hotkey, tapevent::ExcessiveTimeouts, tapevent::ModifierRelease,
+                              tapevent::Escape, tapevent::HeldElsewhere>;
 
 }  // namespace qv::switcher

@@ -22,6 +22,9 @@ public:
     /// The port was cut off and is capturing again; `now` is the modifier state read after it came back.
     /// `byTimeout` tells an interruption by the system from one by user input.
     virtual void reenabled(bool byTimeout, ModifierCombo now) = 0;
+    /// The bindings wanted now that another client keeps grabbed, each time that list changes; empty once the port
+    /// holds every one it can. Such a binding is tried again until it is free.
+    virtual void heldElsewhere(const QList<SwitcherBinding>& bindings) = 0;
     /// The bindings to consume, as they stand now.
     virtual QList<SwitcherBinding> currentBindings() const = 0;
     /// A session watches for its modifiers' release (and Escape).

@@ -260,6 +260,7 @@ private:
                 m_grabs.removeAt(i);
             }
         }
+        QList<SwitcherBinding> heldElsewhere;
         for (const auto& binding : wanted) {
             const bool held = std::any_of(m_grabs.cbegin(), m_grabs.cend(),
                                           [&](const BindingGrab& g) { return g.binding == binding; });
@@ -275,13 +276,24 @@ private:
                 if (xcb_connection_has_error(m_connection))
                     return;
                 logRefused(binding, *status);
+                heldElsewhere.append(binding);
                 continue;
             }
             logTaken(binding);
             m_grabs.append(std::move(g));
         }
         m_nextRetry = std::chrono::steady_clock::now() + std::chrono::milliseconds(grabRetryMs);
+        reportHeldElsewhere(heldElsewhere);
         syncEscape();
+    }
+
+    /// Told at the first sync whatever it is, so that the owner never keeps a list a port before this one left.
+    void reportHeldElsewhere(const QList<SwitcherBinding>& bindings)
+    {
+        if (m_reportedHeldElsewhere == bindings)
+            return;
+        m_reportedHeldElsewhere = bindings;
+        m_sink.heldElsewhere(bindings);
     }
 
     /// How long the loop may wait for the server before grabbing again what is pending; -1: nothing is.
@@ -478,6 +490,8 @@ private:
     QList<BindingGrab> m_grabs;
     /// Display texts already logged as refused, so each is logged once.
     QSet<QString> m_refused;
+    /// What the sink was last told another client keeps; none before the first sync.
+    std::optional<QList<SwitcherBinding>> m_reportedHeldElsewhere;
     /// When a binding not grabbed yet is tried again.
     std::chrono::steady_clock::time_point m_nextRetry;
 };

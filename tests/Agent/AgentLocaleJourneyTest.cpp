@@ -52,7 +52,7 @@ protected:
             return {};
         }
         const Accessible window = journey.waitForWindow(text("prefs.title"));
-        const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+        const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), text("prefs.sidebar"));
         const Accessible row = journey.waitFor(sidebar, QStringLiteral("check box"), text(nameKey));
         if (row.isNull() || !journey.waitFor([&] { return row.has(AccessibleState::sensitive); })) {
             ADD_FAILURE() << journey.describe();

@@ -1,7 +1,8 @@
 // The agent's window panels following a language chosen in its settings: the built agent with the window switcher and
 // snapping on, two windows of another program to switch between, a panel opened by its shortcut through XTest and
-// closed, the other language picked in the settings window, the panel opened again and everything it shows read
-// through the accessibility bus, in a session whose system locale speaks the language chosen.
+// closed, the other language picked in the settings window (whose sidebar and detail column are named in each
+// language in turn), the panel opened again and everything it shows read through the accessibility bus, in a session
+// whose system locale speaks the language chosen.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -80,13 +81,26 @@ protected:
         return window;
     }
 
-    /// The other language chosen in the settings window, once its title says so.
+    /// The other language chosen in the settings window, once its title says so; its sidebar and detail column are
+    /// read by their names in the language left, then in the one chosen.
     void changeLanguage(const Accessible& window)
     {
+        const QString before = GetParam().suiteLanguage();
         const QString after = changed().suiteLanguage();
-        ASSERT_NO_FATAL_FAILURE(chooseLanguage(window, GetParam().suiteLanguage(), after));
+        ASSERT_NO_FATAL_FAILURE(expectRegionsNamedIn(window, before));
+        ASSERT_NO_FATAL_FAILURE(chooseLanguage(window, before, after));
         m_language = after;
         ASSERT_TRUE(journey->waitFor([&] { return window.name() == text("prefs.title", after); }))
+            << journey->describe();
+        ASSERT_NO_FATAL_FAILURE(expectRegionsNamedIn(window, after));
+    }
+    void expectRegionsNamedIn(const Accessible& window, const QString& language)
+    {
+        EXPECT_FALSE(journey->waitFor(window, QStringLiteral("filler"), text("prefs.sidebar", language)).isNull())
+            << language.toStdString() << '\n'
+            << journey->describe();
+        EXPECT_FALSE(journey->waitFor(window, QStringLiteral("layered pane"), text("prefs.detail", language)).isNull())
+            << language.toStdString() << '\n'
             << journey->describe();
     }
 

@@ -236,7 +236,8 @@ TEST_F(PreferencesWindowTest, EveryModuleRowShowsItsSymbolAndTheHeaderTheIcon)
 }
 
 // A language change re-renders the sidebar, the open window's title and the open page's accessible name at once;
-// the title stays at the next show.
+// the title stays at the next show. The sidebar, its header and icon, the detail column, its page and the split
+// between them are read by human names in the new language, under the same object names.
 TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
 {
     auto& delegate = launch();
@@ -262,6 +263,24 @@ TEST_F(PreferencesWindowTest, FollowsTheInterfaceLanguage)
         EXPECT_EQ(window()->accessibleName(), title);
         delegate.showPreferences(std::nullopt);
         EXPECT_EQ(window()->windowTitle(), L::string(QStringLiteral("prefs.title"), language));
+
+        const struct {
+            const char* objectName;
+            const char* key;
+        } regions[] = {{"prefs.sidebar", "prefs.sidebar"},
+                       {"prefs.sidebar.header", "app.name"},
+                       {"prefs.sidebar.icon", "prefs.sidebar.icon"},
+                       {"prefs.detail", "prefs.detail"},
+                       {"prefs.detail.general", "prefs.general.title"},
+                       {"prefs.splitter", "prefs.splitter"}};
+        for (const auto& region : regions) {
+            SCOPED_TRACE(region.objectName);
+            const QWidget* widget = child(QString::fromLatin1(region.objectName));
+            ASSERT_NE(widget, nullptr);
+            const QString name = L::string(QString::fromLatin1(region.key), language);
+            EXPECT_NE(name, QString::fromLatin1(region.key));
+            EXPECT_EQ(widget->accessibleName(), name);
+        }
     }
 }
 

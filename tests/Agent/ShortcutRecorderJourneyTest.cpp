@@ -41,7 +41,7 @@ TEST(ShortcutRecorderJourney, escapeEndsRecordingAndTheHotKeyWorksRightAfter)
     const Accessible window = journey.waitForWindow(L::text("prefs.title"));
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
-    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
+    const Accessible sidebar = journey.waitFor(window, QStringLiteral("filler"), L::text("prefs.sidebar"));
     ASSERT_FALSE(sidebar.isNull()) << journey.describe();
     const Accessible shortcuts = journey.waitFor(sidebar, [](const Accessible& object) {
         return object.name() == L::text("prefs.shortcuts.title") && object.role() != QStringLiteral("label");

@@ -108,14 +108,20 @@ protected:
         return window;
     }
 
-    /// The preferences window's sidebar and its detail pane (which shows the general page at first).
-    Accessible sidebar(const Accessible& window)
-    {
-        return journey->waitFor(window, QStringLiteral("filler"), QStringLiteral("prefs.sidebar"));
-    }
+    /// The preferences window's sidebar and its detail pane (which shows the general page at first), found by their
+    /// names in whichever of the suite's languages the window speaks: a journey may have changed it.
+    Accessible sidebar(const Accessible& window) { return region(window, QStringLiteral("filler"), "prefs.sidebar"); }
     Accessible detail(const Accessible& window)
     {
-        return journey->waitFor(window, QStringLiteral("layered pane"), QStringLiteral("prefs.detail"));
+        return region(window, QStringLiteral("layered pane"), "prefs.detail");
+    }
+    Accessible region(const Accessible& window, const QString& role, const char* key)
+    {
+        QStringList names;
+        for (const char* language : {"en", "pt-BR"})
+            names.append(L::string(QString::fromLatin1(key), QString::fromLatin1(language)));
+        return journey->waitFor(
+            window, [&](const Accessible& object) { return object.role() == role && names.contains(object.name()); });
     }
 
     /// Scrolls the detail pane with the wheel over its margin, which no control takes, until `target` lies above the

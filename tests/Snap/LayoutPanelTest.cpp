@@ -313,5 +313,32 @@ TEST(SnapPreviewPanel, ShowsMovesAndHidesOnADegenerateFrame)
     EXPECT_FALSE(preview.isVisible());
 }
 
+// The snap preview, and a bare overlay panel, are read by human names that follow the suite's language; a panel
+// that names itself (the layout panel) keeps its own name through the change.
+TEST(SnapPreviewPanel, IsNamedInTheSuitesLanguageAsIsABareOverlayPanel)
+{
+    test::LogCapture platformNotes;
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    SnapPreviewPanel preview;
+    ui::OverlayPanel bare(ui::OverlayPanel::floatingLevel);
+    LayoutPanel layouts;
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        for (QWidget* widget : std::initializer_list<QWidget*>{&preview, &bare, &layouts}) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+        for (const auto& [widget, key, id] :
+             {std::tuple<QWidget*, const char*, const char*>{&preview, "snap.preview", "snap.preview"},
+              {&bare, "overlay.panel", "overlayPanel"},
+              {&layouts, "snap.panel.title", "snap.panel"}}) {
+            const QString name = L::string(QString::fromLatin1(key), QString::fromLatin1(language));
+            EXPECT_NE(name, QString::fromLatin1(key)) << language;
+            EXPECT_EQ(widget->accessibleName(), name) << language << ' ' << key;
+            EXPECT_EQ(widget->objectName(), QString::fromLatin1(id));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qv::snap

@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "Snap/GroupResizer.h"
 #include "Snap/ResizeOverlay.h"
 
@@ -210,6 +212,35 @@ TEST_F(ResizeOverlayTest, DragKeepsTheGrabOffsetAndShowsTheResizeCursor)
         EXPECT_EQ(moved.size(), 1);
         overlay.close();
     }
+}
+
+// The divider panel and its strip are read by human names in the suite's language, and again in the other one after a
+// language change, since the overlay lives as long as its group; their object names stay the identifiers.
+TEST(ResizeOverlayNames, ThePanelAndItsStripAreNamedInTheSuitesLanguage)
+{
+    test::LogCapture platformNotes;
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    ResizeOverlay overlay(true);
+    const std::vector<Zone> zones = columns(2);
+    overlay.present(groupOf(zones), GroupResizer::dividers(zones), 10);
+    const QList<QWidget*> shown = panels();
+    ASSERT_EQ(shown.size(), 1);
+    QWidget* panel = shown.first();
+    auto* strip = panel->findChild<QWidget*>(QStringLiteral("dividerStrip"));
+    ASSERT_TRUE(strip);
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(panel, &change);
+        for (const auto& [widget, key] :
+             {std::pair<QWidget*, const char*>{panel, "snap.divider.panel"}, {strip, "snap.divider.strip"}}) {
+            const QString name = L::string(QString::fromLatin1(key), QString::fromLatin1(language));
+            EXPECT_NE(name, QString::fromLatin1(key)) << language;
+            EXPECT_EQ(widget->accessibleName(), name) << language << ' ' << key;
+        }
+    }
+    EXPECT_EQ(panel->objectName(), QStringLiteral("dividerPanel"));
+    EXPECT_EQ(strip->objectName(), QStringLiteral("dividerStrip"));
 }
 
 }  // namespace

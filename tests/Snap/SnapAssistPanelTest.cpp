@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "Snap/SnapAssistPanel.h"
 #include "SnapPrinters.h"
@@ -315,6 +317,40 @@ TEST_F(SnapAssistPanelTest, IconsComeFromTheLookupOncePerDesktopIdAndNeverWithou
     EXPECT_EQ(g->cells()[1].appIcon, icon);
     EXPECT_TRUE(g->cells()[2].appIcon.isNull());
     EXPECT_TRUE(g->cells()[3].appIcon.isNull());
+}
+
+// The assist, its dimmer, its grids and their titles are read by human names in the suite's language: the panel
+// and the dimmer follow a change of language, and the grids and titles, made at every show, speak the language of
+// that show. Object names stay the identifiers.
+TEST_F(SnapAssistPanelTest, EveryPartIsNamedInTheSuitesLanguage)
+{
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    const QList<QRectF> zones{{0, 25, 480, 575}, {480, 25, 480, 575}};
+    for (const char* tag : {"pt-BR", "en"}) {
+        const QString language = QString::fromLatin1(tag);
+        SCOPED_TRACE(tag);
+        L::setPreferredLanguage(language);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_panel.get(), &change);
+        m_panel->showAssist(zones, candidates(2));
+        ASSERT_TRUE(dimmer());
+        QCoreApplication::sendEvent(dimmer(), &change);
+        const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
+        EXPECT_NE(text("snap.assist"), QStringLiteral("snap.assist"));
+        EXPECT_EQ(m_panel->accessibleName(), text("snap.assist"));
+        EXPECT_EQ(m_panel->objectName(), QStringLiteral("snap.assist"));
+        EXPECT_EQ(dimmer()->accessibleName(), text("snap.assist.dimmer"));
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            ASSERT_TRUE(grid(i));
+            EXPECT_EQ(grid(i)->accessibleName(), text("snap.assist.grid").arg(i + 1).arg(zones.size()));
+            EXPECT_EQ(title(i)->accessibleName(), text("snap.assist.title"));
+        }
+        // No part is read by an identifier.
+        for (const QWidget* part : m_panel->findChildren<QWidget*>())
+            EXPECT_FALSE(part->accessibleName().startsWith(QStringLiteral("snap.")))
+                << part->objectName().toStdString();
+        m_panel->hideAssist();
+    }
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ public:
             return false;
         });
     }
+    void heldElsewhere(const QList<SwitcherBinding>& bindings)
+    {
+        post([=](TapSink& sink) {
+            sink.heldElsewhere(bindings);
+            return false;
+        });
+    }
     std::string threadName()
     {
         std::string name;

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include "Common/LogCapture.h"
+#include "FakeTapPort.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleUI/PreferencesWindowEvents.h"
+#include "Switcher/EventTapCapture.h"
 #include "Switcher/SwitcherPane.h"
 #include "Switcher/SwitcherPaneModel.h"
 #include "SwitcherModuleFixture.h"
@@ -163,6 +167,70 @@ TEST_F(SwitcherPaneTest, SliderAndActionsSaveThroughTheModule)
     model = nullptr;
     slider->setValue(slider->value() + 1);
     EXPECT_EQ(stored(), before) << "edits after the module is gone change nothing";
+}
+
+// Another program keeps a switcher shortcut: the tap port's refusal reaches the pane as a notice naming the
+// shortcut, in the suite's language, on every pane made meanwhile, and goes once the shortcut is taken or the
+// switcher stops.
+TEST_F(SwitcherModuleTest, APaneTellsWhichShortcutsAnotherProgramKeeps)
+{
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    auto control = std::make_shared<FakePortControl>();
+    makeModule(0ms, std::make_unique<EventTapCapture>(control->maker(control)));
+    ASSERT_TRUE(m_module->start());
+    const auto noticeOf = [](SwitcherPane& pane) {
+        return pane.findChild<QLabel*>(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"));
+    };
+    const auto line = [](const SwitcherBinding& binding, const QString& language) {
+        return L::string(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), language)
+            .arg(L::string(bindingLabelKey(binding), language), binding.base.displayName());
+    };
+    std::unique_ptr<SwitcherPane> first(
+        static_cast<SwitcherPane*>(m_module->makePreferencesPane(ModulePaneContext{}, nullptr)));
+    QLabel* notice = noticeOf(*first);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isHidden()) << "nothing is held elsewhere yet";
+
+    const SwitcherBinding windows = windowsBinding();
+    const SwitcherBinding applications = applicationsBinding();
+    control->heldElsewhere({windows, applications});
+    drainEvents();
+    const QString english =
+        line(windows, QStringLiteral("en")) + QLatin1Char('\n') + line(applications, QStringLiteral("en"));
+    L::setPreferredLanguage(QStringLiteral("en"));
+    std::unique_ptr<SwitcherPane> again(
+        static_cast<SwitcherPane*>(m_module->makePreferencesPane(ModulePaneContext{}, nullptr)));
+    for (SwitcherPane* pane : {first.get(), again.get()}) {
+        EXPECT_FALSE(noticeOf(*pane)->isHidden());
+        EXPECT_EQ(noticeOf(*pane)->accessibleName(), noticeOf(*pane)->text());
+    }
+    EXPECT_EQ(noticeOf(*again)->text(), english);
+    EXPECT_TRUE(noticeOf(*again)->text().contains(windows.base.displayName()));
+
+    // Made in the other language, the pane speaks it.
+    L::setPreferredLanguage(QStringLiteral("pt-BR"));
+    std::unique_ptr<SwitcherPane> portuguese(
+        static_cast<SwitcherPane*>(m_module->makePreferencesPane(ModulePaneContext{}, nullptr)));
+    const QString brazilian =
+        line(windows, QStringLiteral("pt-BR")) + QLatin1Char('\n') + line(applications, QStringLiteral("pt-BR"));
+    EXPECT_NE(brazilian, english);
+    EXPECT_EQ(noticeOf(*portuguese)->text(), brazilian);
+
+    // One shortcut taken: only the other is named.
+    control->heldElsewhere({applications});
+    drainEvents();
+    EXPECT_EQ(noticeOf(*portuguese)->text(), line(applications, QStringLiteral("pt-BR")));
+    control->heldElsewhere({});
+    drainEvents();
+    for (SwitcherPane* pane : {first.get(), again.get(), portuguese.get()})
+        EXPECT_TRUE(noticeOf(*pane)->isHidden()) << "every shortcut is taken";
+
+    control->heldElsewhere({windows});
+    drainEvents();
+    EXPECT_FALSE(noticeOf(*first)->isHidden());
+    m_module->stop();
+    EXPECT_TRUE(noticeOf(*first)->isHidden()) << "a stopped switcher waits for nothing";
+    EXPECT_TRUE(m_module->heldElsewhere().isEmpty());
 }
 
 }  // namespace qv::switcher::test

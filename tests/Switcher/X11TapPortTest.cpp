@@ -67,6 +67,8 @@ public:
         QObject::connect(&capture, &HotkeyCapturing::escapePressed, [this] { lines.append(QStringLiteral("escape")); });
         QObject::connect(&capture, &HotkeyCapturing::excessiveTimeouts,
                          [this](qint64 count) { lines.append(QStringLiteral("timeouts %1").arg(count)); });
+        QObject::connect(&capture, &HotkeyCapturing::heldElsewhereChanged,
+                         [this](const QList<SwitcherBinding>& bindings) { held.append(bindings); });
     }
     bool waitFor(qsizetype count)
     {
@@ -75,6 +77,8 @@ public:
 
     QStringList lines;
     QList<quint64> serials;
+    /// Each list of bindings another client keeps, as the port told it.
+    QList<QList<SwitcherBinding>> held;
 };
 
 /// The threads of this process that carry the tap's name.
@@ -166,9 +170,9 @@ const SwitcherBinding kSuperTab{
     {KeyCode::tab, ModifierCombo::fromX11Modifiers(x11mask::mod4)}, false, SwitcherMode::windows};
 const SwitcherBinding kAltTab{{KeyCode::tab, ModifierCombo::option}, false, SwitcherMode::windows};
 
-// A binding another client holds (the agent that ran before, its connection not closed yet) is left out, logged once
-// and taken as soon as that client lets go; the others work meanwhile, and a tap whose every binding is held still
-// starts, to take them once free.
+// A binding another client holds (the agent that ran before, its connection not closed yet) is left out, logged once,
+// told to the owner, and taken as soon as that client lets go; the others work meanwhile, and a tap whose every
+// binding is held still starts, to take them once free.
 TEST_F(X11TapPortTest, BindingHeldElsewhereIsTakenOnceFree)
 {
     auto other =
@@ -191,8 +195,13 @@ TEST_F(X11TapPortTest, BindingHeldElsewhereIsTakenOnceFree)
     ASSERT_TRUE(reports.waitFor(2));
     EXPECT_EQ(reports.lines, QStringList({"hotkey 1", "release"}));
 
+    // The owner hears which binding is kept from it, and again once it is taken.
+    ASSERT_TRUE(waitUntil([&] { return !reports.held.isEmpty(); }));
+    EXPECT_EQ(reports.held, (QList<QList<SwitcherBinding>>{{kAltTab}}));
     other.reset();
     ASSERT_TRUE(waitUntil([&] { return log.messages(QStringLiteral("app.quorvelle.shell")).contains(takenLine); }));
+    ASSERT_TRUE(waitUntil([&] { return reports.held.size() == 2; }));
+    EXPECT_EQ(reports.held, (QList<QList<SwitcherBinding>>{{kAltTab}, {}}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}));
     ASSERT_TRUE(reports.waitFor(4));
     EXPECT_EQ(reports.lines, QStringList({"hotkey 1", "release", "hotkey 0", "release"}));

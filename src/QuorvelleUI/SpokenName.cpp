@@ -1,0 +1,56 @@
+#include "QuorvelleUI/SpokenName.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::ui {
+
+namespace {
+
+class SpokenNameFollower final : public QObject {
+public:
+    SpokenNameFollower(QWidget& widget, std::function<QString()> name)
+        : QObject(&widget), m_widget(widget), m_name(std::move(name))
+    {
+        apply();
+        widget.installEventFilter(this);
+    }
+
+    /// The name is only replaced while it is the one given last: a subclass or owner that named the widget since
+    /// keeps its own.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_widget && event->type() == QEvent::LanguageChange && m_widget.accessibleName() == m_given)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        m_given = m_name();
+        m_widget.setAccessibleName(m_given);
+    }
+
+    QWidget& m_widget;
+    std::function<QString()> m_name;
+    QString m_given;
+};
+
+}  // namespace
+
+void nameInSuiteLanguage(QWidget& widget, std::function<QString()> name)
+{
+    for (auto* earlier : widget.findChildren<SpokenNameFollower*>(Qt::FindDirectChildrenOnly))
+        delete earlier;
+    new SpokenNameFollower(widget, std::move(name));
+}
+
+void nameInSuiteLanguage(QWidget& widget, const QString& key)
+{
+    nameInSuiteLanguage(widget, [key] { return L::string(key); });
+}
+
+}  // namespace qv::ui
