@@ -7,18 +7,27 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "NotesApp/VisibleControls.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::notesapp {
 
 namespace {
-const QString kObjectName = QStringLiteral("notesDraftFailureNotice");
+
+QString prefix(DraftFailureNotice::Kind kind)
+{
+    return kind == DraftFailureNotice::Kind::draft ? QStringLiteral("notesDraftFailure")
+                                                   : QStringLiteral("notesReopenFailure");
+}
+
 }  // namespace
 
-DraftFailureNotice::DraftFailureNotice(QWidget* parent) : QFrame(parent)
+DraftFailureNotice::DraftFailureNotice(QWidget* parent, Kind kind) : QFrame(parent)
 {
-    setObjectName(kObjectName);
-    const QString title = L::string(QStringLiteral("notes.alert.draftFailed.title"));
+    const QString name = prefix(kind);
+    setObjectName(name + QStringLiteral("Notice"));
+    const QString title = L::string(kind == Kind::draft ? QStringLiteral("notes.alert.draftFailed.title")
+                                                        : QStringLiteral("notes.reopenFailed.title"));
     setAccessibleName(title);
     setFrameShape(QFrame::StyledPanel);
     // A notice must never take the keyboard away from the text.
@@ -26,18 +35,18 @@ DraftFailureNotice::DraftFailureNotice(QWidget* parent) : QFrame(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 4, 6, 4);
     m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("notesDraftFailureTitle"));
+    m_title->setObjectName(name + QStringLiteral("Title"));
     m_title->setAccessibleName(title);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
     m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("notesDraftFailureMessage"));
+    m_message->setObjectName(name + QStringLiteral("Message"));
     m_message->setAccessibleName(title);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::NoTextInteraction);
     m_dismiss = new QToolButton(this);
-    m_dismiss->setObjectName(QStringLiteral("notesDraftFailureDismiss"));
+    m_dismiss->setObjectName(name + QStringLiteral("Dismiss"));
     const QString ok = L::string(QStringLiteral("notes.alert.ok"));
     m_dismiss->setText(ok);
     m_dismiss->setAccessibleName(ok);
@@ -50,20 +59,27 @@ DraftFailureNotice::DraftFailureNotice(QWidget* parent) : QFrame(parent)
     hide();
 }
 
-DraftFailureNotice* DraftFailureNotice::of(const QWidget* content)
+DraftFailureNotice* DraftFailureNotice::of(const QWidget* content, Kind kind)
 {
-    return content ? content->findChild<DraftFailureNotice*>(kObjectName, Qt::FindDirectChildrenOnly) : nullptr;
+    return content ? content->findChild<DraftFailureNotice*>(prefix(kind) + QStringLiteral("Notice"),
+                                                             Qt::FindDirectChildrenOnly)
+                   : nullptr;
 }
 
-DraftFailureNotice* DraftFailureNotice::showIn(QWidget* content, const QString& message)
+DraftFailureNotice* DraftFailureNotice::showIn(QWidget* content, const QString& message, Kind kind)
 {
-    DraftFailureNotice* notice = of(content);
+    DraftFailureNotice* notice = of(content, kind);
     if (!notice) {
-        notice = new DraftFailureNotice(content);
+        notice = new DraftFailureNotice(content, kind);
         if (auto* rows = qobject_cast<QBoxLayout*>(content->layout()))
             rows->insertWidget(std::max(rows->count() - 1, 0), notice);
     }
-    notice->m_message->setText(message);
+    // Plain text: a file's name may hold anything, markup included.
+    notice->m_message->setTextFormat(Qt::PlainText);
+    const QString shown = VisibleControls::drawable(message, notice->m_message->font());
+    notice->m_message->setText(shown);
+    // A label offers no text to assistive technology: the message is its description.
+    notice->m_message->setAccessibleDescription(shown);
     notice->show();
     return notice;
 }

@@ -4,10 +4,17 @@
 #include <memory>
 #include <utility>
 
+#include <QFileInfo>
+
+#include "NotesApp/DraftFailureNotice.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
+#include "NotesApp/VisibleControls.h"
 #include "NotesCore/DraftRecord.h"
 #include "NotesCore/NotesWindowLayout.h"
+#include "NotesCore/TextFileError.h"
+#include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 #include "QuorvelleCoreUI/WindowTabGroup.h"
@@ -21,39 +28,75 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
     if (m_restoring)
         return;
     const WallClock::time_point now = m_services.clock();
-    const QList<notes::DraftRecord> records =
-        m_drafts->pruneAndStart(behavior.value_or(m_settings.startupBehavior), now);
+    const notes::DraftStore::Launch launch =
+        m_drafts->pruneAndLaunch(behavior.value_or(m_settings.startupBehavior), now);
+    const QList<notes::DraftRecord>& records = launch.reopened;
+    // A tab whose file has gone keeps its draft, within the retention, for when the file is back.
+    auto unopened = std::make_shared<QList<UnopenedFile>>();
+    for (const notes::DraftRecord& record : launch.unavailable)
+        if (record.fileURL)
+            unopened->append({*record.fileURL, notes::missingFileReason()});
     if (records.isEmpty()) {
         newBlank(NoteWindowController::Placement::tab(nullptr));
         Q_EMIT restored();
+        announceReopenFailures(*unopened);
         return;
     }
     // A clean tab's file is read again, as large as it may be: on workers, all at once, the tabs made when the last
     // read ends.
-    QList<std::pair<QUuid, QFuture<ReadOutcome>>> reads;
+    QList<std::pair<const notes::DraftRecord*, QFuture<ReadOutcome>>> reads;
     for (const notes::DraftRecord& record : records)
         if (!record.isDirty && record.fileURL)
-            reads.append({record.id, startReading(*record.fileURL, record.id)});
+            reads.append({&record, startReading(*record.fileURL, record.id)});
     if (reads.isEmpty()) {
         makeRestoredTabs(records, layout, {});
+        announceReopenFailures(*unopened);
         return;
     }
     m_restoring = true;
     auto readFiles = std::make_shared<QHash<QUuid, notes::TextDocument>>();
     auto remaining = std::make_shared<qsizetype>(reads.size());
-    for (const auto& [id, future] : std::as_const(reads))
+    auto failedReads = std::make_shared<QHash<QUuid, UnopenedFile>>();
+    for (const auto& [record, future] : std::as_const(reads))
         whenFinished(future, this,
-                     [this, id, records, layout, readFiles, remaining](std::optional<ReadOutcome> outcome) {
-                         if (outcome)
+                     [this, id = record->id, path = *record->fileURL, records, layout, readFiles, remaining,
+                      failedReads, unopened](std::optional<ReadOutcome> outcome) {
+                         if (outcome) {
                              if (auto* opened = std::get_if<Opened>(&*outcome))
                                  readFiles->insert(id, std::move(opened->document));
+                             else if (auto* failed = std::get_if<Failed>(&*outcome))
+                                 failedReads->insert(id, {path, failed->reason});
+                         }
                          if (--*remaining > 0)
                              return;
                          m_restoring = false;
                          makeRestoredTabs(records, layout, *readFiles);
+                         // Named in the tabs' order rather than as their reads ended.
+                         for (const notes::DraftRecord& each : records)
+                             if (const auto failed = failedReads->constFind(each.id); failed != failedReads->constEnd())
+                                 unopened->append(*failed);
+                         announceReopenFailures(*unopened);
                          for (const auto& [path, near] : std::exchange(m_opensAfterRestore, {}))
                              open(path, near);
                      });
+}
+
+void TabController::announceReopenFailures(const QList<UnopenedFile>& files)
+{
+    if (files.isEmpty())
+        return;
+    Q_EMIT reopenFailed(files);
+    QStringList lines;
+    for (const UnopenedFile& file : files)
+        lines << L::string(QStringLiteral("notes.reopenFailed.item"))
+                     .arg(VisibleControls::onOneLine(FileNameCodec::displayed(QFileInfo(file.path).fileName())),
+                          file.reason);
+    NoteWindowController* active = activeController();
+    QWidget* content = active && active->window() ? active->window()->contentWidget() : nullptr;
+    if (!content)
+        return;
+    // A notice rather than a question per file: the restored tabs stay free to type in.
+    DraftFailureNotice::showIn(content, lines.join(u'\n'), DraftFailureNotice::Kind::reopen);
 }
 
 void TabController::makeRestoredTabs(const QList<notes::DraftRecord>& records,

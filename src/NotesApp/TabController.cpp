@@ -34,7 +34,7 @@ TabController::ReadOutcome readFile(const TextReader& reader, const QString& pat
 {
     auto read = reader(path, draftID);
     if (!read)
-        return TabController::Failed{notes::localizedDescription(read.error())};
+        return TabController::Failed{notes::localizedDescription(read.error()), notes::readFailureReason(read.error())};
     return TabController::Opened{std::move(*read)};
 }
 

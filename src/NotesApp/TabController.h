@@ -51,6 +51,13 @@ public:
     };
     struct Failed {
         QString message;
+        /// Why, without the file's name.
+        QString reason;
+    };
+    /// A kept tab whose file could not be read again at launch.
+    struct UnopenedFile {
+        QString path;
+        QString reason;
     };
     /// The result of reading a file for a new tab.
     using ReadOutcome = std::variant<Opened, Failed>;
@@ -154,6 +161,8 @@ Q_SIGNALS:
     void openFinished(const QString& path);
     /// The tabs of a restore are made and placed.
     void restored();
+    /// Kept tabs whose files could not be read again; their drafts stay for a later launch.
+    void reopenFailed(const QList<qv::notesapp::TabController::UnopenedFile>& files);
 
 private:
     /// Reads and decodes a file on a worker.
@@ -164,6 +173,8 @@ private:
                           const QHash<QUuid, notes::TextDocument>& readFiles);
     bool confirmsLargeFile(qint64 byteSize);
     void presentOpenFailure(const QString& message);
+    /// One notice in the key window naming every file a restore could not read again.
+    void announceReopenFailures(const QList<UnopenedFile>& files);
     void presentWriteFailure(const QString& message);
     int nextUntitledNumber(const NoteWindowController* excluding) const;
     void bringToFront(const QString& path);

@@ -251,11 +251,21 @@ QList<DraftRecord> DraftStore::start(QList<DraftRecord> records, StartupBehavior
 
 QList<DraftRecord> DraftStore::pruneAndStart(StartupBehavior behavior, WallClock::time_point now)
 {
+    return pruneAndLaunch(behavior, now).reopened;
+}
+
+DraftStore::Launch DraftStore::pruneAndLaunch(StartupBehavior behavior, WallClock::time_point now)
+{
     const auto records = readAll();
     if (!records)
         return {};
     Presence presence;
-    return start(prune(*records, behavior, now, presence), behavior, now, presence);
+    const QList<DraftRecord> kept = prune(*records, behavior, now, presence);
+    Launch launch;
+    if (behavior == StartupBehavior::restoreSession)
+        launch.unavailable = split(kept, now, presence).unavailable;
+    launch.reopened = start(kept, behavior, now, presence);
+    return launch;
 }
 
 QList<DraftRecord> DraftStore::startSession(StartupBehavior behavior, WallClock::time_point now)

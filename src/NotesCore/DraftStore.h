@@ -62,10 +62,18 @@ public:
     /// As `drain`, waiting at most `bound`: false when some were still running then (they go on).
     bool drainWithin(std::chrono::milliseconds bound);
 
+    /// What a launch reopens, and the open drafts it cannot because their file is gone (kept within the retention).
+    struct Launch {
+        QList<DraftRecord> reopened;
+        QList<DraftRecord> unavailable;
+    };
+
     /// The launch call: prunes, then returns the drafts to reopen, sorted. Under `startFresh` nothing is
     /// reopened: clean open drafts are deleted and unsaved ones retired (closed now), so that they are listed
     /// with the kept drafts and expire like them.
     QList<DraftRecord> pruneAndStart(StartupBehavior behavior, WallClock::time_point now);
+    /// As pruneAndStart, with the drafts left behind for a missing file when the session is restored.
+    Launch pruneAndLaunch(StartupBehavior behavior, WallClock::time_point now);
     /// As pruneAndStart without the pruning.
     QList<DraftRecord> startSession(StartupBehavior behavior, WallClock::time_point now);
     /// Drafts that can be reopened now, sorted; nothing changes.

@@ -1,5 +1,9 @@
 #include "NotesCore/TextFileError.h"
 
+#include <cerrno>
+
+#include "Platform/ErrnoText.h"
+
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Overloaded.h"
 
@@ -35,6 +39,33 @@ QString localizedDescription(const TextFileFailure& failure)
     return std::visit(overloaded{
                           [](TextFileError e) { return errorDescription(e); },
                           [](const SuiteError& e) { return e.message; },
+                      },
+                      failure);
+}
+
+QString missingFileReason()
+{
+    return L::string(QStringLiteral("notes.error.textFile.missing"));
+}
+
+QString readFailureReason(const TextFileFailure& failure)
+{
+    return std::visit(overloaded{
+                          [](TextFileError e) { return errorDescription(e); },
+                          [](const SuiteError& e) {
+                              switch (e.code) {
+                              case EACCES:
+                              case EPERM:
+                                  return L::string(QStringLiteral("notes.error.textFile.permissionDenied"));
+                              case ENOENT:
+                              case ENOTDIR:
+                                  return missingFileReason();
+                              case EISDIR:
+                                  return errorDescription(TextFileError::notRegularFile);
+                              default:
+                                  return e.code > 0 && e.code < 4096 ? platform::errnoText(int(e.code)) : e.message;
+                              }
+                          },
                       },
                       failure);
 }

@@ -20,4 +20,9 @@ using TextFileFailure = std::variant<TextFileError, SuiteError>;
 
 QString localizedDescription(const TextFileFailure& failure);
 
+/// Why a file could not be read, in the user's words and without its path (the caller names the file).
+QString readFailureReason(const TextFileFailure& failure);
+/// The reason given for a file that is no longer there.
+QString missingFileReason();
+
 }  // namespace qv::notes

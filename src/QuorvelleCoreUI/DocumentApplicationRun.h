@@ -41,7 +41,8 @@ void nameDocumentApplication(const QString& name, const QString& identifier);
 /// `defaultEnvironment` takes the document paths is given them. A delegate with a `terminationStarted()` signal (and
 /// `terminationReplied(bool proceeds)`) has documents handed over during its end refused, for their launch to open. A
 /// delegate with `takeHandedOver(QStringList)` is given handed-over documents before the call is answered, and opens
-/// them itself a turn later.
+/// them itself a turn later. Documents handed over once the name is taken but before the delegate exists are kept
+/// and given to it after the command line's.
 template <class Delegate>
 int runDocumentApplication(QApplication& application, const QStringList& commandLine, const QString& identifier,
                            const QString& moduleID, const std::function<void()>& reportNoBusName,
@@ -73,6 +74,12 @@ int runDocumentApplication(QApplication& application, const QStringList& command
     case InstanceHandOver::Launch::interrupted:
         return 1;
     }
+    // From here a second launch may hand documents over, and anything below that turns the event loop delivers
+    // them: they wait for the delegate rather than go to no one.
+    QStringList handedOverEarly;
+    const QMetaObject::Connection early = QObject::connect(
+        &identity, &ApplicationIdentity::openRequested, &identity,
+        [&](const QStringList& requested) { handedOverEarly += requested; }, Qt::DirectConnection);
     if constexpr (requires(const QStringList& given) { Delegate::launchesWith(given); })
         Delegate::launchesWith(paths);
 
@@ -105,6 +112,7 @@ int runDocumentApplication(QApplication& application, const QStringList& command
             &identity, &ApplicationIdentity::openRequested, &delegate,
             [&](const QStringList& requested) { delegate.open(requested); }, Qt::QueuedConnection);
     }
+    QObject::disconnect(early);
     QObject::connect(&identity, &ApplicationIdentity::activateRequested, &delegate, [&] { delegate.handleReopen(); });
     if constexpr (requires(Delegate & owner, QuitReply reply) { owner.handleQuitRequest(reply); }) {
         // This program answers Quit() itself, possibly once a question was answered.
@@ -129,6 +137,12 @@ int runDocumentApplication(QApplication& application, const QStringList& command
     });
 
     delegate.open(paths);
+    if (!handedOverEarly.isEmpty()) {
+        if constexpr (requires(Delegate & owner, const QStringList& given) { owner.takeHandedOver(given); })
+            delegate.takeHandedOver(handedOverEarly);
+        else
+            delegate.open(handedOverEarly);
+    }
     delegate.applicationDidFinishLaunching(arguments);
     const int status = QApplication::exec();
     current = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,6 +20,7 @@
 
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/PrivateSessionBus.h"
+#include "QuorvelleCoreUI/DocumentApplicationRun.h"
 #include "QuorvelleCoreUI/InstanceHandOver.h"
 
 namespace qv {
@@ -151,5 +153,78 @@ TEST(InstanceHandOverTest, anEndingOwnerRefusesDocumentsUntilItsEndIsCancelled)
     QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
 }
 
+// A program whose start turns the event loop before its delegate is made (here, while its environment is made): a
+// second launch hands a document over just then and is answered.
+class LateDelegate final : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {};
+    static inline QString busName;
+    static inline QString handedOver;
+    static inline bool answered = false;
+    static inline QString callError;
+    static inline QStringList opened;
+
+    static Environment defaultEnvironment()
+    {
+        const QString connectionName = QStringLiteral("earlyLaunch");
+        {
+            QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                busName, ApplicationIdentity::objectPath, ApplicationIdentity::interfaceName, QStringLiteral("Open"));
+            call << QStringList{handedOver};
+            QDBusPendingCallWatcher watcher(caller.asyncCall(call));
+            answered = QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000);
+            callError = watcher.isError() ? watcher.error().name() : QString();
+        }
+        QDBusConnection::disconnectFromBus(connectionName);
+        return {};
+    }
+
+    explicit LateDelegate(Environment) {}
+    void open(const QStringList& paths) { opened += paths; }
+    void takeHandedOver(const QStringList& paths)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, paths] { open(paths); }, Qt::QueuedConnection);
+    }
+    void handleReopen() {}
+    void terminate() { QCoreApplication::quit(); }
+    bool shouldTerminateAfterLastWindowClosed() const { return false; }
+    void applicationDidFinishLaunching(const QStringList&)
+    {
+        Q_EMIT launchFinished();
+        // Behind the documents handed over, which open a turn later.
+        QMetaObject::invokeMethod(
+            this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+
+Q_SIGNALS:
+    void launchFinished();
+};
+
+// A document handed over once the name is taken but before the delegate exists is opened by the delegate, after the
+// documents of the program's own command line.
+TEST(InstanceHandOverTest, aDocumentHandedOverBeforeTheDelegateExistsIsOpenedOnceItDoes)
+{
+    QString problem;
+    ASSERT_TRUE(test::startPrivateSessionBus(&problem)) << problem.toStdString();
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(application);
+    LateDelegate::busName = QStringLiteral("app.quorvelle.test.earlyHandOver");
+    LateDelegate::handedOver = QStringLiteral("/tmp/caf\u00e9\nnotes.txt");
+    LateDelegate::opened.clear();
+    QPointer<LateDelegate> current;
+    const int status = runDocumentApplication(
+        *application, {QStringLiteral("/tmp/first.txt")}, LateDelegate::busName, QStringLiteral("notes"), [] {},
+        current);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(LateDelegate::answered);
+    EXPECT_EQ(LateDelegate::callError, QString());
+    EXPECT_EQ(LateDelegate::opened, (QStringList{QStringLiteral("/tmp/first.txt"), LateDelegate::handedOver}));
+}
+
 }  // namespace
 }  // namespace qv
+
+#include "InstanceHandOverTest.moc"

@@ -138,5 +138,57 @@ TEST(NotesSessionJourney, anOpenedFileIsListedAsRecentAndAFailedOpenIsNot)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// Tabs kept from the last session whose files are gone or have become folders: the next launch shows the tabs it can
+// and one notice that names the others and says why; their drafts stay, so the launch after tells of them again.
+TEST(NotesSessionJourney, keptTabsWhoseFilesCannotBeReadAgainAreNamedInOneNotice)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QDir home(journey.home());
+    const QString kept = home.filePath(QStringLiteral("kept.txt"));
+    const QString odd = home.filePath(FileNameCodec::decode(QByteArrayLiteral("r\xe9sum\xe9\nlist.txt")));
+    const QString accented = home.filePath(QStringLiteral("caf\u00e9.txt"));
+    for (const QString& path : {kept, odd, accented})
+        ASSERT_TRUE(writeFile(path, "kept for later\n"));
+    const auto removeOdd = qScopeGuard([&] { ::unlink(FileNameCodec::encode(odd).constData()); });
+
+    ASSERT_TRUE(startNotes(journey, {kept, odd, accented})) << journey.problem().toStdString();
+    ASSERT_TRUE(journey.waitFor([&] { return tabNames(journey.application()).size() == 3; })) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
+    ASSERT_EQ(::unlink(FileNameCodec::encode(odd).constData()), 0);
+    ASSERT_TRUE(QFile::remove(accented));
+    ASSERT_TRUE(QDir().mkdir(accented));
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the launch after" : "the launch after that");
+        ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+        const Accessible notice = journey.waitFor(journey.application(), [&](const Accessible& a) {
+            return a.name() == said("notes.reopenFailed.title") && a.role() == QStringLiteral("label")
+                   && a.has(AccessibleState::showing) && a.description().contains(said("notes.error.textFile.missing"));
+        });
+        ASSERT_FALSE(notice.isNull()) << journey.describe();
+        const QString text = notice.description();
+        EXPECT_EQ(text.count(u'\n'), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("caf\u00e9.txt"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(said("notes.error.textFile.notRegularFile"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("list.txt")) && text.contains(QStringLiteral("r\ufffdsum\ufffd")))
+            << text.toStdString();
+        // One notice for both files.
+        EXPECT_EQ(journey.application()
+                      .findAll([&](const Accessible& a) {
+                          return a.name() == said("notes.reopenFailed.title") && a.role() == QStringLiteral("label")
+                                 && a.has(AccessibleState::showing)
+                                 && a.description().contains(said("notes.error.textFile.notRegularFile"));
+                      })
+                      .size(),
+                  1)
+            << journey.describe();
+        EXPECT_EQ(tabNames(journey.application()), QStringList{QStringLiteral("kept.txt")}) << journey.describe();
+        EXPECT_EQ(journey.quit(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace qv::notes

@@ -175,6 +175,26 @@ TEST_F(DraftStoreTest, AFileThatWentMissing)
     EXPECT_FALSE(has(tab.id));
 }
 
+// A restored session says which of its tabs stay behind for a missing file, each file tested once; a fresh start
+// reopens nothing and so leaves nothing behind.
+TEST_F(DraftStoreTest, ALaunchNamesTheTabsItLeavesBehindForAMissingFile)
+{
+    const DraftRecord here = put(open(QStringLiteral("/docs/here.txt"), false, kNow - kDay, 0));
+    const DraftRecord gone = put(open(QStringLiteral("/docs/gone\n.txt"), true, kNow - kDay, 1));
+    m_existing.insert(QStringLiteral("/docs/here.txt"));
+    const DraftStore::Launch launch = m_store->pruneAndLaunch(StartupBehavior::restoreSession, kNow);
+    EXPECT_EQ(launch.reopened, QList<DraftRecord>{here});
+    ASSERT_EQ(launch.unavailable.size(), 1);
+    EXPECT_EQ(launch.unavailable.first().id, gone.id);
+    EXPECT_EQ(launch.unavailable.first().missingSince, kNow);
+    EXPECT_EQ(m_fileTests, 2);
+    EXPECT_TRUE(has(gone.id));
+
+    const DraftStore::Launch fresh = m_store->pruneAndLaunch(StartupBehavior::startFresh, kNow + 1s);
+    EXPECT_TRUE(fresh.reopened.isEmpty());
+    EXPECT_TRUE(fresh.unavailable.isEmpty());
+}
+
 TEST_F(DraftStoreTest, EachFileIsTestedOncePerCall)
 {
     put(open(QStringLiteral("/same"), false, kNow, 0));
