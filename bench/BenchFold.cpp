@@ -48,8 +48,8 @@ static bool asksForList(int argc, char** argv)
             std::string value(arg.substr(flag.size() + 1));
             for (char& c : value)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
-            list = !(value == "false" || value == "no" || value == "off" || value == "0" || value == "f"
-                     || value == "n");
+            list =
+                !(value == "false" || value == "no" || value == "off" || value == "0" || value == "f" || value == "n");
         }
     }
     return list;

@@ -290,11 +290,11 @@ function(qv_group_sanitized_sources target)
 endfunction()
 
 # qv_add_benchmark(NAME AREA area [BATCH batch] SOURCES ... LINKS ... [INCLUDES ...] [DEPENDS ...]): the benchmark
-# program NAME,
-# built by the test command and run by hand. The programs of one area are one executable, qv-bench-<area> (see
-# bench/BenchFold.h): 47 executables of their own took 340 s of summed compile and link time, most of it the same
-# headers parsed again and 47 links. Each program keeps its own main, cases and setup (offscreen or display, its kind
-# of application), and bench/NAME, a link to the area's executable, runs it alone as before.
+# program NAME, built by the test command and run by hand. The programs of one area are one executable,
+# qv-bench-<area> (bench/BenchFold.h): an executable each spent most of its compile on the same headers and a link
+# ("Cold build" in cmake/README.md). Each program keeps its own main, cases and setup, and bench/NAME, a link to the
+# area's executable, runs it alone as before. BATCH: a batch of its own, for a program whose names in unnamed
+# namespaces repeat another's of the area.
 function(qv_add_benchmark name)
   cmake_parse_arguments(ARG "" "AREA;BATCH" "SOURCES;LINKS;INCLUDES;DEPENDS" ${ARGN})
   set(fold qv-bench-${ARG_AREA})
@@ -305,8 +305,6 @@ function(qv_add_benchmark name)
     # checkout and the compiler cache hits across them.
     target_include_directories(${fold} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
     target_link_libraries(${fold} PRIVATE benchmark::benchmark)
-    # A program whose names in unnamed namespaces repeat another's of the area compiles in a batch of its own
-    # (BATCH); the others share one.
     set_target_properties(${fold} PROPERTIES QV_BENCH_SOURCES "" UNITY_BUILD_MODE GROUP)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/BenchFold.cpp PROPERTIES UNITY_GROUP main)
   endif()
