@@ -30,13 +30,13 @@ const QString kObservedName = QStringLiteral("app.quorvelle.showPreferences");
 constexpr int kFloods = 5;
 constexpr qsizetype kFloodBytes = 50 * 1000 * 1000;
 
-struct Session {
+struct NotifySession {
     QTemporaryDir config;
     QProcess agent;
     QString problem;
     QString flood;
 };
-Session* g_session = nullptr;
+NotifySession* g_notifySession = nullptr;
 
 /// One call the agent's main thread answers.
 double timedRequest()
@@ -56,7 +56,7 @@ double timedRequest()
 
 void RequestAfterOversizedNotify(benchmark::State& state, bool flood)
 {
-    Session& s = *g_session;
+    NotifySession& s = *g_notifySession;
     if (!s.problem.isEmpty()) {
         state.SkipWithError(qPrintable(s.problem));
         return;
@@ -109,7 +109,7 @@ BENCHMARK_CAPTURE(RequestAfterOversizedNotify, fiveOf50MB, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-void prepare(Session& s)
+void prepareNotify(NotifySession& s)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
         s.problem = QStringLiteral("needs the test session's display and bus (scripts/bench starts one)");
@@ -138,9 +138,9 @@ void prepare(Session& s)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    Session session;
-    g_session = &session;
-    prepare(session);
+    NotifySession session;
+    g_notifySession = &session;
+    prepareNotify(session);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

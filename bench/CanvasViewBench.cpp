@@ -22,7 +22,7 @@ using namespace qv::paint;
 using qv::paintapp::CanvasView;
 using qv::paintapp::PaintDocument;
 
-constexpr qint64 kSide = 4096;
+constexpr qint64 kCanvasSide = 4096;
 
 long maxResidentKiB()
 {
@@ -34,7 +34,7 @@ long maxResidentKiB()
 ZoomLevel zoomFor(int arg)
 {
     // 0 stands for zoom to fit a 1440 × 900 window.
-    return arg ? ZoomLevel{arg} : ZoomLevel::fitting({kSide, kSide}, QSizeF(1440, 900), 1);
+    return arg ? ZoomLevel{arg} : ZoomLevel::fitting({kCanvasSide, kCanvasSide}, QSizeF(1440, 900), 1);
 }
 
 void BM_BrushEventPatchAndPaint(benchmark::State& state)
@@ -42,7 +42,7 @@ void BM_BrushEventPatchAndPaint(benchmark::State& state)
     qv::bench::declare(state, "BM_DrawImageOfTheSameRectangle/" + std::to_string(state.range(0)),
                        {{"time_ms", qv::bench::kFrameMs}});
     const qv::painttext::QtTextRenderer renderer;
-    PaintDocument doc(Canvas(kSide, kSide, RGBA::white), 50, renderer);
+    PaintDocument doc(Canvas(kCanvasSide, kCanvasSide, RGBA::white), 50, renderer);
     doc.selectTool(PaintToolKind::brush);
     ToolContext context = doc.context();
     context.brushSize = 10;
@@ -56,7 +56,7 @@ void BM_BrushEventPatchAndPaint(benchmark::State& state)
     qint64 x = 100;
     doc.mouseDown({x, 2000}, false, 1);
     for (auto _ : state) {
-        x = x < kSide - 100 ? x + 3 : 100;
+        x = x < kCanvasSide - 100 ? x + 3 : 100;
         doc.mouseDragged({x, 2000 + (x % 7)});
         const QRect dirty =
             view.scale().viewRect(damage, {}).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(view.rect());
@@ -67,15 +67,15 @@ void BM_BrushEventPatchAndPaint(benchmark::State& state)
 
 void BM_DrawImageOfTheSameRectangle(benchmark::State& state)
 {
-    QImage composite{int(kSide), int(kSide), QImage::Format_ARGB32_Premultiplied};
+    QImage composite{int(kCanvasSide), int(kCanvasSide), QImage::Format_ARGB32_Premultiplied};
     composite.fill(Qt::white);
     const double s = zoomFor(int(state.range(0))).factor();
-    QImage target(int(kSide * s) + 8, int(kSide * s) + 8, QImage::Format_ARGB32_Premultiplied);
+    QImage target(int(kCanvasSide * s) + 8, int(kCanvasSide * s) + 8, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, s < 0.999999);
     qint64 x = 100;
     for (auto _ : state) {
-        x = x < kSide - 100 ? x + 3 : 100;
+        x = x < kCanvasSide - 100 ? x + 3 : 100;
         // A brush step of size 10 damages about 17 × 17 pixels after padding.
         const QRectF source(double(x - 8), 1990, 17, 17);
         painter.drawImage(QRectF(source.x() * s, source.y() * s, 17 * s, 17 * s), composite, source);

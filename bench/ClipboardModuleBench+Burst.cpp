@@ -37,7 +37,7 @@ using qv::bench::clipboardmodule::NoKeystroke;
 using qv::bench::clipboardmodule::NoWriter;
 using qv::bench::clipboardmodule::waitFor;
 
-constexpr int kBurstCopies = 200;
+constexpr int kModuleBurstCopies = 200;
 
 void BM_DrivenBurst(benchmark::State& state)
 {
@@ -67,7 +67,7 @@ void BM_DrivenBurst(benchmark::State& state)
         QByteArray said;
         QObject::connect(&owner, &QProcess::readyReadStandardOutput, [&] { said += owner.readAllStandardOutput(); });
         owner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--drive-owner"), QString::number(perSecond), QString::number(kBurstCopies)});
+                    {QStringLiteral("--drive-owner"), QString::number(perSecond), QString::number(kModuleBurstCopies)});
         if (!waitFor([&] { return said.contains("ready\n") || owner.state() == QProcess::NotRunning; }, 20'000)
             || !said.contains("ready\n")) {
             state.SkipWithError("the owner did not start: run inside scripts/test-session");
@@ -88,7 +88,7 @@ void BM_DrivenBurst(benchmark::State& state)
                         seen.insert(index);
                 }
             }
-            return seen.size() >= kBurstCopies;
+            return seen.size() >= kModuleBurstCopies;
         };
         // The reads catch up after the last copy until a second passes with nothing new (at most ten): on a loaded
         // machine the last reads may take longer than a second, and a copy captured late is still kept.
@@ -104,7 +104,7 @@ void BM_DrivenBurst(benchmark::State& state)
         owner.closeWriteChannel();
         owner.waitForFinished(10000);
         said += owner.readAllStandardOutput();
-        const qv::bench::OwnerReport report = qv::bench::parseOwnerReport(said, kBurstCopies);
+        const qv::bench::OwnerReport report = qv::bench::parseOwnerReport(said, kModuleBurstCopies);
         if (report.copies.empty()) {
             state.SkipWithError("the owner's report cannot be read");
             return;
@@ -112,7 +112,7 @@ void BM_DrivenBurst(benchmark::State& state)
         captured = int(seen.size());
         served = 0;
         lost = {};
-        for (int i = 0; i < kBurstCopies; ++i) {
+        for (int i = 0; i < kModuleBurstCopies; ++i) {
             const qv::bench::OwnedCopy& o = report.copies[size_t(i)];
             served += o.servedText ? 1 : 0;
             if (seen.contains(i))
@@ -140,7 +140,7 @@ void BM_DrivenBurst(benchmark::State& state)
     state.counters["lost_never_asked"] = lost.neverAsked;
     state.counters["lost_owner"] = lost.owner;
     state.counters["unreachable_held_under_1ms"] = lost.unreachable;
-    state.counters["not_served"] = kBurstCopies - served;
+    state.counters["not_served"] = kModuleBurstCopies - served;
     state.counters["late_ms"] = lateMs;
 }
 BENCHMARK(BM_DrivenBurst)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -304,13 +304,7 @@ BENCHMARK(BM_ResidentMemoryOfTheHistory)->Iterations(1)->Unit(benchmark::kMillis
 
 // MARK: capturing large texts through the X11 clipboard
 
-QString clipownerPath()
-{
-    const QString override = qEnvironmentVariable("QV_CLIPOWNER");
-    return override.isEmpty()
-               ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-clipowner/qv-clipowner")
-               : override;
-}
+using qv::bench::clipownerPath;
 
 /// The process's peak resident memory since the last reset (VmHWM), in bytes.
 qint64 peakResidentBytes()

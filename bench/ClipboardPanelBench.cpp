@@ -15,7 +15,7 @@ namespace {
 
 using namespace qv::clipboard;
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+const QDateTime kPanelNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 QList<ClipboardItem> history(int count)
 {
@@ -24,7 +24,7 @@ QList<ClipboardItem> history(int count)
     for (int i = 0; i < count; ++i)
         items.append(ClipboardItem(QUuid::createUuid(),
                                    payload::Text{QStringLiteral("entry %1 of the history, copied text").arg(i)},
-                                   std::nullopt, std::nullopt, kNow.addSecs(-i), false));
+                                   std::nullopt, std::nullopt, kPanelNow.addSecs(-i), false));
     return items;
 }
 
@@ -32,7 +32,7 @@ ClipboardPanel::Environment quietEnvironment()
 {
     ClipboardPanel::Environment env;
     env.beep = [] {};
-    env.now = [] { return kNow; };
+    env.now = [] { return kPanelNow; };
     env.grabKeyboard = [](QWidget*) { return true; };
     env.releaseKeyboard = [](QWidget*) {};
     return env;

@@ -66,13 +66,7 @@ using Clock = std::chrono::steady_clock;
 using qv::bench::runTool;
 using qv::bench::seconds;
 
-QString clipownerPath()
-{
-    const QString override = qEnvironmentVariable("QV_CLIPOWNER");
-    return override.isEmpty()
-               ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-clipowner/qv-clipowner")
-               : override;
-}
+using qv::bench::clipownerPath;
 
 // A file of `size` bytes that starts like a PNG (the reader does not decode it) and an owner serving it.
 struct Served {

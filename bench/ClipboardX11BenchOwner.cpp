@@ -12,6 +12,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
+
 namespace qv::bench {
 
 namespace {
@@ -204,6 +206,14 @@ OwnerReport parseOwnerReport(const QByteArray& output, int copies)
     if (seen == copies)
         report.copies = std::move(parsed);
     return report;
+}
+
+QString clipownerPath()
+{
+    const QString override = qEnvironmentVariable("QV_CLIPOWNER");
+    return override.isEmpty()
+               ? QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qv-clipowner/qv-clipowner")
+               : override;
 }
 
 }  // namespace qv::bench

@@ -35,6 +35,9 @@ struct OwnerReport {
     double lateMs = 0;
 };
 
+/// The clipboard owner tool of the build (QV_CLIPOWNER names another).
+QString clipownerPath();
+
 /// Reads what `driveOwner` printed after the copies; empty copies when it cannot be read.
 OwnerReport parseOwnerReport(const QByteArray& output, int copies);
 

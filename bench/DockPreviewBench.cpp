@@ -29,7 +29,7 @@ namespace {
 using namespace qv::dockpreview;
 using qv::windowkit::DockIcon;
 
-const QRectF kScreen(0, 0, 1440, 900);
+const QRectF kPreviewScreen(0, 0, 1440, 900);
 const QRectF kDockFrame(300, 0, 840, 70);
 
 DockIcon icon(const QString& name, double x)
@@ -44,9 +44,9 @@ DockIcon icon(const QString& name, double x)
 }
 
 /// The module over fakes with its tap handler at hand.
-class Fixture final {
+class PreviewFixture final {
 public:
-    Fixture()
+    PreviewFixture()
         : m_settings(std::make_shared<qv::InMemoryStore>(), qv::PreferencesChanged::notificationName,
                      qv::SignedChannel::fixed(std::nullopt, std::make_shared<qv::LocalNotificationCenter>())),
           m_cache(30, 1e9, 100, qv::windowkit::ThumbnailCache::defaultMaxBytes)
@@ -58,7 +58,7 @@ public:
             icons.append(icon(QStringLiteral("app%1").arg(i), 310 + 60 * i));
         m_icons = icons;
         m_reader.setStubbedSnapshot(
-            qv::windowkit::DockSnapshot(qv::windowkit::DockEdge::bottom, kDockFrame, icons, kScreen, 875));
+            qv::windowkit::DockSnapshot(qv::windowkit::DockEdge::bottom, kDockFrame, icons, kPreviewScreen, 875));
         DockPreviewModule::Callbacks c;
         c.monitorInstaller = [this](MonitorScope scope, quint64,
                                     std::function<void(const InputEvent&)> handler) -> std::optional<Canceller> {
@@ -69,7 +69,7 @@ public:
         c.scheduler = [](double, std::function<void()>) { return Canceller([] {}); };
         c.clock = [] { return 10.0; };
         c.pointerLocation = [this] { return m_pointer; };
-        c.screens = [] { return QList<QRectF>{kScreen}; };
+        c.screens = [] { return QList<QRectF>{kPreviewScreen}; };
         c.panelFactory = [] { return std::make_unique<FakeDockPreviewPanel>(); };
         c.activateApplication = [](qint32) {};
         c.isAppRunning = [](const QString&) { return true; };
@@ -106,7 +106,7 @@ private:
 void BM_FeedFarFromTheDock(benchmark::State& state)
 {
     qv::bench::declare(state, "BM_MachineOnly/onIcon:0");
-    Fixture fixture;
+    PreviewFixture fixture;
     if (!fixture.started()) {
         state.SkipWithError("the module did not start");
         return;
@@ -121,7 +121,7 @@ BENCHMARK(BM_FeedFarFromTheDock);
 void BM_FeedOnAnIcon(benchmark::State& state)
 {
     qv::bench::declare(state, "BM_MachineOnly/onIcon:1");
-    Fixture fixture;
+    PreviewFixture fixture;
     if (!fixture.started()) {
         state.SkipWithError("the module did not start");
         return;

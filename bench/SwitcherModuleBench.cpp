@@ -56,7 +56,7 @@ using namespace qv;
 using namespace qv::switcher;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWindows = 30;
+constexpr int kModuleWindows = 30;
 
 bool waitFor(const std::function<bool()>& condition, int ms = 30000)
 {
@@ -70,8 +70,8 @@ bool waitFor(const std::function<bool()>& condition, int ms = 30000)
 }
 
 /// 30 managed qv-testwin windows and the agent's window layer over them.
-struct Desktop {
-    explicit Desktop(benchmark::State& state)
+struct ModuleDesktop {
+    explicit ModuleDesktop(benchmark::State& state)
         : settings(std::make_shared<InMemoryStore>(), PreferencesChanged::notificationName,
                    SignedChannel::fixed(std::nullopt, std::make_shared<LocalNotificationCenter>())),
           cache(30.0, std::numeric_limits<double>::infinity(), 512, windowkit::ThumbnailCache::defaultMaxBytes)
@@ -83,7 +83,7 @@ struct Desktop {
         }
         process.start(bench::testwinPath(),
                       {QStringLiteral("--geometry"), QStringLiteral("480x320"), QStringLiteral("--fill"),
-                       QStringLiteral("3070b0"), QStringLiteral("--count"), QString::number(kWindows)});
+                       QStringLiteral("3070b0"), QStringLiteral("--count"), QString::number(kModuleWindows)});
         QByteArray pending;
         const bool up = waitFor([&] {
             pending += process.readAllStandardOutput();
@@ -92,7 +92,7 @@ struct Desktop {
                     windows.append(pending.mid(7, end - 7).toUInt(nullptr, 16));
                 pending.remove(0, end + 1);
             }
-            return windows.size() == kWindows;
+            return windows.size() == kModuleWindows;
         });
         if (!up) {
             state.SkipWithError("the test windows did not come up");
@@ -131,7 +131,7 @@ struct Desktop {
         if (!ready)
             state.SkipWithError("the test windows were not listed");
     }
-    ~Desktop()
+    ~ModuleDesktop()
     {
         if (feeder)
             feeder->stop();
@@ -190,7 +190,7 @@ protected:
 void BM_PressToPanel(benchmark::State& state)
 {
     qv::bench::declare(state, "BM_CaptureDirectly");
-    Desktop desktop(state);
+    ModuleDesktop desktop(state);
     if (!desktop.ready)
         return;
     auto fake = std::make_unique<FakeHotkeyCapture>();
@@ -203,7 +203,7 @@ void BM_PressToPanel(benchmark::State& state)
     int paintsBeforeLast = 0;
     QObject::connect(module.get(), &SwitcherModule::thumbnailsApplied, [&](qsizetype n) {
         applied += n;
-        if (applied >= kWindows && applied - n < kWindows)
+        if (applied >= kModuleWindows && applied - n < kModuleWindows)
             paintsBeforeLast = painted.paints;
     });
     if (!module->start()) {
@@ -228,7 +228,7 @@ void BM_PressToPanel(benchmark::State& state)
             return panel != nullptr;
         });
         if (done && toLastThumbnail) {
-            done = waitFor([&] { return applied >= kWindows; });
+            done = waitFor([&] { return applied >= kModuleWindows; });
             done = done && waitFor([&] { return painted.paints > paintsBeforeLast; });
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -257,7 +257,7 @@ BENCHMARK(BM_PressToPanel)
 /// The floor: the same 30 windows captured at once through the provider, at the size a default cell asks.
 void BM_CaptureDirectly(benchmark::State& state)
 {
-    Desktop desktop(state);
+    ModuleDesktop desktop(state);
     if (!desktop.ready)
         return;
     QList<windowkit::RegisteredWindow> windows;

@@ -78,7 +78,7 @@ private:
 
 const quint8 kTab = qv::x11Keycode(qv::KeyCode::tab);
 
-void report(benchmark::State& state, std::vector<double>& micros)
+void reportPresses(benchmark::State& state, std::vector<double>& micros)
 {
     if (micros.empty())
         return;
@@ -140,7 +140,7 @@ void BM_BareGrabReceivesThePress(benchmark::State& state)
     // Let go before the capture's run grabs the same combination.
     xcb_ungrab_key(c, kTab, floor.root(), XCB_MOD_MASK_4);
     (void)floor.sync(Deadline::fromNow());
-    report(state, micros);
+    reportPresses(state, micros);
 }
 BENCHMARK(BM_BareGrabReceivesThePress)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
@@ -191,7 +191,7 @@ void BM_TapPressToHotkeyOnMainThread(benchmark::State& state)
     }
     keyboard->release(keyboard->super());
     capture.stop();
-    report(state, micros);
+    reportPresses(state, micros);
 }
 BENCHMARK(BM_TapPressToHotkeyOnMainThread)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -289,10 +289,78 @@ function(qv_group_sanitized_sources target)
   endforeach()
 endfunction()
 
-# qv_add_benchmark(NAME SOURCES ... LINKS ...): built by the test command, run by hand.
+# qv_add_benchmark(NAME AREA area [BATCH batch] SOURCES ... LINKS ... [INCLUDES ...] [DEPENDS ...]): the benchmark
+# program NAME, built by the test command and run by hand. The programs of one area are one executable,
+# qv-bench-<area> (bench/BenchFold.h): an executable each spent most of its compile on the same headers and a link
+# ("Cold build" in cmake/README.md). Each program keeps its own main, cases and setup, and bench/NAME, a link to the
+# area's executable, runs it alone as before. BATCH: a batch of its own, for a program whose names in unnamed
+# namespaces repeat another's of the area.
 function(qv_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  qv_apply_common(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  cmake_parse_arguments(ARG "" "AREA;BATCH" "SOURCES;LINKS;INCLUDES;DEPENDS" ${ARGN})
+  if(NOT ARG_AREA MATCHES "^[a-z][a-z0-9-]*$")
+    message(FATAL_ERROR "qv_add_benchmark(${name}): AREA names the executable it is built into (qv-bench-<area>)")
+  endif()
+  set(fold qv-bench-${ARG_AREA})
+  if(NOT TARGET ${fold})
+    add_executable(${fold} ${CMAKE_SOURCE_DIR}/bench/BenchFold.cpp)
+    qv_apply_common(${fold})
+    # The generated sources name the programs' files from the checkout's root, so that they are the same in every
+    # checkout and the compiler cache hits across them.
+    target_include_directories(${fold} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
+    target_link_libraries(${fold} PRIVATE benchmark::benchmark)
+    set_target_properties(${fold} PROPERTIES QV_BENCH_SOURCES "" UNITY_BUILD_MODE GROUP)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/BenchFold.cpp PROPERTIES UNITY_GROUP main)
+  endif()
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH main)
+  endif()
+  # A source two programs of an area share is compiled once, with the first.
+  get_target_property(taken ${fold} QV_BENCH_SOURCES)
+  set(includes "")
+  foreach(src IN LISTS ARG_SOURCES)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
+    if(path IN_LIST taken)
+      continue()
+    endif()
+    list(APPEND taken "${path}")
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    string(APPEND includes "#include \"${relative}\"\n")
+  endforeach()
+  set_target_properties(${fold} PROPERTIES QV_BENCH_SOURCES "${taken}")
+  # The program's main is renamed and its registrations are kept aside until the executable runs as this program.
+  set(program "${CMAKE_CURRENT_BINARY_DIR}/programs/${name}.cpp")
+  file(CONFIGURE OUTPUT "${program}" @ONLY CONTENT [=[
+// Made by qv_add_benchmark: the benchmark program @name@ inside @fold@.
+#include "BenchFold.h"
+
+namespace benchmark::internal {
+[[maybe_unused]] static Benchmark* qvBenchDefer_@name@(Benchmark* family)
+{
+    return ::qv::bench::fold::defer("@name@", family);
+}
+}  // namespace benchmark::internal
+
+#define main qvBenchMain_@name@
+#define RegisterBenchmarkInternal qvBenchDefer_@name@
+@includes@#undef RegisterBenchmarkInternal
+#undef main
+
+static const bool qvBenchProgram_@name@ = ::qv::bench::fold::addProgram("@name@", &qvBenchMain_@name@);
+]=])
+  target_sources(${fold} PRIVATE "${program}")
+  set_source_files_properties("${program}" PROPERTIES UNITY_GROUP ${ARG_BATCH})
+  target_link_libraries(${fold} PRIVATE ${ARG_LINKS})
+  if(ARG_INCLUDES)
+    target_include_directories(${fold} PRIVATE ${ARG_INCLUDES})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${fold} ${ARG_DEPENDS})
+  endif()
+  add_custom_command(TARGET ${fold} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${name}
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${fold} ${name}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" VERBATIM)
 endfunction()
