@@ -57,11 +57,9 @@ TEST_F(PreferencesJourney, theLayoutEditorTakesTheWheelOnlyInTheFocusedBox)
     const Accessible window = startAgent(QV_AGENT_PATH);
     ASSERT_FALSE(window.isNull());
     ASSERT_TRUE(choose(window, "module.snap.name"));
-    const Accessible create =
-        journey->waitFor(window, QStringLiteral("push button"), L::text("snap.prefs.layouts.new"));
-    ASSERT_FALSE(create.isNull()) << journey->describe();
     // The button lies below the window's edge: the page is scrolled to it.
-    ASSERT_TRUE(scrollIntoView(window, create));
+    const Accessible create = scrollIntoView(window, QStringLiteral("push button"), L::text("snap.prefs.layouts.new"));
+    ASSERT_FALSE(create.isNull()) << journey->describe();
     journey->display().click(create.center());
     const Accessible editor = journey->waitForWindow(L::text("snap.editor.title"));
     ASSERT_FALSE(editor.isNull()) << journey->describe();

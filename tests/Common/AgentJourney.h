@@ -124,26 +124,33 @@ protected:
             window, [&](const Accessible& object) { return object.role() == role && names.contains(object.name()); });
     }
 
-    /// Scrolls the detail pane with the wheel over its margin, which no control takes, until `target` lies above the
-    /// window's bottom edge; false, with the failure added, when it never does.
-    bool scrollIntoView(const Accessible& window, const Accessible& target)
+    /// Scrolls the detail pane with the wheel over its margin, which no control takes, until the control of that role
+    /// and name lies above the window's bottom edge, and returns it; null, with the failure added, when it never does.
+    /// The control is read again at each notch, never the one first found: a page built again meanwhile (a stored
+    /// record read back, a language change) holds a new one, and the old one never moves.
+    Accessible scrollIntoView(const Accessible& window, const QString& role, const QString& name)
     {
+        const auto target = [&] { return window.find(role, name); };
         const QRect shown = window.extents();
         const QRect page = detail(window).extents();
         const QPoint margin(page.left() + 6, page.center().y());
         journey->display().moveTo(margin);
-        for (int notch = 0; notch < 40 && target.extents().bottom() >= shown.bottom(); ++notch) {
-            const int before = target.extents().top();
+        Accessible found = journey->waitFor(window, role, name);
+        for (int notch = 0; notch < 40 && !found.isNull() && found.extents().bottom() >= shown.bottom(); ++notch) {
+            const int before = found.extents().top();
             journey->display().click(margin, 5);
-            if (!journey->waitFor([&] { return target.extents().top() != before; })) {
+            if (!journey->waitFor([&] {
+                    found = target();
+                    return !found.isNull() && found.extents().top() != before;
+                })) {
                 ADD_FAILURE() << "the wheel moved nothing\n" << journey->describe();
-                return false;
+                return {};
             }
         }
-        if (target.extents().bottom() < shown.bottom())
-            return true;
+        if (!found.isNull() && found.extents().bottom() < shown.bottom())
+            return found;
         ADD_FAILURE() << "still below the window's edge\n" << journey->describe();
-        return false;
+        return {};
     }
 
     /// Clicks the check box of that name under `within` and waits until the page shows it in the other state. The
@@ -176,9 +183,8 @@ protected:
     /// read as showing even while it is closed: the list itself tells that it opened.
     void chooseLanguage(const Accessible& window, const QString& from, const QString& to)
     {
-        const Accessible box = journey->waitFor(window, QStringLiteral("combo box"), languageOption(from, from));
+        const Accessible box = scrollIntoView(window, QStringLiteral("combo box"), languageOption(from, from));
         ASSERT_FALSE(box.isNull()) << journey->describe();
-        ASSERT_TRUE(scrollIntoView(window, box));
         journey->display().click(box.center());
         const Accessible list = journey->waitFor(box, [](const Accessible& o) {
             return o.role() == QStringLiteral("list") && o.has(AccessibleState::showing) && !o.extents().isEmpty();
