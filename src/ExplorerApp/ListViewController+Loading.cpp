@@ -277,7 +277,8 @@ void ListViewController::reapply()
     std::optional<qint64> loan;
     if (m_entries.isEmpty()) {
         // Nothing is shown yet (a folder just read): its listing is lent, so that a second list of every entry is
-        // made only when some are filtered out. Nothing else reads it before the presentation hands it back.
+        // made only when some are filtered out. With no item shown there is none to rename meanwhile; a new item
+        // made meanwhile is named without the folder's names, and a name taken on disk is refused, never replaced.
         loan = m_rawSerial;
         m_rawLoan = loan;
         m_rawLoanCount = m_rawEntries.size();
