@@ -93,7 +93,9 @@ void ShowFolder(benchmark::State& state)
             const qint64 before = qv::bench::residentBytes();
             auto list = makeListView();
             list->show(folder);
-            if (!list->hasLoaded())
+            // A read that ends before the window's thread awaits it is taken within show(): loaded, with the
+            // presentation still out.
+            if (!list->hasLoaded() || list->entries().isEmpty())
                 waitForListing(*list, maxGap, maxGapCpu);
             // The rows drawn: what the first frame costs.
             QElapsedTimer draw;
@@ -125,7 +127,7 @@ void ReapplyByKind(benchmark::State& state)
     double maxGap = 0;
     double maxGapCpu = 0;
     list->show(folder);
-    if (!list->hasLoaded())
+    if (!list->hasLoaded() || list->entries().isEmpty())
         waitForListing(*list, maxGap, maxGapCpu);
     maxGap = 0;
     maxGapCpu = 0;

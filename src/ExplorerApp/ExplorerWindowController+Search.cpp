@@ -22,6 +22,7 @@ void ExplorerWindowController::wirePathBar()
     connect(m_pathBar, &PathBarView::navigateRequested, this, &ExplorerWindowController::goTo);
     connect(m_pathBar, &PathBarView::openFileRequested, this, &ExplorerWindowController::openItem);
     connect(m_pathBar, &PathBarView::editingEnded, this, &ExplorerWindowController::focusList);
+    connect(m_pathBar, &PathBarView::pathRefused, this, [this](const QString& message) { (void)showError(message); });
     connect(m_list, &ListViewController::statusChanged, this,
             [this] { m_pathBar->updateSelectedFile(m_list->singleSelectedEntry()); });
     connect(m_list, &ListViewController::focusPathBarRequested, m_pathBar, &PathBarView::beginEditing);

@@ -137,7 +137,7 @@ QCoro::Task<> ListViewController::load(QPointer<ListViewController> self, QStrin
 
 void ListViewController::clearListing()
 {
-    m_rawEntries.clear();
+    setRawEntries({});
     m_entries.clear();
     m_index = EntryIndex();
     m_groups.clear();
@@ -159,7 +159,7 @@ void ListViewController::beginLoading()
 
 void ListViewController::apply(QList<FileEntry> entries)
 {
-    m_rawEntries = std::move(entries);
+    setRawEntries(std::move(entries));
     m_hasLoaded = true;
     hideMessage();
     reapply();
@@ -246,11 +246,33 @@ QHash<QString, QString> ListViewController::kindTexts()
     return result;
 }
 
+void ListViewController::setRawEntries(QList<FileEntry> entries)
+{
+    ++m_rawSerial;
+    m_rawLoan.reset();
+    m_reapplyAfterLoan = false;
+    m_rawEntries = std::move(entries);
+}
+
+void ListViewController::takeRawBack(QList<FileEntry> raw, qint64 loan)
+{
+    if (m_rawLoan != loan)
+        return;
+    m_rawLoan.reset();
+    m_rawEntries = std::move(raw);
+    if (std::exchange(m_reapplyAfterLoan, false))
+        reapply();
+}
+
 void ListViewController::reapply()
 {
     const qint64 generation = ++m_generation;
+    if (m_rawLoan) {
+        // The listing is still with the presentation that holds it; the newer generation drops that one's result.
+        m_reapplyAfterLoan = true;
+        return;
+    }
     PresentationInput input;
-    input.raw = m_rawEntries;
     input.filter = m_filter;
     if (m_isSearching) {
         input.filter.showsHidden = true;
@@ -264,22 +286,38 @@ void ListViewController::reapply()
     input.now = WallClock::now();
     input.locale = listLocale();
     if (m_rawEntries.size() < kBackgroundPresentationThreshold) {
+        input.raw = m_rawEntries;
         adopt(presentListing(input), generation);
         return;
     }
     ++m_backgroundPresentations;
     // Rows of headers come on top of the entries; a few pages short makes no difference.
-    std::unique_ptr<LayoutMemory> memory = LayoutMemory::forRows(input.raw.size());
-    (void)presentInBackground(QPointer(this), std::move(input), generation, std::move(memory));
+    std::unique_ptr<LayoutMemory> memory = LayoutMemory::forRows(m_rawEntries.size());
+    std::optional<qint64> loan;
+    if (m_entries.isEmpty()) {
+        // Nothing is shown yet (a folder just read): its listing is lent, so that a second list of every entry is
+        // made only when some are filtered out. With no item shown there is none to rename meanwhile; a new item
+        // made meanwhile is named without the folder's names, and a name taken on disk is refused, never replaced.
+        loan = m_rawSerial;
+        m_rawLoan = loan;
+        m_rawLoanCount = m_rawEntries.size();
+        input.raw = std::exchange(m_rawEntries, {});
+    } else {
+        input.raw = m_rawEntries;
+    }
+    (void)presentInBackground(QPointer(this), std::move(input), generation, std::move(memory), loan);
 }
 
 QCoro::Task<> ListViewController::presentInBackground(QPointer<ListViewController> self, PresentationInput input,
-                                                      qint64 generation, std::unique_ptr<LayoutMemory> memory)
+                                                      qint64 generation, std::unique_ptr<LayoutMemory> memory,
+                                                      std::optional<qint64> loan)
 {
     // Handed over whole: a copy of a big folder's listing out of the future would be made on the window's thread.
-    QFuture<std::shared_ptr<BuiltListing>> future =
-        QtConcurrent::run(QThreadPool::globalInstance(),
-                          [input = std::move(input)] { return std::make_shared<BuiltListing>(presentListing(input)); });
+    QFuture<std::shared_ptr<BuiltListing>> future = QtConcurrent::run(
+        QThreadPool::globalInstance(), [input = std::move(input), owned = loan.has_value()]() mutable {
+            return std::make_shared<BuiltListing>(owned ? presentOwnedListing(std::move(input))
+                                                        : presentListing(input));
+        });
     // Beside the presentation; the block stays here and is freed on the window's thread, right before the layout.
     QFuture<void> touched =
         memory ? QtConcurrent::run(QThreadPool::globalInstance(), [block = memory.get()] { block->touch(); })
@@ -289,6 +327,8 @@ QCoro::Task<> ListViewController::presentInBackground(QPointer<ListViewControlle
     memory.reset();
     if (!self)
         co_return;
+    if (loan)
+        self->takeRawBack(std::move(built->raw), *loan);
     self->adopt(std::move(*built), generation);
 }
 

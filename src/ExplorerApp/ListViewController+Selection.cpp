@@ -202,7 +202,7 @@ void ListViewController::showSearchResults(const QList<explorer::SearchHit>& hit
     m_pendingEdit.reset();
     SearchListing listing = searchListing(hits);
     m_searchInnerPaths = std::move(listing.innerPaths);
-    m_rawEntries = std::move(listing.entries);
+    setRawEntries(std::move(listing.entries));
     m_hasLoaded = true;
     hideMessage();
     pushPresentation();

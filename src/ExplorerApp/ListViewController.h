@@ -205,7 +205,9 @@ public:
 
     // What it shows
     std::optional<QString> currentFolder() const { return m_currentFolder; }
+    /// Empty while a fresh folder's listing is being presented in the background, which holds it; see `rawCount`.
     const QList<explorer::FileEntry>& rawEntries() const { return m_rawEntries; }
+    qsizetype rawCount() const { return m_rawLoan ? m_rawLoanCount : m_rawEntries.size(); }
     const QList<explorer::FileEntry>& entries() const { return m_entries; }
     const QList<explorer::ItemGroup>& groups() const { return m_groups; }
     const ListingRowMap& rows() const { return *m_rows; }
@@ -282,9 +284,13 @@ protected:
 private:
     static QCoro::Task<> load(QPointer<ListViewController> self, QString folder, qint64 serial);
     static QCoro::Task<> presentInBackground(QPointer<ListViewController> self, PresentationInput input,
-                                             qint64 generation, std::unique_ptr<LayoutMemory> memory);
+                                             qint64 generation, std::unique_ptr<LayoutMemory> memory,
+                                             std::optional<qint64> loan);
     void beginLoading();
     void apply(QList<explorer::FileEntry> entries);
+    /// Every change of the raw listing goes through here: a listing still lent is then not taken back.
+    void setRawEntries(QList<explorer::FileEntry> entries);
+    void takeRawBack(QList<explorer::FileEntry> raw, qint64 loan);
     void showFailure(std::optional<explorer::FileSystemError> error);
     /// The table's accessible description says how many items it lists, and its change announces a new listing.
     void describeListing();
@@ -363,6 +369,13 @@ private:
     std::optional<QString> m_trashFolder;
     std::optional<QString> m_currentFolder;
     QList<explorer::FileEntry> m_rawEntries;
+    /// A fresh folder's raw listing is lent whole to its presentation, so that it is sorted where it lies: the
+    /// serial of that listing while it is out (m_rawEntries is empty meanwhile), and its size.
+    std::optional<qint64> m_rawLoan;
+    qsizetype m_rawLoanCount = 0;
+    qint64 m_rawSerial = 0;
+    /// A re-application asked for while the listing was out runs once it is back.
+    bool m_reapplyAfterLoan = false;
     QList<explorer::FileEntry> m_entries;
     /// Made with m_entries, off the window's thread for a big folder.
     EntryIndex m_index;

@@ -7,11 +7,11 @@
 
 namespace qv::explorerapp {
 
-BuiltListing presentListing(const PresentationInput& input)
+namespace {
+
+BuiltListing builtFrom(QList<explorer::FileEntry> sorted, const PresentationInput& input)
 {
     BuiltListing built;
-    QList<explorer::FileEntry> sorted =
-        explorer::DirectoryListing::apply(input.raw, input.filter, input.sort, input.scope, input.kinds);
     if (input.groupField == explorer::GroupField::none) {
         built.groups.append(explorer::ItemGroup{QString(), QString(), sorted});
         built.entries = std::move(sorted);
@@ -26,6 +26,23 @@ BuiltListing presentListing(const PresentationInput& input)
         built.entries.append(group.entries);
     built.rows = ListingRowMap::build(built.entries.size(), built.groups, input.groupField);
     built.index = EntryIndex::build(built.entries);
+    return built;
+}
+
+}  // namespace
+
+BuiltListing presentListing(const PresentationInput& input)
+{
+    return builtFrom(explorer::DirectoryListing::apply(input.raw, input.filter, input.sort, input.scope, input.kinds),
+                     input);
+}
+
+BuiltListing presentOwnedListing(PresentationInput input)
+{
+    QList<explorer::FileEntry> sorted =
+        explorer::DirectoryListing::applyInPlace(input.raw, input.filter, input.sort, input.scope, input.kinds);
+    BuiltListing built = builtFrom(std::move(sorted), input);
+    built.raw = std::move(input.raw);
     return built;
 }
 

@@ -57,6 +57,9 @@ struct BuiltListing {
     /// Made with the listing, off the window's thread: a big folder's map is one of the costs of adopting it.
     ListingRowMap rows;
     EntryIndex index;
+    /// From `presentOwnedListing`: the raw listing handed back, in display order and sharing `entries` when every
+    /// entry was kept, else as it came.
+    QList<explorer::FileEntry> raw;
 };
 
 /// Everything the presentation of a raw listing reads, copied so that it can run on any thread.
@@ -73,6 +76,9 @@ struct PresentationInput {
 
 /// Filtered, sorted and grouped by the model library's listing and grouping. Pure, any thread.
 BuiltListing presentListing(const PresentationInput& input);
+/// The same over a raw listing given up for the call: where nothing is filtered out and nothing else holds it, it is
+/// sorted where it lies, with no copy of its entries; it comes back in `raw`.
+BuiltListing presentOwnedListing(PresentationInput input);
 
 /// Raw listings of this many entries or more are presented off the window's thread.
 inline constexpr qsizetype kBackgroundPresentationThreshold = 1000;

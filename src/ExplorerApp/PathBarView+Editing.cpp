@@ -85,26 +85,28 @@ void PathBarView::commit(const QString& text)
     }
     const quint64 generation = ++m_resolveGeneration;
     m_resolvePending = true;
-    (void)resolve(QPointer(this), *target, generation);
+    (void)resolve(QPointer(this), *target, text, generation);
 }
 
-QCoro::Task<void> PathBarView::resolve(QPointer<PathBarView> self, QString path, quint64 generation)
+QCoro::Task<void> PathBarView::resolve(QPointer<PathBarView> self, QString path, QString typed, quint64 generation)
 {
     auto job = runIo([fs = self->m_fs, path](std::stop_token stop) { return PathCommit::decide(path, *fs, stop); });
     const PathCommit commit = co_await job.future();
     if (self)
-        self->applyCommit(commit, generation);
+        self->applyCommit(commit, typed, generation);
 }
 
-void PathBarView::applyCommit(const PathCommit& commit, quint64 generation)
+void PathBarView::applyCommit(const PathCommit& commit, const QString& typed, quint64 generation)
 {
     if (generation != m_resolveGeneration || !m_isEditing)
         return;
     m_resolvePending = false;
     if (commit.action == PathCommit::Action::beep) {
-        if (m_beep)
-            m_beep();
         // The keyboard may have left while the lookup ran; the field stays, as the user typed it.
+        if (commit.failure)
+            Q_EMIT pathRefused(PathCommit::failureMessage(*commit.failure, typed));
+        else if (m_beep)
+            m_beep();
         return;
     }
     endEditing(false);

@@ -32,7 +32,8 @@ struct PathCommit;
 /// phone's storage and its folders), and the selected file when it is not a plain folder. Ancestors that do not fit
 /// go behind a "…" button, nearest the machine first; the machine, the folder shown and the file always stay.
 /// A click right of the crumbs (or `beginEditing`) turns the row into a path field that completes folder names
-/// inline; Return goes to the typed path, Escape or the keyboard leaving gives the crumbs back. The bar never
+/// inline; Return goes to the typed path (or says why it cannot), Escape or the keyboard leaving gives the crumbs
+/// back. The bar never
 /// navigates itself: it asks through `navigateRequested` and is told the folder through `show`.
 class PathBarView final : public QWidget {
     Q_OBJECT
@@ -89,6 +90,9 @@ Q_SIGNALS:
     void navigateRequested(const QString& folder);
     /// A committed path named this item; its folder was asked for just before.
     void openFileRequested(const qv::explorer::FileEntry& entry);
+    /// A committed path is not there or may not be opened: the window tells the user `message`, the field keeps the
+    /// text for correcting, and nothing navigates.
+    void pathRefused(const QString& message);
     /// Editing ended by the user's choice (Escape, the keyboard leaving): the listing takes the keyboard.
     void editingEnded();
 
@@ -107,8 +111,8 @@ private:
     void showOverflow();
     void applyTexts();
     void commit(const QString& text);
-    static QCoro::Task<void> resolve(QPointer<PathBarView> self, QString path, quint64 generation);
-    void applyCommit(const PathCommit& commit, quint64 generation);
+    static QCoro::Task<void> resolve(QPointer<PathBarView> self, QString path, QString typed, quint64 generation);
+    void applyCommit(const PathCommit& commit, const QString& typed, quint64 generation);
 
     struct Pair {
         QLabel* separator = nullptr;

@@ -1,10 +1,12 @@
 #include "ExplorerApp/PathCommit.h"
 
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/PathBar.h"
 #include "ExplorerCore/Shortcut.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
 
@@ -13,21 +15,76 @@ std::optional<QString> PathCommit::target(const QString& text, const QString& cu
     return explorer::PathBar::resolve(text, current, home);
 }
 
+namespace {
+
+PathCommit::Failure failureOf(const explorer::ReadFailure& failure)
+{
+    if (const auto* error = std::get_if<explorer::FileSystemError>(&failure)) {
+        switch (*error) {
+        case explorer::FileSystemError::notFound:
+        case explorer::FileSystemError::notADirectory:
+            return PathCommit::Failure::missing;
+        case explorer::FileSystemError::permissionDenied:
+            return PathCommit::Failure::denied;
+        case explorer::FileSystemError::nameTooLong:
+            break;
+        }
+    }
+    return PathCommit::Failure::unopenable;
+}
+
+PathCommit refused(const explorer::ReadFailure& failure)
+{
+    PathCommit commit;
+    commit.failure = failureOf(failure);
+    return commit;
+}
+
+}  // namespace
+
 PathCommit PathCommit::decide(const QString& path, const explorer::FileSystemService& fs, std::stop_token stop)
 {
     const auto found = fs.entry(path, stop);
-    if (!found || stop.stop_requested())
+    if (stop.stop_requested())
         return {};
+    if (!found)
+        return refused(found.error());
     const explorer::FileEntry& entry = *found;
-    if (entry.isDirectory && !entry.isPackage)
-        return {Action::navigate, path, std::nullopt};
+    // Looked at before the window leaves its folder: one that could not be listed, or a file that could not be
+    // read, would leave the user somewhere they did not ask for, with nothing shown.
+    const auto openable = [&](const QString& target) { return fs.checkOpenable(target, stop); };
+    if (entry.isDirectory && !entry.isPackage) {
+        if (const auto opened = openable(path); !opened)
+            return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+        return {Action::navigate, path, std::nullopt, std::nullopt};
+    }
     if (entry.isAlias || entry.isSymbolicLink) {
         const auto resolved = explorer::Shortcut::resolve(entry.id);
-        if (resolved && std::holds_alternative<explorer::Shortcut::Folder>(*resolved))
-            return {Action::navigate, std::get<explorer::Shortcut::Folder>(*resolved).path, std::nullopt};
+        if (resolved && std::holds_alternative<explorer::Shortcut::Folder>(*resolved)) {
+            const QString target = std::get<explorer::Shortcut::Folder>(*resolved).path;
+            if (const auto opened = openable(target); !opened)
+                return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+            return {Action::navigate, target, std::nullopt, std::nullopt};
+        }
     }
+    if (const auto opened = openable(path); !opened)
+        return stop.stop_requested() ? PathCommit{} : refused(opened.error());
     const QString folder = explorer::FilePath::parent(explorer::FilePath::standardized(entry.id)).value_or(QStringLiteral("/"));
-    return {Action::openFile, folder, entry};
+    return {Action::openFile, folder, entry, std::nullopt};
+}
+
+QString PathCommit::failureMessage(Failure failure, const QString& typed)
+{
+    const QString shown = explorer::DisplayName::onOneLine(FileNameCodec::displayed(typed.trimmed()));
+    switch (failure) {
+    case Failure::missing:
+        return L::text("explorer.pathBar.missing").arg(shown);
+    case Failure::denied:
+        return L::text("explorer.pathBar.denied").arg(shown);
+    case Failure::unopenable:
+        break;
+    }
+    return L::text("explorer.pathBar.unopenable").arg(shown);
 }
 
 QString PathCommit::text() const

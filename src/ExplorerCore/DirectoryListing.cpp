@@ -152,8 +152,41 @@ QString DirectoryListing::kindKey(const FileEntry& entry)
     return QStringLiteral("\u0001file");
 }
 
-QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
-                                         SystemFilterScope scope, const KindFunction& kind)
+namespace {
+
+// Runs `work(from, to, ownThread)` over `count` items cut into `threads` runs, the first on the calling thread and
+// each other on a thread of its own, and returns once all are done.
+template <class Work>
+void presentationRuns(size_t count, size_t threads, const Work& work)
+{
+    const size_t run = (count + threads - 1) / threads;
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t from = std::min(count, t * run);
+        const size_t to = std::min(count, (t + 1) * run);
+        try {
+            helpers.emplace_back(work, from, to, true);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does the run too.
+            work(from, to, false);
+        }
+    }
+    work(0, std::min(count, run), false);
+}
+
+DirectoryListing::KindFunction kindFromTable(const QHash<QString, QString>& kinds)
+{
+    return [&kinds](const FileEntry& e) {
+        if (const auto it = kinds.constFind(DirectoryListing::kindKey(e)); it != kinds.constEnd())
+            return *it;
+        return e.contentType.value_or(QString());
+    };
+}
+
+// The positions in `entries` of the kept ones, in display order; the caller copies or moves the entries.
+std::vector<std::uint32_t> presentedOrder(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                          DirectoryListing::SystemFilterScope scope,
+                                          const DirectoryListing::KindFunction& kind)
 {
     QCollator& c = collator();
     std::vector<Item> items;
@@ -166,7 +199,8 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
     for (const FileEntry& e : entries) {
         if (e.isHidden && !filter.showsHidden)
             continue;
-        if (!filter.showsSystem && (scope == SystemFilterScope::path ? isSystemPath(e.id) : isSystemEntry(e.id)))
+        if (!filter.showsSystem && (scope == DirectoryListing::SystemFilterScope::path ? DirectoryListing::isSystemPath(e.id)
+                                                                     : DirectoryListing::isSystemEntry(e.id)))
             continue;
         items.push_back(Item{&e, {}, {}});
         if (sort.field == SortField::kind)
@@ -218,28 +252,7 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
     const size_t run = (count + threads - 1) / threads;
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), std::uint32_t(0));
-    QList<FileEntry> kept;
-    if (count * sizeof(FileEntry) >= kFreshPagesFrom) {
-        kept.reserve(qsizetype(count));
-        populateFreshPages(kept.data(), size_t(kept.capacity()) * sizeof(FileEntry), kFreshPagesFrom);
-    }
-    kept.resize(qsizetype(count));
-    FileEntry* const out = kept.data();
-    const auto inParallel = [&](const auto& work) {
-        std::vector<std::jthread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            const size_t from = std::min(count, t * run);
-            const size_t to = std::min(count, (t + 1) * run);
-            try {
-                helpers.emplace_back(work, from, to, true);
-            } catch (const std::system_error&) {
-                // No thread to be had: this one does the run too.
-                work(from, to, false);
-            }
-        }
-        work(0, std::min(count, run), false);
-    };
-    inParallel([&](size_t from, size_t to, bool ownThread) {
+    presentationRuns(count, threads, [&](size_t from, size_t to, bool ownThread) {
         std::optional<QCollator> own;
         if (ownThread) {
             own.emplace(c.locale());
@@ -260,21 +273,70 @@ QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, Listin
             std::inplace_merge(order.begin() + qsizetype(from), order.begin() + qsizetype(from + width),
                                order.begin() + qsizetype(std::min(count, from + 2 * width)), before);
     }
-    inParallel([&](size_t from, size_t to, bool) {
+    const FileEntry* const first = entries.constData();
+    for (std::uint32_t& at : order)
+        at = std::uint32_t(items[at].entry - first);
+    return order;
+}
+
+// The entries at `order`, copied into a list of their own.
+QList<FileEntry> copiedInOrder(const QList<FileEntry>& entries, const std::vector<std::uint32_t>& order)
+{
+    const size_t count = order.size();
+    QList<FileEntry> kept;
+    if (count * sizeof(FileEntry) >= kFreshPagesFrom) {
+        kept.reserve(qsizetype(count));
+        populateFreshPages(kept.data(), size_t(kept.capacity()) * sizeof(FileEntry), kFreshPagesFrom);
+    }
+    kept.resize(qsizetype(count));
+    FileEntry* const out = kept.data();
+    const FileEntry* const in = entries.constData();
+    presentationRuns(count, count < kParallelItems ? 1 : kPresentationThreads, [&](size_t from, size_t to, bool) {
         for (size_t i = from; i < to; ++i)
-            out[i] = *items[order[i]].entry;
+            out[i] = in[order[i]];
     });
     return kept;
+}
+
+}  // namespace
+
+QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                         SystemFilterScope scope, const KindFunction& kind)
+{
+    return copiedInOrder(entries, presentedOrder(entries, filter, sort, scope, kind));
+}
+
+QList<FileEntry> DirectoryListing::applyInPlace(QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                                SystemFilterScope scope, const QHash<QString, QString>& kinds)
+{
+    std::vector<std::uint32_t> order = presentedOrder(entries, filter, sort, scope, kindFromTable(kinds));
+    // A list still shared would be copied whole by the first change: the kept ones are copied instead. Asked only
+    // now: the one who handed it over may let go of its own reference while the order is made.
+    if (order.size() != size_t(entries.size()) || !entries.isDetached())
+        return copiedInOrder(entries, order);
+    // The permutation is followed cycle by cycle, each entry moved once: its strings change hands, none is copied.
+    FileEntry* const data = entries.data();
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        FileEntry held = std::move(data[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t from = order[at];
+            data[at] = std::move(data[from]);
+            order[at] = std::uint32_t(at);
+            at = from;
+        }
+        data[at] = std::move(held);
+        order[at] = std::uint32_t(at);
+    }
+    return entries;
 }
 
 QList<FileEntry> DirectoryListing::apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
                                          SystemFilterScope scope, const QHash<QString, QString>& kinds)
 {
-    return apply(entries, filter, sort, scope, [&kinds](const FileEntry& e) {
-        if (const auto it = kinds.constFind(kindKey(e)); it != kinds.constEnd())
-            return *it;
-        return e.contentType.value_or(QString());
-    });
+    return apply(entries, filter, sort, scope, kindFromTable(kinds));
 }
 
 QList<FileEntry> DirectoryListing::folders(const QList<FileEntry>& entries)

@@ -36,6 +36,11 @@ public:
     /// The kind text from a table by kind key; the content type, or the empty text, where the table has none.
     static QList<FileEntry> apply(const QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
                                   SystemFilterScope scope, const QHash<QString, QString>& kinds);
+    /// As `apply` with a table, over a listing the caller gives up for the time of the call: where every entry is kept
+    /// and nothing else holds the list, its entries are sorted where they lie (moved, never copied) and the result
+    /// is `entries` itself; otherwise `entries` is left as it was and the kept ones are copied.
+    static QList<FileEntry> applyInPlace(QList<FileEntry>& entries, ListingFilter filter, ListingSortOrder sort,
+                                         SystemFilterScope scope, const QHash<QString, QString>& kinds);
     /// U+0001 "folder" for a folder, else the content type, else U+0001 "alias" or U+0001 "file".
     static QString kindKey(const FileEntry& entry);
     /// The plain folders, ordered by display name only (a stable sort).

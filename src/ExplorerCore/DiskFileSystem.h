@@ -65,6 +65,7 @@ public:
     std::optional<QString> itemIdentity(const QString& path, std::stop_token stop) const override;
     /// One lookup of the item itself, without the description `entry` makes.
     Expected<std::optional<qint64>, ReadFailure> itemSize(const QString& path, std::stop_token stop) const override;
+    Expected<void, ReadFailure> checkOpenable(const QString& path, std::stop_token stop) const override;
     /// Inside a phone's folder, from the mark the phones extension leaves on each file; an item that cannot be
     /// read is `failed`, never `done`, so that a move does not delete a source that never arrived.
     DeviceUploadState deviceUploadState(const QString& path, std::stop_token stop) const override;

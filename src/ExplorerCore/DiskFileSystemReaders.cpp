@@ -1,11 +1,14 @@
-// The disk gateway's readers: a text file's first bytes, a file's last bytes and a range of it.
+// The disk gateway's readers: a text file's first bytes, a file's last bytes and a range of it, and whether an item
+// may be opened at all.
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ExplorerCore/DiskFileSystem.h"
 #include "ExplorerCore/DiskFileSystemSupport.h"
+#include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NativePath.h"
 #include "ExplorerCore/TextContent.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
@@ -93,6 +96,27 @@ Expected<QByteArray, ReadFailure> DiskFileSystem::readRange(const QString& path,
         if (!out)
             return failure(errno);
         return *out;
+    });
+}
+
+Expected<void, ReadFailure> DiskFileSystem::checkOpenable(const QString& path, std::stop_token stop) const
+{
+    return cancellable(stop, [&]() -> Expected<void, ReadFailure> {
+        const QByteArray bytes = native(FilePath::normalize(path));
+        // A folder is opened as its listing opens it, then asked whether its items may be looked at; anything
+        // else is only asked, so that no device or FIFO is opened by a look.
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOTDIR)
+                return failure(errno);
+            if (::faccessat(AT_FDCWD, bytes.constData(), R_OK, AT_EACCESS) != 0)
+                return failure(errno);
+            return {};
+        }
+        const UniqueFd folder(fd);
+        if (::faccessat(folder.get(), ".", X_OK, AT_EACCESS) != 0)
+            return failure(errno);
+        return {};
     });
 }
 

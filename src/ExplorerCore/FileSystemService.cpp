@@ -101,6 +101,14 @@ Expected<std::optional<qint64>, ReadFailure> FileSystemService::itemSize(const Q
     return e->size;
 }
 
+Expected<void, ReadFailure> FileSystemService::checkOpenable(const QString& path, std::stop_token stop) const
+{
+    auto e = entry(path, stop);
+    if (!e)
+        return Unexpected(std::move(e.error()));
+    return {};
+}
+
 Expected<FileAttributes, ChangeFailure> FileSystemService::attributes(const QString&, std::stop_token) const
 {
     return FileAttributes{};

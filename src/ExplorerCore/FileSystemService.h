@@ -90,6 +90,9 @@ public:
     /// The item's size as `entry` gives it (none for a folder), for callers that need nothing else of it: an
     /// operation asks this of every item it touches.
     virtual Expected<std::optional<qint64>, ReadFailure> itemSize(const QString& path, std::stop_token stop) const;
+    /// Whether the user may open the item: a folder read and entered (its items looked at), anything else read.
+    /// This default only looks the item up.
+    virtual Expected<void, ReadFailure> checkOpenable(const QString& path, std::stop_token stop) const;
 
     /// The destination must not exist; nothing is ever replaced.
     [[nodiscard]] virtual Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,

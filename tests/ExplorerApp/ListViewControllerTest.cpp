@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 
@@ -567,6 +568,71 @@ TEST(ListViewController, ASortKeepsTheSelectedItemInView)
                                  grid->viewport()->width(), grid->viewport()->height());
             EXPECT_TRUE(visible.contains(*frame));
         }
+    }
+}
+
+TEST(ListViewController, AFolderJustReadIsPresentedWholeAndChangesAskedMeanwhileWaitForIt)
+{
+    // The raw listing of a folder just read is held by its presentation in the background: a sort or a filter
+    // asked for meanwhile is applied once it is back, and nothing of it is lost, hidden items included.
+    struct Case {
+        const char* what;
+        bool showsHidden;
+        std::function<void(ListViewController&)> meanwhile;
+        qsizetype shown;
+        QString first;
+    };
+    const QList<Case> cases{
+        {"nothing asked, the hidden item left out", false, [](ListViewController&) {}, 3000, listTestName(0)},
+        {"nothing asked, everything shown", true, [](ListViewController&) {}, 3001, QStringLiteral(".oculto")},
+        {"a sort", false, [](ListViewController& list) { list.applySort({SortField::size, false}); }, 3000,
+         listTestName(2999)},
+        {"hidden items shown", false,
+         [](ListViewController& list) {
+             ExplorerSettings settings;
+             settings.filter.showsHidden = true;
+             list.applyPresentation(settings);
+         },
+         3001, QStringLiteral(".oculto")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListViewTestBench bench;
+        addListTestFiles(*bench.fs, QStringLiteral("/big"), 3000);
+        bench.fs->add(QStringLiteral("/big/.oculto"), false, 1, true);
+        if (c.showsHidden) {
+            ExplorerSettings settings;
+            settings.filter.showsHidden = true;
+            bench.list->applyPresentation(settings);
+        }
+        QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
+        // The presentation's pool is held, so that the listing is still out when the change is asked for.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore started;
+        QSemaphore gate;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(threads);
+        bench.list->show(QStringLiteral("/big"));
+        const bool out = waitUntil([&] { return bench.list->hasLoaded() && bench.list->rawEntries().isEmpty(); });
+        EXPECT_EQ(bench.list->rawCount(), 3001);
+        c.meanwhile(*bench.list);
+        gate.release(threads);
+        ASSERT_TRUE(out);
+        // A change asked for meanwhile is presented anew once the listing is back; the older one is never adopted.
+        ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return pool->activeThreadCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(adopted.count(), 1);
+        EXPECT_EQ(bench.list->rawEntries().size(), 3001);
+        EXPECT_EQ(bench.list->rawCount(), 3001);
+        ASSERT_EQ(bench.list->entries().size(), c.shown);
+        EXPECT_EQ(bench.list->entries().first().name, c.first);
+        EXPECT_EQ(bench.list->model()->rowCount(), c.shown);
     }
 }
 

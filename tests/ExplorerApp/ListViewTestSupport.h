@@ -75,7 +75,7 @@ struct ListViewTestBench {
         QSignalSpy adopted(list.get(), &explorerapp::ListViewController::listingAdopted);
         change();
         const qint64 generation = list->generation();
-        if (list->rawEntries().size() < explorerapp::kBackgroundPresentationThreshold)
+        if (list->rawCount() < explorerapp::kBackgroundPresentationThreshold)
             return true;
         return waitUntil([&] { return !adopted.isEmpty() && list->generation() == generation; });
     }

@@ -93,6 +93,7 @@ protected:
         bar = std::make_unique<PathBarView>(fs, QStringLiteral("Estação"), QStringLiteral("/.quorvelle-this-computer"),
                                             root, std::nullopt);
         bar->setBeep([this] { ++beeps; });
+        QObject::connect(bar.get(), &PathBarView::pathRefused, [this] { ++refusals; });
         bar->resize(600, 28);
         bar->show(root);
         bar->QWidget::show();
@@ -125,6 +126,7 @@ protected:
     std::shared_ptr<GatedDisk> fs = std::make_shared<GatedDisk>();
     std::unique_ptr<PathBarView> bar;
     int beeps = 0;
+    int refusals = 0;
 };
 
 TEST_F(ExplorerPathEditingTest, aTypedBeginningIsCompletedWithTheFirstFolderAndReturnGoesThereSpelledAsOnDisk)
@@ -244,7 +246,7 @@ TEST_F(ExplorerPathEditingTest, returnResolvesTheTypedPathLikeTheCommitTable)
 {
     struct Case {
         QString typed;
-        QString folder;  // navigated to; empty: a beep
+        QString folder;  // navigated to; empty: a beep, or the window told why
     };
     const Case cases[] = {
         {QStringLiteral("  Documentos//  "), root + QStringLiteral("/Documentos")},
@@ -264,9 +266,9 @@ TEST_F(ExplorerPathEditingTest, returnResolvesTheTypedPathLikeTheCommitTable)
         bar->beginEditing();
         field()->setText(c.typed);
         QSignalSpy navigate(bar.get(), &PathBarView::navigateRequested);
-        const int beepsBefore = beeps;
+        const int beepsBefore = beeps + refusals;
         QTest::keyClick(field(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !navigate.isEmpty() || beeps > beepsBefore; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !navigate.isEmpty() || beeps + refusals > beepsBefore; }, 5000))
             << qPrintable(c.typed);
         if (c.folder.isEmpty()) {
             EXPECT_TRUE(navigate.isEmpty()) << qPrintable(c.typed);
@@ -309,7 +311,7 @@ TEST_F(ExplorerPathEditingTest, ofTwoReturnsOnlyTheSecondLookupActs)
     EXPECT_EQ(navigate[0][0].toString(), root + QStringLiteral("/Downloads"));
 }
 
-TEST_F(ExplorerPathEditingTest, aClickAwayWhileALookupRunsKeepsTheFieldAndANameThatIsNotThereBeeps)
+TEST_F(ExplorerPathEditingTest, aClickAwayWhileALookupRunsKeepsTheFieldAndANameThatIsNotThereIsTold)
 {
     QLineEdit elsewhere;
     elsewhere.show();
@@ -323,7 +325,8 @@ TEST_F(ExplorerPathEditingTest, aClickAwayWhileALookupRunsKeepsTheFieldAndANameT
     QApplication::sendEvent(field(), &out);
     EXPECT_TRUE(bar->isEditing());
     fs->hold(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return beeps == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals == 1; }, 5000));
+    EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(bar->isEditing());
     EXPECT_EQ(field()->text(), QStringLiteral("nada-aqui"));
     EXPECT_TRUE(ended.isEmpty());

@@ -170,6 +170,70 @@ TEST(DirectoryListingTest, BigListingsSortedInRunsMergeIntoOneOrder)
     }
 }
 
+TEST(DirectoryListingTest, ListingsSortedWhereTheyLieKeepTheSameOrderAsCopiedOnes)
+{
+    // Small listings are sorted on the calling thread, big ones in runs; a listing kept whole is sorted where it lies
+    // and given back as the result, one with entries filtered out, or still shared, is left as it came.
+    const auto at = [](double seconds) { return qv::fromReferenceSeconds(seconds); };
+    const auto listing = [&](int count, bool hidden) {
+        QList<FileEntry> all;
+        for (int i = 0; i < count; ++i) {
+            const int n = (i * 7919) % count;
+            FileEntry e = item(QStringLiteral("/pasta/%1 Arquivo %2.txt").arg(i % 3 == 0 ? s("ç") : s("c")).arg(n % 700),
+                               i % 41 == 0);
+            e.id += QString::number(i);
+            e.size = n % 13;
+            e.modified = at(n % 31);
+            e.contentType = i % 3 == 0 ? std::optional<QString>(s("text/plain")) : std::nullopt;
+            e.isHidden = hidden && i % 10 == 0;
+            all.append(e);
+        }
+        return all;
+    };
+    const QHash<QString, QString> kinds{{s("text/plain"), s("Texto")}};
+    struct Case {
+        int count;
+        bool hidden;
+        ListingFilter filter;
+        ListingSortOrder sort;
+        bool shared;
+        bool inPlace;
+    };
+    const ListingSortOrder byName{SortField::name, true};
+    for (const Case& c : {
+             Case{300, false, {}, byName, false, true},
+             Case{300, true, {false, false}, byName, false, false},
+             Case{300, true, {true, false}, ListingSortOrder{SortField::size, false}, false, true},
+             Case{9000, false, {}, byName, false, true},
+             Case{9000, false, {}, ListingSortOrder{SortField::name, false}, false, true},
+             Case{9000, false, {}, ListingSortOrder{SortField::kind, true}, false, true},
+             Case{9000, false, {}, ListingSortOrder{SortField::modified, false}, false, true},
+             Case{9000, true, {false, false}, byName, false, false},
+             Case{9000, false, {}, byName, true, false},
+             Case{1, false, {}, byName, false, true},
+             Case{0, false, {}, byName, false, true},
+         }) {
+        const QList<FileEntry> raw = listing(c.count, c.hidden);
+        const QList<FileEntry> expected = DirectoryListing::apply(raw, c.filter, c.sort, Scope::entry, kinds);
+        QList<FileEntry> given = raw;
+        given.detach();
+        const QList<FileEntry> holder = c.shared ? given : QList<FileEntry>();
+        const QList<FileEntry> sorted = DirectoryListing::applyInPlace(given, c.filter, c.sort, Scope::entry, kinds);
+        const std::string label = std::to_string(c.count) + " by " + std::to_string(int(c.sort.field))
+                                  + (c.hidden ? " hidden" : "") + (c.shared ? " shared" : "");
+        ASSERT_EQ(sorted.size(), expected.size()) << label;
+        for (qsizetype i = 0; i < sorted.size(); ++i)
+            ASSERT_EQ(sorted[i].id, expected[i].id) << label << " at " << i;
+        // Sorted where it lay: the result is the given list itself.
+        EXPECT_EQ(c.count > 0 && sorted.constData() == given.constData(), c.inPlace && c.count > 0) << label;
+        if (!c.inPlace) {
+            ASSERT_EQ(given.size(), raw.size()) << label;
+            for (qsizetype i = 0; i < raw.size(); ++i)
+                ASSERT_EQ(given[i].id, raw[i].id) << label << " at " << i;
+        }
+    }
+}
+
 TEST(DirectoryListingTest, KindKeysAndMetadataNames)
 {
     FileEntry folder = item(s("/d/f"), true);
