@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Opening a picture as a user does, as a whole process: the paint program started on FILE until its window's
-# title names the file (the document is adopted and its first frame follows in the same turn of the event loop),
-# beside `djpeg -outfile /dev/null FILE` started right after, in the same run. Prints each round's times and the
-# ratio of their sums. Runs inside scripts/test-session (it starts one when there is no display).
+# Opening a picture as a user does, as a whole process: the paint program started on FILE until its window, titled
+# with the file's name, is mapped on the screen (the window is shown only with the adopted document, and the X
+# server's expose for the first frame follows the map), beside `djpeg -outfile /dev/null FILE` started right after,
+# in the same run. The title alone comes earlier: the window has it before it is mapped. Prints each round's times
+# and the ratio of their sums. Runs inside scripts/test-session (it starts one when there is no display).
 #
 #   bench/paint-open-process.sh [--rounds N] BUILD_DIR FILE.jpg
 set -euo pipefail
@@ -27,7 +28,7 @@ for ((i = 1; i <= rounds; ++i)); do
   start=$(ms)
   "$build/app/QuorvellePaint/quorvelle-paint" "$file" >/dev/null 2>&1 &
   pid=$!
-  until xdotool search --name "^${name//./\\.}" >/dev/null 2>&1; do
+  until xdotool search --onlyvisible --name "^${name//./\\.}" >/dev/null 2>&1; do
     kill -0 "$pid" 2>/dev/null || { echo "the paint program ended before showing $name" >&2; exit 1; }
   done
   shown=$(($(ms) - start))

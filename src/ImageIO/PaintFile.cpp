@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ImageFormats/ImageHeader.h"
+#include "ImageIO/JpegDecoder.h"
 #include "ImageIO/PaintImageIO.h"
 #include "PaintCore/Canvas.h"
 #include "QuorvelleCore/Documents/DocumentFileWriter.h"
@@ -90,6 +92,26 @@ Expected<PaintFile::Document, PaintFileError> PaintFile::readDocument(const QStr
     if (!bytes)
         return Unexpected(PaintFileError(bytes.error()));
     auto decoded = PaintImageIO::decodeWithMetadata(*bytes);
+    if (!decoded)
+        return Unexpected(PaintFileError(decoded.error()));
+    return Document{std::move(decoded->image), std::move(decoded->metadata)};
+}
+
+PaintFile::Prefetched PaintFile::prefetch(const QString& path)
+{
+    Prefetched prefetched{readBytes(path), std::nullopt};
+    // Only data that can be nothing but a JPEG: anything else waits for the readers, which may need plug-ins.
+    const QByteArray* bytes = prefetched.bytes ? &*prefetched.bytes : nullptr;
+    if (bytes && bytes->startsWith("\xFF\xD8\xFF") && ImageHeader::jpegComplete(*bytes))
+        prefetched.storedJpeg = JpegDecoder::decode(*bytes, PaintImageIO::maximumPixelCount);
+    return prefetched;
+}
+
+Expected<PaintFile::Document, PaintFileError> PaintFile::readDocument(Prefetched prefetched)
+{
+    if (!prefetched.bytes)
+        return Unexpected(PaintFileError(prefetched.bytes.error()));
+    auto decoded = PaintImageIO::decodeWithMetadata(*prefetched.bytes, std::move(prefetched.storedJpeg));
     if (!decoded)
         return Unexpected(PaintFileError(decoded.error()));
     return Document{std::move(decoded->image), std::move(decoded->metadata)};

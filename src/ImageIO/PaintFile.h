@@ -33,6 +33,16 @@ struct PaintFile {
     };
 
     [[nodiscard]] static Expected<Document, PaintFileError> readDocument(const QString& path);
+    /// The part of `readDocument` that needs neither Qt's image plug-ins nor any Qt object, so that it may run
+    /// on a thread of its own while the application object is made: the file's bytes and, for data that starts
+    /// as a complete JPEG does, its stored pixels.
+    struct Prefetched {
+        Expected<QByteArray, SuiteError> bytes;
+        std::optional<PaintImageIO::StoredJpeg> storedJpeg;
+    };
+    [[nodiscard]] static Prefetched prefetch(const QString& path);
+    /// `readDocument` finished from what `prefetch` read: the same result, errors included.
+    [[nodiscard]] static Expected<Document, PaintFileError> readDocument(Prefetched prefetched);
     [[nodiscard]] static Expected<PixelImage, PaintFileError> readImage(const QString& path);
     [[nodiscard]] static Expected<paint::Canvas, PaintFileError> read(const QString& path);
     /// `PaintImageIO::decodeFitting` of the file's bytes: a small picture of the image for showing.

@@ -180,7 +180,8 @@ Expected<PixelImage, ImageIOError> jpegPixelImage(JpegDecoder::Pixels pixels,
     return std::move(*made);
 }
 
-Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes, bool wantMetadata)
+Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes, bool wantMetadata,
+                                                        std::optional<PaintImageIO::StoredJpeg> stored = std::nullopt)
 {
     auto format = PaintImageIO::detectFormat(bytes);
     if (!format)
@@ -212,7 +213,7 @@ Expected<PaintImageIO::Decoded, ImageIOError> decodeAny(const QByteArray& bytes,
         if (wantMetadata)
             metadataRead = std::async(std::launch::async,
                                       [&bytes] { return ImageMetadata::read(bytes, paint::ImageFormat::jpeg); });
-        auto decoded = JpegDecoder::decode(bytes, PaintImageIO::maximumPixelCount);
+        auto decoded = stored ? std::move(*stored) : JpegDecoder::decode(bytes, PaintImageIO::maximumPixelCount);
         if (!decoded)
             return Unexpected(decoded.error());
         auto pixels = jpegPixelImage(std::move(*decoded), reader.transformation());
@@ -436,6 +437,12 @@ Expected<PixelImage, ImageIOError> PaintImageIO::decode(const QByteArray& bytes)
 Expected<PaintImageIO::Decoded, ImageIOError> PaintImageIO::decodeWithMetadata(const QByteArray& bytes)
 {
     return decodeAny(bytes, true);
+}
+
+Expected<PaintImageIO::Decoded, ImageIOError> PaintImageIO::decodeWithMetadata(const QByteArray& bytes,
+                                                                            std::optional<StoredJpeg> stored)
+{
+    return decodeAny(bytes, true, std::move(stored));
 }
 
 Expected<QImage, ImageIOError> PaintImageIO::decodeFitting(const QByteArray& bytes, QSize box, FittingSource source)

@@ -11,6 +11,7 @@
 #include "ImageFormats/ImageHeader.h"
 #include "ImageIO/ImageIOError.h"
 #include "ImageIO/ImageMetadata.h"
+#include "ImageIO/JpegDecoder.h"
 #include "ImageIO/PixelImage.h"
 #include "PaintCore/ImageFormat.h"
 #include "QuorvelleCore/Foundation/Expected.h"
@@ -39,6 +40,11 @@ struct PaintImageIO {
     /// pixel is decoded.
     static Expected<PixelImage, ImageIOError> decode(const QByteArray& bytes);
     static Expected<Decoded, ImageIOError> decodeWithMetadata(const QByteArray& bytes);
+    /// A JPEG's stored pixels, decoded before the rest of the reading (see `PaintFile::prefetch`).
+    using StoredJpeg = Expected<JpegDecoder::Pixels, ImageIOError>;
+    /// As `decodeWithMetadata`, with `stored` the result of `JpegDecoder::decode` of the same bytes: taken in its
+    /// place when the data is a JPEG that passes the checks before decoding, dropped otherwise.
+    static Expected<Decoded, ImageIOError> decodeWithMetadata(const QByteArray& bytes, std::optional<StoredJpeg> stored);
     static Expected<paint::Canvas, ImageIOError> load(const QByteArray& bytes);
     /// The first image of the data fitted into `box` (never enlarged), upright, for showing small. The declared
     /// size is checked as `decode` checks it, before any pixel; then the reader decodes near the box where it can

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <QFuture>
 #include <QPromise>
@@ -29,6 +30,39 @@ struct OpenedFile {
 
     /// Reads and decodes the file; blocking, for the I/O pool.
     static std::shared_ptr<OpenedFile> read(const QString& path, const Reader& reader);
+    /// The file from its stamp and what reading it gave.
+    static std::shared_ptr<OpenedFile> made(std::optional<FileStamp> stamp,
+                                            Expected<image::PaintFile::Document, image::PaintFileError> document);
+};
+
+/// The file named at launch, its stamp taken and its bytes read (a JPEG's pixels decoded too) on a thread of its
+/// own from the program's first moment, while the application object is made and the bus name claimed, which
+/// together take about as long as the decode. Touches no Qt object (`PaintFile::prefetch`). Whoever holds the
+/// last reference waits for the thread.
+class LaunchPrefetch final {
+public:
+    explicit LaunchPrefetch(QString path);
+    LaunchPrefetch(const LaunchPrefetch&) = delete;
+    LaunchPrefetch& operator=(const LaunchPrefetch&) = delete;
+
+    const QString& path() const { return m_path; }
+    /// The file, read and decoded to the end; blocking, for the I/O pool. Once.
+    std::shared_ptr<OpenedFile> finish();
+
+    /// For the program's main before it makes its application object: begins on the first document its
+    /// arguments name, if any.
+    static void startFor(int argc, char** argv);
+    /// The one begun for `path`, if any, not waited for; nobody else gets it afterwards.
+    static std::shared_ptr<LaunchPrefetch> take(const QString& path);
+    /// One begun that nobody took is waited for and dropped, so that nothing decodes while the process ends.
+    static void abandon();
+
+private:
+    const QString m_path;
+    std::optional<FileStamp> m_stamp;
+    image::PaintFile::Prefetched m_read;
+    // Last: destroyed first, so the thread has ended before what it writes goes.
+    std::jthread m_thread;
 };
 
 /// The file named at launch read while the program starts, so that decoding overlaps making the window instead
@@ -38,6 +72,8 @@ struct OpenedFile {
 class OpeningReadAhead final : public std::enable_shared_from_this<OpeningReadAhead> {
 public:
     OpeningReadAhead(QString path, OpenedFile::Reader reader);
+    /// Finishes what `prefetch` began for the same path instead of reading the file anew.
+    explicit OpeningReadAhead(std::shared_ptr<LaunchPrefetch> prefetch);
 
     const QString& path() const { return m_path; }
     void start();
@@ -61,7 +97,7 @@ private:
     enum class State { waiting, reading, read };
 
     const QString m_path;
-    const OpenedFile::Reader m_reader;
+    const std::function<std::shared_ptr<OpenedFile>()> m_read;
     std::mutex m_mutex;
     std::condition_variable m_done;
     State m_state = State::waiting;

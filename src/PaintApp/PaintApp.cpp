@@ -30,6 +30,9 @@ int PaintApp::main(int argc, char** argv)
 {
     const QString identifier = PaintAppDelegate::bundleIdentifier;
     prepareDocumentApplication(identifier, argc, argv);
+    // From here, once the termination signals are held for the main loop and before the threads the application
+    // object starts: the picture named first is read and decoded beside everything the window waits for.
+    LaunchPrefetch::startFor(argc, argv);
 
     QApplication application(argc, argv);
     nameDocumentApplication(QStringLiteral("Quorvelle Paint"), identifier);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -139,6 +140,55 @@ TEST_F(PaintFileTest, ReadsAFileWhoseNameIsNotUtf8)
     ::unlink(native.constData());  // a name QTemporaryDir could not remove
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, bytes);
+}
+
+// Reading a file in two steps (bytes and a JPEG's stored pixels first, the rest later) gives what reading it at once
+// gives: the same pixels turned upright, the same metadata, the same error for a file that is not whole.
+TEST_F(PaintFileTest, ReadingInTwoStepsGivesWhatOneReadGives)
+{
+    const QByteArray jpeg = test::encoded(test::patternImage(6, 4), paint::ImageFormat::jpeg);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool decodedFirst;
+    };
+    const Case cases[] = {
+        {"plain.jpg", jpeg, true},
+        {"turned.jpg", test::withMetadata(jpeg, {{"Exif.Image.Orientation", "6"}}), true},
+        {"cut.jpg", jpeg.left(jpeg.size() / 2), false},
+        {"scan cut.jpg", test::jpegWithScanCut(jpeg), true},
+        {"picture.png", test::encoded(test::patternImage(6, 4), paint::ImageFormat::png), false},
+        {"empty.jpg", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.name, c.bytes);
+        PaintFile::Prefetched prefetched = PaintFile::prefetch(path(c.name));
+        EXPECT_EQ(prefetched.storedJpeg.has_value(), c.decodedFirst);
+        const auto twoSteps = PaintFile::readDocument(std::move(prefetched));
+        const auto oneRead = PaintFile::readDocument(path(c.name));
+        ASSERT_EQ(twoSteps.has_value(), oneRead.has_value());
+        if (!oneRead) {
+            EXPECT_EQ(twoSteps.error(), oneRead.error());
+            continue;
+        }
+        EXPECT_EQ(twoSteps->image.width(), oneRead->image.width());
+        EXPECT_EQ(twoSteps->image.height(), oneRead->image.height());
+        EXPECT_TRUE(std::ranges::equal(twoSteps->image.bytes(), oneRead->image.bytes()));
+        EXPECT_EQ(twoSteps->metadata.has_value(), oneRead->metadata.has_value());
+    }
+    // Turned upright: a quarter turn swaps the sides.
+    const auto turned = PaintFile::readDocument(PaintFile::prefetch(path("turned.jpg")));
+    ASSERT_TRUE(turned.has_value());
+    EXPECT_EQ(turned->image.width(), 4);
+    EXPECT_EQ(turned->image.height(), 6);
+    // A file that ends early is refused, not filled.
+    const auto cut = PaintFile::readDocument(PaintFile::prefetch(path("scan cut.jpg")));
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(std::get<ImageIOError>(cut.error()), ImageIOError::corrupt());
+    const auto missing = PaintFile::readDocument(PaintFile::prefetch(path("missing.jpg")));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(fileErrno(missing.error()), ENOENT);
 }
 
 TEST_F(PaintFileTest, DocumentKeepsItsMetadata)

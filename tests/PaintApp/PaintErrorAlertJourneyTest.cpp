@@ -5,6 +5,7 @@
 // program's window as black, though it is drawn.
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -26,12 +27,29 @@ QString in(const char* key)
 
 enum class Route { launch, handOver, openPanel };
 
+/// What the file named holds: nothing (it does not exist), words rather than a picture, or a JPEG whose scan data
+/// stops halfway though its end marker is there.
+enum class Held { nothing, words, cutJpeg };
+
 struct AlertCase {
     const char* name;
     Route route;
-    /// The file is there, but holds words rather than a picture; else it does not exist.
-    bool exists;
+    Held held;
 };
+
+/// A small JPEG cut in its scan data, its end-of-image marker put back after the cut.
+QByteArray cutJpeg()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 3));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.left(bytes.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
+}
 
 class PaintErrorAlertJourney : public ::testing::TestWithParam<AlertCase> {};
 
@@ -49,7 +67,7 @@ bool isDrawn(qv::test::JourneyDisplay& display, QRect face, QRect sign)
     });
 }
 
-// A user asks the paint program for a picture it cannot open (gone, or words in a file named .png): an alert over
+// A user asks the paint program for a picture it cannot open (gone, words in a file named .png, a JPEG cut short): an alert over
 // the window says the image could not be opened, its face drawn on the screen; Return puts it away, and the same
 // window then opens a picture handed to it.
 TEST_P(PaintErrorAlertJourney, theAlertIsDrawnAnsweredWithReturnAndTheWindowGoesOn)
@@ -59,12 +77,15 @@ TEST_P(PaintErrorAlertJourney, theAlertIsDrawnAnsweredWithReturnAndTheWindowGoes
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    const QString subject =
-        journey.home() + (c.exists ? QStringLiteral("/palavras.png") : QStringLiteral("/sumiu.png"));
-    if (c.exists) {
+    const QString subject = journey.home()
+                            + (c.held == Held::words     ? QStringLiteral("/palavras.png")
+                               : c.held == Held::cutJpeg ? QStringLiteral("/cortada.jpg")
+                                                         : QStringLiteral("/sumiu.png"));
+    if (c.held != Held::nothing) {
+        const QByteArray bytes = c.held == Held::words ? QByteArray("plain words, no picture\n") : cutJpeg();
         QFile file(subject);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("plain words, no picture\n"), 24);
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
     const QString picture = journey.home() + QStringLiteral("/foto.png");
     QImage image(3, 2, QImage::Format_RGB32);
@@ -128,10 +149,11 @@ TEST_P(PaintErrorAlertJourney, theAlertIsDrawnAnsweredWithReturnAndTheWindowGoes
 }
 
 const AlertCase kCases[] = {
-    {"missingAtLaunch", Route::launch, false},
-    {"notAPictureAtLaunch", Route::launch, true},
-    {"missingHandedOver", Route::handOver, false},
-    {"notAPictureFromTheOpenPanel", Route::openPanel, true},
+    {"missingAtLaunch", Route::launch, Held::nothing},
+    {"notAPictureAtLaunch", Route::launch, Held::words},
+    {"cutJpegAtLaunch", Route::launch, Held::cutJpeg},
+    {"missingHandedOver", Route::handOver, Held::nothing},
+    {"notAPictureFromTheOpenPanel", Route::openPanel, Held::words},
 };
 
 INSTANTIATE_TEST_SUITE_P(Routes, PaintErrorAlertJourney, ::testing::ValuesIn(kCases),
