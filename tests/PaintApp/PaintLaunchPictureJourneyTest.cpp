@@ -44,8 +44,10 @@ TEST(PaintLaunchPictureJourney, aPhotoStoredOnItsSideOpensUpright)
     file.close();
 
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(
-        journey.application(), [](const Accessible& a) { return a.role() == u"frame" && a.name() == u"Paint"; });
+    // The window is read by its title, the photo's name.
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.name().startsWith(QStringLiteral("deitada.jpg"));
+    });
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const QString upright = L::string(QStringLiteral("paint.status.size")).arg(QStringLiteral("20"), QStringLiteral("30"));
     EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == upright; }).isNull())
