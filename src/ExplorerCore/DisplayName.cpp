@@ -4,6 +4,7 @@
 
 #include "ExplorerCore/NameValidator.h"
 #include "QuorvelleCore/Foundation/CharacterBoundaries.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 
 namespace qv::explorer {
 
@@ -49,17 +50,7 @@ QString DisplayName::sanitized(const QString& text, int limit)
 
 QString DisplayName::onOneLine(const QString& text)
 {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t code = c.unicode();
-        if (code < 0x20)
-            c = QChar(char16_t(0x2400 + code));
-        else if (code == 0x7F)
-            c = QChar(char16_t(0x2421));
-        else if (code == 0x85 || code == 0x2028 || code == 0x2029)
-            c = QChar(char16_t(0x2424));
-    }
-    return out;
+    return ControlPictures::onOneLine(text);
 }
 
 }  // namespace qv::explorer

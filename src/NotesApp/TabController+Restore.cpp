@@ -14,6 +14,7 @@
 #include "NotesCore/NotesWindowLayout.h"
 #include "NotesCore/TextFileError.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
@@ -89,7 +90,7 @@ void TabController::announceReopenFailures(const QList<UnopenedFile>& files)
     QStringList lines;
     for (const UnopenedFile& file : files)
         lines << L::string(QStringLiteral("notes.reopenFailed.item"))
-                     .arg(VisibleControls::onOneLine(FileNameCodec::displayed(QFileInfo(file.path).fileName())),
+                     .arg(ControlPictures::onOneLine(FileNameCodec::displayed(QFileInfo(file.path).fileName())),
                           file.reason);
     NoteWindowController* active = activeController();
     QWidget* content = active && active->window() ? active->window()->contentWidget() : nullptr;

@@ -29,21 +29,6 @@ QString caretNotation(char16_t picture)
 
 }  // namespace
 
-QString onOneLine(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t code = c.unicode();
-        if (code < 0x20)
-            c = QChar(char16_t(kPictures + code));
-        else if (code == 0x7F)
-            c = QChar(kDeletePicture);
-        else if (code == 0x2028 || code == 0x2029)
-            c = QChar(kNewlinePicture);
-    }
-    return out;
-}
-
 bool hasGlyph(const QFont& font, char32_t character)
 {
     static QHash<std::pair<QString, char32_t>, bool> known;

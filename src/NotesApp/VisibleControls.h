@@ -7,10 +7,6 @@
 // picture that no installed font has would be an empty box, so it gives way to a caret notation every font draws.
 namespace qv::notesapp::VisibleControls {
 
-/// Each control character as its picture (U+2400 + code, U+2421 for delete), a line or paragraph separator as
-/// U+2424. Same length as `text`.
-QString onOneLine(const QString& text);
-
 /// Whether `character` drawn in `font` comes out of a font that has it, the fonts Qt falls back to included.
 /// Main thread only (the answers are kept).
 bool hasGlyph(const QFont& font, char32_t character);

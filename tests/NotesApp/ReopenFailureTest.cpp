@@ -23,6 +23,7 @@
 #include "NotesCore/TextFile.h"
 #include "NotesCore/TextFileError.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
@@ -151,7 +152,7 @@ TEST(ReopenFailureTest, oneNoticeNamesEveryFileThatCouldNotBeReadAgainAndTheirDr
     const QFont font = notice->findChild<QLabel*>(QStringLiteral("notesReopenFailureMessage"))->font();
     for (qsizetype i = 1; i < cases.size(); ++i) {
         const QString shown =
-            VisibleControls::drawable(VisibleControls::onOneLine(FileNameCodec::displayed(cases[i].name)), font);
+            VisibleControls::drawable(ControlPictures::onOneLine(FileNameCodec::displayed(cases[i].name)), font);
         EXPECT_TRUE(message.contains(shown)) << cases[i].what << ": " << message.toStdString();
         EXPECT_TRUE(message.contains(cases[i].reason)) << cases[i].what;
     }
@@ -170,7 +171,7 @@ TEST(ReopenFailureTest, oneNoticeNamesEveryFileThatCouldNotBeReadAgainAndTheirDr
 // notation every font draws: never an empty box.
 TEST(ReopenFailureTest, aControlPictureIsDrawnFromAFontThatHasItOrBySubstitute)
 {
-    EXPECT_EQ(VisibleControls::onOneLine(QString(QStringLiteral("a\nb\rc") + QChar(0x7F) + QStringLiteral("d\u2028"))),
+    EXPECT_EQ(ControlPictures::onOneLine(QString(QStringLiteral("a\nb\rc") + QChar(0x7F) + QStringLiteral("d\u2028"))),
               QStringLiteral("a\u240Ab\u240Dc\u2421d\u2424"));
     const QFont font = QApplication::font();
     const QString drawn = VisibleControls::drawable(QStringLiteral("gone\u240Anote\u2421"), font);
