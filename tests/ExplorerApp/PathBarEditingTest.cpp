@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/AsNobody.h"
 #include "ExplorerApp/PathBarView.h"
 #include "ExplorerApp/PathCommit.h"
 #include "ExplorerApp/PathField.h"
@@ -366,19 +367,8 @@ TEST(ExplorerPathEditingUnprivilegedTest, anUnreadableCompletionFolderGivesNoSug
         makeFolder(locked);
         makeFolder(locked + QStringLiteral("/Documentos"));
         ASSERT_EQ(::chmod(qv::FileNameCodec::encode(locked).constData(), 0700), 0);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QV_PATHBAR_UNREADABLE"), locked);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=ExplorerPathEditingUnprivilegedTest.*")});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 0) << qPrintable(output);
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
+        qv::test::expectPassesAsNobody(QStringLiteral("ExplorerPathEditingUnprivilegedTest.*"),
+                                       {{QStringLiteral("QV_PATHBAR_UNREADABLE"), locked}});
         return;
     }
     ASSERT_NE(::geteuid(), 0u);

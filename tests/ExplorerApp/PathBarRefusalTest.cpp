@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/AsNobody.h"
 #include "ExplorerApp/PathBarView.h"
 #include "ExplorerApp/PathCommit.h"
 #include "ExplorerApp/PathField.h"
@@ -172,20 +173,9 @@ TEST(ExplorerPathRefusalUnprivilegedTest, anItemTheUserMayNotOpenIsToldAndTheWin
         unlockItems(root);
         return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QV_PATHBAR_LOCKED"), root);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-             QCoreApplication::applicationFilePath(),
-             QStringLiteral("--gtest_filter=ExplorerPathRefusalUnprivilegedTest.*")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    qv::test::expectPassesAsNobody(QStringLiteral("ExplorerPathRefusalUnprivilegedTest.*"),
+                                   {{QStringLiteral("QV_PATHBAR_LOCKED"), root}});
     unlockItems(root);
-    EXPECT_EQ(p.exitCode(), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
 }
 
 }  // namespace
