@@ -1,3 +1,6 @@
+#include <memory>
+#include <utility>
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -37,6 +40,35 @@ using qv::explorer::ViewMode;
 using qv::explorerapp::ListViewController;
 using qv::test::ListViewTestBench;
 using qv::test::waitUntil;
+
+/// Every thread of the global pool held from construction until `release` (at the latest at destruction), so that
+/// work sent to the background cannot finish meanwhile.
+class HeldListPool {
+public:
+    HeldListPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        // Shared with the held threads: they may still be waking when the holder is gone.
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([gates = m_gates] {
+                gates->started.release();
+                gates->gate.acquire();
+            });
+        m_gates->started.acquire(m_threads);
+    }
+    ~HeldListPool() { release(); }
+    HeldListPool(const HeldListPool&) = delete;
+    HeldListPool& operator=(const HeldListPool&) = delete;
+
+    void release() { m_gates->gate.release(std::exchange(m_threads, 0)); }
+
+private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore gate;
+    };
+    int m_threads;
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
+};
 
 QString listTestName(int i)
 {
@@ -169,19 +201,10 @@ TEST(ListViewController, AStaleGenerationIsDropped)
     QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
     // The pool's threads are held until both sorts are asked for, so that the first cannot finish (and be
     // adopted at once, while it is still the newest) before the second overtakes it.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore started;
-    QSemaphore gate;
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            gate.acquire();
-        });
-    started.acquire(threads);
+    HeldListPool held;
     bench.list->applySort({SortField::size, false});  // built in the background...
     bench.list->applySort({SortField::size, true});   // ...and overtaken before it is adopted
-    gate.release(threads);
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] {
         return qv::explorerapp::kBackgroundPresentationThreshold > 0
@@ -607,25 +630,16 @@ TEST(ListViewController, AFolderJustReadIsPresentedWholeAndChangesAskedMeanwhile
         }
         QSignalSpy adopted(bench.list.get(), &ListViewController::listingAdopted);
         // The presentation's pool is held, so that the listing is still out when the change is asked for.
-        QThreadPool* pool = QThreadPool::globalInstance();
-        QSemaphore started;
-        QSemaphore gate;
-        const int threads = pool->maxThreadCount();
-        for (int i = 0; i < threads; ++i)
-            pool->start([&] {
-                started.release();
-                gate.acquire();
-            });
-        started.acquire(threads);
+        HeldListPool held;
         bench.list->show(QStringLiteral("/big"));
         const bool out = waitUntil([&] { return bench.list->hasLoaded() && bench.list->rawEntries().isEmpty(); });
         EXPECT_EQ(bench.list->rawCount(), 3001);
         c.meanwhile(*bench.list);
-        gate.release(threads);
+        held.release();
         ASSERT_TRUE(out);
         // A change asked for meanwhile is presented anew once the listing is back; the older one is never adopted.
         ASSERT_TRUE(waitUntil([&] { return !adopted.isEmpty(); }));
-        ASSERT_TRUE(waitUntil([&] { return pool->activeThreadCount() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(adopted.count(), 1);
         EXPECT_EQ(bench.list->rawEntries().size(), 3001);
