@@ -133,7 +133,9 @@ protected:
         const auto target = [&] { return window.find(role, name); };
         const QRect shown = window.extents();
         const QRect page = detail(window).extents();
-        const QPoint margin(page.left() + 6, page.center().y());
+        // Near the top: a panel of the program open over the window's middle (the clipboard history's) took the
+        // wheel there.
+        const QPoint margin(page.left() + 6, page.top() + 40);
         journey->display().moveTo(margin);
         Accessible found = journey->waitFor(window, role, name);
         for (int notch = 0; notch < 40 && !found.isNull() && found.extents().bottom() >= shown.bottom(); ++notch) {
