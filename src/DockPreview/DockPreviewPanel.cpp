@@ -11,8 +11,8 @@
 #include <xcb/xcb.h>
 
 #include "PlatformX11/XcbConnection.h"
-#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleUI/PanelBackdropView.h"
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/GridMetrics.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
@@ -43,6 +43,7 @@ std::optional<QRect> windowRect(const QRectF& frame)
 DockPreviewPanel::DockPreviewPanel() : ui::OverlayPanel(ui::OverlayPanel::popUpMenuLevel)
 {
     setObjectName(QStringLiteral("dockPreviewPanel"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("dock.panel.title"));
     // y downwards, so the grid's first row is at the top
     auto* backdrop = new ui::PanelBackdropView(QStringLiteral("dockPreviewBackdrop"), backdropCornerRadius, true);
     m_backdrop = backdrop;
@@ -97,8 +98,6 @@ void DockPreviewPanel::showCells(const QList<ui::ThumbnailCell>& cells, const QR
     if (window)
         setGeometry(*window);
     m_backdrop->setTranslucent(displayComposites());
-    // Named as it shows, in the language of the moment.
-    setAccessibleName(L::string(QStringLiteral("dock.panel.title")));
     show();
     // The highest level of the suite: nothing of ours needs raising above it again.
     raise();

@@ -52,23 +52,28 @@ PathCommit PathCommit::decide(const QString& path, const explorer::FileSystemSer
     const explorer::FileEntry& entry = *found;
     // Looked at before the window leaves its folder: one that could not be listed, or a file that could not be
     // read, would leave the user somewhere they did not ask for, with nothing shown.
-    const auto openable = [&](const QString& target) { return fs.checkOpenable(target, stop); };
+    const auto refusal = [&](const QString& target) -> std::optional<PathCommit> {
+        const auto opened = fs.checkOpenable(target, stop);
+        if (opened)
+            return std::nullopt;
+        return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+    };
     if (entry.isDirectory && !entry.isPackage) {
-        if (const auto opened = openable(path); !opened)
-            return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+        if (auto answer = refusal(path))
+            return *answer;
         return {Action::navigate, path, std::nullopt, std::nullopt};
     }
     if (entry.isAlias || entry.isSymbolicLink) {
         const auto resolved = explorer::Shortcut::resolve(entry.id);
         if (resolved && std::holds_alternative<explorer::Shortcut::Folder>(*resolved)) {
             const QString target = std::get<explorer::Shortcut::Folder>(*resolved).path;
-            if (const auto opened = openable(target); !opened)
-                return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+            if (auto answer = refusal(target))
+                return *answer;
             return {Action::navigate, target, std::nullopt, std::nullopt};
         }
     }
-    if (const auto opened = openable(path); !opened)
-        return stop.stop_requested() ? PathCommit{} : refused(opened.error());
+    if (auto answer = refusal(path))
+        return *answer;
     const QString folder = explorer::FilePath::parent(explorer::FilePath::standardized(entry.id)).value_or(QStringLiteral("/"));
     return {Action::openFile, folder, entry, std::nullopt};
 }
