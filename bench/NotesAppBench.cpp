@@ -349,6 +349,28 @@ private:
     int m_turns = 0;
 };
 
+// The share of the lines that need more than one display line whose wrapping the surface has made, from lines spread
+// evenly over the text (each laid out afresh to learn what it takes), and how many of those were sampled.
+std::pair<double, int> wrappedShare(const NotesTextView& view)
+{
+    auto& surface = const_cast<NotesTextView&>(view);
+    const long lines = surface.SendScintilla(NotesTextView::SCI_GETLINECOUNT);
+    constexpr long kSamples = 2000;
+    int needing = 0;
+    int wrapped = 0;
+    for (long i = 0; i < kSamples; ++i) {
+        const long line = lines * i / kSamples;
+        const long takes = surface.SendScintilla(NotesTextView::SCI_WRAPCOUNT, line);
+        if (takes <= 1)
+            continue;
+        ++needing;
+        const long shown = surface.SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, line + 1)
+                           - surface.SendScintilla(NotesTextView::SCI_VISIBLEFROMDOCLINE, line);
+        wrapped += shown == takes ? 1 : 0;
+    }
+    return {needing > 0 ? double(wrapped) / needing : 0.0, needing};
+}
+
 // A wrapped document opened and shown, to the end of the surface's idle work: once the whole text has arrived and the
 // work has been quiet for a while.
 void openAndWrap(benchmark::State& state)
@@ -357,6 +379,7 @@ void openAndWrap(benchmark::State& state)
     qv::bench::PaintWaitMeter meter;
     int turns = 0;
     double openMs = 0;
+    std::pair<double, int> share;
     for (auto _ : state) {
         SurfaceIdleWatch idle;
         // From the tab's making on: the opening is a turn of the window's thread too.
@@ -366,11 +389,12 @@ void openAndWrap(benchmark::State& state)
         const bool settled = turnUntil([&] { return !view->isArriving() && idle.quietMs() > 1000; });
         meter.stop();
         turns = idle.turns();
-        if (!settled || turns == 0) {
-            state.SkipWithError("the surface did no idle work");
+        if (!settled) {
+            state.SkipWithError("the text did not settle");
             return;
         }
         state.PauseTiming();
+        share = wrappedShare(*view);
         editor.tabs.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -380,6 +404,8 @@ void openAndWrap(benchmark::State& state)
     state.counters["max_gap_cpu_ms"] = meter.mostGapCpuMs();
     state.counters["idle_turns"] = turns;
     state.counters["open_ms"] = openMs;
+    state.counters["wrapped_share"] = share.first;
+    state.counters["sampled_wrapping_lines"] = share.second;
 }
 
 }  // namespace
