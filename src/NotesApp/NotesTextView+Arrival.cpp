@@ -348,6 +348,7 @@ void NotesTextView::appendPart(qsizetype units)
     reportEdits();
     const QByteArray bytes = part.toUtf8();
     appendUnrecorded(bytes);
+    updateWrapReach();
     arrival.handed = end;
     m_reportedLength += part.size();
     Q_EMIT partArrived(part);

@@ -1,5 +1,6 @@
 #include "NotesApp/NotesTextView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,6 +20,11 @@
 namespace qv::notesapp {
 
 namespace {
+
+long surface(NotesTextView* view, unsigned int message, long wParam = 0, long lParam = 0)
+{
+    return view->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+}
 
 // One wheel notch (120 eighths of a degree) counts 12, the amount of one zoom step.
 constexpr double kNotchUnits = 12.0;
@@ -79,6 +85,23 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
         resumeWrapping();
         keepCaretInViewWhileWrapping(kCaretSettlePaints);
         return;
+    }
+    if (m_wrapsOnlyShown && surface(this, SCI_GETWRAPMODE) != SC_WRAP_NONE) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const bool plain = modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+        const long page = std::max(1L, surface(this, SCI_LINESONSCREEN) - 1);
+        const int key = event->key();
+        if (plain && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+            const long lines = key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : key == Qt::Key_PageUp ? -page : page;
+            moveByDisplayLines(lines, modifiers == Qt::ShiftModifier);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End
+            || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            moveUnwrapped(event);
+            return;
+        }
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         bool handled = false;
@@ -274,6 +297,67 @@ void NotesTextView::dropEvent(QDropEvent* event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     concludesFileDrop = false;
+}
+
+void NotesTextView::moveByDisplayLines(long lines, bool extend)
+{
+    const long lineHeight = std::max(1L, surface(this, SCI_TEXTHEIGHT, 0));
+    const long rows = std::max(1L, surface(this, SCI_LINESONSCREEN));
+    const long caret = surface(this, SCI_GETCURRENTPOS);
+    const long anchor = surface(this, SCI_GETANCHOR);
+    const auto rowOf = [&](long position) {
+        const long y = surface(this, SCI_POINTYFROMPOSITION, 0, position);
+        return y >= 0 ? y / lineHeight : -1 - (-y - 1) / lineHeight;
+    };
+    long row = rowOf(caret);
+    // A move starts from where the caret shows: one out of view is brought into it first.
+    if (row < 0 || row >= rows) {
+        surface(this, SCI_SCROLLCARET);
+        viewport()->repaint();
+        row = rowOf(caret);
+    }
+    const long column = m_stickyColumn && m_stickyColumn->first == caret ? m_stickyColumn->second
+                                                                          : surface(this, SCI_POINTXFROMPOSITION, 0, caret);
+    long target = row + lines;
+    // A page moves the view by as much; a line only when the caret would leave it.
+    const long scroll = std::abs(lines) > 1 ? lines : target < 0 ? target : target >= rows ? target - rows + 1 : 0;
+    if (scroll != 0) {
+        const long before = surface(this, SCI_GETFIRSTVISIBLELINE);
+        surface(this, SCI_LINESCROLL, 0, scroll);
+        target -= surface(this, SCI_GETFIRSTVISIBLELINE) - before;
+        // The lines brought into view are wrapped as they are painted, the line at the top kept there; the caret's
+        // place is read off them.
+        viewport()->repaint();
+    }
+    target = std::clamp(target, 0L, rows - 1);
+    const long moved = surface(this, SCI_POSITIONFROMPOINT, column, target * lineHeight + lineHeight / 2);
+    if (extend)
+        surface(this, SCI_SETSEL, anchor, moved);
+    else
+        surface(this, SCI_SETEMPTYSELECTION, moved);
+    surface(this, SCI_SCROLLCARET);
+    m_stickyColumn = std::pair(moved, column);
+}
+
+void NotesTextView::moveUnwrapped(QKeyEvent* event)
+{
+    const long firstShown = surface(this, SCI_GETFIRSTVISIBLELINE);
+    const long topLine = surface(this, SCI_DOCLINEFROMVISIBLE, firstShown);
+    const long subLine = firstShown - surface(this, SCI_VISIBLEFROMDOCLINE, topLine);
+    suspendWrapping();
+    // Every line one display line now, the view's first line is its line number: kept at the top, the key scrolls
+    // from there only when the caret would leave the view.
+    surface(this, SCI_ENSUREVISIBLE, topLine);
+    surface(this, SCI_SETFIRSTVISIBLELINE, topLine);
+    QsciScintilla::keyPressEvent(event);
+    const long movedTop = surface(this, SCI_GETFIRSTVISIBLELINE);
+    resumeWrapping();
+    surface(this, SCI_SETFIRSTVISIBLELINE, movedTop);
+    // Painted now, the lines in view are wrapped again from the top one down.
+    viewport()->repaint();
+    if (movedTop == topLine)
+        surface(this, SCI_SETFIRSTVISIBLELINE, surface(this, SCI_VISIBLEFROMDOCLINE, topLine) + subLine);
+    keepCaretInViewWhileWrapping(kCaretSettlePaints);
 }
 
 void NotesTextView::keepCaretInViewWhileWrapping(int paints)

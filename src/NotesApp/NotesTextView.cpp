@@ -72,6 +72,7 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
     adoptDocument(reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE))));
     // Its work between events is paced from the first text it is given, typed into or not.
     SurfaceIdleGate::shared();
+    m_layer = reinterpret_cast<const void*>(SendScintilla(SCI_GETDIRECTPOINTER));
     setUtf8(true);
     call(this, SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
@@ -124,6 +125,7 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
 
 NotesTextView::~NotesTextView()
 {
+    SurfaceIdleGate::forget(m_layer);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, m_baseDocument);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_baseDocument);
 }
@@ -281,6 +283,16 @@ void NotesTextView::setWholeUtf8Text(const QByteArray& bytes)
     // The new text is reported by no edit; one made before it is void.
     m_pendingEdit.reset();
     m_reportedLength = utf16Length();
+    updateWrapReach();
+}
+
+void NotesTextView::updateWrapReach()
+{
+    const bool onlyShown = utf8Length() > wrapEverythingBytes;
+    if (onlyShown == m_wrapsOnlyShown)
+        return;
+    m_wrapsOnlyShown = onlyShown;
+    SurfaceIdleGate::shared().setIdleWorkAllowed(m_layer, !onlyShown);
 }
 
 notes::TextRange NotesTextView::selectedRange() const
@@ -467,6 +479,7 @@ void NotesTextView::scheduleEditEnd()
     QTimer::singleShot(0, this, [this] {
         m_editEndPending = false;
         reportEdits();
+        updateWrapReach();
         m_selectionAfterEdit = selectionPositions();
         Q_EMIT editEnded();
     });

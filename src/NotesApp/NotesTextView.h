@@ -105,6 +105,11 @@ public:
     /// others when idle): a text about to change whole is not laid out meanwhile.
     void suspendWrapping();
     void resumeWrapping();
+    /// A text over this many bytes is wrapped only where it shows (the lines in view, the caret's, those a key moves
+    /// over): laying out every line of it in the background took a minute of the window's thread for 50 MB. The
+    /// lines not laid out yet count one display line each in the scroll bar's range until they show.
+    static constexpr qsizetype wrapEverythingBytes = qsizetype(2) << 20;
+    bool wrapsOnlyWhatShows() const { return m_wrapsOnlyShown; }
     /// Brings the caret into view, and again after each of the next `paints` paints (which wrap the lines in view)
     /// until it stays put.
     void keepCaretInViewWhileWrapping(int paints);
@@ -203,6 +208,15 @@ private:
     void showArrivalProgress();
     /// Before an edit, a selection or a key that reaches past the text that has arrived.
     void arriveThrough(qsizetype utf16End);
+    /// Whether the text is long enough to be wrapped only where it shows; tells the idle gate.
+    void updateWrapReach();
+    /// Up, Down, Page Up and Page Down in a text wrapped only where it shows: the surface's own moves lay out every line
+    /// from the first one not wrapped yet to the end before they move. The view scrolls first and is painted, which
+    /// wraps the lines it brings into view, and the caret is placed on them at the column it keeps.
+    void moveByDisplayLines(long lines, bool extend);
+    /// Any other key that moves the caret in such a text: made unwrapped, the line at the top kept in place, and the
+    /// lines in view wrapped again afterwards.
+    void moveUnwrapped(QKeyEvent* event);
     /// UTF-16 offset of a byte position of the surface (one at a character boundary).
     qsizetype unitsAt(qsizetype bytePosition) const;
     /// Byte position of a UTF-16 offset, clamped; one inside a surrogate pair gives the pair's start.
@@ -254,6 +268,11 @@ private:
     int m_caretSettlePaints = 0;
     bool m_painted = false;
     bool m_caretSettlePending = false;
+    bool m_wrapsOnlyShown = false;
+    /// The surface's platform layer (its direct pointer), as the idle gate knows it.
+    const void* m_layer = nullptr;
+    /// The column a move up or down keeps (in pixels), while the caret stays where that move left it.
+    std::optional<std::pair<long, long>> m_stickyColumn;
     SteadyNow m_arrivalClock = systemSteadyNow();
 };
 

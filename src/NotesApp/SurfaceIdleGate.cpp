@@ -12,9 +12,23 @@ namespace {
 constexpr const char* kSurfaceLayerClass = "QsciScintillaQt";
 }  // namespace
 
-SurfaceIdleGate& SurfaceIdleGate::shared()
+namespace {
+QPointer<SurfaceIdleGate>& sharedGate()
 {
     static QPointer<SurfaceIdleGate> gate;
+    return gate;
+}
+}  // namespace
+
+void SurfaceIdleGate::forget(const void* layer)
+{
+    if (SurfaceIdleGate* gate = sharedGate())
+        gate->m_barred.remove(layer);
+}
+
+SurfaceIdleGate& SurfaceIdleGate::shared()
+{
+    QPointer<SurfaceIdleGate>& gate = sharedGate();
     if (!gate) {
         gate = new SurfaceIdleGate(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(gate);
@@ -56,6 +70,12 @@ bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
     if (!owner || !owner->inherits(kSurfaceLayerClass) || !watched->inherits("QTimer"))
         return false;
     auto* timer = static_cast<QTimer*>(watched);
+    if (const auto barred = m_barred.find(static_cast<const void*>(owner)); barred != m_barred.end()) {
+        // The surface's own idle state stays on: the timer is started again once its work is allowed.
+        timer->stop();
+        *barred = timer;
+        return true;
+    }
     m_unpainted.removeIf([](const QPointer<const QWidget>& each) { return !each || !each->isVisible(); });
     if (m_pause.isActive())
         return true;
@@ -66,6 +86,22 @@ bool SurfaceIdleGate::eventFilter(QObject* watched, QEvent* event)
     watch(timer);
     m_sliceStart = m_clock();
     return false;
+}
+
+void SurfaceIdleGate::setIdleWorkAllowed(const void* layer, bool allowed)
+{
+    if (!allowed) {
+        if (!m_barred.contains(layer))
+            m_barred.insert(layer, {});
+        return;
+    }
+    const auto barred = m_barred.find(layer);
+    if (barred == m_barred.end())
+        return;
+    const QPointer<QTimer> timer = *barred;
+    m_barred.erase(barred);
+    if (timer)
+        timer->start();
 }
 
 void SurfaceIdleGate::surfaceShown(const QWidget* surface)

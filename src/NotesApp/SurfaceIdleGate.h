@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,12 @@ public:
     void surfacePainted(const QWidget* surface);
     static constexpr std::chrono::milliseconds longestWaitForPaint{1000};
     bool isWaitingForPaint() const { return !m_unpainted.isEmpty(); }
+    /// Whether the surface whose platform layer is at `layer` (the surface's direct pointer) does its idle work: one
+    /// that wraps only the lines it shows never does, and its idle timer stays stopped until it may again.
+    void setIdleWorkAllowed(const void* layer, bool allowed);
+    bool isIdleWorkAllowed(const void* layer) const { return !m_barred.contains(layer); }
+    /// The surface at `layer` is going away (the gate may have gone before it, with the application).
+    static void forget(const void* layer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +86,8 @@ private:
     QList<QPointer<QTimer>> m_held;
     QList<QPointer<const QWidget>> m_unpainted;
     QTimer m_paintDeadline;
+    /// The layers whose idle work is barred, with the idle timer stopped for it.
+    QHash<const void*, QPointer<QTimer>> m_barred;
 };
 
 }  // namespace qv::notesapp

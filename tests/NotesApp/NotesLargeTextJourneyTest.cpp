@@ -98,5 +98,70 @@ TEST(NotesLargeTextJourney, ctrlEndWhileALongTextArrivesWaitsVisiblyAndEndsInVie
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user opens a 24 MB text of long lines, each wrapped over several display lines, waits for it to be whole, and goes
+// to its end and a page back: the caret stands at the very end, then a page of display lines above it, in view each
+// time, and a key up moves it on within the window's reach; no key waits for the text to be wrapped whole.
+TEST(NotesLargeTextJourney, ctrlEndThenPageUpInALongWrappedTextLandWhereTheKeysSay)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString path = journey.home() + QStringLiteral("/wrapped.txt");
+    int size = 0;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray line;
+        while (line.size() < 300)
+            line += "words that wrap over the width of the window ";
+        line += '\n';
+        const QByteArray block = line.repeated((1 << 20) / line.size());
+        for (int i = 0; i < 24; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+        ASSERT_EQ(file.write("the last line"), 13);
+        size = int(file.size());
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("wrapped.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible text = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.has(AccessibleState::showing) && a.extents().height() > 100;
+    });
+    ASSERT_FALSE(text.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return text.characterCount() == size; })) << journey.describe();
+    // The first character the view shows, and whether the caret's character shows.
+    const auto firstShown = [&] {
+        const QRect area = text.extents();
+        return text.offsetAtPoint(area.topLeft() + QPoint(8, 4)).value_or(-1);
+    };
+    const auto caretShows = [&] {
+        const std::optional<int> caret = text.caretOffset();
+        const int first = firstShown();
+        return caret && first >= 0 && *caret >= first && *caret - first < 300 * 40;
+    };
+
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+End")));
+    ASSERT_TRUE(journey.waitFor([&] { return text.caretOffset() == size && lastLineShows(text, size - 13); }))
+        << "caret " << text.caretOffset().value_or(-1) << " of " << size << "\n"
+        << journey.describe();
+
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Page_Up")));
+    // A page of display lines over lines of 301 characters each taking several: some lines above the last.
+    ASSERT_TRUE(journey.waitFor([&] {
+        const int caret = text.caretOffset().value_or(size);
+        return caret < size - 301 && caret > size - 301 * 60 && caretShows();
+    })) << "caret " << text.caretOffset().value_or(-1) << " of " << size << ", first shown " << firstShown() << "\n"
+        << journey.describe();
+    const int afterPage = text.caretOffset().value_or(-1);
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Up")));
+    ASSERT_TRUE(journey.waitFor([&] {
+        const int caret = text.caretOffset().value_or(afterPage);
+        return caret < afterPage && caret > afterPage - 302 && caretShows();
+    })) << "caret " << text.caretOffset().value_or(-1) << " after " << afterPage << "\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 }  // namespace
 }  // namespace qv::notes
