@@ -31,7 +31,8 @@ namespace qv::notesapp {
 /// afterwards. The work goes on where it stopped, and the surface's own state is never touched. The work waits while
 /// a surface just shown has not painted yet: a surface sizes each slice from how long the lines it laid out before
 /// took, and until a paint has laid out the lines in view it has nothing to go by (its first slice of a long text
-/// took 100 ms). Main thread only.
+/// took 100 ms). A surface whose text is too long to wrap whole has its idle work barred for as long as it is, and
+/// wraps only the lines it shows. Main thread only.
 class SurfaceIdleGate final : public QObject {
     Q_OBJECT
 public:

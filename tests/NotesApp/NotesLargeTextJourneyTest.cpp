@@ -146,7 +146,7 @@ TEST(NotesLargeTextJourney, ctrlEndThenPageUpInALongWrappedTextLandWhereTheKeysS
         << "caret " << text.caretOffset().value_or(-1) << " of " << size << "\n"
         << journey.describe();
 
-    ASSERT_TRUE(journey.display().keys(QStringLiteral("Page_Up")));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("pageup")));
     // A page of display lines over lines of 301 characters each taking several: some lines above the last.
     ASSERT_TRUE(journey.waitFor([&] {
         const int caret = text.caretOffset().value_or(size);
@@ -154,7 +154,7 @@ TEST(NotesLargeTextJourney, ctrlEndThenPageUpInALongWrappedTextLandWhereTheKeysS
     })) << "caret " << text.caretOffset().value_or(-1) << " of " << size << ", first shown " << firstShown() << "\n"
         << journey.describe();
     const int afterPage = text.caretOffset().value_or(-1);
-    ASSERT_TRUE(journey.display().keys(QStringLiteral("Up")));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("up")));
     ASSERT_TRUE(journey.waitFor([&] {
         const int caret = text.caretOffset().value_or(afterPage);
         return caret < afterPage && caret > afterPage - 302 && caretShows();

@@ -214,5 +214,19 @@ TEST_F(WrapReach, anEditInALineNotWrappedBeforeLandsAtTheCaret)
     EXPECT_EQ(view->string(), before);
 }
 
+// A shorter text set in its place is wrapped whole again in the background, from the surface's own idle work that was
+// barred while the long one showed.
+TEST_F(WrapReach, aShorterTextInItsPlaceIsWrappedWholeAgain)
+{
+    QString line;
+    while (line.size() < 300)
+        line += QStringLiteral("short words ");
+    constexpr long kShortLines = 2000;
+    editor.setText(line + QString(u'\n' + line).repeated(kShortLines - 1));
+    view->finishArriving();
+    EXPECT_FALSE(view->wrapsOnlyWhatShows());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wrapped(view, kShortLines - 1) && wrapped(view, kShortLines / 2); }, 30000));
+}
+
 }  // namespace
 }  // namespace qv::notesapp::wrapreach
