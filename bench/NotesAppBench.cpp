@@ -11,6 +11,7 @@
 // Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -408,7 +409,53 @@ void openAndWrap(benchmark::State& state)
     state.counters["sampled_wrapping_lines"] = share.second;
 }
 
+// The caret keys in a freshly opened 50 MB document, wrapped only where it shows: to the end, a page up, a line up,
+// along the line both ways, to its start, and to the start of the text, each to its end. The longest wait of the
+// window's thread over them is held to the bound, and the share of the lines wrapped afterwards stays small.
+void caretKeysInALongWrappedText(benchmark::State& state)
+{
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    qv::bench::PaintWaitMeter meter;
+    Editor editor(state.range(0));
+    NotesTextView* view = editor.tab->editor()->textView();
+    view->setFocus();
+    view->finishArriving();
+    QCoreApplication::processEvents();
+    const std::array<std::pair<Qt::Key, Qt::KeyboardModifiers>, 7> keys{{
+        {Qt::Key_End, Qt::ControlModifier},
+        {Qt::Key_PageUp, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Left, Qt::NoModifier},
+        {Qt::Key_Home, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier},
+    }};
+    for (auto _ : state) {
+        meter.start();
+        for (const auto& [key, modifiers] : keys) {
+            QTest::keyClick(view, key, modifiers);
+            QCoreApplication::processEvents();
+        }
+        meter.stop();
+        if (view->selectedRange() != notes::TextRange{0, 0}) {
+            state.SkipWithError("the caret did not come back to the start");
+            return;
+        }
+    }
+    state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["max_gap_cpu_ms"] = meter.mostGapCpuMs();
+    state.counters["keys"] = double(keys.size());
+    state.counters["wrapped_share"] = wrappedShare(*view).first;
+}
+
 }  // namespace
+
+BENCHMARK(caretKeysInALongWrappedText)
+    ->Name("CaretKeysInALongWrappedText")
+    ->ArgNames({"bytes"})
+    ->Arg(50 * 1000 * 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(findNextToTheEnd)
     ->Name("FindNextToTheEnd")
