@@ -312,7 +312,20 @@ void NotesTextView::setSelectedRange(notes::TextRange range)
 void NotesTextView::scrollRangeToVisible(notes::TextRange range)
 {
     arriveThrough(range.end());
-    SendScintilla(SCI_SCROLLRANGE, bytesAt(range.end()), bytesAt(range.location));
+    const qsizetype from = bytesAt(range.end());
+    const qsizetype to = bytesAt(range.location);
+    SendScintilla(SCI_SCROLLRANGE, from, to);
+    if (call(this, SCI_GETWRAPMODE) == SC_WRAP_NONE || !isVisible())
+        return;
+    // Wrapped, the lines the scroll brings into view are laid out as they are painted, the top one kept in place, and
+    // those above the range may push it out of view: it is scrolled to again over them until it stays put.
+    for (int round = 0; round < kCaretSettlePaints; ++round) {
+        viewport()->repaint();
+        const long before = call(this, SCI_GETFIRSTVISIBLELINE);
+        SendScintilla(SCI_SCROLLRANGE, from, to);
+        if (call(this, SCI_GETFIRSTVISIBLELINE) == before)
+            break;
+    }
 }
 
 bool NotesTextView::replaceCharacters(notes::TextRange range, const QString& text)

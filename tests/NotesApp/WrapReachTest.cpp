@@ -192,6 +192,28 @@ TEST_F(WrapReach, aJumpToTheEndLandsExactlyAndTheKeysMoveByDisplayLines)
     EXPECT_FALSE(wrapped(view, kLines / 2));
 }
 
+// A selection set far into the text and scrolled to, as find and go-to-line do: once the lines in view are wrapped,
+// the selected line still shows, whichever way the view came to it.
+TEST_F(WrapReach, aRangeScrolledToStillShowsOnceTheLinesInViewAreWrapped)
+{
+    const qsizetype perLine = (view->utf16Length() + 1) / kLines;
+    for (const long line : {9000L, 3000L, 11990L, 20L}) {
+        SCOPED_TRACE(line);
+        const notes::TextRange range{perLine * line + 3, 4};
+        view->setSelectedRange(range);
+        view->scrollRangeToVisible(range);
+        turn();
+        EXPECT_EQ(caretLine(view), line);
+        const long rows = send(view, NotesTextView::SCI_LINESONSCREEN);
+        const long row = send(view, NotesTextView::SCI_POINTYFROMPOSITION, 0, send(view, NotesTextView::SCI_GETCURRENTPOS))
+                         / send(view, NotesTextView::SCI_TEXTHEIGHT, 0);
+        EXPECT_GE(row, 0);
+        EXPECT_LT(row, rows);
+        EXPECT_TRUE(wrapped(view, line));
+    }
+    EXPECT_FALSE(wrapped(view, 6000));
+}
+
 // An edit far into the text, where nothing was wrapped before the caret went: it lands where the caret is, its line
 // is wrapped, and the lines between stay as they were; undone, the text is as it was.
 TEST_F(WrapReach, anEditInALineNotWrappedBeforeLandsAtTheCaret)
