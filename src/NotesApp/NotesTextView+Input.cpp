@@ -97,8 +97,11 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End
-            || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        // Ctrl+Up and Ctrl+Down scroll a display line and keep the caret inside the view without laying out more.
+        const bool scrollsOnly = modifiers == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down);
+        if (!scrollsOnly
+            && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End
+                || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
             moveUnwrapped(event);
             return;
         }

@@ -125,6 +125,13 @@ TEST_F(WrapReach, theRangeCountsUnwrappedLinesOnceAndGrowsUnderAnAnchoredView)
     EXPECT_EQ(subLine(view), 1);
     EXPECT_FALSE(wrapped(view, kShown / 2));
 
+    // Ctrl+Down scrolls the view by a display line, within the top line, and lays out nothing more.
+    QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+    turn();
+    EXPECT_EQ(topLine(view), kShown);
+    EXPECT_EQ(subLine(view), 2);
+    EXPECT_FALSE(wrapped(view, kShown / 2));
+
     // A click places the caret on the line under it, and lays out nothing more.
     const long lineHeight = send(view, NotesTextView::SCI_TEXTHEIGHT, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, int(lineHeight * 5 + lineHeight / 2)));
