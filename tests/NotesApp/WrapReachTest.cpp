@@ -251,9 +251,12 @@ TEST_F(WrapReach, aShorterTextInItsPlaceIsWrappedWholeAgain)
     while (line.size() < 300)
         line += QStringLiteral("short words ");
     constexpr long kShortLines = 2000;
+    const auto* layer = reinterpret_cast<const void*>(send(view, NotesTextView::SCI_GETDIRECTPOINTER));
+    EXPECT_FALSE(SurfaceIdleGate::shared().isIdleWorkAllowed(layer));
     editor.setText(line + QString(u'\n' + line).repeated(kShortLines - 1));
     view->finishArriving();
     EXPECT_FALSE(view->wrapsOnlyWhatShows());
+    EXPECT_TRUE(SurfaceIdleGate::shared().isIdleWorkAllowed(layer));
     EXPECT_TRUE(QTest::qWaitFor([&] { return wrapped(view, kShortLines - 1) && wrapped(view, kShortLines / 2); }, 30000));
 }
 
