@@ -6,8 +6,9 @@
 // itself being the worker's. Find next from the start of a 50 MB document to its only match at the very end, the
 // autosave of a 50 MB document written through to its file after one key, and a freshly opened 50 MB document wrapped
 // to the end of the surface's idle work (its making included): each to its end, the longest wait of the window's thread
-// held to the bound, with the processor time the thread used inside that wait and the most it used inside one. The
-// autosave of an untitled text just under the draft limit, to its draft written, held to the same bound.
+// held to the bound, with the processor time the thread used inside that wait and the most it used inside one, and the
+// share of the lines needing wrapping that the surface wrapped. The caret keys in a fresh 50 MB wrapped text, held to
+// the same bound. The autosave of an untitled text just under the draft limit, to its draft written, held to it too.
 // Runs under the offscreen platform; a Release build:
 //   NotesAppBench --benchmark_min_time=1
 #include <algorithm>
