@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
+#include "QuorvelleUI/AlertLine.h"
 #include "QuorvelleUI/KeyRecording.h"
 #include "QuorvelleUI/PaneControls.h"
 #include "QuorvelleUI/ThumbnailActionsSection.h"
@@ -244,7 +245,7 @@ SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& co
     QGroupBox* shortcuts =
         Controls::section(QStringLiteral("switcher.pane.shortcuts"), text("switcher.pane.shortcuts"), this);
     QFormLayout* shortcutsForm = Controls::formOf(*shortcuts);
-    m_heldElsewhere = Controls::errorLine(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), {}, shortcuts);
+    m_heldElsewhere = Controls::alertLine(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), shortcuts);
     shortcutsForm->addRow(m_heldElsewhere);
     m_shortcutRows = new QWidget(shortcuts);
     m_shortcutRows->setObjectName(QStringLiteral("switcher.pane.shortcuts.rows"));
@@ -284,10 +285,7 @@ void SwitcherPane::showHeldElsewhere()
     for (const SwitcherBinding& binding : m_model->heldElsewhere())
         lines.append(text("switcher.pane.shortcuts.heldElsewhere")
                          .arg(L::string(bindingLabelKey(binding)), binding.base.displayName()));
-    const QString notice = lines.join(QLatin1Char('\n'));
-    m_heldElsewhere->setText(notice);
-    m_heldElsewhere->setAccessibleName(notice);
-    m_heldElsewhere->setVisible(!lines.isEmpty());
+    m_heldElsewhere->say(lines.join(QLatin1Char('\n')));
 }
 
 void SwitcherPane::render()

@@ -18,6 +18,7 @@ namespace qv {
 class ModuleEnableSection;
 }
 namespace qv::ui {
+class AlertLine;
 class ThumbnailActionsSection;
 }
 namespace qv::agent {
@@ -85,7 +86,7 @@ private:
     QWidget* m_shortcutRows = nullptr;
     QVBoxLayout* m_shortcutLayout = nullptr;
     QPushButton* m_restore = nullptr;
-    QLabel* m_heldElsewhere = nullptr;
+    ui::AlertLine* m_heldElsewhere = nullptr;
     QList<SwitcherBinding> m_shownBindings;
 };
 

@@ -1,5 +1,6 @@
 #include <array>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -190,6 +191,9 @@ TEST_F(SwitcherModuleTest, APaneTellsWhichShortcutsAnotherProgramKeeps)
     QLabel* notice = noticeOf(*first);
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isHidden()) << "nothing is held elsewhere yet";
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(notice);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->role(), QAccessible::AlertMessage) << "a screen reader tells it as it appears";
 
     const SwitcherBinding windows = windowsBinding();
     const SwitcherBinding applications = applicationsBinding();
