@@ -30,6 +30,8 @@ void AlertLine::say(const QString& text)
 {
     if (text.isEmpty()) {
         setVisible(false);
+        setText(QString());
+        setAccessibleName(QString());
         return;
     }
     const bool changed = text != this->text();

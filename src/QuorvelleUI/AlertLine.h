@@ -14,7 +14,7 @@ class AlertLine final : public QLabel {
 public:
     explicit AlertLine(QWidget* parent = nullptr);
 
-    /// Shows `text` (several lines apart by line feeds) and names the line by it; empty: hidden.
+    /// Shows `text` (several lines apart by line feeds) and names the line by it; empty: hidden, with no text.
     void say(const QString& text);
 
 Q_SIGNALS:

@@ -68,7 +68,7 @@ SwitcherBindingRecorderButton::SwitcherBindingRecorderButton(SwitcherPaneModel& 
     mono.setFamily(QStringLiteral("monospace"));
     m_button->setFont(mono);
     layout->addWidget(m_button, 0, Qt::AlignRight);
-    m_messageLabel = Controls::errorLine(QStringLiteral("switcher.pane.recorder.message.") + label, {}, this);
+    m_messageLabel = Controls::alertLine(QStringLiteral("switcher.pane.recorder.message.") + label, this);
     m_messageLabel->setAlignment(Qt::AlignRight);
     layout->addWidget(m_messageLabel);
     m_recording = new agent::KeyRecording(*m_button, agent::KeyRecording::Grab::none, this);
@@ -161,8 +161,7 @@ void SwitcherBindingRecorderButton::refresh()
     const QString title = isRecording() ? text("prefs.shortcuts.recording") : m_binding.base.displayName();
     m_button->setText(title);
     m_button->setAccessibleDescription(title);
-    m_messageLabel->setText(m_message.value_or(QString()));
-    m_messageLabel->setVisible(m_message.has_value());
+    m_messageLabel->say(m_message.value_or(QString()));
 }
 
 SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& context, QWidget* parent)

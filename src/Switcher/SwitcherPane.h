@@ -60,7 +60,7 @@ private:
     agent::KeyRecording* m_recording = nullptr;
     std::optional<QString> m_message;
     QPushButton* m_button = nullptr;
-    QLabel* m_messageLabel = nullptr;
+    ui::AlertLine* m_messageLabel = nullptr;
 };
 
 /// The switcher's page in the preferences window: the module switch, the listing switches, the thumbnail size,

@@ -58,7 +58,7 @@ TEST(PaneControlsTest, AnAlertLineIsAnnouncedEachTimeItShowsAText)
         {"says it again", QStringLiteral("Alt+Tab is kept by another program"), true, 1},
         {"says more while it shows", QStringLiteral("Alt+Tab and Cmd+Tab are kept"), true, 2},
         {"has nothing to say", QString(), false, 2},
-        {"appears again", QStringLiteral("Cmd+Tab is kept"), true, 3},
+        {"appears again saying the same", QStringLiteral("Alt+Tab and Cmd+Tab are kept"), true, 3},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -69,8 +69,8 @@ TEST(PaneControlsTest, AnAlertLineIsAnnouncedEachTimeItShowsAText)
             ASSERT_FALSE(told.isEmpty());
             EXPECT_EQ(told.last().at(0).toString(), step.text);
             EXPECT_EQ(accessible->text(QAccessible::Name), step.text);
-            EXPECT_EQ(line->text(), step.text);
         }
+        EXPECT_EQ(line->text(), step.text);
     }
 }
 
