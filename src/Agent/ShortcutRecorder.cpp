@@ -13,6 +13,7 @@
 #include "QuorvelleCore/Keys/ShortcutRecorderModel.h"
 #include "QuorvelleCore/Modules/ModuleCoordinator.h"
 #include "QuorvelleUI/KeyRecording.h"
+#include "QuorvelleUI/AlertLine.h"
 #include "QuorvelleUI/PaneControls.h"
 
 namespace qv::agent {
@@ -56,7 +57,7 @@ ShortcutRecorder::ShortcutRecorder(AppDelegate& app, QString ownerID, QString ac
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("prefs.shortcuts.record.") + suffix);
     layout->addWidget(m_button, 0, Qt::AlignRight);
-    m_messageLabel = ui::PaneControls::errorLine(QStringLiteral("prefs.shortcuts.message.") + suffix, {}, this);
+    m_messageLabel = ui::PaneControls::alertLine(QStringLiteral("prefs.shortcuts.message.") + suffix, this);
     m_messageLabel->setAlignment(Qt::AlignRight);
     layout->addWidget(m_messageLabel);
     m_recording = new KeyRecording(*m_button, KeyRecording::Grab::keyboard, this);
@@ -162,9 +163,7 @@ void ShortcutRecorder::refresh()
     m_button->setText(title);
     m_button->setAccessibleName(L::string(QStringLiteral("prefs.shortcuts.recordFor")).arg(m_actionTitle));
     m_button->setAccessibleDescription(title);
-    m_messageLabel->setText(m_message.value_or(QString()));
-    m_messageLabel->setAccessibleName(m_messageLabel->text());
-    m_messageLabel->setVisible(m_message.has_value());
+    m_messageLabel->say(m_message.value_or(QString()));
 }
 
 }  // namespace qv::agent

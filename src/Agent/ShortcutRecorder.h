@@ -8,8 +8,11 @@
 #include "QuorvelleCore/Keys/HotkeyBinding.h"
 
 class QKeyEvent;
-class QLabel;
 class QPushButton;
+
+namespace qv::ui {
+class AlertLine;
+}
 
 namespace qv::agent {
 
@@ -64,7 +67,7 @@ private:
     std::optional<QString> m_message;
     std::optional<HotkeyBinding> m_binding;
     QPushButton* m_button = nullptr;
-    QLabel* m_messageLabel = nullptr;
+    ui::AlertLine* m_messageLabel = nullptr;
 };
 
 }  // namespace qv::agent

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -134,13 +135,16 @@ void DockPane::render()
     const DockPreviewSettings& s = m_shown;
     // A value written off the grid keeps its slider at the nearest step; the caption shows what is stored.
     place(m_dwellSlider, int(std::lround(s.openDwell * dwellSteps)));
-    m_dwellValue->setText(text("dock.pane.openDwellValue").arg(s.openDwell));
+    // Written as the suite's language writes numbers ("0,3 s" in Portuguese), with the digits the value needs.
+    const QLocale locale = L::locale();
+    m_dwellValue->setText(
+        text("dock.pane.openDwellValue").arg(locale.toString(s.openDwell, 'g', QLocale::FloatingPointShortest)));
     if (m_minimizedToggle->isChecked() != s.includesMinimized) {
         const QSignalBlocker block(m_minimizedToggle);
         m_minimizedToggle->setChecked(s.includesMinimized);
     }
     place(m_sizeSlider, int(std::lround(s.thumbnailSize / sizeStep)));
-    m_sizeValue->setText(text("dock.pane.thumbnailSizeValue").arg(qint64(s.thumbnailSize)));
+    m_sizeValue->setText(text("dock.pane.thumbnailSizeValue").arg(locale.toString(qint64(s.thumbnailSize))));
     m_actions->setValues(s.thumbnailActions, s.greenButtonMode);
 }
 

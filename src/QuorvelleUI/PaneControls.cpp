@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "QuorvelleUI/AlertLine.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::ui::PaneControls {
@@ -39,9 +40,11 @@ protected:
     }
 };
 
-QLabel* captionLabel(const QString& identifier, const QString& text, QWidget* parent)
+/// Sets up `label` as a caption: `identifier` and `text` given, wrapped, the caption size.
+template <class Label>
+Label* asCaption(Label* label, const QString& identifier, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
+    label->setText(text);
     identify(*label, identifier, text);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -49,6 +52,18 @@ QLabel* captionLabel(const QString& identifier, const QString& text, QWidget* pa
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     label->setFont(caption);
     return label;
+}
+
+QLabel* captionLabel(const QString& identifier, const QString& text, QWidget* parent)
+{
+    return asCaption(new QLabel(parent), identifier, text);
+}
+
+void paintRed(QLabel& label)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, SystemPalette::color(SystemColor::red));
+    label.setPalette(palette);
 }
 
 }  // namespace
@@ -84,10 +99,15 @@ QLabel* note(const QString& identifier, const QString& text, QWidget* parent)
 QLabel* errorLine(const QString& identifier, const QString& text, QWidget* parent)
 {
     QLabel* label = captionLabel(identifier, text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SystemPalette::color(SystemColor::red));
-    label->setPalette(palette);
+    paintRed(*label);
     return label;
+}
+
+AlertLine* alertLine(const QString& identifier, QWidget* parent)
+{
+    AlertLine* line = asCaption(new AlertLine(parent), identifier, QString());
+    paintRed(*line);
+    return line;
 }
 
 QCheckBox* toggle(const QString& identifier, const QString& title, bool on, std::function<void(bool)> changed,

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace qv::ui {
 
+class AlertLine;
+
 /// The controls every preferences pane is made of, built in code the same way everywhere: each carries its
 /// identifier as object name and its text as accessible name. Callbacks run on the main thread, only for the
 /// user's own changes, never for the value a control is built with. A control that takes the mouse wheel takes it
@@ -33,6 +35,8 @@ QFormLayout* formOf(QGroupBox& section);
 QLabel* note(const QString& identifier, const QString& text, QWidget* parent);
 /// An error line: caption size, red, wrapped like a note.
 QLabel* errorLine(const QString& identifier, const QString& text, QWidget* parent);
+/// An error line that assistive tools announce as an alert (`AlertLine`), hidden until it is given a text.
+AlertLine* alertLine(const QString& identifier, QWidget* parent);
 
 /// A switch showing `on`; `changed` gets every new state, however it came (a click, the keyboard, an assistive
 /// tool's action), except one set through `showState`.

@@ -16,6 +16,7 @@
 #include "QuorvelleCore/Foundation/Overloaded.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCoreUI/ModuleEnableSection.h"
+#include "QuorvelleUI/AlertLine.h"
 #include "QuorvelleUI/KeyRecording.h"
 #include "QuorvelleUI/PaneControls.h"
 #include "QuorvelleUI/ThumbnailActionsSection.h"
@@ -67,7 +68,7 @@ SwitcherBindingRecorderButton::SwitcherBindingRecorderButton(SwitcherPaneModel& 
     mono.setFamily(QStringLiteral("monospace"));
     m_button->setFont(mono);
     layout->addWidget(m_button, 0, Qt::AlignRight);
-    m_messageLabel = Controls::errorLine(QStringLiteral("switcher.pane.recorder.message.") + label, {}, this);
+    m_messageLabel = Controls::alertLine(QStringLiteral("switcher.pane.recorder.message.") + label, this);
     m_messageLabel->setAlignment(Qt::AlignRight);
     layout->addWidget(m_messageLabel);
     m_recording = new agent::KeyRecording(*m_button, agent::KeyRecording::Grab::none, this);
@@ -160,8 +161,7 @@ void SwitcherBindingRecorderButton::refresh()
     const QString title = isRecording() ? text("prefs.shortcuts.recording") : m_binding.base.displayName();
     m_button->setText(title);
     m_button->setAccessibleDescription(title);
-    m_messageLabel->setText(m_message.value_or(QString()));
-    m_messageLabel->setVisible(m_message.has_value());
+    m_messageLabel->say(m_message.value_or(QString()));
 }
 
 SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& context, QWidget* parent)
@@ -244,7 +244,7 @@ SwitcherPane::SwitcherPane(SwitcherPaneModel& model, const ModulePaneContext& co
     QGroupBox* shortcuts =
         Controls::section(QStringLiteral("switcher.pane.shortcuts"), text("switcher.pane.shortcuts"), this);
     QFormLayout* shortcutsForm = Controls::formOf(*shortcuts);
-    m_heldElsewhere = Controls::errorLine(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), {}, shortcuts);
+    m_heldElsewhere = Controls::alertLine(QStringLiteral("switcher.pane.shortcuts.heldElsewhere"), shortcuts);
     shortcutsForm->addRow(m_heldElsewhere);
     m_shortcutRows = new QWidget(shortcuts);
     m_shortcutRows->setObjectName(QStringLiteral("switcher.pane.shortcuts.rows"));
@@ -284,10 +284,7 @@ void SwitcherPane::showHeldElsewhere()
     for (const SwitcherBinding& binding : m_model->heldElsewhere())
         lines.append(text("switcher.pane.shortcuts.heldElsewhere")
                          .arg(L::string(bindingLabelKey(binding)), binding.base.displayName()));
-    const QString notice = lines.join(QLatin1Char('\n'));
-    m_heldElsewhere->setText(notice);
-    m_heldElsewhere->setAccessibleName(notice);
-    m_heldElsewhere->setVisible(!lines.isEmpty());
+    m_heldElsewhere->say(lines.join(QLatin1Char('\n')));
 }
 
 void SwitcherPane::render()

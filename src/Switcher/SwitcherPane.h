@@ -18,6 +18,7 @@ namespace qv {
 class ModuleEnableSection;
 }
 namespace qv::ui {
+class AlertLine;
 class ThumbnailActionsSection;
 }
 namespace qv::agent {
@@ -59,7 +60,7 @@ private:
     agent::KeyRecording* m_recording = nullptr;
     std::optional<QString> m_message;
     QPushButton* m_button = nullptr;
-    QLabel* m_messageLabel = nullptr;
+    ui::AlertLine* m_messageLabel = nullptr;
 };
 
 /// The switcher's page in the preferences window: the module switch, the listing switches, the thumbnail size,
@@ -85,7 +86,7 @@ private:
     QWidget* m_shortcutRows = nullptr;
     QVBoxLayout* m_shortcutLayout = nullptr;
     QPushButton* m_restore = nullptr;
-    QLabel* m_heldElsewhere = nullptr;
+    ui::AlertLine* m_heldElsewhere = nullptr;
     QList<SwitcherBinding> m_shownBindings;
 };
 

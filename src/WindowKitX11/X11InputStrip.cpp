@@ -54,9 +54,6 @@ X11InputStrip::X11InputStrip(QObject* parent) : QObject(parent)
         1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION, m_cursors[0]};
     xcb_create_window(c, 0, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
-    static constexpr char kName[] = "dividerStrip";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::strlen(kName),
-                        kName);
     xcb_flush(c);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

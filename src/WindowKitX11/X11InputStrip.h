@@ -12,7 +12,8 @@ namespace qv::windowkit {
 /// An input-only X window (the strip over a snap group's divider), for displays without a compositing manager, where
 /// a translucent window would be drawn opaque: it shows nothing, takes the pointer and shows a resize cursor (the X
 /// cursor font's double arrows). It is override-redirect, so no window manager lists, decorates or focuses it, and a click
-/// on it leaves the active window alone.
+/// on it leaves the active window alone. Like the suite's other input-only windows it carries no name: no window
+/// manager or window list shows it, so a name would only be an internal word shown by tools that list X windows.
 ///
 /// It lives on Qt's own connection, on which it only sends requests (no reply is ever awaited there); its pointer
 /// events are taken from Qt's event stream by a native event filter before Qt, which knows no such window, would

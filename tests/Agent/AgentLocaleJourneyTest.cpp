@@ -1,6 +1,6 @@
 // The agent's settings in a session whose system locale speaks one language and the suite another: the clipboard
-// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them, and the
-// paint program's page the bounds of its numbers.
+// history's page writes its numbers, sizes, percentages and counts as the suite's language writes them, the window
+// previews' page its delay, and the paint program's page the bounds of its numbers.
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -102,6 +102,34 @@ TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
     const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
 
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The same user with the window previews on opens their page: the delay before a preview opens is written as the
+// suite's language writes numbers ("0,3 s" or "0.3 s").
+TEST_P(AgentLocaleJourney, theDockPreviewsPageSpeaksTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const Accessible window = openModulePage(journey, R"("dock")", "dock.name");
+    ASSERT_FALSE(window.isNull());
+    // The delay a new user has.
+    const QString want = text("dock.pane.openDwellValue").arg(shown.toString(0.3));
+    ASSERT_NE(want, text("dock.pane.openDwellValue").arg(c.systemLocale().toString(0.3)));
+    QStringList texts;
+    EXPECT_TRUE(journey.waitFor([&] {
+        texts = qv::test::shownTexts(window);
+        return texts.contains(want);
+    })) << "want \""
+        << want.toStdString() << "\" among\n"
+        << texts.join(u'\n').toStdString();
+    const QStringList foreign = qv::test::foreignlyFormatted(c, texts);
+    EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -64,18 +64,19 @@ struct LocaleJourneyCase {
     }
 };
 
-/// Texts among `texts` that write a number, size, percentage, date or count as the language other than the
-/// suite's writes it (or that count in the wrong form): "1.5 MB" or "1,234" or "March" or "1 items" in a
-/// Portuguese suite ("1 item" is both languages'), "1,5 MB" or "1.234" or "março" or "2 arquivos" in an English one.
+/// Texts among `texts` that write a number, size, percentage, duration, date or count as the language other than the
+/// suite's writes it (or that count in the wrong form): "1.5 MB" or "0.3 s" or "1,234" or "March" or "1 items" in a
+/// Portuguese suite ("1 item" is both languages'), "1,5 MB" or "0,3 s" or "1.234" or "março" or "2 arquivos" in an
+/// English one.
 inline QStringList foreignlyFormatted(const LocaleJourneyCase& c, const QStringList& texts)
 {
     static const QRegularExpression english(QStringLiteral(
-        R"((\b\d+\.\d+ ?(bytes?|KB|MB|GB|TB|%))|(\b\d{1,3}(,\d{3})+\b)|\b(January|February|March|April|June|July|)"
+        R"((\b\d+\.\d+ ?(bytes?|KB|MB|GB|TB|%|s\b))|(\b\d{1,3}(,\d{3})+\b)|\b(January|February|March|April|June|July|)"
         R"(August|September|October|November|December|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday)\b|)"
         R"(\b\d+ (items|results?|files?|folders?|drafts?|words?|characters?|windows?)\b)"));
     static const QRegularExpression portuguese(
         QStringLiteral(
-            R"((\b\d+,\d+ ?(bytes?|KB|MB|GB|TB|%))|(\b\d{1,3}(\.\d{3})+\b)|\b(janeiro|fevereiro|março|abril|maio|)"
+            R"((\b\d+,\d+ ?(bytes?|KB|MB|GB|TB|%|s\b))|(\b\d{1,3}(\.\d{3})+\b)|\b(janeiro|fevereiro|março|abril|maio|)"
             R"(junho|julho|agosto|setembro|outubro|novembro|dezembro|segunda-feira|terça-feira|quarta-feira|quinta-feira|)"
             R"(sexta-feira|sábado|domingo)\b|\b\d+ (itens|resultados?|arquivos?|pastas?|rascunhos?|palavras?|)"
             R"(caracteres|caractere|janelas?)\b)"),

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 
@@ -106,9 +107,33 @@ TEST_F(DockPaneTest, EachEditSavesOnlyItsMember)
         EXPECT_EQ(stored(), expected);
         EXPECT_EQ(m_module->preferences(), expected);
     }
-    EXPECT_EQ(child<QLabel>("dock.pane.openDwellValue")->text(), L::string("dock.pane.openDwellValue").arg(0.35));
+    EXPECT_EQ(child<QLabel>("dock.pane.openDwellValue")->text(),
+              L::string("dock.pane.openDwellValue").arg(L::locale().toString(0.35)));
     EXPECT_EQ(child<QLabel>("dock.pane.thumbnailSizeValue")->text(),
               L::string("dock.pane.thumbnailSizeValue").arg(170));
+}
+
+// The delay is written as the suite's language writes numbers, whatever the system's: a Portuguese suite shows
+// "0,35 s", an English one "0.35 s".
+TEST_F(DockPaneTest, TheDelayIsWrittenInTheSuitesLanguage)
+{
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    DockPreviewSettings s;
+    s.openDwell = 0.35;
+    ASSERT_TRUE(m_settings.save(s, DockPreviewSettings::key()));
+    const struct {
+        const char* language;
+        const char* shown;
+    } cases[] = {{"en", "0.35"}, {"pt-BR", "0,35"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        L::setPreferredLanguage(QString::fromLatin1(c.language));
+        m_pane.reset();
+        m_module.reset();
+        build();
+        EXPECT_EQ(child<QLabel>("dock.pane.openDwellValue")->text(),
+                  L::string("dock.pane.openDwellValue").arg(QString::fromLatin1(c.shown)));
+    }
 }
 
 TEST_F(DockPaneTest, AStoredSizeOffTheGridIsShownCutAndKept)

@@ -4,6 +4,7 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
+#include "QuorvelleUI/AlertLine.h"
 #include "QuorvelleUI/PaneControls.h"
 
 namespace qv::ui {
@@ -27,6 +29,49 @@ bool turnWheel(QWidget& control)
     wheel.setAccepted(false);
     QCoreApplication::sendEvent(&control, &wheel);
     return wheel.isAccepted();
+}
+
+// An alert line is an alert to assistive tools, named by what it says: it tells each text it shows as the suite's
+// alert boxes do, when it appears and when its text changes while it shows; hidden or saying again what it says,
+// it tells nothing.
+TEST(PaneControlsTest, AnAlertLineIsAnnouncedEachTimeItShowsAText)
+{
+    const test::LogCapture platformNotes;  // the offscreen platform cannot pass size hints on
+    QWidget page;
+    AlertLine* line = PaneControls::alertLine(QStringLiteral("pane.alert"), &page);
+    ASSERT_NE(line, nullptr);
+    QSignalSpy told(line, &AlertLine::announced);
+    EXPECT_EQ(line->objectName(), QStringLiteral("pane.alert"));
+    page.show();
+    EXPECT_FALSE(line->isVisible()) << "nothing to say yet";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(line);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::AlertMessage);
+
+    const struct {
+        const char* what;
+        QString text;
+        bool shown;
+        qsizetype announcements;
+    } steps[] = {
+        {"appears", QStringLiteral("Alt+Tab is kept by another program"), true, 1},
+        {"says it again", QStringLiteral("Alt+Tab is kept by another program"), true, 1},
+        {"says more while it shows", QStringLiteral("Alt+Tab and Cmd+Tab are kept"), true, 2},
+        {"has nothing to say", QString(), false, 2},
+        {"appears again saying the same", QStringLiteral("Alt+Tab and Cmd+Tab are kept"), true, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        line->say(step.text);
+        EXPECT_EQ(line->isVisible(), step.shown);
+        EXPECT_EQ(told.size(), step.announcements);
+        if (step.shown) {
+            ASSERT_FALSE(told.isEmpty());
+            EXPECT_EQ(told.last().at(0).toString(), step.text);
+            EXPECT_EQ(accessible->text(QAccessible::Name), step.text);
+        }
+        EXPECT_EQ(line->text(), step.text);
+    }
 }
 
 // Whatever changes the switch's state (a click, the space bar, an assistive tool's toggle action, code) reaches the

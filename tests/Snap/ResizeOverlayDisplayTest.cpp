@@ -50,6 +50,8 @@ struct StripWindow {
     QRect geometry;
     bool inputOnly = false;
     bool overrideRedirect = false;
+    /// Its WM_NAME and _NET_WM_NAME, run together.
+    QByteArray name;
 };
 
 /// The compositing manager's selection held for a test, as a compositor holds it; let go afterwards.
@@ -88,31 +90,38 @@ protected:
         m_x = std::move(*opened);
     }
 
-    /// The mapped windows named as divider strips, among the root's children.
+    /// The mapped input-only windows among the root's children: the divider strips, the only such windows a
+    /// session shows.
     QList<StripWindow> strips()
     {
         QList<StripWindow> result;
+        static constexpr std::array<const char*, 1> names{"_NET_WM_NAME"};
+        const QList<xcb_atom_t> netWmName = m_x->internAtoms(names, XcbConnection::Deadline::fromNow());
         const auto tree = m_x->reply<xcb_query_tree_reply_t>(xcb_query_tree(m_x->raw(), m_x->root()),
                                                              XcbConnection::Deadline::fromNow());
-        if (!tree)
+        if (!tree || netWmName.value(0) == XCB_ATOM_NONE)
             return result;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const auto deadline = XcbConnection::Deadline::fromNow();
-            const auto name = m_x->reply<xcb_get_property_reply_t>(
-                xcb_get_property(m_x->raw(), 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 16), deadline);
             const auto attributes = m_x->reply<xcb_get_window_attributes_reply_t>(
                 xcb_get_window_attributes(m_x->raw(), children[i]), deadline);
             const auto geometry =
                 m_x->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(m_x->raw(), children[i]), deadline);
-            if (!name || !attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+                || attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY)
                 continue;
-            const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                  xcb_get_property_value_length(name.get()));
-            if (text != QByteArrayLiteral("dividerStrip"))
-                continue;
-            result.append({children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height),
-                           attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY, bool(attributes->override_redirect)});
+            QByteArray name;
+            for (const xcb_atom_t property : {xcb_atom_t(XCB_ATOM_WM_NAME), netWmName.value(0)}) {
+                const auto value = m_x->reply<xcb_get_property_reply_t>(
+                    xcb_get_property(m_x->raw(), 0, children[i], property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                    deadline);
+                if (value)
+                    name += QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
+                                       xcb_get_property_value_length(value.get()));
+            }
+            result.append({children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height), true,
+                           bool(attributes->override_redirect), name});
         }
         return result;
     }
@@ -170,6 +179,9 @@ TEST_F(ResizeOverlayDisplayTest, StripsStandOverTheDividersOutsideTheWindowManag
         SCOPED_TRACE(strip.window);
         EXPECT_TRUE(strip.inputOnly);
         EXPECT_TRUE(strip.overrideRedirect);
+        // As the suite's other input-only windows: a name would be an internal word that nothing shows but tools
+        // that list X windows.
+        EXPECT_TRUE(strip.name.isEmpty()) << strip.name.toStdString();
         EXPECT_FALSE(clients.contains(QStringLiteral("0x%1").arg(strip.window, 0, 16)));
         EXPECT_FALSE(listedIds.contains(qint64(strip.window)));
     }

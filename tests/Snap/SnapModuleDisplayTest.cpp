@@ -115,16 +115,23 @@ bool shownAt(const QRect& frame, int tolerance = 0)
     return false;
 }
 
-/// The divider strip's X window when it stands with its left edge at `x` on the root, mapped or not.
+/// The divider strip's X window when it stands with its left edge at `x` on the root, mapped or not: the input-only
+/// child of the root there, which carries no name as the suite's other input-only windows do.
 std::optional<quint32> dividerStripAt(int x)
 {
-    const QRegularExpression line(QStringLiteral("^\\s*0x([0-9a-f]+) \"dividerStrip\":.*\\+%1\\+-?\\d+\\s").arg(x),
+    const QRegularExpression line(QStringLiteral("^\\s*0x([0-9a-f]+) \\(has no name\\): \\(\\)\\s+\\d+x\\d+\\+%1\\+-?\\d+\\s").arg(x),
                                   QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m =
-        line.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
-    bool ok = false;
-    const quint32 id = m.hasMatch() ? m.captured(1).toUInt(&ok, 16) : 0;
-    return ok ? std::optional(id) : std::nullopt;
+    QRegularExpressionMatchIterator matches =
+        line.globalMatch(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}));
+    while (matches.hasNext()) {
+        bool ok = false;
+        const quint32 id = matches.next().captured(1).toUInt(&ok, 16);
+        if (ok
+            && run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)})
+                   .contains(QStringLiteral("Class: InputOnly")))
+            return id;
+    }
+    return std::nullopt;
 }
 
 /// The top-level window that takes a press at the pointer: the child of the root it is in, or its client.

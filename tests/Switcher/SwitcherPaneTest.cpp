@@ -1,5 +1,6 @@
 #include <array>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -85,6 +86,11 @@ TEST_F(SwitcherPaneTest, RecordingVerdicts)
             EXPECT_TRUE(press(*m_pane, step.key, step.modifiers)) << "the recorder swallows the key";
             EXPECT_EQ(button->isRecording(), step.stillRecording);
             EXPECT_EQ(button->message(), step.message);
+            // The verdict is shown in a line a screen reader announces.
+            auto* line = button->findChild<QLabel*>(QStringLiteral("switcher.pane.recorder.message.") + applications);
+            ASSERT_TRUE(line);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::AlertMessage);
+            EXPECT_EQ(line->text(), step.message.value_or(QString()));
         }
         button->stop();
         EXPECT_EQ(stored().bindings, before.bindings);
@@ -190,6 +196,9 @@ TEST_F(SwitcherModuleTest, APaneTellsWhichShortcutsAnotherProgramKeeps)
     QLabel* notice = noticeOf(*first);
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isHidden()) << "nothing is held elsewhere yet";
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(notice);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->role(), QAccessible::AlertMessage) << "a screen reader tells it as it appears";
 
     const SwitcherBinding windows = windowsBinding();
     const SwitcherBinding applications = applicationsBinding();
