@@ -71,6 +71,9 @@ void StatusBarView::build()
     }
     m_encodingButton->setFrame(false);
     m_lineEndingButton->setFrame(false);
+    // A pick in the bar leaves the keys with the text, as a click there does: Tab still reaches the pop-ups.
+    m_encodingButton->setFocusPolicy(Qt::TabFocus);
+    m_lineEndingButton->setFocusPolicy(Qt::TabFocus);
     m_zoomButton->setAutoRaise(true);
     m_zoomButton->setPopupMode(QToolButton::InstantPopup);
     connect(m_encodingButton, &QComboBox::activated, this, &StatusBarView::encodingPicked);

@@ -12,6 +12,7 @@
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -66,14 +67,17 @@ TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNext
     const QStringList paths{QDir(journey.home()).filePath(accented), QDir(journey.home()).filePath(odd)};
     ASSERT_TRUE(writeFile(paths[0], "first\n"));
     ASSERT_TRUE(writeFile(paths[1], "second\n"));
-    const QStringList shown{accented, FileNameCodec::displayed(odd)};
+    // On one line: the line feed as its picture, or its caret notation where no installed font draws the picture.
+    const QString displayed = FileNameCodec::displayed(odd);
+    const QStringList oddShown{ControlPictures::onOneLine(displayed),
+                               QString(displayed).replace(u'\n', QStringLiteral("^J"))};
     // QTemporaryDir would not find the name that is not UTF-8 to remove it.
     const auto removeOdd = qScopeGuard([&] { ::unlink(FileNameCodec::encode(paths[1]).constData()); });
 
     ASSERT_TRUE(startNotes(journey, paths)) << journey.problem().toStdString();
     const auto bothShown = [&] {
         const QStringList names = tabNames(journey.application());
-        return names.contains(shown[0]) && names.contains(shown[1]);
+        return names.contains(accented) && (names.contains(oddShown[0]) || names.contains(oddShown[1]));
     };
     ASSERT_TRUE(journey.waitFor(bothShown)) << journey.describe();
     EXPECT_EQ(journey.quit(), 0);
