@@ -131,8 +131,7 @@ void StatusBarView::setSnapshot(const Snapshot& snapshot)
     QString summary = L::string(QStringLiteral("notes.status.position"))
                           .arg(locale.toString(position.line), locale.toString(position.column));
     if (selectedCharacters > 0)
-        summary +=
-            separator + L::string(QStringLiteral("notes.status.selection")).arg(locale.toString(selectedCharacters));
+        summary += separator + L::count(QStringLiteral("notes.status.selection"), selectedCharacters, locale);
     summary += separator + L::count(QStringLiteral("notes.status.characters"), characters, locale);
     summary += separator + L::count(QStringLiteral("notes.status.words"), words, locale);
     m_positionLabel->setText(summary);
