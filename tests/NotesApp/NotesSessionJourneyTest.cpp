@@ -87,6 +87,40 @@ TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNext
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user opens a file and quits, opens the same file from the command line and quits again: the next launch shows
+// the file in one tab, not once for each session it was open in.
+TEST(NotesSessionJourney, aFileOpenInTwoSessionsComesBackInOneTab)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString name = QStringLiteral("ol\u00e1.txt");
+    const QString path = QDir(journey.home()).filePath(name);
+    ASSERT_TRUE(writeFile(path, "uma vez\n"));
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the first session" : "the second session");
+        ASSERT_TRUE(startNotes(journey, {path})) << journey.problem().toStdString();
+        ASSERT_TRUE(journey.waitFor([&] { return tabNames(journey.application()) == QStringList{name}; }))
+            << journey.describe();
+        EXPECT_EQ(journey.quit(), 0);
+    }
+
+    ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(name);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    // The launch has made all its tabs once its window is active.
+    EXPECT_EQ(tabNames(journey.application()), QStringList{name}) << journey.describe();
+    EXPECT_EQ(journey.application()
+                  .findAll([](const Accessible& a) {
+                      return a.role() == QStringLiteral("page tab list") && a.has(AccessibleState::showing);
+                  })
+                  .size(),
+              1)
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // A user opens a file: it is listed under Open Recent. A file that cannot be opened (handed over by a second launch,
 // gone before it is read) is told about and never listed.
 TEST(NotesSessionJourney, anOpenedFileIsListedAsRecentAndAFailedOpenIsNot)
