@@ -121,6 +121,74 @@ TEST(NotesSessionJourney, aFileOpenInTwoSessionsComesBackInOneTab)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user types into a note holding a euro sign, picks Latin-1 for it in the status bar and saves: the save fails and
+// says so. The user then quits: the editor ends (the failed save does not hold every later quit back), and the next
+// launch shows the note's unsaved text again.
+TEST(NotesSessionJourney, aSaveThatFailedBeforeDoesNotKeepTheEditorFromQuitting)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString name = QStringLiteral("pre\u00e7o.txt");
+    const QString path = QDir(journey.home()).filePath(name);
+    ASSERT_TRUE(writeFile(path, "5 \xe2\x82\xac\n"));
+    ASSERT_TRUE(startNotes(journey, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(name);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const auto editorText = [&] {
+        return journey.waitFor(journey.application(), [](const Accessible& a) {
+            return a.role() == QStringLiteral("text") && a.name() == said("notes.window.title")
+                   && a.has(AccessibleState::showing) && a.has(AccessibleState::focused);
+        });
+    };
+    const Accessible text = editorText();
+    ASSERT_FALSE(text.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("novo ")));
+    const QString typed = QStringLiteral("novo 5 \u20ac\n");
+    ASSERT_TRUE(journey.waitFor([&] { return text.text() == typed; })) << journey.describe();
+
+    const Accessible encodings = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == QStringLiteral("combo box") && a.name() == said("notes.encoding.utf8")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(encodings.isNull()) << journey.describe();
+    journey.display().click(encodings.center());
+    const Accessible latin1 = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("list item") && a.name() == said("notes.encoding.isoLatin1")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(latin1.isNull()) << journey.describe();
+    journey.display().click(latin1.center());
+    ASSERT_TRUE(journey.waitFor([&] { return encodings.name() == said("notes.encoding.isoLatin1"); }))
+        << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {said("notes.menu.file"), said("notes.menu.save")}))
+        << journey.describe();
+    const Accessible ok = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("push button") && a.name() == said("notes.alert.ok")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(ok.isNull()) << journey.describe();
+    journey.display().click(ok.center());
+    ASSERT_TRUE(journey.waitFor([&] { return !ok.has(AccessibleState::showing); })) << journey.describe();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("5 \xe2\x82\xac\n"));
+
+    EXPECT_EQ(journey.quit(), 0) << journey.describe();
+
+    ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+    const Accessible again = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == said("notes.window.title")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(again.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return again.text() == typed; }))
+        << "the text reads \"" << again.text().toStdString() << "\"";
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // A user opens a file: it is listed under Open Recent. A file that cannot be opened (handed over by a second launch,
 // gone before it is read) is told about and never listed.
 TEST(NotesSessionJourney, anOpenedFileIsListedAsRecentAndAFailedOpenIsNot)
