@@ -479,7 +479,7 @@ void FindReplaceController::finishReplaceAll(quint64 revision, std::optional<Pre
                 if (applied && view) {
                     view->setSelectedRange({caret, 0});
                     view->scrollRangeToVisible({caret, 0});
-                    m_announcement = L::string(QStringLiteral("notes.find.replaced")).arg(count);
+                    m_announcement = L::count("notes.find.replaced", count);
                 }
                 endReplaceAll();
             });
@@ -557,8 +557,7 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     else
         label =
             L::string(status.isCapped ? QStringLiteral("notes.find.countCapped") : QStringLiteral("notes.find.count"))
-                .arg(*status.currentOrdinal)
-                .arg(status.matches);
+                .arg(L::locale().toString(*status.currentOrdinal), L::locale().toString(status.matches));
     if (isSearching())
         label = L::string(QStringLiteral("notes.find.searching"));
     m_countLabel->setText(label);

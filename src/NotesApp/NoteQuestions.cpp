@@ -1,6 +1,7 @@
 #include "NotesApp/NoteQuestions.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileDialog>
@@ -47,6 +48,29 @@ QFuture<bool> finishedOf(QDialog* dialog)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     return promise->future();
+}
+
+/// Puts `field` in `box` between its texts and its buttons, where a field belongs, rather than under the buttons.
+void placeAboveButtons(QMessageBox* box, QWidget* field)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid)
+        return;
+    const int columns = grid->columnCount();
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    const int index = buttons ? grid->indexOf(buttons) : -1;
+    if (index < 0) {
+        grid->addWidget(field, grid->rowCount(), 0, 1, columns);
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int spanned = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &spanned);
+    grid->removeWidget(buttons);
+    grid->addWidget(field, row, 0, 1, columns);
+    grid->addWidget(buttons, row + 1, column, rows, spanned);
 }
 
 class WindowModalQuestions final : public NoteQuestions {
@@ -135,15 +159,14 @@ public:
     {
         auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text("notes.goToLine.title"));
         box->setObjectName(QStringLiteral("notesGoToLineQuestion"));
-        box->setInformativeText(text("notes.goToLine.body").arg(lineCount));
+        box->setInformativeText(text("notes.goToLine.body").arg(L::locale().toString(lineCount)));
         auto* field = new QLineEdit(currentLine, box);
         field->setObjectName(QStringLiteral("notesGoToLineField"));
         field->setAccessibleName(text("notes.goToLine.title"));
         field->setAlignment(Qt::AlignCenter);
         field->setFixedSize(200, 24);
         field->selectAll();
-        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-            grid->addWidget(field, grid->rowCount(), 0, 1, grid->columnCount());
+        placeAboveButtons(box, field);
         QList<QAbstractButton*> buttons{
             box->addButton(text("notes.goToLine.confirm"), QMessageBox::AcceptRole),
             box->addButton(text("notes.alert.cancel"), QMessageBox::RejectRole),
@@ -256,7 +279,7 @@ public:
     {
         QMessageBox box(QMessageBox::Warning, text("notes.alert.largeFile.title"), text("notes.alert.largeFile.title"));
         box.setObjectName(QStringLiteral("notesLargeFileQuestion"));
-        box.setInformativeText(text("notes.alert.largeFile.body").arg(mebibytes));
+        box.setInformativeText(text("notes.alert.largeFile.body").arg(L::locale().toString(mebibytes)));
         QPushButton* confirm = box.addButton(text("notes.alert.largeFile.confirm"), QMessageBox::AcceptRole);
         box.addButton(text("notes.alert.cancel"), QMessageBox::RejectRole);
         box.exec();

@@ -1,5 +1,6 @@
 #include "NotesApp/NoteWindowController.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QToolButton>
@@ -13,11 +14,13 @@
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/SurfaceSlices.h"
 #include "NotesApp/TabAccessoryStack.h"
+#include "NotesApp/VisibleControls.h"
 #include "NotesCore/CursorPosition.h"
 #include "NotesCore/DraftStore.h"
 #include "NotesCore/EncodingDetector.h"
 #include "NotesCore/SpellCheckingPolicy.h"
 #include "NotesCore/WordCount.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
@@ -296,8 +299,10 @@ void NoteWindowController::refreshStatusBar()
 
 QString NoteWindowController::displayName() const
 {
+    // A file's name may hold a line feed or another control: the name stays on one line in the tab, the title and
+    // the questions.
     if (m_note.fileURL)
-        return m_note.displayName();
+        return VisibleControls::drawable(ControlPictures::onOneLine(m_note.displayName()), QApplication::font());
     return L::string(QStringLiteral("notes.untitled")).arg(m_untitledNumber);
 }
 

@@ -87,7 +87,8 @@ public:
     notes::TextDocument note();
     /// The document as last synchronised: its text may lag behind the editor (see `note()`).
     const notes::TextDocument& document() const { return m_note; }
-    /// The tab's display name: the file's name, or the numbered untitled name.
+    /// The tab's display name: the file's name on one line (its controls drawn as pictures), or the numbered
+    /// untitled name.
     QString displayName() const;
     int untitledNumber() const { return m_untitledNumber; }
     void setUntitledNumber(int number);

@@ -13,6 +13,7 @@
 #include "NotesApp/NotesAppDelegate.h"
 #include "NotesApp/NotesMenuKeys.h"
 #include "NotesCore/DraftStore.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
 #include "QuorvelleCoreUI/EditActions.h"
@@ -252,7 +253,8 @@ void NotesAppDelegate::rebuildRecentsMenu(QMenu* menu)
     const QStringList titles = m_recentFiles.menuTitles();
     for (qsizetype i = 0; i < urls.size() && i < titles.size(); ++i) {
         const QString path = urls[i].toLocalFile();
-        QAction* item = menu->addAction(titles[i]);
+        // One line per file, whatever its name holds.
+        QAction* item = menu->addAction(ControlPictures::onOneLine(titles[i]));
         item->setObjectName(QStringLiteral("openRecentFile:"));
         item->setData(path);
         item->setToolTip(abbreviated(path));

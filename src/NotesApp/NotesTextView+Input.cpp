@@ -6,6 +6,7 @@
 
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -114,7 +115,31 @@ void NotesTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (typesBeyondTheBasicPlane(*event)) {
+        // The surface takes a typed character only when its first UTF-16 unit is printable, which half of a
+        // surrogate pair never is: an emoji or a mathematical letter would be dropped. The input method's way in
+        // takes the whole text, in place of the selection, as one typed step.
+        QInputMethodEvent typed;
+        typed.setCommitString(event->text());
+        QsciScintilla::inputMethodEvent(&typed);
+        event->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(event);
+}
+
+bool NotesTextView::typesBeyondTheBasicPlane(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.size() < 2 || !text.front().isHighSurrogate() || !text.at(1).isLowSurrogate())
+        return false;
+    // Text comes with Control or Alt only as AltGr's pair, as the surface itself decides.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    if (control != alt)
+        return false;
+    return QChar::isPrint(QChar::surrogateToUcs4(text.front(), text.at(1)));
 }
 
 void NotesTextView::inputMethodEvent(QInputMethodEvent* event)

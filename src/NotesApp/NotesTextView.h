@@ -189,6 +189,8 @@ private:
     /// Shows `document` (a new one, with the reference it came with) with the settings the surface keeps per document.
     void adoptDocument(void* document);
     void modified(int position, int type, const char* text, int length);
+    /// A key whose text is one printable character beyond the basic plane (a surrogate pair), typed as text.
+    static bool typesBeyondTheBasicPlane(const QKeyEvent& event);
     void setWholeUtf8Text(const QByteArray& bytes);
     void arriveSlice();
     /// Before the parts after the first: shows the document made for the text, or sizes this one for it now when the

@@ -71,6 +71,9 @@ void StatusBarView::build()
     }
     m_encodingButton->setFrame(false);
     m_lineEndingButton->setFrame(false);
+    // A pick in the bar leaves the keys with the text, as a click there does: Tab still reaches the pop-ups.
+    m_encodingButton->setFocusPolicy(Qt::TabFocus);
+    m_lineEndingButton->setFocusPolicy(Qt::TabFocus);
     m_zoomButton->setAutoRaise(true);
     m_zoomButton->setPopupMode(QToolButton::InstantPopup);
     connect(m_encodingButton, &QComboBox::activated, this, &StatusBarView::encodingPicked);
@@ -128,8 +131,7 @@ void StatusBarView::setSnapshot(const Snapshot& snapshot)
     QString summary = L::string(QStringLiteral("notes.status.position"))
                           .arg(locale.toString(position.line), locale.toString(position.column));
     if (selectedCharacters > 0)
-        summary +=
-            separator + L::string(QStringLiteral("notes.status.selection")).arg(locale.toString(selectedCharacters));
+        summary += separator + L::count(QStringLiteral("notes.status.selection"), selectedCharacters, locale);
     summary += separator + L::count(QStringLiteral("notes.status.characters"), characters, locale);
     summary += separator + L::count(QStringLiteral("notes.status.words"), words, locale);
     m_positionLabel->setText(summary);

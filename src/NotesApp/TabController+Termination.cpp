@@ -39,8 +39,10 @@ QCoro::Task<bool> TabController::waitForPendingWrites()
     QPointer<TabController> self(this);
     bool ok = true;
     QList<QFuture<NoteWindowController::WriteResult>> writes;
+    // Only writes still running hold the quit: one that ended before told its failure then, and the tab's text is
+    // in its draft, so an old failure does not keep the editor from ever quitting.
     for (NoteWindowController* controller : std::as_const(m_controllers)) {
-        if (const auto pending = controller->pendingWrite())
+        if (const auto pending = controller->pendingWrite(); pending && !pending->isFinished())
             writes << *pending;
     }
     for (const QFuture<NoteWindowController::WriteResult>& write : std::as_const(writes)) {

@@ -254,13 +254,44 @@ QList<DraftRecord> DraftStore::pruneAndStart(StartupBehavior behavior, WallClock
     return pruneAndLaunch(behavior, now).reopened;
 }
 
+QList<DraftRecord> DraftStore::dropRepeatedFiles(const QList<DraftRecord>& records)
+{
+    // One tab per file comes back. Two open drafts name one file when a launch that opened files left the session
+    // before it in the store and a file was opened again. A clean draft holds no text: it gives way to an unsaved
+    // draft of its file, else to the clean one written last.
+    QHash<QString, const DraftRecord*> kept;
+    for (const DraftRecord& r : records) {
+        if (r.closedAt || !r.fileURL)
+            continue;
+        const DraftRecord*& chosen = kept[*r.fileURL];
+        if (!chosen || (!chosen->isDirty && (r.isDirty || r.updatedAt > chosen->updatedAt)))
+            chosen = &r;
+    }
+    QList<DraftRecord> result;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const DraftRecord& r = records[i];
+        const bool repeated = !r.closedAt && r.fileURL && !r.isDirty && kept.value(*r.fileURL) != &r;
+        if (!repeated) {
+            result.append(r);
+            continue;
+        }
+        if (auto removed = m_storage->remove(r.id); !removed) {
+            record(removed.error());
+            return result + records.mid(i);
+        }
+    }
+    return result;
+}
+
 DraftStore::Launch DraftStore::pruneAndLaunch(StartupBehavior behavior, WallClock::time_point now)
 {
     const auto records = readAll();
     if (!records)
         return {};
     Presence presence;
-    const QList<DraftRecord> kept = prune(*records, behavior, now, presence);
+    QList<DraftRecord> kept = prune(*records, behavior, now, presence);
+    if (behavior == StartupBehavior::restoreSession)
+        kept = dropRepeatedFiles(kept);
     Launch launch;
     if (behavior == StartupBehavior::restoreSession)
         launch.unavailable = split(kept, now, presence).unavailable;

@@ -102,6 +102,8 @@ private:
     QList<DraftRecord> prune(const QList<DraftRecord>& records, StartupBehavior behavior, WallClock::time_point now,
                              Presence& presence);
     Split split(const QList<DraftRecord>& records, WallClock::time_point now, Presence& presence) const;
+    /// `records` without the clean open drafts that name a file another open draft reopens, which are deleted.
+    QList<DraftRecord> dropRepeatedFiles(const QList<DraftRecord>& records);
     QList<DraftRecord> start(QList<DraftRecord> records, StartupBehavior behavior, WallClock::time_point now,
                              Presence& presence);
 

@@ -82,7 +82,7 @@ TEST(FindBarTest, replaceAllIsOneUndoStepAndAnnounced)
     EXPECT_EQ(f.view()->string(), QStringLiteral("one dog, two dog, red dog"));
     EXPECT_EQ(f.selection(), (TextRange{24, 0}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return f.bar.countText() == L::string(QStringLiteral("notes.find.replaced")).arg(3); }, 5000));
+        [&] { return f.bar.countText() == L::count("notes.find.replaced", 3); }, 5000));
     f.view()->undo();
     EXPECT_EQ(f.view()->string(), QStringLiteral("one cat, two cat, red cat"));
 
@@ -95,6 +95,20 @@ TEST(FindBarTest, replaceAllIsOneUndoStepAndAnnounced)
     composed.bar.replaceAll();
     EXPECT_EQ(composed.view()->string(), QStringLiteral(" e\u0301z"));
     EXPECT_EQ(composed.selection(), (TextRange{1, 0}));
+
+    // The count is written as the window's language writes numbers, in the form its plural rules choose.
+    for (const int matches : {1, 1234}) {
+        SCOPED_TRACE(matches);
+        FindBarFixture many(QStringLiteral("a ").repeated(matches));
+        many.bar.showReplace();
+        many.bar.setQuery(QStringLiteral("a"));
+        many.bar.setReplacement(QStringLiteral("b"));
+        many.bar.replaceAll();
+        const QString announced = L::count("notes.find.replaced", matches);
+        EXPECT_TRUE(announced.contains(L::locale().toString(matches))) << announced.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return many.bar.countText() == announced; }, 5000))
+            << many.bar.countText().toStdString();
+    }
 
     FindBarFixture none(QStringLiteral("abc"));
     none.bar.showReplace();
@@ -192,7 +206,7 @@ TEST(FindBarTest, replaceAllOfAReadOnlyTextBeepsAndAnnouncesNothing)
     EXPECT_EQ(f.view()->string(), QStringLiteral("one cat, two cat"));
     EXPECT_EQ(f.beeps, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.bar.countText().isEmpty(); }, 5000));
-    EXPECT_NE(f.bar.countText(), L::string(QStringLiteral("notes.find.replaced")).arg(2));
+    EXPECT_NE(f.bar.countText(), L::count("notes.find.replaced", 2));
 }
 
 TEST(FindBarTest, replaceMovesToTheMatchBeforeReplacingIt)

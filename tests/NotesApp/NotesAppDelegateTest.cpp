@@ -307,6 +307,42 @@ TEST(NotesAppDelegateTest, failedWritesRefuseTheQuitAndASecondRequestStartsNothi
                     .has_value());
 }
 
+// A file write that failed and was told before the quit was asked does not refuse it: the tab's text is in its
+// draft, and the editor would otherwise never end until some later save succeeded.
+TEST(NotesAppDelegateTest, aWriteThatFailedBeforeTheQuitDoesNotRefuseIt)
+{
+    auto storage = std::make_shared<FailingDraftStorage>();
+    NotesAppDelegate::Environment environment = inMemoryEnvironment(std::make_shared<InProcessPreferences>(), storage);
+    QTemporaryDir folder;
+    environment.standardDefaults = UserDefaults::open(QStringLiteral("app.quorvelle.notes"), folder.path());
+    auto questions = std::make_shared<ScriptedQuestions>();
+    environment.questions = questions;
+    NotesAppDelegate delegate(std::move(environment));
+    QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
+    delegate.applicationDidFinishLaunching({});
+    ASSERT_TRUE(arrived(launched));
+    NoteWindowController* tab = delegate.tabs()->controllers().first();
+    ASSERT_TRUE(EditorFixture::type(tab, QStringLiteral("unsaved")));
+
+    const QString notAFolder = folder.filePath(QStringLiteral("not-a-folder"));
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    std::optional<bool> saved;
+    tab->saveAs(notAFolder + QStringLiteral("/note.txt"), std::nullopt, [&](bool ok) { saved = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
+    ASSERT_FALSE(*saved);
+    EXPECT_EQ(questions->alertMessages(QStringLiteral("notes.alert.saveFailed.title")).size(), 1);
+
+    QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
+    delegate.terminate();
+    ASSERT_TRUE(arrived(replied));
+    EXPECT_TRUE(replied.first().first().toBool());
+    const auto drafts = storage->memory.all();
+    ASSERT_TRUE(drafts.has_value());
+    EXPECT_TRUE(std::any_of(drafts->cbegin(), drafts->cend(), [&](const notes::DraftRecord& r) {
+        return r.id == tab->document().draftID && r.isDirty && r.text == QStringLiteral("unsaved");
+    }));
+}
+
 // A draft write that does not move (a stalled disk) holds a quit back for the bound only: the quit then ends, with
 // its log line.
 TEST(NotesAppDelegateTest, aStalledDraftWriteHoldsTheQuitForTheBoundOnly)

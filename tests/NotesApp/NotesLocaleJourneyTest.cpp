@@ -97,6 +97,53 @@ TEST_P(NotesLocaleJourney, theFontPanelWritesTheSizeInTheSuitesLanguage)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The same user opens a text of 1234 lines and chooses Edit > Go to Line…: the question names the last line as the
+// suite's language writes the number ("1.234" or "1,234"), and its field stands between its words and its buttons.
+TEST_P(NotesLocaleJourney, theGoToLineQuestionNamesTheLastLineInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString path = journey.home() + QStringLiteral("/linhas.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("linha\n").repeated(1233));
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("linhas.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.edit"), in("notes.menu.goToLine")}))
+        << journey.describe();
+    const QString body = in("notes.goToLine.body").arg(shown.toString(1234));
+    ASSERT_NE(body, in("notes.goToLine.body").arg(c.systemLocale().toString(1234)))
+        << "the two languages write the number alike";
+    const Accessible words = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"label" && a.name() == body && a.has(AccessibleState::showing);
+    });
+    EXPECT_FALSE(words.isNull()) << "want \"" << body.toStdString() << "\"\n" << journey.describe();
+    const Accessible field = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"text" && a.name() == in("notes.goToLine.title") && a.has(AccessibleState::showing);
+    });
+    const Accessible go = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"push button" && a.name() == in("notes.goToLine.confirm")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(field.isNull() || go.isNull() || words.isNull()) << journey.describe();
+    EXPECT_GE(field.extents().top(), words.extents().bottom()) << journey.describe();
+    EXPECT_LE(field.extents().bottom(), go.extents().top()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Escape")));
+    EXPECT_TRUE(journey.waitFor([&] { return !field.has(AccessibleState::showing); })) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // The same user opens File > Open…: Qt's file dialog lists a folder's kind, a file's size and its date as the suite's
 // language writes them ("Pasta", "1,50 KiB", "05/03/2024 14:07"), not as the system's locale does.
 TEST_P(NotesLocaleJourney, theOpenDialogListsKindsSizesAndDatesInTheSuitesLanguage)

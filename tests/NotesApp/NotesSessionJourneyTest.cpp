@@ -12,6 +12,7 @@
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -66,20 +67,125 @@ TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNext
     const QStringList paths{QDir(journey.home()).filePath(accented), QDir(journey.home()).filePath(odd)};
     ASSERT_TRUE(writeFile(paths[0], "first\n"));
     ASSERT_TRUE(writeFile(paths[1], "second\n"));
-    const QStringList shown{accented, FileNameCodec::displayed(odd)};
+    // On one line: the line feed as its picture, or its caret notation where no installed font draws the picture.
+    const QString displayed = FileNameCodec::displayed(odd);
+    const QStringList oddShown{ControlPictures::onOneLine(displayed),
+                               QString(displayed).replace(u'\n', QStringLiteral("^J"))};
     // QTemporaryDir would not find the name that is not UTF-8 to remove it.
     const auto removeOdd = qScopeGuard([&] { ::unlink(FileNameCodec::encode(paths[1]).constData()); });
 
     ASSERT_TRUE(startNotes(journey, paths)) << journey.problem().toStdString();
     const auto bothShown = [&] {
         const QStringList names = tabNames(journey.application());
-        return names.contains(shown[0]) && names.contains(shown[1]);
+        return names.contains(accented) && (names.contains(oddShown[0]) || names.contains(oddShown[1]));
     };
     ASSERT_TRUE(journey.waitFor(bothShown)) << journey.describe();
     EXPECT_EQ(journey.quit(), 0);
 
     ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
     EXPECT_TRUE(journey.waitFor(bothShown)) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user opens a file and quits, opens the same file from the command line and quits again: the next launch shows
+// the file in one tab, not once for each session it was open in.
+TEST(NotesSessionJourney, aFileOpenInTwoSessionsComesBackInOneTab)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString name = QStringLiteral("ol\u00e1.txt");
+    const QString path = QDir(journey.home()).filePath(name);
+    ASSERT_TRUE(writeFile(path, "uma vez\n"));
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the first session" : "the second session");
+        ASSERT_TRUE(startNotes(journey, {path})) << journey.problem().toStdString();
+        ASSERT_TRUE(journey.waitFor([&] { return tabNames(journey.application()) == QStringList{name}; }))
+            << journey.describe();
+        EXPECT_EQ(journey.quit(), 0);
+    }
+
+    ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(name);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    // The launch has made all its tabs once its window is active.
+    EXPECT_EQ(tabNames(journey.application()), QStringList{name}) << journey.describe();
+    EXPECT_EQ(journey.application()
+                  .findAll([](const Accessible& a) {
+                      return a.role() == QStringLiteral("page tab list") && a.has(AccessibleState::showing);
+                  })
+                  .size(),
+              1)
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user types into a note holding a euro sign, picks Latin-1 for it in the status bar and saves: the save fails and
+// says so. The user then quits: the editor ends (the failed save does not hold every later quit back), and the next
+// launch shows the note's unsaved text again.
+TEST(NotesSessionJourney, aSaveThatFailedBeforeDoesNotKeepTheEditorFromQuitting)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString name = QStringLiteral("pre\u00e7o.txt");
+    const QString path = QDir(journey.home()).filePath(name);
+    ASSERT_TRUE(writeFile(path, "5 \xe2\x82\xac\n"));
+    ASSERT_TRUE(startNotes(journey, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(name);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const auto editorText = [&] {
+        return journey.waitFor(journey.application(), [](const Accessible& a) {
+            return a.role() == QStringLiteral("text") && a.name() == said("notes.window.title")
+                   && a.has(AccessibleState::showing) && a.has(AccessibleState::focused);
+        });
+    };
+    const Accessible text = editorText();
+    ASSERT_FALSE(text.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("novo ")));
+    const QString typed = QStringLiteral("novo 5 \u20ac\n");
+    ASSERT_TRUE(journey.waitFor([&] { return text.text() == typed; })) << journey.describe();
+
+    const Accessible encodings = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == QStringLiteral("combo box") && a.name() == said("notes.encoding.utf8")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(encodings.isNull()) << journey.describe();
+    journey.display().click(encodings.center());
+    const Accessible latin1 = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("list item") && a.name() == said("notes.encoding.isoLatin1")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(latin1.isNull()) << journey.describe();
+    journey.display().click(latin1.center());
+    ASSERT_TRUE(journey.waitFor([&] { return encodings.name() == said("notes.encoding.isoLatin1"); }))
+        << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {said("notes.menu.file"), said("notes.menu.save")}))
+        << journey.describe();
+    const Accessible ok = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("push button") && a.name() == said("notes.alert.ok")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(ok.isNull()) << journey.describe();
+    journey.display().click(ok.center());
+    ASSERT_TRUE(journey.waitFor([&] { return !ok.has(AccessibleState::showing); })) << journey.describe();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("5 \xe2\x82\xac\n"));
+
+    EXPECT_EQ(journey.quit(), 0) << journey.describe();
+
+    ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
+    const Accessible again = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == said("notes.window.title")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(again.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return again.text() == typed; }))
+        << "the text reads \"" << again.text().toStdString() << "\"";
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -228,6 +230,37 @@ TEST(EditorViewControllerTest, editsKeepTheLineIndexAndReportOnce)
     EXPECT_FALSE(editor.goTo(0));
     EXPECT_FALSE(editor.goTo(editor.lines().lineCount() + 1));
     EXPECT_EQ(view->selectedRange(), before);
+}
+
+// A key whose text lies beyond the basic plane (an emoji, a mathematical letter) types like any other key: at the
+// caret, in place of the selection as one undo step, not with Control alone, and not into a read-only text.
+TEST(NotesTextViewTest, typesCharactersBeyondTheBasicPlane)
+{
+    NotesTextView view;
+    view.setString(QStringLiteral("ab cd"));
+    view.setFocus();
+    const auto press = [&](char32_t character, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, int(character), modifiers, QString::fromUcs4(&character, 1));
+        QApplication::sendEvent(&view, &event);
+        QCoreApplication::processEvents();
+    };
+    view.setSelectedRange({5, 0});
+    press(U'\U0001F600');
+    EXPECT_EQ(view.string(), QStringLiteral("ab cd\U0001F600"));
+    EXPECT_EQ(view.selectedRange(), (TextRange{7, 0}));
+
+    view.setSelectedRange({3, 2});
+    press(U'\U0001D49C');
+    EXPECT_EQ(view.string(), QStringLiteral("ab \U0001D49C\U0001F600"));
+    EXPECT_EQ(view.selectedRange(), (TextRange{5, 0}));
+    view.undo();
+    EXPECT_EQ(view.string(), QStringLiteral("ab cd\U0001F600"));
+
+    press(U'\U0001F600', Qt::ControlModifier);
+    EXPECT_EQ(view.string(), QStringLiteral("ab cd\U0001F600"));
+    view.setReadOnly(true);
+    press(U'\U0001F600');
+    EXPECT_EQ(view.string(), QStringLiteral("ab cd\U0001F600"));
 }
 
 // The surface reads a range out of one line's bytes; every range of the awkward text comes back as it is, and an

@@ -197,7 +197,8 @@ TEST_F(DraftStoreTest, ALaunchNamesTheTabsItLeavesBehindForAMissingFile)
 
 TEST_F(DraftStoreTest, EachFileIsTestedOncePerCall)
 {
-    put(open(QStringLiteral("/same"), false, kNow, 0));
+    // Two unsaved drafts of one file: both reopen (a clean one would give way to the other).
+    put(open(QStringLiteral("/same"), true, kNow, 0));
     put(open(QStringLiteral("/same"), true, kNow, 1));
     m_existing.insert(QStringLiteral("/same"));
     EXPECT_EQ(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow).size(), 2);
@@ -219,6 +220,33 @@ TEST_F(DraftStoreTest, RestoreOrder)
     EXPECT_EQ(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow), expected);
     EXPECT_EQ(m_store->restore(kNow), expected);
     EXPECT_EQ(m_store->allStoredRecords(), expected);
+}
+
+// Two sessions' open drafts of one file (a launch that opened files leaves the session before it in the store): one
+// tab per file comes back. A clean draft gives way to an unsaved one of its file, else to the clean one written last,
+// and is deleted; unsaved drafts all stay, each holding text; a closed draft of the file is not a tab.
+TEST_F(DraftStoreTest, ALaunchReopensOneTabPerFile)
+{
+    m_existing = {QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/c.txt")};
+    const DraftRecord oldCleanA = put(open(QStringLiteral("/a.txt"), false, kNow - 1h, 0));
+    const DraftRecord dirtyA = put(open(QStringLiteral("/a.txt"), true, kNow - 10min, 0));
+    const DraftRecord newCleanA = put(open(QStringLiteral("/a.txt"), false, kNow - 5min, 1));
+    const DraftRecord oldCleanB = put(open(QStringLiteral("/b.txt"), false, kNow - 1h, 0));
+    const DraftRecord newCleanB = put(open(QStringLiteral("/b.txt"), false, kNow - 5min, 2));
+    const DraftRecord dirtyC1 = put(open(QStringLiteral("/c.txt"), true, kNow - 1h, 3));
+    const DraftRecord dirtyC2 = put(open(QStringLiteral("/c.txt"), true, kNow - 5min, 4));
+    DraftRecord closedB = open(QStringLiteral("/b.txt"), true, kNow - 2min, 5);
+    closedB.closedAt = kNow - 2min;
+    put(closedB);
+
+    const QList<DraftRecord> expected{dirtyA, newCleanB, dirtyC1, dirtyC2};
+    EXPECT_EQ(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow), expected);
+    for (const DraftRecord& gone : {oldCleanA, newCleanA, oldCleanB})
+        EXPECT_FALSE(has(gone.id));
+    EXPECT_TRUE(has(closedB.id));
+    EXPECT_EQ(m_store->errorCount(), 0);
+    // The next launch finds nothing more to drop.
+    EXPECT_EQ(m_store->pruneAndStart(StartupBehavior::restoreSession, kNow + 1s), expected);
 }
 
 // Nothing of the last session reopens: clean drafts go, unsaved text is retired so that it is listed and
