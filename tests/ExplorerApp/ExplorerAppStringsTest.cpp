@@ -90,7 +90,7 @@ TEST(ExplorerAppStrings, EveryKeyHasWordingInBothTables)
 TEST(ExplorerAppStrings, EnglishTextsKeepOneSpelling)
 {
     const QStringList british{"favour", "colour", "organis", "minimis", "maximis", "customis",
-                              "behaviour", "centre", "recognis", "licence", "analys"};
+                              "behaviour", "centre", "recognis", "licence", "analys", "optimis"};
     const QString english = QStringLiteral("en");
     for (const QString& key : qv::L::allKeys(qv::L::bundle(), english)) {
         if (!key.startsWith(QStringLiteral("explorer.")))
