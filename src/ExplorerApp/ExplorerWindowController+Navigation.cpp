@@ -15,6 +15,7 @@
 #include "ExplorerApp/PreviewView.h"
 #include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/PhoneLocation.h"
@@ -182,10 +183,12 @@ void ExplorerWindowController::refresh()
 QString ExplorerWindowController::title() const
 {
     const std::optional<QString> trash = m_trashURL;
-    const QString folderTitle = explorer::PathBar::windowTitle(
+    const QString folderName = explorer::PathBar::windowTitle(
         m_navigation.current(), m_machineName, m_home,
         [trash](const QString& folder) -> std::optional<QString> { return PathBarView::localizedTitle(folder, trash); },
         m_phoneRoots);
+    // A title bar, a tab or the Window menu draws it on one line, as the path bar does.
+    const QString folderTitle = explorer::DisplayName::onOneLine(folderName);
     if (m_mode == ExplorerWindowMode::pickFolder)
         return L::string(QStringLiteral("explorer.pickFolder.windowTitle"))
             .arg(L::string(QStringLiteral("explorer.pickFolder.title.startFolder")), folderTitle);

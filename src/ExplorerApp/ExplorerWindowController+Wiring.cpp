@@ -17,6 +17,7 @@
 #include "ExplorerCore/OperationReport.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "ExplorerCore/TrashAccess.h"
+#include "ExplorerCore/TrashOriginsStore.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -205,6 +206,9 @@ void ExplorerWindowController::answerListSources()
     ListViewController::WindowSources sources;
     sources.isFavorite = [self = QPointer(this)](const QString& folder) {
         return self && self->m_treeModel->indexOfFavorite(folder).has_value();
+    };
+    sources.canRestoreFromTrash = [self = QPointer(this)](const QStringList& paths) {
+        return self && self->m_trashOrigins && self->m_trashOrigins->origins().canRestore(paths);
     };
     sources.isSelectionInTrash = [self = QPointer(this)](const QStringList& paths) {
         if (!self || paths.isEmpty())

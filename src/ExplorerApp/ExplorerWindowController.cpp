@@ -284,8 +284,12 @@ void ExplorerWindowController::apply(const ExplorerSettings& settings)
     settingsDidChange(previous);
     m_treeModel->setSettings(settings);
     updateTrashContents();
-    if (filterChanged)
+    if (filterChanged) {
         m_tree->applyFilter(settings.filter);
+        // The model lists a folder through the filter it had when it read it: the folders read before are read
+        // again, so that a folder shows its hidden or system subfolders once they may show.
+        m_tree->refreshFolders(m_treeModel->loadedFolderURLs(), {});
+    }
     applyPanes();
     updateCommandContext();
     applyCommandSurface();

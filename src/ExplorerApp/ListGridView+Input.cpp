@@ -415,6 +415,12 @@ void ListGridView::dragEnterEvent(QDragEnterEvent* event)
 {
     m_dragSequence = DragSessionCache::nextDragSequence();
     updateDrop(event);
+    // A refused entry would end the drag for the whole grid: an item dragged off its own cell must still reach the
+    // folders. Each move answers for its own spot.
+    if (m_source && !event->isAccepted()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void ListGridView::dragMoveEvent(QDragMoveEvent* event)

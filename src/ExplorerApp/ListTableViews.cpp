@@ -200,6 +200,12 @@ void ListTableView::startDrag(Qt::DropActions supportedActions)
 void ListTableView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
+    // A refused entry would end the drag for the whole table: an item dragged out of its own row, where it cannot
+    // drop, must still reach the folder rows. Each move answers for its own spot.
+    if (m_handler && !event->isAccepted()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void ListTableView::dragMoveEvent(QDragMoveEvent* event)

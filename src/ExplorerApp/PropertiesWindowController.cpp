@@ -16,11 +16,13 @@
 #include "ExplorerApp/PropertiesWindow.h"
 #include "ExplorerCore/ByteCountText.h"
 #include "ExplorerCore/ContentClass.h"
+#include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/FolderTemplateStore.h"
 #include "ExplorerCore/ItemFlags.h"
 #include "ExplorerCore/OperationError.h"
 #include "Platform/ApplicationLibrary.h"
+#include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
@@ -42,6 +44,14 @@ QString propertiesDateText(const std::optional<WallClock::time_point>& time, con
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
     return locale.toString(local.date(), QLocale::LongFormat) + u' '
            + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+// The window's title names the item on one line, as the listing shows it: a title bar or a tab cannot draw a line
+// feed, and a byte that is not UTF-8 would reach the window manager as "?".
+QString propertiesTitle(const QString& name)
+{
+    return L::string(u"explorer.properties.title"_qs)
+        .arg(explorer::DisplayName::onOneLine(FileNameCodec::displayed(name)));
 }
 
 // The content's width, within the screen: a value too long for it wraps or scrolls instead.
@@ -83,7 +93,7 @@ PropertiesWindowController::PropertiesWindowController(QString path, Services se
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
-    m_window->setWindowTitle(L::string(u"explorer.properties.title"_qs).arg(m_model->name()));
+    m_window->setWindowTitle(propertiesTitle(m_model->name()));
     m_window->setAccessibleName(m_window->windowTitle());
     m_window->onClosing = [this] { windowClosing(); };
     m_language = L::locale().bcp47Name();
@@ -130,7 +140,7 @@ void PropertiesWindowController::applyLanguage()
         delete layout->replaceWidget(old, m_view);
     old->hide();
     old->deleteLater();
-    m_window->setWindowTitle(L::string(u"explorer.properties.title"_qs).arg(m_model->name()));
+    m_window->setWindowTitle(propertiesTitle(m_model->name()));
     m_window->setAccessibleName(m_window->windowTitle());
     if (m_failureKey)
         m_model->setFailure(L::string(*m_failureKey));

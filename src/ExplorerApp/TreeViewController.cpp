@@ -243,15 +243,14 @@ void TreeViewController::applyFilter(explorer::ListingFilter filter)
         return;
     m_filter = filter;
     cancelRename();
+    // Every row the user opened stays open where the filter still shows it, and the shown folder stays chosen: the
+    // rows are laid out anew, not the user's place in them.
+    const QSet<QString> open = openRowIds({});
     m_visibleCache.clear();
-    QSet<QString> open;
-    for (const explorer::TreeNode::Ptr& node : defaultNodes())
-        if (isExpanded(node))
-            open.insert(node->id());
     m_outline->setRoots(m_roots);
-    for (const explorer::TreeNode::Ptr& node : defaultNodes())
-        if (open.contains(node->id()))
-            expandProgrammatically(node);
+    reopenRows(m_roots, open);
+    if (m_revealed)
+        reveal(*m_revealed);
 }
 
 QList<explorer::TreeNode::Ptr> TreeViewController::visibleChildren(const explorer::TreeNode::Ptr& node)

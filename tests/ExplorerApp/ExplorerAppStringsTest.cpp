@@ -84,3 +84,19 @@ TEST(ExplorerAppStrings, EveryKeyHasWordingInBothTables)
         }
     }
 }
+
+// The explorer's English keeps to the table's one spelling, the American, so that a window never shows
+// "Favorites" in its tree beside "Add to Favourites" in its menus.
+TEST(ExplorerAppStrings, EnglishTextsKeepOneSpelling)
+{
+    const QStringList british{"favour", "colour", "organis", "minimis", "maximis", "customis",
+                              "behaviour", "centre", "recognis", "licence", "analys", "optimis"};
+    const QString english = QStringLiteral("en");
+    for (const QString& key : qv::L::allKeys(qv::L::bundle(), english)) {
+        if (!key.startsWith(QStringLiteral("explorer.")))
+            continue;
+        const QString text = qv::L::string(key, english);
+        for (const QString& form : british)
+            EXPECT_FALSE(text.contains(form, Qt::CaseInsensitive)) << key.toStdString() << ": " << text.toStdString();
+    }
+}

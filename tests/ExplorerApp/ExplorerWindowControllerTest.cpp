@@ -298,12 +298,14 @@ TEST_F(ExplorerWindowControllerTest, openTargetsGoToTheFactoryExceptInAPicker)
 TEST_F(ExplorerWindowControllerTest, titlesOfBrowseAndPickerWindows)
 {
     const QString folder = bench.folder(kOddName);
+    // On one line, as the path bar shows it: the line feed as its picture.
+    const QString shown = QStringLiteral("Pasta ção\u240Aduas linhas");
     auto browse = bench.make(folder);
-    EXPECT_EQ(browse->title(), kOddName);
-    EXPECT_EQ(browse->window()->title(), kOddName);
+    EXPECT_EQ(browse->title(), shown);
+    EXPECT_EQ(browse->window()->title(), shown);
     auto picker = bench.make(folder, ExplorerWindowMode::pickFolder);
     EXPECT_EQ(picker->title(), L::string(QStringLiteral("explorer.pickFolder.windowTitle"))
-                                   .arg(L::string(QStringLiteral("explorer.pickFolder.title.startFolder")), kOddName));
+                                   .arg(L::string(QStringLiteral("explorer.pickFolder.title.startFolder")), shown));
 }
 
 TEST_F(ExplorerWindowControllerTest, linkToAFileOpensItAndRecordsItAsRecent)

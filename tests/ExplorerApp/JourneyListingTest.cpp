@@ -91,6 +91,86 @@ TEST_F(ExplorerListingJourney, aNameWithALineFeedStaysOnItsLineAndRenamesFromIts
         << journey.describe();
 }
 
+// A user opens a folder whose name holds a line feed and opens a second tab there: the window's title and both tabs
+// name the folder on one line, the line feed as its picture, as the path bar does; a tab's label is never cut to
+// its first letters.
+TEST_F(ExplorerListingJourney, aFolderNamedWithALineFeedTitlesItsWindowAndTabsOnOneLine)
+{
+    const QString folder = journey.home() + QStringLiteral("/pasta\nnova");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString title = QStringLiteral("pasta\u240Anova");
+    open(folder, title);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+t")));
+    QStringList tabs;
+    EXPECT_TRUE(journey.waitFor([&] {
+        tabs.clear();
+        for (const Accessible& tab : journey::shownTabs(window))
+            tabs.append(tab.name());
+        return tabs == QStringList{title, title};
+    })) << tabs.join(u'|').toStdString();
+    EXPECT_EQ(window.name(), title);
+}
+
+// A user drags a file by its icon onto a folder's row of the same list, then, in the large icons, another file onto
+// that folder's icon: each time the file moves into the folder. The drag leaves the item's own place first, where
+// nothing may be dropped.
+TEST_F(ExplorerListingJourney, draggingAFileOntoAFolderOfTheSameListingMovesItThere)
+{
+    const QString folder = journey.home() + QStringLiteral("/Mesa");
+    const QString box = folder + QStringLiteral("/Caixa ção");
+    ASSERT_TRUE(QDir().mkpath(box));
+    for (const char* name : {"notas.txt", "zeta.txt"}) {
+        QFile file(folder + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("texto\n");
+    }
+    open(folder, QStringLiteral("Mesa"));
+    if (HasFatalFailure())
+        return;
+    // Each step is answered before the next (a read through the bus): Qt merges motions that arrive together, and
+    // a view begins a drag only at the second motion after the press.
+    const auto dragInSteps = [&](QPoint from, QPoint to) {
+        journey.display().moveTo(from);
+        journey.display().press();
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step) {
+            journey.display().moveTo(from + (to - from) * step / kSteps);
+            (void)window.name();
+        }
+        journey.display().release();
+    };
+
+    // The details list: pressed on the file's icon, at the left of its name cell (beside the name a press starts
+    // a marquee), and let go on the folder's row.
+    const Accessible list = listing();
+    ASSERT_FALSE(list.isNull()) << journey.describe();
+    const Accessible file = journey.waitFor(list, kListedRow, QStringLiteral("notas.txt"));
+    const Accessible target = journey.waitFor(list, kListedRow, QStringLiteral("Caixa ção"));
+    ASSERT_FALSE(file.isNull() || target.isNull()) << journey.describe();
+    dragInSteps(QPoint(file.extents().left() + 10, file.extents().center().y()), target.center());
+    ASSERT_TRUE(journey.waitForPath(box + QStringLiteral("/notas.txt"))) << journey.describe();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/notas.txt")));
+    ASSERT_TRUE(journey.waitFor([&] { return list.find(kListedRow, QStringLiteral("notas.txt")).isNull(); }))
+        << journey.describe();
+
+    // The large icons: the grid paints its items; the folder comes first, the file second, each in a cell of 128
+    // by 104 after the grid's inset of 8, 8 apart, the icon in the cell's upper part.
+    const Accessible icons = journey.waitFor(
+        window, [](const Accessible& a) { return a.name() == L::text("explorer.menu.viewLargeIcons"); });
+    ASSERT_FALSE(icons.isNull()) << journey.describe();
+    journey.display().click(icons.center());
+    const Accessible grid = journey.waitFor(window, [](const Accessible& a) {
+        return a.name() == L::text("explorer.list.accessibleName") && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(grid.isNull()) << journey.describe();
+    const QPoint origin = grid.extents().topLeft();
+    dragInSteps(origin + QPoint(8 + 136 + 64, 8 + 40), origin + QPoint(8 + 64, 8 + 40));
+    ASSERT_TRUE(journey.waitForPath(box + QStringLiteral("/zeta.txt"))) << journey.describe();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/zeta.txt")));
+}
+
 class ExplorerListingHeaderJourney : public ::testing::TestWithParam<LanguageCase> {
 protected:
     QString text(const char* key) const
@@ -182,6 +262,27 @@ TEST_P(ExplorerListingHeaderJourney, aColumnNarrowedByHandLeavesNoStripPastTheLa
         << "the date column is " << modified.extents().width() << " wide, was " << before.width();
     EXPECT_NEAR(modified.extents().width(), before.width() - narrowedBy, 2);
     EXPECT_TRUE(journey.waitFor([&] { return reachesTheEdge(); })) << where();
+}
+
+// A user opens an empty folder, in either language: the listing says so, and a screen reader reads the notice by
+// its name.
+TEST_P(ExplorerListingHeaderJourney, anEmptyFolderSaysSoToAScreenReader)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const QString folder = journey.home() + QStringLiteral("/Vazia ção");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    GetParam().apply(journey);
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    window = journey.waitForWindow(QStringLiteral("Vazia ção"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible notice = journey.waitFor(window, [&](const Accessible& object) {
+        return object.role() == QStringLiteral("label") && object.name() == text("explorer.list.empty")
+               && object.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(notice.isNull()) << journey.describe();
+    const Accessible list = journey.waitFor(window, QStringLiteral("tree"), text("explorer.list.accessibleName"));
+    ASSERT_FALSE(list.isNull()) << journey.describe();
+    EXPECT_TRUE(list.extents().intersects(notice.extents()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerListingHeaderJourney, bothLanguages(), [](const auto& info) {

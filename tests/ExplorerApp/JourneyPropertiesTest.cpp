@@ -1,5 +1,7 @@
 // Journeys to a file's properties window: the built explorer driven with the pointer and the keyboard, its windows
 // read through the accessibility bus.
+#include <QDir>
+
 #include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -48,6 +50,29 @@ TEST_F(ExplorerPropertiesJourney, theDatesAndTheOpenWithButtonShowWhole)
     ASSERT_FALSE(change.isNull()) << journey.describe();
     EXPECT_TRUE(properties.extents().contains(change.extents()))
         << "at " << propertiesJourneyPlace(change.extents()) << " in " << propertiesJourneyPlace(properties.extents());
+}
+
+// A user opens the properties of a file whose name holds a byte that is not UTF-8 and a line feed: the window's
+// title names the file on one line as the listing shows it: the byte as the replacement character, the line feed
+// as its picture.
+TEST_F(ExplorerPropertiesJourney, theTitleNamesAFileOnOneLineWhateverItsBytes)
+{
+    const QString folder = journey.home() + QStringLiteral("/Nomes");
+    test::ByteNames names((QDir().mkpath(folder), folder));
+    ASSERT_TRUE(names.file("caf\xe9\nnotas.txt", 10));
+    open(folder, QStringLiteral("Nomes"));
+    if (HasFatalFailure())
+        return;
+    const QString shown = QStringLiteral("caf\uFFFD\u240Anotas.txt");
+    const Accessible row = listed(shown);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("alt+Return")));
+
+    const Accessible properties = journey.waitForWindow(L::text("explorer.properties.title").arg(shown));
+    ASSERT_FALSE(properties.isNull()) << journey.describe();
+    EXPECT_FALSE(properties.name().contains(u'\n'));
 }
 
 }  // namespace

@@ -206,6 +206,37 @@ TEST_F(ExplorerTreeJourney, theTreeFollowsAPathTypedInThePathBar)
         << journey.describe();
 }
 
+// A user deep in the tree shows hidden items from the View menu, then hides them again: each time the rows the user
+// opened stay open, the folder shown stays the tree's chosen row, and the hidden folder comes and goes among them.
+TEST_F(ExplorerTreeJourney, showingAndHidingHiddenItemsKeepsTheOpenRowsAndTheChosenFolder)
+{
+    const QString home = journey.home();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Projetos/Relatório 2024")));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral(".oculta ção")));
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    typeInPathBar(home + QStringLiteral("/Projetos/Relatório 2024"));
+    if (HasFatalFailure())
+        return;
+    const QStringList opened{QStringLiteral("home"), QStringLiteral("Projetos")};
+    ASSERT_TRUE(waitUntilShown(QStringLiteral("Relatório 2024"), opened)) << journey.describe();
+
+    const Accessible menuBar =
+        journey.waitFor(window, [](const Accessible& object) { return object.role() == QStringLiteral("menu bar"); });
+    ASSERT_FALSE(menuBar.isNull()) << journey.describe();
+    const QStringList showHidden{L::text("explorer.menu.view"), L::text("explorer.menu.showSubmenu"),
+                                 L::text("explorer.menu.showHidden")};
+    for (const bool hiddenShown : {true, false}) {
+        SCOPED_TRACE(hiddenShown ? "shown" : "hidden");
+        ASSERT_TRUE(journey.chooseMenuItem(menuBar, showHidden)) << journey.describe();
+        const auto hiddenRowShows = [&] { return !tree.find(kTreeItem, QStringLiteral(".oculta ção")).isNull(); };
+        ASSERT_TRUE(journey.waitFor([&] { return hiddenRowShows() == hiddenShown; })) << outline().join(u'\n').toStdString();
+        EXPECT_TRUE(journey.waitFor([&] { return shows(QStringLiteral("Relatório 2024"), opened); }))
+            << outline().join(u'\n').toStdString();
+    }
+}
+
 // A user opens a folder of the tree, moves another folder into it and back out (cut in the listing, pasted in the
 // folder chosen in the tree): the open rows stay open, the window stays where the user went, and the moved folder
 // shows where it went.

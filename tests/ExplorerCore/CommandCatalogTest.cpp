@@ -290,9 +290,9 @@ TEST(CommandCatalogTest, MenuTitlesNameTheStepAndTheFavourite)
     context.redoLabelKey = u"explorer.menu.delete"_qs;
     EXPECT_EQ(CommandCatalog::menuTitle(Cmd::redo, context, en), u"Redo Delete"_qs);
     EXPECT_EQ(CommandCatalog::menuTitle(Cmd::redo, context, u"pt-BR"_qs), u"Refazer Excluir"_qs);
-    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Add to Favourites"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Add to Favorites"_qs);
     context.isFavorite = true;
-    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Remove from Favourites"_qs);
+    EXPECT_EQ(CommandCatalog::menuTitle(Cmd::addFavorite, context, en), u"Remove from Favorites"_qs);
     EXPECT_EQ(CommandCatalog::menuTitle(Cmd::copy, context, en), u"Copy"_qs);
 }
 

@@ -1,0 +1,88 @@
+// Journeys through the trash: the built explorer driven with the pointer and the keyboard, its window and menus read
+// through the accessibility bus.
+#include <QDir>
+#include <QFile>
+
+#include "ExplorerJourneySupport.h"
+#include "QuorvelleCore/Foundation/L.h"
+
+namespace qv::explorerapp {
+namespace {
+
+using qv::test::Accessible;
+using qv::test::AccessibleState;
+
+const QString kTrashTreeRow = QStringLiteral("tree item");
+
+class ExplorerTrashJourney : public test::ExplorerJourney {
+protected:
+    /// Records the objects that send accessibility events from now on: a popup menu is no child of the
+    /// application there, and is found through the events it sends when it shows.
+    void recordEvents()
+    {
+        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &recording,
+                         [this](const QString&, const QString& path) {
+                             if (!eventPaths.contains(path))
+                                 eventPaths.append(path);
+                         });
+    }
+    /// The popup menu that showed last among the objects recorded, or null.
+    Accessible shownMenu()
+    {
+        for (auto path = eventPaths.crbegin(); path != eventPaths.crend(); ++path) {
+            Accessible object(journey.accessibility().connection(), journey.application().service(), *path);
+            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
+                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
+                    return object;
+        }
+        return {};
+    }
+
+    QStringList eventPaths;
+    // Goes first, with its connection: the journey, the base's, still sends events at its end.
+    QObject recording;
+};
+
+// A user moves a file to the trash with Delete, opens the trash from the tree and opens the file's menu there: Put
+// Back is offered, and choosing it puts the file back where it was.
+TEST_F(ExplorerTrashJourney, aTrashedFilesMenuOffersPutBackWhichPutsItBack)
+{
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    const QString name = QStringLiteral("notas de março.txt");
+    ASSERT_TRUE(test::writeJourneyFile(folder + u'/' + name, "texto\n"));
+    open(folder, QStringLiteral("Relatórios"));
+    if (HasFatalFailure())
+        return;
+    const Accessible row = listed(name);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Delete")));
+    ASSERT_TRUE(journey.waitForPath(folder + u'/' + name, false)) << journey.describe();
+
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const Accessible trash = journey.waitFor(tree, kTrashTreeRow, L::text("explorer.tree.trash"));
+    ASSERT_FALSE(trash.isNull()) << journey.describe();
+    journey.display().click(trash.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() != u"Relatórios"; })) << journey.describe();
+    const Accessible trashed = listed(name);
+    ASSERT_FALSE(trashed.isNull()) << journey.describe();
+
+    // The menu of the trashed file, read as a screen reader reads it.
+    recordEvents();
+    journey.display().click(trashed.center(), 3);
+    const QString putBack = L::text("explorer.menu.restoreFromTrash");
+    Accessible item;
+    ASSERT_TRUE(journey.waitFor([&] {
+        item = shownMenu().find(QStringLiteral("menu item"), putBack);
+        return !item.isNull();
+    })) << journey.describe()
+        << shownMenu().describe().toStdString();
+    journey.display().click(item.center());
+    ASSERT_TRUE(journey.waitForPath(folder + u'/' + name)) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return journey::listingRow(window, name).isNull(); })) << journey.describe();
+}
+
+}  // namespace
+}  // namespace qv::explorerapp
