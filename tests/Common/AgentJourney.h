@@ -3,6 +3,7 @@
 // The agent's journeys: the built agent started as a returning user starts it, with the modules a test chooses on,
 // and its preferences window brought forward as a user brings it, by starting the agent again.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -133,9 +134,21 @@ protected:
         const auto target = [&] { return window.find(role, name); };
         const QRect shown = window.extents();
         const QRect page = detail(window).extents();
-        // Near the top: a panel of the program open over the window's middle (the clipboard history's) took the
-        // wheel there.
-        const QPoint margin(page.left() + 6, page.top() + 40);
+        // A point of the margin that no other window of the program covers: a panel open over the window (the
+        // clipboard history's, placed anew at each opening) took the wheel wherever it lay.
+        QList<QRect> others;
+        for (const Accessible& other : journey->application().children()) {
+            if (other.extents() != shown && other.has(AccessibleState::showing))
+                others.append(other.extents());
+        }
+        QPoint margin(page.left() + 6, page.top() + 40);
+        for (int y = page.top() + 20; y < page.bottom() - 20; y += 20) {
+            const QPoint candidate(page.left() + 6, y);
+            if (std::none_of(others.begin(), others.end(), [&](const QRect& r) { return r.contains(candidate); })) {
+                margin = candidate;
+                break;
+            }
+        }
         journey->display().moveTo(margin);
         Accessible found = journey->waitFor(window, role, name);
         for (int notch = 0; notch < 40 && !found.isNull() && found.extents().bottom() >= shown.bottom(); ++notch) {
