@@ -20,6 +20,37 @@ using qv::test::LocaleJourneyCase;
 
 class NotesLocaleJourney : public ::testing::TestWithParam<LocaleJourneyCase> {};
 
+// Stores the case's languages, writes `bytes` as NAME in the journey's home and opens it in the editor; null, with
+// the failure added, when the window never shows.
+Accessible openInTheCasesLanguages(qv::test::Journey& journey, const LocaleJourneyCase& c, const QString& name,
+                                   const QByteArray& bytes)
+{
+    if (!journey.problem().isEmpty()) {
+        ADD_FAILURE() << journey.problem().toStdString();
+        return {};
+    }
+    c.apply(journey);
+    if (!c.storeSuiteLanguage(journey, QVCTL_PATH)) {
+        ADD_FAILURE() << "the suite's language was not stored";
+        return {};
+    }
+    const QString path = journey.home() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return {};
+    }
+    file.close();
+    if (!journey.start(QV_NOTES_PATH, {path})) {
+        ADD_FAILURE() << journey.problem().toStdString();
+        return {};
+    }
+    const Accessible window = journey.waitForWindow(name);
+    if (window.isNull())
+        ADD_FAILURE() << journey.describe();
+    return window;
+}
+
 // A user whose system speaks one language chose the other for the suite and opens a text of 2400 characters in
 // one word: the status bar says "2.400 caracteres  1 palavra" or "2,400 characters  1 word".
 TEST_P(NotesLocaleJourney, theStatusBarCountsInTheSuitesLanguage)
@@ -29,18 +60,8 @@ TEST_P(NotesLocaleJourney, theStatusBarCountsInTheSuitesLanguage)
     const QLocale shown = c.suiteLocale();
 
     qv::test::Journey journey;
-    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString path = journey.home() + QStringLiteral("/palavra.txt");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2400, 'a'));
-    }
-    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("palavra.txt"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible window = openInTheCasesLanguages(journey, c, QStringLiteral("palavra.txt"), QByteArray(2400, 'a'));
+    ASSERT_FALSE(window.isNull());
 
     const QString characters = L::count(QStringLiteral("notes.status.characters"), 2400, shown);
     const QString words = L::count(QStringLiteral("notes.status.words"), 1, shown);
@@ -65,18 +86,8 @@ TEST_P(NotesLocaleJourney, theFontPanelWritesTheSizeInTheSuitesLanguage)
     const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
 
     qv::test::Journey journey;
-    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString path = journey.home() + QStringLiteral("/fonte.txt");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("texto\n");
-    }
-    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("fonte.txt"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible window = openInTheCasesLanguages(journey, c, QStringLiteral("fonte.txt"), QByteArray("texto\n"));
+    ASSERT_FALSE(window.isNull());
 
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.format"), in("notes.menu.font")})) << journey.describe();
     const Accessible panel = journey.waitFor(journey.application(), [&](const Accessible& a) {
@@ -107,18 +118,9 @@ TEST_P(NotesLocaleJourney, theGoToLineQuestionNamesTheLastLineInTheSuitesLanguag
     const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
 
     qv::test::Journey journey;
-    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString path = journey.home() + QStringLiteral("/linhas.txt");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("linha\n").repeated(1233));
-    }
-    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
-    const Accessible window = journey.waitForWindow(QStringLiteral("linhas.txt"));
-    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible window =
+        openInTheCasesLanguages(journey, c, QStringLiteral("linhas.txt"), QByteArray("linha\n").repeated(1233));
+    ASSERT_FALSE(window.isNull());
 
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.edit"), in("notes.menu.goToLine")}))
         << journey.describe();
