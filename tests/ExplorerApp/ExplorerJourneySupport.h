@@ -105,7 +105,8 @@ class SelectionFolder {
 public:
     static inline const QString title = QStringLiteral("Seleção");
 
-    explicit SelectionFolder(const QString& home) : m_path(home + u'/' + title), m_names((QDir().mkpath(m_path), m_path))
+    explicit SelectionFolder(const QString& home)
+        : m_path(home + u'/' + title), m_names((QDir().mkpath(m_path), m_path))
     {
     }
 
@@ -291,6 +292,41 @@ inline Accessible shownMenu(const Accessible& title)
     const Accessible menu = title.find([](const Accessible& object) { return object.role() == u"popup menu"; });
     return !menu.isNull() && menu.has(AccessibleState::showing) ? menu : Accessible();
 }
+
+/// The popup menus a program shows outside its menu bar (a listing's or a tile's context menu): such a menu is no
+/// child of the application on the bus, and is found through the events it sends as it shows. Records from its
+/// making on; make it before the menu opens.
+class PopupMenuWatch {
+public:
+    explicit PopupMenuWatch(qv::test::Journey& journey) : m_journey(journey)
+    {
+        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &m_recording,
+                         [this](const QString&, const QString& path) {
+                             if (!m_paths.contains(path))
+                                 m_paths.append(path);
+                         });
+    }
+    PopupMenuWatch(const PopupMenuWatch&) = delete;
+    PopupMenuWatch& operator=(const PopupMenuWatch&) = delete;
+
+    /// The popup menu that showed last among the objects recorded, or null.
+    Accessible shown() const
+    {
+        for (auto path = m_paths.crbegin(); path != m_paths.crend(); ++path) {
+            Accessible object(m_journey.accessibility().connection(), m_journey.application().service(), *path);
+            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
+                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
+                    return object;
+        }
+        return {};
+    }
+
+private:
+    qv::test::Journey& m_journey;
+    QStringList m_paths;
+    // Last, so gone first: the journey still sends events at its end.
+    QObject m_recording;
+};
 
 /// The program's windows (its application's children) with that title.
 inline QList<Accessible> windowsTitled(qv::test::Journey& journey, const QString& title)

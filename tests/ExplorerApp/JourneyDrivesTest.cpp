@@ -68,33 +68,16 @@ protected:
             .arg(explorer::ByteCountText::text(free, locale));
     }
 
-    /// Records the objects that send accessibility events from now on: a popup menu is no child of the
-    /// application there, and is found through the events it sends when it shows.
-    void recordEvents()
-    {
-        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &journey.accessibility(),
-                         [this](const QString&, const QString& path) {
-                             if (!eventPaths.contains(path))
-                                 eventPaths.append(path);
-                         });
-    }
-    /// The popup menu that showed last among the objects recorded, or null.
-    Accessible shownMenu()
-    {
-        for (auto path = eventPaths.crbegin(); path != eventPaths.crend(); ++path) {
-            Accessible object(journey.accessibility().connection(), journey.application().service(), *path);
-            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
-                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
-                    return object;
-        }
-        return {};
-    }
+    /// From now on, a popup menu's showing is recorded: `shownMenu` finds it.
+    void recordEvents() { menus.emplace(journey); }
+    /// The popup menu that showed last since `recordEvents`, or null.
+    Accessible shownMenu() const { return menus ? menus->shown() : Accessible(); }
 
     qv::test::EjectionBench bench;
-    // Outlives the journey, whose end still delivers events.
-    QStringList eventPaths;
     qv::test::Journey journey;
     Accessible window;
+    // Gone before the journey it records.
+    std::optional<qv::explorerapp::journey::PopupMenuWatch> menus;
 };
 
 // The user opens This computer from the tree, opens a removable volume's menu on its tile, reads Eject there,

@@ -16,31 +16,12 @@ const QString kTrashTreeRow = QStringLiteral("tree item");
 
 class ExplorerTrashJourney : public test::ExplorerJourney {
 protected:
-    /// Records the objects that send accessibility events from now on: a popup menu is no child of the
-    /// application there, and is found through the events it sends when it shows.
-    void recordEvents()
-    {
-        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &recording,
-                         [this](const QString&, const QString& path) {
-                             if (!eventPaths.contains(path))
-                                 eventPaths.append(path);
-                         });
-    }
-    /// The popup menu that showed last among the objects recorded, or null.
-    Accessible shownMenu()
-    {
-        for (auto path = eventPaths.crbegin(); path != eventPaths.crend(); ++path) {
-            Accessible object(journey.accessibility().connection(), journey.application().service(), *path);
-            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
-                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
-                    return object;
-        }
-        return {};
-    }
+    /// From now on, a popup menu's showing is recorded: `shownMenu` finds it.
+    void recordEvents() { menus.emplace(journey); }
+    /// The popup menu that showed last since `recordEvents`, or null.
+    Accessible shownMenu() const { return menus ? menus->shown() : Accessible(); }
 
-    QStringList eventPaths;
-    // Goes first, with its connection: the journey, the base's, still sends events at its end.
-    QObject recording;
+    std::optional<qv::explorerapp::journey::PopupMenuWatch> menus;
 };
 
 // A user moves a file to the trash with Delete, opens the trash from the tree and opens the file's menu there: Put
