@@ -414,9 +414,10 @@ bool FindReplaceController::startReplaceAll()
         refreshStatusNow();
         return false;
     }
-    view->finishArriving();
     const qsizetype caret = view->selectedRange().location;
-    if (view->utf8Length() <= kSynchronousReplaceAllLimit) {
+    // A text still arriving is read once it has all arrived, its parts going on a slice per turn: handed over at once
+    // the rest would hold the window's thread for as long as it takes to add.
+    if (!view->isArriving() && view->utf8Length() <= kSynchronousReplaceAllLimit) {
         const QByteArray bytes = view->utf8();
         finishReplaceAll(view->revision(), prepareReplaceAll(bytes, m_state, caret, bytes.size() + 1, [](int) {}));
         return true;

@@ -142,6 +142,33 @@ TEST(FindBarTest, replaceAllOfALongTextIsWorkedOutOffTheWindowThreadAndAppliedOn
     }
 }
 
+// A replace-all asked for while a long text is still arriving does not take the rest of it at once, which would hold
+// the window's thread for as long as the surface takes to add it: the parts go on arriving a slice per turn, and the
+// replacement, made once they all have, is that of the whole text and one undo step.
+TEST(FindBarTest, replaceAllOfATextStillArrivingWaitsForItsParts)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(150'000);
+    ASSERT_GT(original.size(), NotesTextView::arrivalWholeUnits);
+    FindBarFixture f({});
+    SteadyClock::time_point now{};
+    // One part per turn.
+    f.view()->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+    f.editor.setText(original);
+    ASSERT_TRUE(f.view()->isArriving());
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("CAT"));
+    f.bar.setReplacement(QStringLiteral("dog"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    f.bar.replaceAll();
+    EXPECT_TRUE(f.view()->isArriving());
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_FALSE(f.view()->isArriving());
+    EXPECT_EQ(f.view()->string(), notes::FindReplace::replaceAll(original, u"CAT", u"dog", f.bar.state().options).text);
+    EXPECT_EQ(f.view()->string(), QStringLiteral("one dog\n").repeated(150'000));
+    f.view()->undo();
+    EXPECT_EQ(f.view()->string(), original);
+}
+
 // A long text's replace-all is made a few pieces per turn of the event loop, each piece's edit reported as it is
 // made: between turns the text takes no other edit and no undo; once made, the text is the whole replacement
 // (characters of one to four bytes, matches at every piece's ends, a longer new text), the line index is that of
