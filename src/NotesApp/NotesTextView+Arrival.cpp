@@ -310,7 +310,7 @@ void NotesTextView::dropWaitingKeys()
 
 void NotesTextView::showArrivalProgress()
 {
-    if (!m_arrival)
+    if (!m_arrival && !m_held)
         return;
     if (!m_arrivalProgress) {
         m_arrivalProgress = new QLabel(this);
@@ -319,8 +319,10 @@ void NotesTextView::showArrivalProgress()
         m_arrivalProgress->setFrameShape(QFrame::StyledPanel);
         m_arrivalProgress->setMargin(4);
     }
-    const auto percent = int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1));
-    const QString shown = L::string(QStringLiteral("notes.arrival.progress")).arg(percent);
+    const QString shown =
+        m_arrival ? L::string(QStringLiteral("notes.arrival.progress"))
+                        .arg(int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1)))
+                  : L::string(QStringLiteral("notes.held.keysWait"));
     if (m_arrivalProgress->text() != shown) {
         m_arrivalProgress->setText(shown);
         m_arrivalProgress->setAccessibleName(shown);

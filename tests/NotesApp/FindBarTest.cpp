@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -205,6 +206,44 @@ TEST(FindBarTest, replaceAllOfALongTextIsMadeInSlicesAsOneExactUndoStep)
     EXPECT_TRUE(f.view()->string() == original);
     f.view()->redo();
     EXPECT_TRUE(f.view()->string() == expected.text);
+}
+
+// Keys typed while a long text's replace-all is being made neither edit the half-replaced text nor are lost: they wait,
+// a label over the text saying so, and once the replacement is whole they act on it in order, at the caret the
+// replace-all left; the replace-all stays one undo step of its own.
+TEST(FindBarTest, keysTypedWhileAReplaceAllIsMadeWaitAndFollowIt)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(40'000);
+    FindBarFixture f(original);
+    f.bar.replaceAllPieceUnits = 1000;
+    f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("cat"));
+    f.bar.setReplacement(QStringLiteral("lynx"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    QSignalSpy edits(f.view(), &NotesTextView::charactersEdited);
+    f.bar.replaceAll();
+    ASSERT_TRUE(edits.wait(60'000));
+    ASSERT_TRUE(finished.isEmpty());
+    ASSERT_TRUE(f.view()->isHeld());
+    const QString midway = f.view()->string();
+    QTest::keyClicks(f.view(), QStringLiteral("xy"));
+    EXPECT_EQ(f.view()->string(), midway);
+    EXPECT_TRUE(f.view()->hasWaitingKeys());
+    const auto* label = f.view()->findChild<QLabel*>(QStringLiteral("notesArrivalProgress"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->accessibleName(), L::string(QStringLiteral("notes.held.keysWait")));
+
+    ASSERT_TRUE(finished.wait(60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view()->hasWaitingKeys(); }, 60'000));
+    const QString replaced = QStringLiteral("one lynx\n").repeated(40'000);
+    EXPECT_TRUE(f.view()->string() == QStringLiteral("xy") + replaced);
+    EXPECT_TRUE(label->isHidden());
+    f.view()->undo();
+    EXPECT_TRUE(f.view()->string() == replaced);
+    f.view()->undo();
+    EXPECT_TRUE(f.view()->string() == original);
 }
 
 // A text that cannot be edited is left as it is and nothing is announced as replaced.
