@@ -208,6 +208,48 @@ TEST(FindBarTest, replaceAllOfALongTextIsMadeInSlicesAsOneExactUndoStep)
     EXPECT_TRUE(f.view()->string() == expected.text);
 }
 
+// A long text's replace-all, worked out by a worker and made in pieces over many turns (pieces of a few units, so that
+// their edges fall inside words, between matches and next to them), gives exactly the text the whole-text replacement
+// gives, with each option the bar has, an empty replacement and one holding the query; one undo gives back the text.
+TEST(FindBarTest, aReplaceAllMadeInPiecesIsTheWholeTextReplacement)
+{
+    const QString original = QStringLiteral("Cat cat catalog CAT xcat \u00E9cat cat\u20AC\n").repeated(8'000);
+    struct Case {
+        const char* name;
+        QString query;
+        QString replacement;
+        notes::FindOptions options;
+        qsizetype pieceUnits;
+    };
+    const std::array<Case, 5> cases{{
+        {"caseless", QStringLiteral("cat"), QStringLiteral("dog"), {false, false, true}, 7},
+        {"case-sensitive, to nothing", QStringLiteral("cat"), QString(), {true, false, true}, 5},
+        {"whole words, holding the query", QStringLiteral("CAT"), QStringLiteral("cat cat"), {false, true, true}, 3},
+        {"across words and lines", QStringLiteral("t\u20AC\nc"), QStringLiteral("T\n"), {false, false, true}, 11},
+        {"longer than a piece", QStringLiteral("catalog cat"), QStringLiteral("\U0001F408"), {false, false, true}, 2},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(original);
+        f.bar.replaceAllPieceUnits = c.pieceUnits;
+        // Every turn makes one piece.
+        f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+        f.bar.applyOptions(c.options);
+        f.bar.showReplace();
+        f.bar.setQuery(c.query);
+        f.bar.setReplacement(c.replacement);
+        QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+        f.bar.replaceAll();
+        ASSERT_TRUE(finished.wait(120'000));
+        const auto expected = notes::FindReplace::replaceAll(original, c.query, c.replacement, c.options);
+        ASSERT_GT(expected.count, 0);
+        EXPECT_TRUE(f.view()->string() == expected.text);
+        EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
+        f.view()->undo();
+        EXPECT_TRUE(f.view()->string() == original);
+    }
+}
+
 // Keys typed while a long text's replace-all is being made neither edit the half-replaced text nor are lost: they wait,
 // a label over the text saying so, and once the replacement is whole they act on it in order, at the caret the
 // replace-all left; the replace-all stays one undo step of its own.
