@@ -343,8 +343,6 @@ void FindReplaceController::findAdjacent(bool forward)
     m_announcement.reset();
     if (!m_editor || m_state.query.isEmpty())
         return;
-    // The whole text is searched, the part still to arrive with it.
-    m_editor->textView()->finishArriving();
     // A later request replaces a running one: it searches from the selection as it is now.
     if (m_find) {
         m_find->cancel();

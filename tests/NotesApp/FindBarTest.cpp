@@ -170,6 +170,29 @@ TEST(FindBarTest, replaceAllOfATextStillArrivingWaitsForItsParts)
     EXPECT_EQ(f.view()->string(), original);
 }
 
+// A find next asked for while a long text is still arriving does not take the rest of it at once either: the bar says
+// it is searching while the parts arrive, and then selects the match at the very end of the whole text.
+TEST(FindBarTest, findNextInATextStillArrivingWaitsForItsParts)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(150'000) + QStringLiteral("zebra");
+    FindBarFixture f({});
+    SteadyClock::time_point now{};
+    f.view()->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+    f.editor.setText(original);
+    ASSERT_TRUE(f.view()->isArriving());
+    f.bar.showFind();
+    f.bar.setQuery(QStringLiteral("ZEBRA"));
+    QSignalSpy found(&f.bar, &FindReplaceController::findFinished);
+    f.view()->setSelectedRange({0, 0});
+    f.bar.findNext();
+    EXPECT_TRUE(f.view()->isArriving());
+    EXPECT_TRUE(f.bar.isSearching());
+    EXPECT_EQ(f.bar.countText(), L::string(QStringLiteral("notes.find.searching")));
+    ASSERT_TRUE(found.wait(60'000));
+    EXPECT_TRUE(found.first().first().toBool());
+    EXPECT_EQ(f.selection(), (TextRange{original.size() - 5, 5}));
+}
+
 // A long text's replace-all is made a few pieces per turn of the event loop, each piece's edit reported as it is
 // made: between turns the text takes no other edit and no undo; once made, the text is the whole replacement
 // (characters of one to four bytes, matches at every piece's ends, a longer new text), the line index is that of
