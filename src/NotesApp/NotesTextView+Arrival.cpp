@@ -261,8 +261,13 @@ void NotesTextView::arriveThrough(qsizetype utf16End)
 
 void NotesTextView::settleWaitingKeys()
 {
-    if (hasWaitingKeys())
+    if (!hasWaitingKeys())
+        return;
+    if (isArriving())
         finishArriving();
+    // Released a turn ago, the keys typed while the text was held act before what comes after them.
+    else if (!m_held)
+        handWaitingKeys();
 }
 
 void NotesTextView::waitForTheRest(const QEvent& input)
