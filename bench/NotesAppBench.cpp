@@ -197,7 +197,11 @@ void findNextToTheEnd(benchmark::State& state)
     }
     bar->showFind();
     bar->setQuery(needle.toUpper());
-    QCoreApplication::processEvents();
+    // The text arrives in parts over many turns; until it has all arrived its length is that of the part that has.
+    if (!turnUntil([&] { return !view->isArriving(); })) {
+        state.SkipWithError("the text did not arrive");
+        return;
+    }
     const qsizetype length = view->utf16Length();
     const notes::TextRange expected{length - needle.size(), needle.size()};
     qv::bench::PaintWaitMeter meter;

@@ -343,8 +343,6 @@ void FindReplaceController::findAdjacent(bool forward)
     m_announcement.reset();
     if (!m_editor || m_state.query.isEmpty())
         return;
-    // The whole text is searched, the part still to arrive with it.
-    m_editor->textView()->finishArriving();
     // A later request replaces a running one: it searches from the selection as it is now.
     if (m_find) {
         m_find->cancel();
@@ -414,9 +412,10 @@ bool FindReplaceController::startReplaceAll()
         refreshStatusNow();
         return false;
     }
-    view->finishArriving();
     const qsizetype caret = view->selectedRange().location;
-    if (view->utf8Length() <= kSynchronousReplaceAllLimit) {
+    // A text still arriving is read once it has all arrived, its parts going on a slice per turn: handed over at once
+    // the rest would hold the window's thread for as long as it takes to add.
+    if (!view->isArriving() && view->utf8Length() <= kSynchronousReplaceAllLimit) {
         const QByteArray bytes = view->utf8();
         finishReplaceAll(view->revision(), prepareReplaceAll(bytes, m_state, caret, bytes.size() + 1, [](int) {}));
         return true;

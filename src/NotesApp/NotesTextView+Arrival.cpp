@@ -169,11 +169,8 @@ void NotesTextView::takeRoom()
     if (!arrival.roomy.isValid())
         return;
     const QFuture<std::shared_ptr<RoomyDocument>> roomy = std::exchange(arrival.roomy, {});
-    // What the user did to the first part meanwhile (an edit, an undo step) stays where it was made.
-    void* document = roomy.isFinished() && roomy.resultCount() > 0 && roomy.result() && m_revision == arrival.revision
-                             && !call(this, SCI_CANUNDO) && !m_held
-                         ? roomy.result()->take()
-                         : nullptr;
+    void* document =
+        roomy.isFinished() && roomy.resultCount() > 0 && roomy.result() && !m_held ? roomy.result()->take() : nullptr;
     if (!document) {
         makeRoomInPlace(arrival.room);
         return;
@@ -185,13 +182,44 @@ void NotesTextView::takeRoom()
         makeRoomInPlace(arrival.room);
         return;
     }
+    const bool edited = m_revision != arrival.revision || call(this, SCI_CANUNDO);
     const long anchor = call(this, SCI_GETANCHOR);
     const long caret = call(this, SCI_GETCURRENTPOS);
     const long firstLine = call(this, SCI_GETFIRSTVISIBLELINE);
     const long xOffset = call(this, SCI_GETXOFFSET);
     adoptDocument(document);
-    appendUnrecorded(bytes);
-    call(this, SCI_EMPTYUNDOBUFFER);
+    if (!edited) {
+        appendUnrecorded(bytes);
+        call(this, SCI_EMPTYUNDOBUFFER);
+    } else {
+        // Keys typed into the first part before its document was there: the room made in place instead would fault
+        // in the whole text's fresh pages on this thread (some 400 ms for 50 MB). The part goes over as it arrived and
+        // what the keys made of it as one undo step over it, reported as no edit, since the text reads as before.
+        const QByteArray arrived = QStringView(arrival.text).first(arrival.handed).toUtf8();
+        appendUnrecorded(arrived);
+        call(this, SCI_EMPTYUNDOBUFFER);
+        const auto common = std::ranges::mismatch(arrived, bytes);
+        qsizetype prefix = common.in1 - arrived.begin();
+        // Cut at a character's start, so that neither side of the step holds half a character.
+        while (prefix > 0 && prefix < arrived.size() && (uchar(arrived[prefix]) & 0xC0) == 0x80)
+            --prefix;
+        qsizetype suffix = 0;
+        const qsizetype most = std::min(arrived.size(), bytes.size()) - prefix;
+        while (suffix < most && arrived[arrived.size() - 1 - suffix] == bytes[bytes.size() - 1 - suffix])
+            ++suffix;
+        while (suffix > 0 && (uchar(arrived[arrived.size() - suffix]) & 0xC0) == 0x80)
+            --suffix;
+        const long readOnly = call(this, SCI_GETREADONLY);
+        call(this, SCI_SETREADONLY, 0);
+        m_appendingPart = true;
+        call(this, SCI_BEGINUNDOACTION);
+        call(this, SCI_SETTARGETRANGE, prefix, arrived.size() - suffix);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size() - prefix - suffix),
+                      bytes.constData() + prefix);
+        call(this, SCI_ENDUNDOACTION);
+        m_appendingPart = false;
+        call(this, SCI_SETREADONLY, readOnly);
+    }
     call(this, SCI_SETSEL, anchor, caret);
     call(this, SCI_SETFIRSTVISIBLELINE, firstLine);
     call(this, SCI_SETXOFFSET, xOffset);
@@ -233,8 +261,13 @@ void NotesTextView::arriveThrough(qsizetype utf16End)
 
 void NotesTextView::settleWaitingKeys()
 {
-    if (hasWaitingKeys())
+    if (!hasWaitingKeys())
+        return;
+    if (isArriving())
         finishArriving();
+    // Released a turn ago, the keys typed while the text was held act before what comes after them.
+    else if (!m_held)
+        handWaitingKeys();
 }
 
 void NotesTextView::waitForTheRest(const QEvent& input)
@@ -282,7 +315,7 @@ void NotesTextView::dropWaitingKeys()
 
 void NotesTextView::showArrivalProgress()
 {
-    if (!m_arrival)
+    if (!m_arrival && !m_held)
         return;
     if (!m_arrivalProgress) {
         m_arrivalProgress = new QLabel(this);
@@ -291,8 +324,10 @@ void NotesTextView::showArrivalProgress()
         m_arrivalProgress->setFrameShape(QFrame::StyledPanel);
         m_arrivalProgress->setMargin(4);
     }
-    const auto percent = int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1));
-    const QString shown = L::string(QStringLiteral("notes.arrival.progress")).arg(percent);
+    const QString shown =
+        m_arrival ? L::string(QStringLiteral("notes.arrival.progress"))
+                        .arg(int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1)))
+                  : L::string(QStringLiteral("notes.held.keysWait"));
     if (m_arrivalProgress->text() != shown) {
         m_arrivalProgress->setText(shown);
         m_arrivalProgress->setAccessibleName(shown);

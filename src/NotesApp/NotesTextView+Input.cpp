@@ -69,6 +69,12 @@ void NotesTextView::wheelEvent(QWheelEvent* event)
 void NotesTextView::keyPressEvent(QKeyEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
+    // Held for a replacement made over several turns, the text takes the keys once it is whole, in order.
+    if (m_held || (!isArriving() && hasWaitingKeys())) {
+        waitForTheRest(*event);
+        event->accept();
+        return;
+    }
     const bool toTheEnd =
         event->matches(QKeySequence::MoveToEndOfDocument) || event->matches(QKeySequence::SelectEndOfDocument);
     // A key at the end of what has arrived, or one going to the end of the text, acts on the whole text: it waits
@@ -145,7 +151,7 @@ bool NotesTextView::typesBeyondTheBasicPlane(const QKeyEvent& event)
 void NotesTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     SurfaceIdleGate::shared().keyArrived();
-    if (isArriving() && (hasWaitingKeys() || selectedRange().end() >= utf16Length())) {
+    if (m_held || hasWaitingKeys() || (isArriving() && selectedRange().end() >= utf16Length())) {
         waitForTheRest(*event);
         event->accept();
         return;

@@ -393,6 +393,15 @@ void NotesTextView::release()
     SendScintilla(SCI_ENDUNDOACTION);
     resumeWrapping();
     setReadOnly(false);
+    // The keys typed meanwhile act a turn later, once whoever held the text has placed the caret.
+    if (hasWaitingKeys())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_held && !isArriving())
+                    handWaitingKeys();
+            },
+            Qt::QueuedConnection);
 }
 
 void NotesTextView::suspendWrapping()

@@ -93,8 +93,9 @@ public:
     /// The same with the new text already in UTF-8, as work done off the main thread hands it over.
     bool replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& bytes);
     /// Holds the text for one edit made over several turns of the event loop: until `release`, only
-    /// `replaceWhileHeld` edits it (typing, pasting, undo and redo are refused, as in a read-only view, and the view
-    /// reads as read-only), and all it replaces is one undo step. False when the view is read-only or held already.
+    /// `replaceWhileHeld` edits it (pasting, undo and redo are refused, as in a read-only view, and the view reads as
+    /// read-only; keys typed wait, a label over the text saying so, and act in order a turn after the release), and
+    /// all it replaces is one undo step. False when the view is read-only or held already.
     bool hold();
     bool isHeld() const { return m_held; }
     /// One replacement of the held edit, reported like typing; false when the text is not held.

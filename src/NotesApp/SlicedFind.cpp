@@ -1,5 +1,7 @@
 #include "NotesApp/SlicedFind.h"
 
+#include <utility>
+
 #include <QElapsedTimer>
 
 #include "NotesApp/NotesTextView.h"
@@ -20,8 +22,24 @@ SlicedFind::~SlicedFind() = default;
 
 void SlicedFind::start()
 {
+    // Its parts go on arriving a slice per turn: handed over at once, the rest would hold the window's thread for as
+    // long as the surface takes to add it (about a second for 50 MB).
+    if (m_view && m_view->isArriving()) {
+        if (!m_waiting)
+            m_waiting = connect(m_view, &NotesTextView::arrived, this, [this] {
+                disconnect(std::exchange(m_waiting, {}));
+                start();
+            });
+        return;
+    }
     restart();
     searchSlice();
+}
+
+void SlicedFind::cancel()
+{
+    disconnect(std::exchange(m_waiting, {}));
+    m_turn.stop();
 }
 
 void SlicedFind::restart()

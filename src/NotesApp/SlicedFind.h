@@ -33,11 +33,11 @@ public:
                std::chrono::milliseconds slice, QObject* parent = nullptr);
     ~SlicedFind() override;
 
-    /// Searches the first slice (a short text whole) before returning.
+    /// Searches the first slice (a short text whole) before returning; a text still arriving once it all has.
     void start();
-    bool isRunning() const { return m_turn.isActive(); }
+    bool isRunning() const { return m_turn.isActive() || bool(m_waiting); }
     /// Stops a running search; `finished` is not sent.
-    void cancel() { m_turn.stop(); }
+    void cancel();
 
 Q_SIGNALS:
     /// Once: the match in the text as it reads now, or none.
@@ -56,6 +56,8 @@ private:
     quint64 m_revision = 0;
     bool m_synchronous = false;
     QTimer m_turn;
+    /// A text still arriving is searched once it has all arrived.
+    QMetaObject::Connection m_waiting;
 };
 
 }  // namespace qv::notesapp

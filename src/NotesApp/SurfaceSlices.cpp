@@ -162,9 +162,10 @@ void SlicedReplacement::makeSlice()
         if (!m_view->replaceWhileHeld(piece.range, piece.bytes))
             return end(false);
         ++m_next;
+        // Each piece's edit is reported as it is made: merged with the next they would span the text between, and
+        // what the readers of the edit (the line index) take counts in the slice's time.
+        m_view->reportEdits();
     } while (m_next < m_pieces.size() && (m_atOnce || std::chrono::nanoseconds(clock.nsecsElapsed()) < m_slice));
-    // The edits of this slice are reported now: merged with the next slice's they would span the text between.
-    m_view->reportEdits();
     Q_EMIT progressed(m_next);
     if (m_next < m_pieces.size())
         m_turn.start();

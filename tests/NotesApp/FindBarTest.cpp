@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -156,6 +157,56 @@ TEST(FindBarTest, replaceAllOfALongTextIsWorkedOutOffTheWindowThreadAndAppliedOn
     }
 }
 
+// A replace-all asked for while a long text is still arriving does not take the rest of it at once, which would hold
+// the window's thread for as long as the surface takes to add it: the parts go on arriving a slice per turn, and the
+// replacement, made once they all have, is that of the whole text and one undo step.
+TEST(FindBarTest, replaceAllOfATextStillArrivingWaitsForItsParts)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(150'000);
+    ASSERT_GT(original.size(), NotesTextView::arrivalWholeUnits);
+    FindBarFixture f({});
+    SteadyClock::time_point now{};
+    // One part per turn.
+    f.view()->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+    f.editor.setText(original);
+    ASSERT_TRUE(f.view()->isArriving());
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("CAT"));
+    f.bar.setReplacement(QStringLiteral("dog"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    f.bar.replaceAll();
+    EXPECT_TRUE(f.view()->isArriving());
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_FALSE(f.view()->isArriving());
+    EXPECT_EQ(f.view()->string(), notes::FindReplace::replaceAll(original, u"CAT", u"dog", f.bar.state().options).text);
+    EXPECT_EQ(f.view()->string(), QStringLiteral("one dog\n").repeated(150'000));
+    f.view()->undo();
+    EXPECT_EQ(f.view()->string(), original);
+}
+
+// A find next asked for while a long text is still arriving does not take the rest of it at once either: the bar says
+// it is searching while the parts arrive, and then selects the match at the very end of the whole text.
+TEST(FindBarTest, findNextInATextStillArrivingWaitsForItsParts)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(150'000) + QStringLiteral("zebra");
+    FindBarFixture f({});
+    SteadyClock::time_point now{};
+    f.view()->setArrivalClock([&now] { return now += NotesTextView::arrivalBudget; });
+    f.editor.setText(original);
+    ASSERT_TRUE(f.view()->isArriving());
+    f.bar.showFind();
+    f.bar.setQuery(QStringLiteral("ZEBRA"));
+    QSignalSpy found(&f.bar, &FindReplaceController::findFinished);
+    f.view()->setSelectedRange({0, 0});
+    f.bar.findNext();
+    EXPECT_TRUE(f.view()->isArriving());
+    EXPECT_TRUE(f.bar.isSearching());
+    EXPECT_EQ(f.bar.countText(), L::string(QStringLiteral("notes.find.searching")));
+    ASSERT_TRUE(found.wait(60'000));
+    EXPECT_TRUE(found.first().first().toBool());
+    EXPECT_EQ(f.selection(), (TextRange{original.size() - 5, 5}));
+}
+
 // A long text's replace-all is made a few pieces per turn of the event loop, each piece's edit reported as it is
 // made: between turns the text takes no other edit and no undo; once made, the text is the whole replacement
 // (characters of one to four bytes, matches at every piece's ends, a longer new text), the line index is that of
@@ -192,6 +243,86 @@ TEST(FindBarTest, replaceAllOfALongTextIsMadeInSlicesAsOneExactUndoStep)
     EXPECT_TRUE(f.view()->string() == original);
     f.view()->redo();
     EXPECT_TRUE(f.view()->string() == expected.text);
+}
+
+// A long text's replace-all, worked out by a worker and made in pieces over many turns (pieces of a few units, so that
+// their edges fall inside words, between matches and next to them), gives exactly the text the whole-text replacement
+// gives, with each option the bar has, an empty replacement and one holding the query; one undo gives back the text.
+TEST(FindBarTest, aReplaceAllMadeInPiecesIsTheWholeTextReplacement)
+{
+    const QString original = QStringLiteral("Cat cat catalog CAT xcat \u00E9cat cat\u20AC\n").repeated(8'000);
+    struct Case {
+        const char* name;
+        QString query;
+        QString replacement;
+        notes::FindOptions options;
+        qsizetype pieceUnits;
+    };
+    const std::array<Case, 5> cases{{
+        {"caseless", QStringLiteral("cat"), QStringLiteral("dog"), {false, false, true}, 7},
+        {"case-sensitive, to nothing", QStringLiteral("cat"), QString(), {true, false, true}, 5},
+        {"whole words, holding the query", QStringLiteral("CAT"), QStringLiteral("cat cat"), {false, true, true}, 3},
+        {"across words and lines", QStringLiteral("t\u20AC\nc"), QStringLiteral("T\n"), {false, false, true}, 11},
+        {"longer than a piece", QStringLiteral("catalog cat"), QStringLiteral("\U0001F408"), {false, false, true}, 2},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindBarFixture f(original);
+        f.bar.replaceAllPieceUnits = c.pieceUnits;
+        // Every turn makes one piece.
+        f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+        f.bar.applyOptions(c.options);
+        f.bar.showReplace();
+        f.bar.setQuery(c.query);
+        f.bar.setReplacement(c.replacement);
+        QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+        f.bar.replaceAll();
+        ASSERT_TRUE(finished.wait(120'000));
+        const auto expected = notes::FindReplace::replaceAll(original, c.query, c.replacement, c.options);
+        ASSERT_GT(expected.count, 0);
+        EXPECT_TRUE(f.view()->string() == expected.text);
+        EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
+        f.view()->undo();
+        EXPECT_TRUE(f.view()->string() == original);
+    }
+}
+
+// Keys typed while a long text's replace-all is being made neither edit the half-replaced text nor are lost: they wait,
+// a label over the text saying so, and once the replacement is whole they act on it in order, at the caret the
+// replace-all left; the replace-all stays one undo step of its own.
+TEST(FindBarTest, keysTypedWhileAReplaceAllIsMadeWaitAndFollowIt)
+{
+    const QString original = QStringLiteral("one cat\n").repeated(40'000);
+    FindBarFixture f(original);
+    f.bar.replaceAllPieceUnits = 1000;
+    f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("cat"));
+    f.bar.setReplacement(QStringLiteral("lynx"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    QSignalSpy edits(f.view(), &NotesTextView::charactersEdited);
+    f.bar.replaceAll();
+    ASSERT_TRUE(edits.wait(60'000));
+    ASSERT_TRUE(finished.isEmpty());
+    ASSERT_TRUE(f.view()->isHeld());
+    const QString midway = f.view()->string();
+    QTest::keyClicks(f.view(), QStringLiteral("xy"));
+    EXPECT_EQ(f.view()->string(), midway);
+    EXPECT_TRUE(f.view()->hasWaitingKeys());
+    const auto* label = f.view()->findChild<QLabel*>(QStringLiteral("notesArrivalProgress"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->accessibleName(), L::string(QStringLiteral("notes.held.keysWait")));
+
+    ASSERT_TRUE(finished.wait(60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view()->hasWaitingKeys(); }, 60'000));
+    const QString replaced = QStringLiteral("one lynx\n").repeated(40'000);
+    EXPECT_TRUE(f.view()->string() == QStringLiteral("xy") + replaced);
+    EXPECT_TRUE(label->isHidden());
+    f.view()->undo();
+    EXPECT_TRUE(f.view()->string() == replaced);
+    f.view()->undo();
+    EXPECT_TRUE(f.view()->string() == original);
 }
 
 // A text that cannot be edited is left as it is and nothing is announced as replaced.

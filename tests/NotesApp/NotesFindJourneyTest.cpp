@@ -51,5 +51,77 @@ TEST(NotesFindJourney, findNextSelectsTheMatchAtTheEndOfALongText)
     EXPECT_TRUE(journey.isRunning());
 }
 
+
+// A user opens a long text of 300,000 lines "one cat", opens Edit > Replace…, types "cat", then "lynx" in the
+// replacement field, and clicks Replace All: the bar shows its progress while the work goes on over many turns, the
+// text then holds every replacement (300,000 characters longer), and one undo gives back the text as it was.
+TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAsOneStep)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const auto in = [](const char* key) { return L::string(QString::fromLatin1(key)); };
+    constexpr int kLines = 300'000;
+    const QByteArray original = QByteArray("one cat\n").repeated(kLines);
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString path = journey.home() + QStringLiteral("/cats.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("cats.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible text = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.has(qv::test::AccessibleState::showing)
+               && a.extents().height() > 100;
+    });
+    ASSERT_FALSE(text.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return text.characterCount() == original.size(); })) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.edit"), in("notes.menu.replace")}))
+        << journey.describe();
+    const Accessible query = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.queryPlaceholder") && a.has(qv::test::AccessibleState::focused);
+    });
+    ASSERT_FALSE(query.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("cat")));
+    ASSERT_TRUE(journey.waitFor([&] { return query.text() == QStringLiteral("cat"); })) << journey.describe();
+    const Accessible replacement = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.replacePlaceholder") && a.has(qv::test::AccessibleState::showing);
+    });
+    ASSERT_FALSE(replacement.isNull()) << journey.describe();
+    journey.display().click(replacement.extents().center());
+    ASSERT_TRUE(journey.waitFor([&] { return replacement.has(qv::test::AccessibleState::focused); }))
+        << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("lynx")));
+    ASSERT_TRUE(journey.waitFor([&] { return replacement.text() == QStringLiteral("lynx"); })) << journey.describe();
+    const Accessible replaceAll = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.replaceAll") && a.has(qv::test::AccessibleState::showing)
+               && a.has(qv::test::AccessibleState::enabled);
+    });
+    ASSERT_FALSE(replaceAll.isNull()) << journey.describe();
+    journey.display().click(replaceAll.extents().center());
+
+    const Accessible progress = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.replacing") && a.has(qv::test::AccessibleState::showing);
+    });
+    ASSERT_FALSE(progress.isNull()) << journey.describe();
+    EXPECT_TRUE(progress.value().has_value());
+    ASSERT_TRUE(journey.waitFor([&] {
+        return !progress.has(qv::test::AccessibleState::showing) && text.characterCount() == original.size() + kLines;
+    })) << "characters " << text.characterCount().value_or(-1) << "\n"
+        << journey.describe();
+
+    journey.display().click(text.extents().center());
+    ASSERT_TRUE(journey.waitFor([&] { return text.has(qv::test::AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(journey.waitFor([&] { return text.characterCount() == original.size(); }))
+        << "characters " << text.characterCount().value_or(-1) << "\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 }  // namespace
 }  // namespace qv::notes

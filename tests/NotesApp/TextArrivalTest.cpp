@@ -281,6 +281,7 @@ TEST(TextArrivalTest, everyTextLandsInADocumentWithoutStylesWithTheKeysTypedMean
         if (std::string_view(c.name).ends_with("made"))
             editor.setText(longText().repeated(15));
         editor.setText(c.text);
+        const long shownFirst = view->SendScintilla(NotesTextView::SCI_GETDOCPOINTER);
         view->setReadOnly(c.readOnly);
         QString expected = c.text;
         if (c.typesFirst) {
@@ -293,6 +294,10 @@ TEST(TextArrivalTest, everyTextLandsInADocumentWithoutStylesWithTheKeysTypedMean
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isArriving(); }, 120000));
         EXPECT_TRUE(view->SendScintilla(NotesTextView::SCI_GETDOCUMENTOPTIONS)
                     & NotesTextView::SC_DOCUMENTOPTION_STYLES_NONE);
+        // Keys typed meanwhile or not, the large text is in the document made for it: sized in place instead, the
+        // window's thread would fault in the room for the whole text at once.
+        if (c.text.size() == large.size())
+            EXPECT_NE(view->SendScintilla(NotesTextView::SCI_GETDOCPOINTER), shownFirst);
         EXPECT_TRUE(view->string() == expected);
         EXPECT_EQ(editor.lines(), notes::LineIndex(expected));
         EXPECT_EQ(view->selectedRange(), (c.typesFirst ? notes::TextRange{7, 0} : notes::TextRange{3, 4}));

@@ -334,9 +334,10 @@ TEST(NotesTextViewTest, readsTheTextInSlicesAcrossTheGapAndAgainAfterAnEdit)
     EXPECT_FALSE(handedOver);
 }
 
-// While held, the text takes only the held edit's replacements: typing, a replacement and undo change nothing, and
-// the view reads as read-only. Released, the replacements are one undo step and one redo step. A text set whole
-// ends the hold; a read-only view cannot be held.
+// While held, the text takes only the held edit's replacements: a replacement and undo change nothing, keys typed
+// wait, and the view reads as read-only. Released, the keys act before anything after them, each its own undo step,
+// and the replacements are one undo step and one redo step. A text set whole ends the hold; a read-only view cannot
+// be held.
 TEST(NotesTextViewTest, aHeldTextTakesOnlyItsOwnReplacementsAsOneUndoStep)
 {
     NotesTextView view;
@@ -356,8 +357,12 @@ TEST(NotesTextViewTest, aHeldTextTakesOnlyItsOwnReplacementsAsOneUndoStep)
     view.undo();
     EXPECT_EQ(view.string(), QStringLiteral(">one two 3"));
     EXPECT_TRUE(view.replaceWhileHeld({1, 3}, QByteArrayLiteral("\xC3\xA9")));
+    EXPECT_TRUE(view.hasWaitingKeys());
     view.release();
     EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(view.string(), QStringLiteral(">\u00E9 two 3"));
+    view.undo();
+    EXPECT_FALSE(view.hasWaitingKeys());
     EXPECT_EQ(view.string(), QStringLiteral(">\u00E9 two 3"));
     view.undo();
     EXPECT_EQ(view.string(), QStringLiteral(">one two three"));
