@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -148,9 +149,10 @@ CanvasView::~CanvasView()
 
 void CanvasView::updateAccessibleName()
 {
-    setAccessibleName(L::string(QStringLiteral("paint.canvas.accessibility"))
-                          .arg(m_document->canvas().width())
-                          .arg(m_document->canvas().height()));
+    const QLocale locale = L::locale();
+    setAccessibleName(
+        L::string(QStringLiteral("paint.canvas.accessibility"))
+            .arg(locale.toString(m_document->canvas().width()), locale.toString(m_document->canvas().height())));
 }
 
 void CanvasView::setZoom(ZoomLevel zoom)

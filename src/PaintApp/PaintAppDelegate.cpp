@@ -228,6 +228,9 @@ QCoro::Task<PaintWindowController*> PaintAppDelegate::makeWindowController(bool 
     connect(controller, &PaintWindowController::editedChanged, this, [] { UnsavedWorkBeacon::evaluateNow(); });
     // Enabling follows every state push, so that the keys obey it as the menus do.
     connect(controller, &PaintWindowController::stateRefreshed, this, &PaintAppDelegate::validateMenus);
+    // The main menu's recent pictures are the window's, as the ribbon's File menu lists them.
+    connect(this, &PaintAppDelegate::recentsMenuAboutToShow, controller,
+            &PaintWindowController::populateRecentFilesMenu);
     attachMenus();
     validateMenus();
 

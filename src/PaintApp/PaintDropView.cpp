@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QMimeData>
 
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::paintapp {
@@ -12,12 +13,12 @@ namespace qv::paintapp {
 PaintDropView::PaintDropView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("paint.content"));
-    setAccessibleName(QStringLiteral("Paint window content"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("paint.window.content"));
     setAcceptDrops(true);
     // Over the content, not under it: the views inside cover the whole window.
     m_highlight = new QFrame(this);
     m_highlight->setObjectName(QStringLiteral("paint.dropHighlight"));
-    m_highlight->setAccessibleName(QStringLiteral("Drop highlight"));
+    ui::nameInSuiteLanguage(*m_highlight, QStringLiteral("paint.window.dropHighlight"));
     m_highlight->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_highlight->setStyleSheet(QStringLiteral("QFrame#paint\\.dropHighlight { border: %1px solid %2; background: "
                                               "transparent; }")

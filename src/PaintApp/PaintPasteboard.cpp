@@ -31,9 +31,13 @@ PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* p
 {
     (void)startReader(false);
     if (auto* clipboard = QGuiApplication::clipboard()) {
+        // Looked at as it changes: a picture copied while the window stays in front (a screenshot taken by a
+        // hot key) is pasted by the key and the ribbon at once, not after the window was left and came back.
         connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
-                ++m_changeCount;
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_changeCount;
+            inspect();
         });
     }
 }
@@ -94,16 +98,16 @@ PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& se
     Result result;
     if (targets.isEmpty()) {
         const auto status = session.targetsStatus();
-        result.answered = status != X11SelectionReader::Status::timedOut &&
-                          status != X11SelectionReader::Status::abandoned;
+        result.answered =
+            status != X11SelectionReader::Status::timedOut && status != X11SelectionReader::Status::abandoned;
         return result;
     }
     if (targets.contains("text/uri-list")) {
         const auto list = session.convert("text/uri-list");
         if (list.status == X11SelectionReader::Status::read)
             result.fileUrls = platform::localFileUrls(list.data);
-        else if (list.status == X11SelectionReader::Status::timedOut ||
-                 list.status == X11SelectionReader::Status::abandoned)
+        else if (list.status == X11SelectionReader::Status::timedOut
+                 || list.status == X11SelectionReader::Status::abandoned)
             result.answered = false;
     }
     QStringList extensions;

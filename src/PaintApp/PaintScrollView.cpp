@@ -11,6 +11,7 @@
 #include "PaintApp/RulerView.h"
 #include "PaintCore/DisplayScale.h"
 #include "PaintCore/RulerTicks.h"
+#include "QuorvelleUI/SpokenName.h"
 
 namespace qv::paintapp {
 
@@ -32,12 +33,12 @@ bool onGrid(int logical, double scale)
 PaintScrollView::PaintScrollView(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("paint.scrollView"));
-    setAccessibleName(QStringLiteral("Canvas scroll view"));
+    ui::nameInSuiteLanguage(*this, QStringLiteral("paint.canvas.scrollView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setObjectName(QStringLiteral("paint.scrollView.viewport"));
-    viewport()->setAccessibleName(QStringLiteral("Canvas area"));
+    ui::nameInSuiteLanguage(*viewport(), QStringLiteral("paint.canvas.visiblePart"));
 }
 
 int PaintScrollView::gridCoordinate(int logical, double scale)

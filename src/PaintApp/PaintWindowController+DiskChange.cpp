@@ -4,7 +4,7 @@
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintWindowController.h"
-#include "Platform/FileNameCodec.h"
+#include "PaintApp/ShownFileName.h"
 
 namespace qv::paintapp {
 
@@ -49,7 +49,7 @@ QCoro::Task<DiskChangeAnswer> PaintWindowController::askAboutDiskChange()
     if (!host || !questions)
         co_return DiskChangeAnswer::cancel;
     const std::optional<QUrl>& url = m_document->fileUrl();
-    const QString name = url ? FileNameCodec::displayed(QFileInfo(url->toLocalFile()).fileName()) : QString();
+    const QString name = url ? ShownFileName::text(QFileInfo(url->toLocalFile()).fileName()) : QString();
     QPointer self(this);
     const bool overProgress = isShowingProgress();
     if (overProgress)

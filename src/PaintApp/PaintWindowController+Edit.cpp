@@ -196,10 +196,7 @@ QCoro::Task<> PaintWindowController::pasteAtVisibleOrigin(PixelImage image)
         refreshState();
         co_return;
     }
-    const QLocale locale = L::locale();
-    co_await showError(L::string(QStringLiteral("paint.alert.sizeOutOfRange")),
-                       L::string(QStringLiteral("paint.alert.sizeOutOfRangeMessage"))
-                           .arg(locale.toString(1), locale.toString(PixelSize::maxSide), locale.toString(100)));
+    co_await showError(L::string(QStringLiteral("paint.alert.sizeOutOfRange")), sizeOutOfRangeMessage());
 }
 
 void PaintWindowController::sampleScreenColor(ColorWell well)

@@ -16,6 +16,7 @@
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintMenuItem.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/ShownFileName.h"
 #include "PaintCore/Canvas.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
@@ -219,10 +220,10 @@ void PaintWindowController::populateRecentFilesMenu(QMenu* menu)
     const QList<QUrl> urls = m_recentFiles.urls();
     const QStringList titles = m_recentFiles.menuTitles();
     for (qsizetype i = 0; i < urls.size() && i < titles.size(); ++i) {
-        QAction* item = menu->addAction(FileNameCodec::displayed(titles[i]));
+        QAction* item = menu->addAction(ShownFileName::menuItem(titles[i]));
         item->setObjectName(QStringLiteral("paint.recentFile"));
         item->setData(urls[i]);
-        item->setToolTip(FileNameCodec::displayed(abbreviated(urls[i].toLocalFile())));
+        item->setToolTip(ShownFileName::text(abbreviated(urls[i].toLocalFile())));
         item->setEnabled(!m_isBusy);
         connect(item, &QAction::triggered, this, [this, item] { openRecentFile(item); });
     }

@@ -1,4 +1,5 @@
 #include <QCoro/QCoroTask>
+#include <QLocale>
 
 #include "PaintApp/BusyTask.h"
 #include "PaintApp/CanvasView.h"
@@ -19,12 +20,14 @@ namespace {
 
 using L::text;
 
-QString sizeOutOfRangeMessage()
-{
-    return text("paint.alert.sizeOutOfRangeMessage").arg(1).arg(PixelSize::maxSide).arg(PixelSize::maxArea / 1'000'000);
-}
-
 }  // namespace
+
+QString PaintWindowController::sizeOutOfRangeMessage()
+{
+    const QLocale locale = L::locale();
+    return text("paint.alert.sizeOutOfRangeMessage")
+        .arg(locale.toString(1), locale.toString(PixelSize::maxSide), locale.toString(PixelSize::maxArea / 1'000'000));
+}
 
 void PaintWindowController::crop()
 {

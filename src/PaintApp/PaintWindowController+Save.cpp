@@ -8,6 +8,7 @@
 #include "PaintApp/PaintDocument.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintWindowController.h"
+#include "PaintApp/ShownFileName.h"
 #include "PaintApp/TransparencyScan.h"
 #include "PaintCore/PaintRules.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
@@ -147,8 +148,9 @@ PaintWindowController::askForDestination(std::optional<ImageFormat> fixedFormat)
     }
     // The panel asked about replacing the confirmed name only.
     if (fitted != choice->path && QFileInfo::exists(fitted)) {
-        const bool replace = co_await self->confirm(text("paint.alert.replaceFitted").arg(QFileInfo(fitted).fileName()),
-                                                    text("paint.alert.replaceFittedMessage"));
+        const bool replace = co_await self->confirm(
+            text("paint.alert.replaceFitted").arg(ShownFileName::text(QFileInfo(fitted).fileName())),
+            text("paint.alert.replaceFittedMessage"));
         if (!self || !replace)
             co_return std::nullopt;
     }

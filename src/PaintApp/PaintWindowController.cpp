@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -19,14 +21,15 @@
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintPasteboard.h"
 #include "PaintApp/ProgressSheet.h"
+#include "PaintApp/ShownFileName.h"
 #include "PaintCore/CanvasScale.h"
 #include "PaintCore/ShapeFill.h"
 #include "PaintCore/ShapeKind.h"
-#include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/OutsideMainQueue.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
+#include "QuorvelleUI/SpokenName.h"
 
 namespace qv::paintapp {
 
@@ -141,7 +144,7 @@ void PaintWindowController::buildLayout()
     m_verticalRuler->setClientView(m_canvasView);
     auto* canvasArea = new QWidget;
     canvasArea->setObjectName(QStringLiteral("paint.canvasArea"));
-    canvasArea->setAccessibleName(QStringLiteral("Canvas area"));
+    ui::nameInSuiteLanguage(*canvasArea, QStringLiteral("paint.canvas.area"));
     auto* area = new QVBoxLayout(canvasArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -181,16 +184,19 @@ void PaintWindowController::installQuickAccessBar()
     // The title bar belongs to the window manager here: the menu bar and the quick access bar sit at the top.
     auto* top = new QWidget;
     top->setObjectName(QStringLiteral("paint.windowTop"));
-    top->setAccessibleName(QStringLiteral("Menu and quick access bar"));
-    auto* layout = new QVBoxLayout(top);
+    ui::nameInSuiteLanguage(*top, QStringLiteral("paint.window.top"));
+    auto* layout = new QHBoxLayout(top);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_menuBar = new QMenuBar;
     m_menuBar->setObjectName(QStringLiteral("paint.menuBar"));
     m_menuBar->setAccessibleName(L::string(QStringLiteral("paint.menuBar")));
-    layout->addWidget(m_menuBar);
-    // The row nearest the title bar, ahead of the menus.
-    m_menuBar->setCornerWidget(m_quickAccessBar, Qt::TopLeftCorner);
+    // The row nearest the title bar, ahead of the menus. Beside the menu bar rather than its corner widget: a menu
+    // bar tells assistive tools of its menus only, so the bar's buttons would be out of their reach.
+    layout->addWidget(m_quickAccessBar, 0, Qt::AlignVCenter);
+    layout->addWidget(m_menuBar, 1);
+    // The menu bar's ground under the quick access bar too.
+    top->setAutoFillBackground(true);
     m_window->setMenuWidget(top);
 }
 
@@ -324,7 +330,8 @@ void PaintWindowController::refreshState()
         return;
     }
     const auto& url = m_document->fileUrl();
-    const QString title = url ? FileNameCodec::displayed(url->fileName()) : L::string(QStringLiteral("paint.untitled"));
+    const QString title = url ? ShownFileName::title(QFileInfo(url->toLocalFile()).fileName())
+                              : L::string(QStringLiteral("paint.untitled"));
     // "[*]" is where Qt shows the edited mark.
     m_window->setWindowTitle(title + QStringLiteral("[*]"));
     const bool edited = m_document->isDirty();

@@ -303,7 +303,7 @@ public:
     void backgroundClicked(bool secondary);
 
     // Work the views and the document's signals call in.
-    /// Fills the recent files menu the ribbon's File menu opens.
+    /// Fills a recent files menu: the ribbon's File menu or the main menu's, as it opens.
     void populateRecentFilesMenu(QMenu* menu);
     /// A canvas-handle drag ended on a new size: stretch the image to it or resize the canvas.
     void requestCanvasResize(qv::paint::PixelSize size, bool stretching);
@@ -388,6 +388,8 @@ private:
     static QCoro::Task<> pasteFromFlow(QPointer<PaintWindowController> self, std::shared_ptr<BusyTask> task);
     /// Pastes `image` at the visible origin; a canvas that would grow too large is reported and left alone.
     QCoro::Task<> pasteAtVisibleOrigin(image::PixelImage image);
+    /// The limits an image keeps, for the alert that refuses a size beyond them: numbers as the language writes them.
+    static QString sizeOutOfRangeMessage();
     static QCoro::Task<> sampleScreen(QPointer<PaintWindowController> self,
                                       std::function<void(PaintWindowController&, paint::RGBA)> apply);
     static QCoro::Task<> pageSetupFlow(QPointer<PaintWindowController> self);

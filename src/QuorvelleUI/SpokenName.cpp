@@ -43,8 +43,10 @@ private:
 
 void nameInSuiteLanguage(QWidget& widget, std::function<QString()> name)
 {
-    for (auto* earlier : widget.findChildren<SpokenNameFollower*>(Qt::FindDirectChildrenOnly))
-        delete earlier;
+    // Not findChildren: the follower has no meta-object of its own, so that would take every child for one.
+    const QObjectList children = widget.children();
+    for (QObject* child : children)
+        delete dynamic_cast<SpokenNameFollower*>(child);
     new SpokenNameFollower(widget, std::move(name));
 }
 

@@ -1,5 +1,6 @@
-// The paint program in a session whose system locale speaks one language and the suite another: its status bar and
-// its alerts write numbers as the suite's language writes them.
+// The paint program in a session whose system locale speaks one language and the suite another: its status bar,
+// its canvas and its alerts write numbers as the suite's language writes them, and the parts of its window are named
+// in that language.
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
@@ -47,8 +48,8 @@ QByteArray pngHeader(quint32 width, quint32 height)
 }
 
 // A user whose system speaks one language chose the other for the suite. An image of 1500 × 1200 pixels shows its
-// size as "1.500 × 1.200 px" or "1,500 × 1,200 px"; an image too large to open is refused with its size written
-// the same way.
+// size as "1.500 × 1.200 px" or "1,500 × 1,200 px", and a screen reader names its canvas with the same digits; an
+// image too large to open is refused with its size written the same way.
 TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
@@ -79,6 +80,12 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
     const QString size = text("paint.status.size").arg(shown.toString(qint64(1500)), shown.toString(qint64(1200)));
     EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
         << "want \"" << size.toStdString() << "\"\n"
+        << journey.describe();
+    // The canvas, as a screen reader names it.
+    const QString canvas =
+        text("paint.canvas.accessibility").arg(shown.toString(qint64(1500)), shown.toString(qint64(1200)));
+    EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.name() == canvas; }).isNull())
+        << "want \"" << canvas.toStdString() << "\"\n"
         << journey.describe();
     QStringList foreign = qv::test::foreignlyFormatted(c, qv::test::shownTexts(window));
     EXPECT_TRUE(foreign.isEmpty()) << foreign.join(QStringLiteral(" | ")).toStdString();
@@ -145,6 +152,117 @@ TEST_P(PaintLocaleJourney, theWindowFollowsALanguageChange)
         << "want \"" << size(after).toStdString() << "\"\n"
         << journey.describe();
     EXPECT_TRUE(qv::test::speaksOnly(journey, window, changed, before));
+    EXPECT_TRUE(journey.isRunning());
+}
+
+/// The window's parts a screen reader names that have no name of the language's own: the regions, the quick access
+/// bar and its buttons, each looked for by the name `language` gives it.
+QStringList partsUnnamedIn(const Accessible& window, const QString& language)
+{
+    static const char* const keys[] = {"paint.window.content", "paint.window.top",        "paint.window.dropHighlight",
+                                       "paint.canvas.area",    "paint.canvas.scrollView", "paint.canvas.visiblePart",
+                                       "paint.quickAccess",    "paint.command.save",      "paint.command.undo",
+                                       "paint.command.redo"};
+    QStringList unnamed;
+    for (const char* key : keys) {
+        const QString name = L::string(QString::fromLatin1(key), language);
+        if (window.find([&](const Accessible& a) { return a.name() == name; }).isNull())
+            unnamed.append(QString::fromLatin1(key) + QStringLiteral(" \"") + name + u'"');
+    }
+    return unnamed;
+}
+
+// A screen reader walks the window: its regions (the content, the menus' row, the canvas area and its scrolled
+// view), the quick access bar and its buttons are named in the suite's language, and in the other one once the
+// user turns the suite to it.
+TEST_P(PaintLocaleJourney, theWindowsPartsAreNamedInTheSuitesLanguageAndFollowAChange)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = journey.home() + QStringLiteral("/partes.png");
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(photo));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    for (const LocaleJourneyCase* now : {&c, &changed}) {
+        if (now == &changed) {
+            ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
+        }
+        QStringList unnamed;
+        EXPECT_TRUE(journey.waitFor([&] {
+            unnamed = partsUnnamedIn(window, now->suiteLanguage());
+            return unnamed.isEmpty();
+        })) << now->suite
+            << ": want " << unnamed.join(QStringLiteral(", ")).toStdString() << "\n"
+            << journey.describe();
+    }
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user asks for a size beyond what an image may hold: the alert that refuses it states the limits with the digits
+// of the suite's language ("20.000" or "20,000").
+TEST_P(PaintLocaleJourney, aSizeBeyondTheLimitsIsRefusedWithTheLimitsInTheSuitesDigits)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = journey.home() + QStringLiteral("/pequena.png");
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(photo));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {text("paint.menu.image"), text("paint.menu.resizeImage")}))
+        << journey.describe();
+    const Accessible dialog = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"dialog" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(dialog.isNull()) << journey.describe();
+    const QList<Accessible> fields = dialog.findAll([](const Accessible& a) { return a.role() == u"text"; });
+    ASSERT_EQ(fields.size(), 2) << journey.describe();
+    for (const Accessible& field : fields) {
+        journey.display().click(field.center());
+        ASSERT_TRUE(journey.waitFor([&] { return field.has(qv::test::AccessibleState::focused); }))
+            << journey.describe();
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(journey.display().type(QStringLiteral("100000")));
+    }
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+
+    const QString limits =
+        text("paint.alert.sizeOutOfRangeMessage").arg(shown.toString(1), shown.toString(20000), shown.toString(100));
+    const Accessible alert = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"alert message" && a.has(qv::test::AccessibleState::showing);
+    });
+    ASSERT_FALSE(alert.isNull()) << journey.describe();
+    EXPECT_FALSE(alert.find([&](const Accessible& a) { return a.name() == limits || a.text() == limits; }).isNull())
+        << "want \"" << limits.toStdString() << "\"\n"
+        << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return alert.has(qv::test::AccessibleState::active); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return !alert.has(qv::test::AccessibleState::showing); })) << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -22,6 +23,8 @@
 #include "PaintApp/PaintMenuKeys.h"
 #include "PaintApp/PaintWindowController.h"
 #include "PaintCore/PaintShortcuts.h"
+#include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Documents/RecentFiles.h"
 #include "QuorvelleCore/Foundation/EnumTable.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteModuleID.h"
@@ -237,6 +240,28 @@ TEST_F(PaintMenuTest, MenusInOrderAndNoSequenceTwice)
 }
 
 // Without a window only New and Open are enabled, the grid-spacing items are not; a window brings the rest back.
+// The main menu's recent pictures are the window's, filled as the submenu opens, each by the name the window shows.
+TEST_F(PaintMenuTest, RecentPicturesAreTheWindows)
+{
+    launch();
+    const QString folder = QDir::tempPath();
+    delegate->controller()->setRecentFiles(RecentFiles(
+        {folder + QStringLiteral("/Tom & Jerry.png"), FileNameCodec::decode(QByteArray("/tmp/a\xe9\nb.png"))}));
+    QMenu* recents = nullptr;
+    for (QAction* a : delegate->menus()[1]->actions())
+        if (a->menu() && a->menu()->objectName() == rawString(C::openRecent))
+            recents = a->menu();
+    ASSERT_NE(recents, nullptr);
+    Q_EMIT recents->aboutToShow();
+    QStringList texts;
+    for (const QAction* a : recents->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Tom && Jerry.png"),
+                                  QStringLiteral("a") + QChar(0xFFFD) + QChar(0x240A) + QStringLiteral("b.png"),
+                                  L::string(QStringLiteral("paint.command.clearRecentFiles"))}));
+}
+
 TEST_F(PaintMenuTest, WindowlessEnabling)
 {
     launch();

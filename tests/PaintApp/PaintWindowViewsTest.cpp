@@ -157,8 +157,13 @@ TEST_F(PaintWindowViewsTest, QuickAccessBarLeadsTheMenuBar)
 {
     auto* bar = find<PaintQuickAccessBar>("paint.quickAccessBar");
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(find<QMenuBar>("paint.menuBar")->cornerWidget(Qt::TopLeftCorner), bar);
+    auto* menuBar = find<QMenuBar>("paint.menuBar");
+    // Beside the menu bar, not inside it, where assistive tools would not find its buttons.
+    EXPECT_EQ(bar->parentWidget(), menuBar->parentWidget());
     EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->geometry().right(), menuBar->geometry().left());
+    EXPECT_GE(bar->geometry().top(), menuBar->geometry().top());
+    EXPECT_LE(bar->geometry().bottom(), menuBar->geometry().bottom());
     controller->document().selectTool(PaintToolKind::pencil);
     controller->document().mouseDown({1, 1}, false, 1);
     controller->document().mouseUp({1, 1});
