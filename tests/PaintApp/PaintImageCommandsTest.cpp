@@ -53,8 +53,11 @@ QCoro::Task<std::optional<SizeAnswer>> typed(QString width, QString height, bool
 
 QString sizeError()
 {
+    // The limits as the suite's language writes numbers ("20,000" or "20.000").
+    const QLocale locale = L::locale();
     return QString(text("paint.alert.sizeOutOfRange") + QStringLiteral(" / ")
-                   + text("paint.alert.sizeOutOfRangeMessage").arg(1).arg(20000).arg(100));
+                   + text("paint.alert.sizeOutOfRangeMessage")
+                         .arg(locale.toString(1), locale.toString(20000), locale.toString(100)));
 }
 
 /// One shown paint window on a blue 40 × 30 image with a red secondary colour, its questions scripted.
