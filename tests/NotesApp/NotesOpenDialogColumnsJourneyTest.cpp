@@ -65,17 +65,18 @@ QStringList cutCells(const Accessible& list, const QStringList& names)
 }
 
 // A user opens File > Open… on a folder with a film of 58 MB, a presentation (a kind of long name) and a dated
-// text: every size, kind and date the list shows fits its column, and the dialog stays within the screen.
+// text, then turns the suite to the other language with the dialog open: every size, kind and date the list shows
+// fits its column in both, and the dialog stays within the screen.
 TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     const LocaleJourneyCase& c = GetParam();
-    const QLocale shown = c.suiteLocale();
     const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);
+    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QDateTime when(QDate(2024, 12, 28), QTime(23, 59));
     constexpr qint64 kFilmBytes = 58'000'000;
@@ -90,30 +91,42 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
-    const Accessible dialog = journey.waitFor(journey.application(), [&](const Accessible& a) {
-        return a.name() == in("notes.menu.open") && a.has(AccessibleState::showing)
-               && (a.role() == u"dialog" || a.role() == u"frame");
-    });
-    ASSERT_FALSE(dialog.isNull()) << journey.describe();
-    const QString kind = kindIn(slides, shown);
-    const QStringList want{shown.formattedDataSize(kFilmBytes), kind, shown.toString(when, QLocale::ShortFormat)};
-    ASSERT_GT(kind.size(), 20) << kind.toStdString();
-    QStringList texts;
-    ASSERT_TRUE(journey.waitFor([&] {
-        texts = qv::test::shownTexts(dialog);
-        for (const QString& t : want)
-            if (!texts.contains(t))
-                return false;
-        return true;
-    })) << "want \""
-        << want.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
-        << texts.join(u'\n').toStdString();
-
+    const auto dialogIn = [&](const QString& language) {
+        return journey.application().find([&, name = L::string(QStringLiteral("notes.menu.open"), language)](
+                                              const Accessible& a) {
+            return a.name() == name && a.has(AccessibleState::showing)
+                   && (a.role() == u"dialog" || a.role() == u"frame");
+        });
+    };
     // Names may be cut; what else a row says may not. The columns are fitted once the folder has been read.
     const QStringList names = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QStringList cut;
-    EXPECT_TRUE(journey.waitFor([&] { return (cut = cutCells(dialog, names)).isEmpty(); }))
-        << cut.join(u'\n').toStdString();
+    Accessible dialog;
+    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    for (const LocaleJourneyCase* now : {&c, &changed}) {
+        SCOPED_TRACE(now->suiteLanguage().toStdString());
+        if (now == &changed)
+            ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
+        const QLocale locale = now->suiteLocale();
+        ASSERT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(now->suiteLanguage())).isNull(); }))
+            << journey.describe();
+        const QString kind = kindIn(slides, locale);
+        const QStringList want{locale.formattedDataSize(kFilmBytes), kind,
+                               locale.toString(when, QLocale::ShortFormat)};
+        ASSERT_GT(kind.size(), 20) << kind.toStdString();
+        QStringList texts;
+        ASSERT_TRUE(journey.waitFor([&] {
+            texts = qv::test::shownTexts(dialog);
+            for (const QString& t : want)
+                if (!texts.contains(t))
+                    return false;
+            return true;
+        })) << "want \""
+            << want.join(QStringLiteral("\", \"")).toStdString() << "\" among\n"
+            << texts.join(u'\n').toStdString();
+        QStringList cut;
+        EXPECT_TRUE(journey.waitFor([&] { return (cut = cutCells(dialog, names)).isEmpty(); }))
+            << cut.join(u'\n').toStdString();
+    }
     const QRect screen = QApplication::primaryScreen()->geometry();
     EXPECT_TRUE(screen.contains(dialog.extents()))
         << "the dialog at " << dialog.extents().x() << "," << dialog.extents().y() << " "
