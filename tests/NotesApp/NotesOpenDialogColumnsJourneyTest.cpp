@@ -92,8 +92,8 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
 
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
     const auto dialogIn = [&](const QString& language) {
-        return journey.application().find([&, name = L::string(QStringLiteral("notes.menu.open"), language)](
-                                              const Accessible& a) {
+        const QString name = L::string(QStringLiteral("notes.menu.open"), language);
+        return journey.application().find([&](const Accessible& a) {
             return a.name() == name && a.has(AccessibleState::showing)
                    && (a.role() == u"dialog" || a.role() == u"frame");
         });
@@ -110,8 +110,7 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
         ASSERT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(now->suiteLanguage())).isNull(); }))
             << journey.describe();
         const QString kind = kindIn(slides, locale);
-        const QStringList want{locale.formattedDataSize(kFilmBytes), kind,
-                               locale.toString(when, QLocale::ShortFormat)};
+        const QStringList want{locale.formattedDataSize(kFilmBytes), kind, locale.toString(when, QLocale::ShortFormat)};
         ASSERT_GT(kind.size(), 20) << kind.toStdString();
         QStringList texts;
         ASSERT_TRUE(journey.waitFor([&] {
@@ -129,8 +128,8 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
     }
     const QRect screen = QApplication::primaryScreen()->geometry();
     EXPECT_TRUE(screen.contains(dialog.extents()))
-        << "the dialog at " << dialog.extents().x() << "," << dialog.extents().y() << " "
-        << dialog.extents().width() << "x" << dialog.extents().height();
+        << "the dialog at " << dialog.extents().x() << "," << dialog.extents().y() << " " << dialog.extents().width()
+        << "x" << dialog.extents().height();
     EXPECT_TRUE(journey.isRunning());
 }
 
