@@ -1,5 +1,7 @@
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,11 +10,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -219,6 +226,108 @@ private:
     QString m_language = L::locale().bcp47Name();
 };
 
+// Qt gives the list's size, kind and date columns the room of short English texts ("128.88 GB", "mp3Folder") and the
+// date column what is left: a longer size, kind or date, or one in the other language, shows cut. Each is sized to its
+// title and its widest text shown whenever the list or its language changes, and the name takes the rest; the dialog
+// grows, never past its screen, when the name would be left too little.
+class SuiteListColumns final : public QObject {
+public:
+    explicit SuiteListColumns(QFileDialog& dialog) : QObject(&dialog), m_dialog(dialog)
+    {
+        setObjectName(kName);
+        // Qt makes its list once the dialog is told not to be the desktop's own, which may come later.
+        dialog.installEventFilter(this);
+        attach();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_dialog && event->type() == QEvent::Show) {
+            attach();
+            refit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    static constexpr auto kName = "qv.suiteListColumns";
+
+private:
+    void attach()
+    {
+        if (m_list)
+            return;
+        m_list = m_dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!m_list || !m_list->model())
+            return;
+        QHeaderView* header = m_list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        // Rows come and say their size and kind a few at a time, from Qt's thread that reads the folder: one fit
+        // for all that came together.
+        QAbstractItemModel* model = m_list->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SuiteListColumns::refit);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SuiteListColumns::refit);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SuiteListColumns::refit);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SuiteListColumns::refit);
+        connect(model, &QAbstractItemModel::modelReset, this, &SuiteListColumns::refit);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &SuiteListColumns::refit);
+        connect(&m_dialog, &QFileDialog::directoryEntered, this, &SuiteListColumns::refit);
+    }
+
+    void refit()
+    {
+        if (m_due)
+            return;
+        m_due = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_due = false;
+                fit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void fit()
+    {
+        if (!m_list || !m_list->model() || !m_dialog.isVisible())
+            return;
+        const int columns = m_list->model()->columnCount(m_list->rootIndex());
+        int others = 0;
+        for (int column = 1; column < columns; ++column) {
+            if (m_list->isColumnHidden(column))
+                continue;
+            m_list->resizeColumnToContents(column);
+            others += m_list->columnWidth(column);
+        }
+        // The name keeps room for some twenty characters beside its icon.
+        const int icon = m_list->iconSize().isValid()
+                             ? m_list->iconSize().width()
+                             : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
+        const int name = icon + 20 * m_list->fontMetrics().averageCharWidth();
+        const int missing = others + name - m_list->viewport()->width();
+        if (missing <= 0 || !m_dialog.isWindow() || !m_dialog.screen())
+            return;
+        const QRect screen = m_dialog.screen()->availableGeometry();
+        const QRect frame = m_dialog.frameGeometry();
+        const int width = std::min(m_dialog.width() + missing, screen.width() - (frame.width() - m_dialog.width()));
+        if (width <= m_dialog.width())
+            return;
+        m_dialog.resize(width, m_dialog.height());
+        // The list shares what the dialog gained with the places beside it: asked again once laid out, until the
+        // name has its room or the dialog its screen's width.
+        refit();
+        // Grown to the right, it is moved back onto its screen.
+        const int over = m_dialog.frameGeometry().right() - screen.right();
+        if (over > 0)
+            m_dialog.move(std::max(screen.left(), m_dialog.x() - over), m_dialog.y());
+    }
+
+    QFileDialog& m_dialog;
+    QPointer<QTreeView> m_list;
+    bool m_due = false;
+};
+
 }  // namespace
 
 void relabelNameFilters(QFileDialog& dialog, const QStringList& labels)
@@ -245,6 +354,7 @@ void followSuiteLocale(QFileDialog& dialog, std::function<void(QFileDialog&)> te
             dialog.setIconProvider(&SuiteFileKinds::shared());
         }
         language = new SuiteDialogLanguage(dialog, columns);
+        new SuiteListColumns(dialog);
     }
     language->setTexts(std::move(texts));
 }

@@ -74,6 +74,10 @@ private:
 /// texts of the dialog (title, accessible name, labels, filters) to the new language: `texts` runs now and again at
 /// every language change the dialog sees. Filters made from MIME types (`setMimeTypeFilters`) are said anew by
 /// themselves; filters of the caller's own words are said anew by `texts` through `relabelNameFilters`.
+///
+/// The list's size, kind and date columns are sized to their titles and their widest texts shown, again whenever a
+/// folder is read or the language changes, and the name column takes the rest; a dialog too narrow to leave the
+/// names some twenty characters grows, never wider than its screen.
 void followSuiteLocale(QFileDialog& dialog, std::function<void(QFileDialog&)> texts = {});
 
 /// The dialog's file-type filters shown with `labels`, one for each filter in order, leaving the patterns, the filter
