@@ -135,4 +135,57 @@ std::unique_ptr<QMenu> build(Request request, std::function<void(CommandID)> cho
     return menu;
 }
 
+QAction* addLater(QMenu& menu, CommandID id)
+{
+    const QList<QList<CommandID>>& table = groups();
+    const auto groupOf = [&](const QAction* item) -> qsizetype {
+        if (item->objectName() == QStringLiteral("macOSOptions"))
+            return table.indexOf(systemOptions());
+        if (item->data().metaType() != QMetaType::fromType<CommandID>())
+            return -1;
+        const CommandID command = item->data().value<CommandID>();
+        for (qsizetype g = 0; g < table.size(); ++g)
+            if (table[g].contains(command))
+                return g;
+        return -1;
+    };
+    qsizetype group = -1;
+    for (qsizetype g = 0; g < table.size() && group < 0; ++g)
+        if (table[g].contains(id))
+            group = g;
+    if (group < 0)
+        return nullptr;
+    const QList<QAction*> items = menu.actions();
+    QAction* next = nullptr;
+    for (QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        if (item->data().metaType() == QMetaType::fromType<CommandID>() && item->data().value<CommandID>() == id)
+            return nullptr;
+        if (!next && groupOf(item) > group)
+            next = item;
+    }
+    auto* added = new QAction(title(id), &menu);
+    added->setObjectName(rawString(id));
+    added->setData(QVariant::fromValue(id));
+    added->setProperty(kOwnItem, true);
+    const qsizetype at = next ? items.indexOf(next) : items.size();
+    auto* separator = new QAction(&menu);
+    separator->setSeparator(true);
+    if (at == 0) {
+        // First of all: the separator goes between it and the group that was first.
+        menu.insertAction(next, added);
+        menu.insertAction(next, separator);
+    } else if (next) {
+        // The separator before the later group stays before it; another opens this one.
+        QAction* before = items.at(at - 1)->isSeparator() ? items.at(at - 1) : next;
+        menu.insertAction(before, separator);
+        menu.insertAction(before, added);
+    } else {
+        menu.addAction(separator);
+        menu.addAction(added);
+    }
+    return added;
+}
+
 }  // namespace qv::explorerapp::ExplorerContextMenu

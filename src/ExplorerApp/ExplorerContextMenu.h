@@ -43,6 +43,11 @@ struct Request {
 std::unique_ptr<QMenu> build(Request request, std::function<void(explorer::CommandID)> choose,
                              QWidget* parent = nullptr);
 
+/// Adds to an open menu a command found to apply after it was built, in its group's place with the group's
+/// separators; chosen, it calls the menu's `choose` like the others. None when the command is shown already or
+/// belongs to no group.
+QAction* addLater(QMenu& menu, explorer::CommandID id);
+
 }  // namespace ExplorerContextMenu
 
 }  // namespace qv::explorerapp

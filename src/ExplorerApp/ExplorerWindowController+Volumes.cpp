@@ -41,6 +41,7 @@ void ExplorerWindowController::observeVolumes()
         return cache ? cache->canEject(id) : std::optional(false);
     });
     connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_drives, &DrivesViewController::ejectabilityChanged);
+    connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_list, &ListViewController::ejectabilityChanged);
     MountChanges* mounts = m_services.mounts ? m_services.mounts.data() : MountChanges::shared();
     m_mountPoints = mounts->mountPoints();
     connect(mounts, &MountChanges::changed, this, [this, mounts](const QStringList& unmounted) {

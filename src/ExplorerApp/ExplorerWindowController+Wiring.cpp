@@ -234,6 +234,10 @@ void ExplorerWindowController::answerListSources()
     sources.quickActionsSubmenu = [self = QPointer(this)](const QStringList& paths) -> QMenu* {
         return self ? self->quickActionsSubmenu(paths) : nullptr;
     };
+    // A volume's row offers Eject by the window's answers, which may come while its menu is open.
+    sources.isEjectable = [self = QPointer(this)](const QString& volume) -> std::optional<bool> {
+        return self && self->m_ejectableVolumes ? self->m_ejectableVolumes->canEject(volume) : std::optional(false);
+    };
     m_list->setWindowSources(std::move(sources));
 }
 

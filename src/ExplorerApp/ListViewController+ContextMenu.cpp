@@ -1,3 +1,6 @@
+#include <utility>
+
+#include <QAccessible>
 #include <QMenu>
 #include <QPointer>
 
@@ -105,8 +108,10 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
     const std::optional<explorer::FileEntry> single = singleSelectedEntry();
     const bool isPlainText =
         single && !single->isDirectory && explorer::TextFileContent::isCopyable(single->contentType);
-    const bool isEjectable =
-        target.kind == MenuTarget::Kind::volume && m_sources.isEjectable && m_sources.isEjectable(target.paths.first());
+    const std::optional<bool> ejectable = target.kind == MenuTarget::Kind::volume && m_sources.isEjectable
+                                              ? m_sources.isEjectable(target.paths.first())
+                                              : std::optional(false);
+    const bool isEjectable = ejectable.value_or(false);
 
     ExplorerContextMenu::Request request;
     const bool clipboardHasFiles = m_sources.clipboardHasFiles ? m_sources.clipboardHasFiles() : m_mirror->hasFiles();
@@ -127,7 +132,31 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
         return nullptr;
     menu->setObjectName(QStringLiteral("explorer.list.menu"));
     menu->setAccessibleName(L::text("explorer.list.menu"));
+    // Still being found out: the answer may come while the menu is open.
+    m_undecidedEjectMenu = ejectable ? nullptr : menu.get();
+    m_undecidedEjectVolume = ejectable ? QString() : target.paths.first();
     return menu;
+}
+
+void ListViewController::ejectabilityChanged()
+{
+    if (!m_undecidedEjectMenu || !m_sources.isEjectable)
+        return;
+    const std::optional<bool> ejectable = m_sources.isEjectable(m_undecidedEjectVolume);
+    if (!ejectable)
+        return;
+    QMenu* menu = std::exchange(m_undecidedEjectMenu, nullptr);
+    if (!*ejectable || m_hiddenCommands.contains(CommandID::eject))
+        return;
+    QAction* eject = ExplorerContextMenu::addLater(*menu, CommandID::eject);
+    if (!eject || !QAccessible::isActive())
+        return;
+    // A screen reader reading the open menu learns of the new item.
+    if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu))
+        if (QAccessibleInterface* item = list->child(int(menu->actions().indexOf(eject)))) {
+            QAccessibleEvent created(item, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
+        }
 }
 
 std::unique_ptr<QMenu> ListViewController::openWithSubmenu()

@@ -512,12 +512,15 @@ public:
         std::function<QMenu*(const QString& folder)> optimizeSubmenu;
         std::function<QHash<explorer::CommandID, QMenu*>()> presentationSubmenus;
         std::function<QMenu*(const QStringList& paths)> quickActionsSubmenu;
-        /// The window's cache of ejectable volumes.
-        std::function<bool(const QString& volume)> isEjectable;
+        /// The window's cache of ejectable volumes; none while it is still finding out, and then
+        /// `ejectabilityChanged()` follows.
+        std::function<std::optional<bool>(const QString& volume)> isEjectable;
         /// Whether the clipboard holds files; the listing's own mirror answers when unset.
         std::function<bool()> clipboardHasFiles;
     };
     void setWindowSources(WindowSources sources) { m_sources = std::move(sources); }
+    /// The window learnt whether more volumes can be ejected: an open menu of a volume not known then gains Eject.
+    void ejectabilityChanged();
     /// Commands never shown in the listing's menus and whose keys do nothing.
     void setHiddenCommands(QSet<explorer::CommandID> commands);
     const QSet<explorer::CommandID>& hiddenCommands() const { return m_hiddenCommands; }
@@ -641,6 +644,9 @@ private:
     PasteboardMirror* m_mirror = nullptr;
     DragSessionCache* m_dragSession = nullptr;
     std::optional<explorer::MenuTarget> m_pendingMenuTarget;
+    /// The menu built while the window did not know whether its volume can be ejected, and that volume.
+    QPointer<QMenu> m_undecidedEjectMenu;
+    QString m_undecidedEjectVolume;
     QHash<QString, explorer::ContentClass> m_contentClassCache;
     std::optional<qint64> m_tableDragSequence;
 };

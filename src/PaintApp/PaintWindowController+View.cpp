@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <QScrollBar>
 
 #include "PaintApp/CanvasView.h"
@@ -62,6 +66,27 @@ void PaintWindowController::zoom(int steps, QPointF around)
     // The scroll bars take the new range from the resized view and clamp what scrolling cannot reach.
     horizontal->setValue(int(std::lround(to.x())));
     vertical->setValue(int(std::lround(to.y())));
+}
+
+void PaintWindowController::toggleFullScreen()
+{
+    if (!m_window)
+        return;
+    if (!m_window->isFullScreen())
+        m_viewBeforeFullScreen = ViewBeforeFullScreen{m_scrollView->visibleOrigin(), m_canvasView->zoom().permille};
+    m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
+}
+
+void PaintWindowController::restoreViewAfterFullScreen()
+{
+    if (!m_viewBeforeFullScreen || !m_window || m_window->isFullScreen())
+        return;
+    const ViewBeforeFullScreen before = *std::exchange(m_viewBeforeFullScreen, std::nullopt);
+    // A zoom changed meanwhile keeps the same part of the picture at the top-left.
+    const double ratio = double(m_canvasView->zoom().permille) / double(std::max(before.permille, 1));
+    // The scroll bars clamp what the restored view cannot reach.
+    m_scrollView->horizontalScrollBar()->setValue(int(std::lround(before.origin.x() * ratio)));
+    m_scrollView->verticalScrollBar()->setValue(int(std::lround(before.origin.y() * ratio)));
 }
 
 void PaintWindowController::setTextOptionsVisible(bool visible)

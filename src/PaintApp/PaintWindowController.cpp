@@ -112,7 +112,10 @@ void PaintWindowController::buildWindow()
                 Q_EMIT self->closed();
         });
     });
-    connect(m_window.get(), &PaintDocumentWindow::frameChanged, this, &PaintWindowController::saveFrame);
+    connect(m_window.get(), &PaintDocumentWindow::frameChanged, this, [this] {
+        restoreViewAfterFullScreen();
+        saveFrame();
+    });
     connect(m_window.get(), &PaintDocumentWindow::contextMenuKeyPressed, this, [this] {
         if (m_canvasView)
             m_canvasView->showContextMenuFromKeyboard();
@@ -572,12 +575,6 @@ QCoro::Task<> PaintWindowController::quitAfterQuestion(QPointer<PaintWindowContr
         if (self)
             Q_EMIT self->terminationRequested();
     });
-}
-
-void PaintWindowController::toggleFullScreen()
-{
-    if (m_window)
-        m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
 }
 
 QCoro::Task<> PaintWindowController::checkDiskAfterFocus(QPointer<PaintWindowController> self)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 
@@ -411,6 +412,14 @@ private:
     WindowScrollView* m_scrollView = nullptr;
     WindowRulerView* m_horizontalRuler = nullptr;
     WindowRulerView* m_verticalRuler = nullptr;
+    /// Where the canvas was scrolled, and at which zoom, when the window went to full screen: the window's first
+    /// resize out of full screen scrolls back there, since the user scrolled the larger view meanwhile.
+    struct ViewBeforeFullScreen {
+        QPointF origin;
+        int permille = 1000;
+    };
+    std::optional<ViewBeforeFullScreen> m_viewBeforeFullScreen;
+    void restoreViewAfterFullScreen();
     bool m_statusBarShown = true;
     QPointer<ProgressSheet> m_progressSheet;
     QPointer<QTimer> m_progressTimer;

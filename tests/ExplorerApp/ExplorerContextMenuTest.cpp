@@ -151,4 +151,40 @@ TEST(ExplorerContextMenuTest, aChosenItemReportsItsCommandButASuppliedItemDoesNo
     EXPECT_EQ(chosen, QList<CommandID>{CommandID::open});
 }
 
+// A command found to apply while the menu is open takes its group's place, with the separators the built menu
+// would have had, and reports itself when chosen; one shown already is not added twice.
+TEST(ExplorerContextMenuTest, aCommandAddedLaterTakesItsGroupsPlace)
+{
+    struct Case {
+        const char* name;
+        QList<CommandID> commands;
+        QStringList expected;
+        bool added;
+    };
+    const Case cases[] = {
+        {"between two groups", {CommandID::open, CommandID::properties}, {"open", "-", "eject", "-", "properties"},
+         true},
+        {"first of all", {CommandID::copy, CommandID::properties}, {"eject", "-", "copy", "-", "properties"}, true},
+        {"last of all", {CommandID::open}, {"open", "-", "eject"}, true},
+        {"before the system options' submenu", {CommandID::quickLook},
+         {"eject", "-", "macOSOptions", "  quickLook"}, true},
+        {"shown already", {CommandID::open, CommandID::eject}, {"open", "-", "eject"}, false},
+    };
+    for (const Case& c : cases) {
+        Request request;
+        request.commands = c.commands;
+        QList<CommandID> chosen;
+        const std::unique_ptr<QMenu> menu =
+            ExplorerContextMenu::build(request, [&chosen](CommandID id) { chosen << id; });
+        ASSERT_NE(menu, nullptr) << c.name;
+        QAction* eject = ExplorerContextMenu::addLater(*menu, CommandID::eject);
+        EXPECT_EQ(eject != nullptr, c.added) << c.name;
+        EXPECT_EQ(lines(menu.get()), c.expected) << c.name;
+        if (!eject)
+            continue;
+        eject->trigger();
+        EXPECT_EQ(chosen, QList<CommandID>{CommandID::eject}) << c.name;
+    }
+}
+
 }  // namespace

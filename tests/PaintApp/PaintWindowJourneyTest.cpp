@@ -222,5 +222,81 @@ TEST(PaintWindowJourney, theProgressPanelOfAWaitingPasteIsNamedByWhatItWaitsFor)
     EXPECT_TRUE(journey.isRunning());
 }
 
+
+/// A picture of 3,000 by 2,400 pixels with no two rows alike, far larger than the window and than the screen.
+QByteArray largePng()
+{
+    QImage image(3000, 2400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); x += 97)
+            image.setPixel(x, y, qRgb(y % 256, (x / 97) % 256, 80));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A user scrolls a large picture, goes to full screen through the View menu, scrolls further there and comes back
+// the same way: the canvas shows again the part it showed before full screen, both scroll bars where they stood.
+TEST(PaintWindowJourney, leavingFullScreenBringsTheCanvasBackToWhereItStood)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString picture = journey.home() + QStringLiteral("/grande.png");
+    ASSERT_TRUE(writeFile(picture, largePng()));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const Accessible window = activeWindow(journey);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible view = journey.waitFor(window, [](const Accessible& a) {
+        return a.name() == spoken("paint.canvas.scrollView") && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(view.isNull()) << journey.describe();
+    // The bridge gives the bars no direction; their shape tells them apart.
+    const auto bar = [&](bool upright) {
+        return journey.waitFor(view, [&](const Accessible& a) {
+            const QRect place = a.extents();
+            return a.role() == u"scroll bar" && a.has(AccessibleState::showing) && !place.isEmpty()
+                && (place.height() > place.width()) == upright;
+        });
+    };
+    const Accessible vertical = bar(true);
+    const Accessible horizontal = bar(false);
+    ASSERT_FALSE(vertical.isNull() || horizontal.isNull()) << journey.describe();
+
+    // A click in each bar's track near its far end pages the canvas on from where it is.
+    const auto pageOn = [&] {
+        const double wasDown = vertical.value().value_or(0);
+        const double wasRight = horizontal.value().value_or(0);
+        const QRect down = vertical.extents();
+        journey.display().click(QPoint(down.center().x(), down.bottom() - 24));
+        const QRect right = horizontal.extents();
+        journey.display().click(QPoint(right.right() - 24, right.center().y()));
+        return journey.waitFor([&] {
+            return vertical.value().value_or(0) > wasDown && horizontal.value().value_or(0) > wasRight;
+        });
+    };
+    ASSERT_TRUE(pageOn()) << journey.describe();
+    const QRect frame = window.extents();
+    const std::optional<double> top = vertical.value();
+    const std::optional<double> left = horizontal.value();
+
+    const QStringList fullScreen{spoken("paint.menu.view"), spoken("paint.command.fullScreen")};
+    ASSERT_TRUE(journey.chooseMenuItem(window, fullScreen)) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return window.extents().height() > frame.height(); })) << journey.describe();
+    ASSERT_TRUE(pageOn()) << journey.describe();
+    ASSERT_TRUE(journey.chooseMenuItem(window, fullScreen)) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return window.extents() == frame; }))
+        << "want the window back at " << frame.width() << "x" << frame.height() << "\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return vertical.value() == top && horizontal.value() == left; }))
+        << "want the scroll bars at " << top.value_or(-1) << " and " << left.value_or(-1) << ", they are at "
+        << vertical.value().value_or(-1) << " and " << horizontal.value().value_or(-1) << "\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 }  // namespace
 }  // namespace qv::paintapp
