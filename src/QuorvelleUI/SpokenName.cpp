@@ -9,11 +9,15 @@ namespace qv::ui {
 
 namespace {
 
+// The follower's object name, by which naming a widget again finds the one it replaces.
+const QString kFollowerName = QStringLiteral("qv.spokenNameFollower");
+
 class SpokenNameFollower final : public QObject {
 public:
     SpokenNameFollower(QWidget& widget, std::function<QString()> name)
         : QObject(&widget), m_widget(widget), m_name(std::move(name))
     {
+        setObjectName(kFollowerName);
         apply();
         widget.installEventFilter(this);
     }
@@ -43,10 +47,8 @@ private:
 
 void nameInSuiteLanguage(QWidget& widget, std::function<QString()> name)
 {
-    // Not findChildren: the follower has no meta-object of its own, so that would take every child for one.
-    const QObjectList children = widget.children();
-    for (QObject* child : children)
-        delete dynamic_cast<SpokenNameFollower*>(child);
+    // By name: the follower has no meta-object of its own, so a lookup by type would take every child for one.
+    delete widget.findChild<QObject*>(kFollowerName, Qt::FindDirectChildrenOnly);
     new SpokenNameFollower(widget, std::move(name));
 }
 
