@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Opening a picture as a user does, as a whole process: the paint program started on FILE until its window, titled
-# with the file's name, is mapped on the screen (the window is shown only with the adopted document, and the X
+# with the file's name, is viewable on the screen (the window is shown only with the adopted document, and the X
 # server's expose for the first frame follows the map), beside `djpeg -outfile /dev/null FILE` started right after,
-# in the same run. The title alone comes earlier: the window has it before it is mapped. Prints each round's times
-# and the ratio of their sums. Runs inside scripts/test-session (it starts one when there is no display).
+# in the same run. The title alone comes earlier: the window has it before it is mapped. Both are timed by
+# `qv-launchtime` from the build, which starts the program and waits on the X server's map and property notices
+# (or the peer's end), so the wait takes no processor time from what it times. Prints each round's times and the
+# ratio of their sums. Runs inside scripts/test-session (it starts one when there is no display); that session has
+# no screen reader, so the program's accessibility bridge stays off, as for most users.
 #
 #   bench/paint-open-process.sh [--rounds N] BUILD_DIR FILE.jpg
+#
+# PAINT_PROGRAM=PATH times another build of the program against the same waiter (an older one, to compare).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,25 +25,19 @@ if [[ -z ${DISPLAY:-} ]]; then
   exec "$here/scripts/test-session" "$0" --rounds "$rounds" "$build" "$file"
 fi
 
+program=${PAINT_PROGRAM:-$build/app/QuorvellePaint/quorvelle-paint}
+timer=$build/tools/qv-launchtime/qv-launchtime
 name=$(basename "$file")
-ms() { echo $(($(date +%s%N) / 1000000)); }
 ours=0
 theirs=0
 for ((i = 1; i <= rounds; ++i)); do
-  start=$(ms)
-  "$build/app/QuorvellePaint/quorvelle-paint" "$file" >/dev/null 2>&1 &
-  pid=$!
-  until xdotool search --onlyvisible --name "^${name//./\\.}" >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || { echo "the paint program ended before showing $name" >&2; exit 1; }
-  done
-  shown=$(($(ms) - start))
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  start=$(ms)
-  djpeg -outfile /dev/null "$file"
-  peer=$(($(ms) - start))
+  shown=$("$timer" --title "$name" -- "$program" "$file") || {
+    echo "the paint program did not show $name" >&2
+    exit 1
+  }
+  peer=$("$timer" --exit -- djpeg -outfile /dev/null "$file")
   echo "round $i: paint ${shown} ms, djpeg ${peer} ms"
-  ours=$((ours + shown))
-  theirs=$((theirs + peer))
+  ours=$(python3 -c "print($ours + $shown)")
+  theirs=$(python3 -c "print($theirs + $peer)")
 done
 python3 -c "print(f'x_djpeg={$ours / $theirs:.2f} (paint {$ours / $rounds:.0f} ms, djpeg {$theirs / $rounds:.0f} ms a round)')"
