@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include "PlatformX11/UriList.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/Log.h"
 
 namespace qv::paintapp {
@@ -29,7 +32,7 @@ platform::X11SelectionReader::Options PaintPasteboard::defaultOptions()
 PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
-    (void)startReader(false);
+    (void)readerRuns();
     if (auto* clipboard = QGuiApplication::clipboard()) {
         // Looked at as it changes: a picture copied while the window stays in front (a screenshot taken by a
         // hot key) is pasted by the key and the ribbon at once, not after the window was left and came back.
@@ -44,25 +47,57 @@ PaintPasteboard::PaintPasteboard(X11SelectionReader::Options options, QObject* p
 
 PaintPasteboard::~PaintPasteboard() = default;
 
-bool PaintPasteboard::startReader(bool forPaste)
+bool PaintPasteboard::readerRuns()
 {
     if (m_reader)
         return true;
-    // A start that fails waits for the server's bound on the main thread: inspections try again only now and then.
-    if (!forPaste && m_lastStart.isValid() && !m_lastStart.hasExpired(kRestartInterval.count()))
+    if (m_starting || (m_lastStart.isValid() && !m_lastStart.hasExpired(kRestartInterval.count())))
         return false;
     m_lastStart.start();
-    auto reader = X11SelectionReader::start(m_options);
-    if (reader) {
-        m_reader = std::move(*reader);
-        return true;
+    // Shared: a start that outlives this object ends on the pool with the reader it made.
+    using Started = Expected<std::unique_ptr<X11SelectionReader>, QString>;
+    auto started = std::make_shared<std::optional<Started>>();
+    m_starting = QtConcurrent::run(&ioThreadPool(), [options = m_options, started] {
+                     started->emplace(X11SelectionReader::start(options));
+                 }).then(this, [this, started] {
+        m_starting.reset();
+        if (*started)
+            adoptStarted(std::move(**started), false);
+        // What was asked while it started is looked at now.
+        inspect();
+    });
+    return false;
+}
+
+QCoro::Task<bool> PaintPasteboard::readerForPaste()
+{
+    QPointer self(this);
+    if (m_starting) {
+        const QFuture<void> starting = *m_starting;
+        co_await starting;
+        if (!self)
+            co_return false;
+    }
+    if (m_reader)
+        co_return true;
+    // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste.
+    m_lastStart.start();
+    adoptStarted(X11SelectionReader::start(m_options), true);
+    co_return m_reader != nullptr;
+}
+
+void PaintPasteboard::adoptStarted(Expected<std::unique_ptr<X11SelectionReader>, QString> started, bool forPaste)
+{
+    if (started) {
+        if (!m_reader)
+            m_reader = std::move(*started);
+        return;
     }
     // Only a paste that finds no reader is a failure the user sees; a busy server at launch is tried again.
     if (forPaste)
-        qCWarning(lcPaint) << "clipboard cannot be read:" << reader.error();
+        qCWarning(lcPaint) << "clipboard cannot be read:" << started.error();
     else
-        qCInfo(lcPaint) << "clipboard reader not started yet:" << reader.error();
-    return false;
+        qCInfo(lcPaint) << "clipboard reader not started yet:" << started.error();
 }
 
 QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool listsLocalFiles)
@@ -79,7 +114,7 @@ QStringList PaintPasteboard::typeNames(const QByteArrayList& targets, bool lists
 
 void PaintPasteboard::inspect()
 {
-    if (m_running || m_changeCount == m_seenCount || !startReader(false))
+    if (m_running || m_changeCount == m_seenCount || !readerRuns())
         return;
     m_running = true;
     const qint64 count = m_changeCount;
@@ -119,8 +154,8 @@ PaintPasteboard::Result PaintPasteboard::examine(X11SelectionReader::Session& se
 
 QCoro::Task<PaintPasteboard::Contents> PaintPasteboard::readForPaste()
 {
-    // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste.
-    if (!startReader(true))
+    QPointer self(this);
+    if (!co_await readerForPaste() || !self)
         co_return Contents{};
     // The job alone holds the promise: a job the reader drops when it stops takes the promise with it, which
     // cancels the wait, and nothing is pasted.

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -72,8 +74,13 @@ private:
         bool answered = true;
     };
     void finish(qint64 count, Result result);
-    /// Starts the reader unless it runs; `forPaste` tries at once, an inspection at most once a `kRestartInterval`.
-    [[nodiscard]] bool startReader(bool forPaste);
+    /// Whether the reader runs. Otherwise an inspection begins its start on the I/O pool, at most once a
+    /// `kRestartInterval`, and looks when it has started: its own connection's set-up takes some twenty round trips,
+    /// and up to the set-up's bound on a busy server, which the window's thread must not wait for.
+    bool readerRuns();
+    /// The reader for a paste: a start under way is awaited, and one more is tried on the spot when none runs.
+    QCoro::Task<bool> readerForPaste();
+    void adoptStarted(Expected<std::unique_ptr<platform::X11SelectionReader>, QString> started, bool forPaste);
     static constexpr std::chrono::milliseconds kRestartInterval{10000};
     /// A look that got no answer is tried again after this, a few times for one change.
     static constexpr std::chrono::milliseconds kRetryDelay{250};
@@ -82,6 +89,8 @@ private:
 
     platform::X11SelectionReader::Options m_options;
     std::unique_ptr<platform::X11SelectionReader> m_reader;
+    /// The start under way on the I/O pool, finished once its outcome was taken on this thread.
+    std::optional<QFuture<void>> m_starting;
     QElapsedTimer m_lastStart;
     qint64 m_changeCount = 0;
     qint64 m_seenCount = -1;

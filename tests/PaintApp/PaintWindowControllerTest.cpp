@@ -34,6 +34,7 @@
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCoreUI/WindowFrames.h"
 #include "QvTestPaths.h"
+#include "WindowKitX11/SlowServerProxy.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
@@ -51,6 +52,7 @@ using Reply = PaintWindowController::TerminateReply;
 namespace {
 
 using qv::test::waitUntil;
+using qv::windowkit::test::SlowServerProxy;
 
 using SaveAnswer = qv::paintapp::PaintWindowQuestions::SaveAnswer;
 
@@ -715,6 +717,33 @@ TEST_F(PaintWindowClipboardTest, AnOwnerThatAnswersLateIsLookedAtAgain)
     ASSERT_TRUE(owned);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(controller->pasteboardSource(), PaintRules::PasteSource::bitmap);
+}
+
+// The reader's own connection takes some twenty round trips to set up, up to its bound on a busy server: the window's
+// thread goes on meanwhile, and a look asked for then is taken once the server answers.
+TEST_F(PaintWindowClipboardTest, AReaderTheServerSetsUpLateHoldsNothingAndLooksOnceItAnswers)
+{
+    constexpr quint8 kInternAtom = 16;
+    SlowServerProxy proxy;
+    ASSERT_FALSE(proxy.displayName().isEmpty()) << "no display number free for the proxy";
+    QProcess owner;
+    owner.start(CLIPOWNER_PATH, {QStringLiteral("--png"), png});
+    ASSERT_TRUE(owner.waitForReadyRead(10000)) << "the owner never took the clipboard";
+
+    proxy.holdFrom([](const SlowServerProxy::Request& request) { return request.opcode == kInternAtom; });
+    // The server answers once the window's loop turns: a reader set up on the window's thread would first wait out
+    // the whole bound, give up, and not be tried again for a while longer than that bound.
+    QTimer::singleShot(0, [&] { proxy.release(); });
+    auto options = PaintPasteboard::defaultOptions();
+    options.displayName = proxy.displayName();
+    options.setupTimeout = 5s;
+    PaintPasteboard board(options);
+    QSignalSpy inspected(&board, &PaintPasteboard::inspected);
+    board.inspect();
+    const bool looked = waitUntil([&] { return !inspected.isEmpty(); });
+    stop(owner);
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(board.source(), PaintRules::PasteSource::bitmap);
 }
 
 // The clipboard's types map to the names the paste rules compare.
