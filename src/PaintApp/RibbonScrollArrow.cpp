@@ -29,13 +29,22 @@ RibbonScrollArrow::RibbonScrollArrow(Direction direction, QWidget* parent) : QTo
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setFocusPolicy(Qt::NoFocus);
-    const QString symbol =
-        direction == Direction::left ? QStringLiteral("chevron.left") : QStringLiteral("chevron.right");
-    if (const std::optional<Glyph> glyph = PaintGlyph::symbol(symbol, 11)) {
-        setIcon(glyph->icon());
-        setIconSize(QSize(11, 11));
-    }
+    setIconSize(QSize(11, 11));
     applyLanguage();
+}
+
+void RibbonScrollArrow::showEvent(QShowEvent* event)
+{
+    // Made when first shown: most windows are wide enough never to show the arrows, and the symbol's lookup in
+    // the icon theme is the first of the process, which reads the theme's folders.
+    if (!m_hasIcon) {
+        m_hasIcon = true;
+        const QString symbol =
+            m_direction == Direction::left ? QStringLiteral("chevron.left") : QStringLiteral("chevron.right");
+        if (const std::optional<Glyph> glyph = PaintGlyph::symbol(symbol, 11))
+            setIcon(glyph->icon());
+    }
+    QToolButton::showEvent(event);
 }
 
 void RibbonScrollArrow::applyLanguage()

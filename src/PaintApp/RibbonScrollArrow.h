@@ -36,9 +36,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Direction m_direction;
+    bool m_hasIcon = false;
 };
 
 }  // namespace qv::paintapp

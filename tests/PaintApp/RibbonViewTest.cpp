@@ -23,7 +23,6 @@
 #include <QToolButton>
 
 #include "PaintApp/RibbonColorsView.h"
-#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonGroupView.h"
 #include "PaintApp/RibbonScrollArrow.h"
 #include "PaintApp/RibbonShapesGallery.h"
@@ -33,16 +32,17 @@
 #include "PaintApp/RibbonView.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 
 using namespace qv::paint;
 using namespace std::chrono_literals;
-using qv::ui::RibbonFlatButton;
 using qv::paintapp::RibbonGroupView;
 using qv::paintapp::RibbonScrollArrow;
 using qv::paintapp::RibbonSplitButton;
 using qv::paintapp::RibbonStepper;
 using qv::paintapp::RibbonThicknessSlider;
 using qv::paintapp::RibbonView;
+using qv::ui::RibbonFlatButton;
 using Entries = QList<std::optional<PaintCommand>>;
 
 namespace {
@@ -800,12 +800,15 @@ TEST_F(RibbonViewTest, ScrollArrowsStepThroughTheGroups)
         QTest::qWaitFor([&] { return ribbon->body()->width() > ribbon->bodyScroll()->viewport()->width(); }, 5000));
     EXPECT_FALSE(left->isVisible());
     EXPECT_TRUE(right->isVisible());
+    // An arrow draws its chevron from the moment it shows.
+    EXPECT_FALSE(right->icon().isNull());
     QScrollBar* bar = ribbon->bodyScroll()->horizontalScrollBar();
     const QList<RibbonGroupView*> groups = ribbon->groupViews();
     ASSERT_GE(groups.size(), 2);
     click(right);
     EXPECT_EQ(bar->value(), std::min(groups[1]->x() - 14, bar->maximum()));
     EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(left->icon().isNull());
     for (int i = 0; i < 20 && right->isVisible(); ++i)
         click(right);
     EXPECT_EQ(bar->value(), bar->maximum());
