@@ -290,13 +290,16 @@ QCoro::Task<> PaintAppDelegate::loadPreferences()
     const std::optional<QString> oldLanguage = m_rerur.language;
     const ShortcutPolicy oldPolicy = m_rerur.shortcutPolicy(SatelliteModuleID::paint);
 
-    const auto rerur = co_await preferences->value<RerurPreferences>(RerurPreferences::key);
+    // Both asked at once: the second read need not wait for the first answer to reach this thread. The raw bytes
+    // tell an absent record from one that does not decode.
+    QFuture<std::optional<RerurPreferences>> rerurRead = preferences->value<RerurPreferences>(RerurPreferences::key);
+    QFuture<std::optional<QByteArray>> settingsRead = preferences->data(PaintSettings::key());
+    const auto rerur = co_await rerurRead;
     if (!self)
         co_return;
     m_rerur = rerur.value_or(RerurPreferences{}).validated();
 
-    // The raw bytes tell an absent record from one that does not decode.
-    const auto bytes = co_await preferences->data(PaintSettings::key());
+    const auto bytes = co_await settingsRead;
     if (!self)
         co_return;
     std::optional<PaintSettings> decoded =
