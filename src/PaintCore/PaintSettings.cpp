@@ -40,6 +40,11 @@ PaintSettings PaintSettings::validated(ImageEncoders encoders) const
     return s;
 }
 
+PaintSettings PaintSettings::validated() const
+{
+    return validated(ImageEncoders{}.canWrite(defaultFormat) ? ImageEncoders{} : ImageEncoders::system());
+}
+
 PaintSettings PaintSettings::mergingViewFields(const PaintSettings& window, const PaintSettings& base) const
 {
     PaintSettings r = *this;

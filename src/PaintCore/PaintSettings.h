@@ -47,7 +47,10 @@ struct PaintSettings {
 
     /// Sizes in 1...20000, undo levels in 1...200, a fixed grid spacing in 1...500 pixels, a default format
     /// this system cannot write becomes png, an active `file` tab becomes `home`.
-    PaintSettings validated(ImageEncoders encoders = ImageEncoders::system()) const;
+    PaintSettings validated(ImageEncoders encoders) const;
+    /// The same against the system's encoders, asked only when the default format is one they may lack: the
+    /// question loads every image plugin, and a launch would wait for it.
+    PaintSettings validated() const;
     /// This record, with each view field that `window` changed relative to `base` taken from `window`.
     PaintSettings mergingViewFields(const PaintSettings& window, const PaintSettings& base) const;
     /// This record's preferences with the view fields of `other`.

@@ -268,3 +268,25 @@ TEST(PaintSettingsTest, SystemEncodersAreProbedOnceAtTheirFirstUse)
     EXPECT_NE(stored.validated().defaultFormat, ImageFormat::heic);
     EXPECT_EQ(probes.load(), 1);
 }
+
+// A launch validates the stored settings on the window's thread: a default format every system writes must not
+// wait for the probe, which loads every image plugin.
+TEST(PaintSettingsTest, AFormatEverySystemWritesNeedsNoProbe)
+{
+    std::atomic<int> probes{0};
+    ImageEncoders::setSystemProbe([&probes] {
+        ++probes;
+        return ImageEncoders{true, true};
+    });
+    for (const ImageFormat format : {ImageFormat::png, ImageFormat::jpeg, ImageFormat::bmp, ImageFormat::tiff}) {
+        PaintSettings stored;
+        stored.defaultFormat = format;
+        EXPECT_EQ(stored.validated().defaultFormat, format);
+    }
+    EXPECT_EQ(probes.load(), 0);
+    PaintSettings gif;
+    gif.defaultFormat = ImageFormat::gif;
+    EXPECT_EQ(gif.validated().defaultFormat, ImageFormat::gif);
+    EXPECT_EQ(probes.load(), 1);
+    ImageEncoders::setSystem({});
+}
