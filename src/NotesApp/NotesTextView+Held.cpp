@@ -82,14 +82,19 @@ void NotesTextView::release()
         std::shared_ptr<const HeldRecord> record =
             std::make_shared<const HeldRecord>(std::move(*std::exchange(m_heldRecord, std::nullopt)));
         heldSend(this, SCI_SETUNDOCOLLECTION, 1);
-        if (!record->empty())
-            registerUndo([this, record] { askReplay(record, true); }, [this, record] { askReplay(record, false); });
+        if (!record->empty()) {
+            const int token = m_nextUndoToken;
+            registerUndo([this, token] { askReplay(token, true); }, [this, token] { askReplay(token, false); });
+            m_recordedSteps.emplace(token, RecordedStep{std::move(record), false});
+        }
     } else {
         registerUndo([this] { suspendWrapping(); }, [this] { resumeWrapping(); });
         SendScintilla(SCI_ENDUNDOACTION);
     }
     resumeWrapping();
     setReadOnly(false);
+    // A new mark took the place of the steps that were left to redo.
+    dropUnreachableSteps();
     // The keys typed meanwhile act a turn later, once whoever held the text has placed the caret.
     if (hasWaitingKeys())
         QMetaObject::invokeMethod(
@@ -104,9 +109,14 @@ void NotesTextView::release()
     Q_EMIT released();
 }
 
-void NotesTextView::askReplay(std::shared_ptr<const HeldRecord> record, bool undoing)
+void NotesTextView::askReplay(int token, bool undoing)
 {
-    m_askedReplay = Replay{std::move(record), undoing, 0};
+    const auto step = m_recordedSteps.find(token);
+    if (step == m_recordedSteps.end())
+        return;
+    // On the redo side from the start of its undo: edits ending meanwhile find it still within reach.
+    step->second.undone = undoing;
+    m_askedReplay = Replay{step->second.record, undoing, 0};
     // Whoever undid or redid begins it once the surface has returned; a turn later at the latest.
     QMetaObject::invokeMethod(this, &NotesTextView::beginAskedReplay, Qt::QueuedConnection);
 }
@@ -162,6 +172,31 @@ void NotesTextView::endReplay()
     release();
     const qsizetype at = selectedRange().location;
     scrollRangeToVisible({at, 0});
+}
+
+void NotesTextView::dropUnreachableSteps()
+{
+    // A record holds what its edit replaced and what it put there: some 100 MB for a replace-all of 50 MB. A text that
+    // reads as read-only (held ones too) says it has nothing to redo, whatever its history holds.
+    if (m_recordedSteps.empty() || m_held || isReadOnly() || heldSend(this, SCI_CANREDO))
+        return;
+    for (auto step = m_recordedSteps.begin(); step != m_recordedSteps.end();) {
+        if (step->second.undone) {
+            m_undoEntries.erase(step->first);
+            step = m_recordedSteps.erase(step);
+        } else {
+            ++step;
+        }
+    }
+}
+
+qsizetype NotesTextView::recordedBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto& [token, step] : m_recordedSteps)
+        for (const HeldReplacement& replacement : *step.record)
+            bytes += replacement.removed.size() + replacement.inserted.size();
+    return bytes;
 }
 
 QString NotesTextView::heldProgressText() const

@@ -279,6 +279,7 @@ void NotesTextView::setWholeUtf8Text(const QByteArray& bytes)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     // The history's marks went with it, and what they undo (a replacement's record) with them.
     m_undoEntries.clear();
+    m_recordedSteps.clear();
     m_askedReplay.reset();
     SendScintilla(SCI_GOTOPOS, 0L);
     call(this, SCI_SETWRAPMODE, wrap);
@@ -446,6 +447,7 @@ void NotesTextView::scheduleEditEnd()
         m_editEndPending = false;
         reportEdits();
         updateWrapReach();
+        dropUnreachableSteps();
         m_selectionAfterEdit = selectionPositions();
         Q_EMIT editEnded();
     });

@@ -106,6 +106,8 @@ public:
     bool isReplaying() const { return m_replay.has_value(); }
     /// Such an undo or redo makes as many of the edit's replacements per turn as this allows (one at least).
     std::chrono::milliseconds replaySlice{8};
+    /// The bytes the view keeps to undo and redo such edits: those of the steps the surface's history still holds.
+    qsizetype recordedBytes() const;
     /// One replacement of the held edit, reported like typing; false when the text is not held.
     bool replaceWhileHeld(notes::TextRange range, const QByteArray& bytes);
     /// Ends the held edit: the undo step closes and the text can be edited again.
@@ -249,6 +251,11 @@ private:
         QByteArray inserted;
     };
     using HeldRecord = std::vector<HeldReplacement>;
+    /// Such an edit's step in the surface's history, by its mark's token; `undone` while it is on the redo side.
+    struct RecordedStep {
+        std::shared_ptr<const HeldRecord> record;
+        bool undone = false;
+    };
     /// An undo (the replacements undone from the last to the first) or a redo (from the first) of such an edit.
     struct Replay {
         std::shared_ptr<const HeldRecord> record;
@@ -257,7 +264,9 @@ private:
     };
     void replaceHeldBytes(qsizetype from, qsizetype to, const QByteArray& bytes);
     /// Asked from inside the surface's undo or redo, which takes no edit: begun once that has returned.
-    void askReplay(std::shared_ptr<const HeldRecord> record, bool undoing);
+    void askReplay(int token, bool undoing);
+    /// The records of steps the surface's history has let go of: undone, and no redo left.
+    void dropUnreachableSteps();
     void beginAskedReplay();
     void replayTurn();
     void endReplay();
@@ -271,6 +280,7 @@ private:
     bool m_held = false;
     /// The record of the edit being held `HeldUndo::inSlices`.
     std::optional<HeldRecord> m_heldRecord;
+    std::map<int, RecordedStep> m_recordedSteps;
     std::optional<Replay> m_askedReplay;
     std::optional<Replay> m_replay;
     QTimer m_replayTurn;

@@ -116,6 +116,7 @@ TEST(NotesTextViewTest, keysTypedWhileAHeldEditIsUndoneWaitAndFollowIt)
     view.release();
     const QString replaced = QStringLiteral("a lynx\n").repeated(50);
     ASSERT_TRUE(view.string() == replaced);
+    EXPECT_EQ(view.recordedBytes(), 50 * 7);
 
     view.undo();
     ASSERT_TRUE(view.isReplaying());
@@ -141,8 +142,12 @@ TEST(NotesTextViewTest, keysTypedWhileAHeldEditIsUndoneWaitAndFollowIt)
     EXPECT_TRUE(view.string() == text.sliced(0, 49 * 6 + 5) + QStringLiteral("xy\n")) << view.string().toStdString();
     view.undo();
     EXPECT_TRUE(view.string() == text);
+    QSignalSpy ended(&view, &NotesTextView::editEnded);
     view.redo();
     EXPECT_TRUE(view.string() == text.sliced(0, 49 * 6 + 5) + QStringLiteral("xy\n"));
+    // The keys took the place of the undone step's redo: what it kept to redo it goes, once their edit has ended.
+    ASSERT_TRUE(ended.wait(30'000));
+    EXPECT_EQ(view.recordedBytes(), 0);
     view.undo();
 
     ASSERT_TRUE(view.hold(HeldUndo::inSlices));
