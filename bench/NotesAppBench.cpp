@@ -3,7 +3,8 @@
 // the document, so the two should be close. The caret stands at the start of the text, where every line after
 // it moves, or at its end. Replacing every "fox" of a 50 MB document through the find bar (about 600,000 matches), to
 // the edit applied: the longest wait of the window's thread during it is held to the window's bound, the work
-// itself being the worker's. Find next from the start of a 50 MB document to its only match at the very end, the
+// itself being the worker's; its undo and its redo, each to the text whole again and its edit taken, to the same
+// bound. Find next from the start of a 50 MB document to its only match at the very end, the
 // autosave of a 50 MB document written through to its file after one key, and a freshly opened 50 MB document wrapped
 // to the end of the surface's idle work (its making included): each to its end, the longest wait of the window's thread
 // held to the bound, with the processor time the thread used inside that wait and the most it used inside one, and the
@@ -148,7 +149,9 @@ void typeKeys(benchmark::State& state)
 
 void replaceAll(benchmark::State& state)
 {
-    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs}});
+    qv::bench::declareGoals(state, {{"window_wait_ms", qv::bench::kWindowWaitMs},
+                                    {"undo_wait_ms", qv::bench::kWindowWaitMs},
+                                    {"redo_wait_ms", qv::bench::kWindowWaitMs}});
     Editor editor(state.range(0));
     NotesTextView* view = editor.tab->editor()->textView();
     auto* bar = editor.tab->window()->findChild<FindReplaceController*>(QStringLiteral("notesFindBar"));
@@ -161,7 +164,10 @@ void replaceAll(benchmark::State& state)
     bar->setReplacement(QStringLiteral("wolf"));
     QCoreApplication::processEvents();
     const qsizetype before = view->utf16Length();
-    qv::bench::PaintWaitMeter meter;
+    using qv::bench::PaintWaitMeter;
+    PaintWaitMeter meter;
+    PaintWaitMeter undoMeter;
+    PaintWaitMeter redoMeter;
     for (auto _ : state) {
         QEventLoop finished;
         const auto connection = QObject::connect(bar, &FindReplaceController::replaceAllFinished, &finished,
@@ -176,11 +182,23 @@ void replaceAll(benchmark::State& state)
             state.SkipWithError("nothing was replaced");
             return;
         }
+        // The undo and the redo of the whole replacement, each until the text is whole again and the turn that takes
+        // its edit (the line index's) has run.
+        for (PaintWaitMeter* step : {&undoMeter, &redoMeter}) {
+            step->start();
+            step == &undoMeter ? view->undo() : view->redo();
+            turnUntil([&] { return !view->isHeld(); });
+            QCoreApplication::processEvents();
+            step->stop();
+        }
         view->undo();
+        turnUntil([&] { return !view->isHeld(); });
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["window_wait_ms"] = meter.longestMs();
+    state.counters["undo_wait_ms"] = undoMeter.longestMs();
+    state.counters["redo_wait_ms"] = redoMeter.longestMs();
 }
 
 // Find next from the start of the text to its one match, at its very end.

@@ -327,7 +327,7 @@ void NotesTextView::showArrivalProgress()
     const QString shown =
         m_arrival ? L::string(QStringLiteral("notes.arrival.progress"))
                         .arg(int(qint64(m_arrival->handed) * 100 / std::max<qsizetype>(m_arrival->text.size(), 1)))
-                  : L::string(QStringLiteral("notes.held.keysWait"));
+                  : heldProgressText();
     if (m_arrivalProgress->text() != shown) {
         m_arrivalProgress->setText(shown);
         m_arrivalProgress->setAccessibleName(shown);

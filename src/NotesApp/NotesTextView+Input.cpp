@@ -196,12 +196,14 @@ void NotesTextView::undo()
 {
     settleWaitingKeys();
     QsciScintilla::undo();
+    beginAskedReplay();
 }
 
 void NotesTextView::redo()
 {
     settleWaitingKeys();
     QsciScintilla::redo();
+    beginAskedReplay();
 }
 
 void NotesTextView::cut()

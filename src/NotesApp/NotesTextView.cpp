@@ -121,6 +121,9 @@ NotesTextView::NotesTextView(QWidget* parent) : QsciScintilla(parent)
     m_arrivalTurn.setSingleShot(true);
     m_arrivalTurn.setInterval(0);
     connect(&m_arrivalTurn, &QTimer::timeout, this, &NotesTextView::arriveSlice);
+    m_replayTurn.setSingleShot(true);
+    m_replayTurn.setInterval(0);
+    connect(&m_replayTurn, &QTimer::timeout, this, &NotesTextView::replayTurn);
 }
 
 NotesTextView::~NotesTextView()
@@ -274,6 +277,10 @@ void NotesTextView::setWholeUtf8Text(const QByteArray& bytes)
     SendScintilla(SCI_APPENDTEXT, bytes.size(), bytes.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    // The history's marks went with it, and what they undo (a replacement's record) with them.
+    m_undoEntries.clear();
+    m_recordedSteps.clear();
+    m_askedReplay.reset();
     SendScintilla(SCI_GOTOPOS, 0L);
     call(this, SCI_SETWRAPMODE, wrap);
     setReadOnly(readOnly);
@@ -355,68 +362,6 @@ bool NotesTextView::replaceCharactersWithUtf8(notes::TextRange range, const QByt
     if (wrap != SC_WRAP_NONE)
         call(this, SCI_SETWRAPMODE, wrap);
     return true;
-}
-
-bool NotesTextView::hold()
-{
-    if (m_held || isReadOnly())
-        return false;
-    // An edit over several turns is of the whole text, and no part arrives under it.
-    finishArriving();
-    m_held = true;
-    // Wrapped, every replacement would lay out its lines again before returning, and the lines out of view would be
-    // laid out between the turns: the text is wrapped once, afterwards, the lines in view first.
-    suspendWrapping();
-    SendScintilla(SCI_BEGINUNDOACTION);
-    // Undone or redone, the step is as long as it was made: the wrapping is held over it the same way, from the
-    // first of its actions undone or redone to the last (each of these marks is one of the two).
-    registerUndo([this] { resumeWrapping(); }, [this] { suspendWrapping(); });
-    setReadOnly(true);
-    return true;
-}
-
-bool NotesTextView::replaceWhileHeld(notes::TextRange range, const QByteArray& bytes)
-{
-    if (!m_held)
-        return false;
-    SendScintilla(SCI_SETREADONLY, 0L);
-    const bool replaced = replaceCharactersWithUtf8(range, bytes);
-    SendScintilla(SCI_SETREADONLY, 1L);
-    return replaced;
-}
-
-void NotesTextView::release()
-{
-    if (!std::exchange(m_held, false))
-        return;
-    registerUndo([this] { suspendWrapping(); }, [this] { resumeWrapping(); });
-    SendScintilla(SCI_ENDUNDOACTION);
-    resumeWrapping();
-    setReadOnly(false);
-    // The keys typed meanwhile act a turn later, once whoever held the text has placed the caret.
-    if (hasWaitingKeys())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_held && !isArriving())
-                    handWaitingKeys();
-            },
-            Qt::QueuedConnection);
-}
-
-void NotesTextView::suspendWrapping()
-{
-    if (m_wrapSuspensions++ > 0)
-        return;
-    m_suspendedWrap = call(this, SCI_GETWRAPMODE);
-    call(this, SCI_SETWRAPMODE, SC_WRAP_NONE);
-}
-
-void NotesTextView::resumeWrapping()
-{
-    if (m_wrapSuspensions == 0 || --m_wrapSuspensions > 0)
-        return;
-    call(this, SCI_SETWRAPMODE, m_suspendedWrap);
 }
 
 void NotesTextView::registerUndo(std::function<void()> undo, std::function<void()> redo)
@@ -502,6 +447,7 @@ void NotesTextView::scheduleEditEnd()
         m_editEndPending = false;
         reportEdits();
         updateWrapReach();
+        dropUnreachableSteps();
         m_selectionAfterEdit = selectionPositions();
         Q_EMIT editEnded();
     });

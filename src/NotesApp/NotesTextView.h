@@ -92,12 +92,22 @@ public:
     bool replaceCharacters(notes::TextRange range, const QString& text);
     /// The same with the new text already in UTF-8, as work done off the main thread hands it over.
     bool replaceCharactersWithUtf8(notes::TextRange range, const QByteArray& bytes);
+    /// How the undo step of a held edit is undone and redone: by the surface, every replacement in one call, or by the
+    /// view from its own record of the replacements, a slice per turn, held as the edit was made.
+    enum class HeldUndo { inOneCall, inSlices };
     /// Holds the text for one edit made over several turns of the event loop: until `release`, only
     /// `replaceWhileHeld` edits it (pasting, undo and redo are refused, as in a read-only view, and the view reads as
     /// read-only; keys typed wait, a label over the text saying so, and act in order a turn after the release), and
     /// all it replaces is one undo step. False when the view is read-only or held already.
-    bool hold();
+    bool hold(HeldUndo undo = HeldUndo::inOneCall);
+    /// Held for an edit, or for the undo or redo of one made `HeldUndo::inSlices`.
     bool isHeld() const { return m_held; }
+    /// An undo or redo of an edit held `HeldUndo::inSlices` is under way: the text is held until it ends.
+    bool isReplaying() const { return m_replay.has_value(); }
+    /// Such an undo or redo makes as many of the edit's replacements per turn as this allows (one at least).
+    std::chrono::milliseconds replaySlice{8};
+    /// The bytes the view keeps to undo and redo such edits: those of the steps the surface's history still holds.
+    qsizetype recordedBytes() const;
     /// One replacement of the held edit, reported like typing; false when the text is not held.
     bool replaceWhileHeld(notes::TextRange range, const QByteArray& bytes);
     /// Ends the held edit: the undo step closes and the text can be edited again.
@@ -169,6 +179,8 @@ Q_SIGNALS:
     void arrived();
     /// Keys began to wait for the rest of the text, or have all been handed to it.
     void keysWaitingChanged(bool waiting);
+    /// A held edit, or the undo or redo of one, has ended.
+    void released();
     /// Escape: a receiver that handles it sets `*handled` (direct connections only).
     void cancelRequested(bool* handled);
 
@@ -232,6 +244,33 @@ private:
         std::function<void()> undo;
         std::function<void()> redo;
     };
+    /// One replacement of an edit held `HeldUndo::inSlices`, in the surface's bytes of the text as it read just before.
+    struct HeldReplacement {
+        qsizetype from = 0;
+        QByteArray removed;
+        QByteArray inserted;
+    };
+    using HeldRecord = std::vector<HeldReplacement>;
+    /// Such an edit's step in the surface's history, by its mark's token; `undone` while it is on the redo side.
+    struct RecordedStep {
+        std::shared_ptr<const HeldRecord> record;
+        bool undone = false;
+    };
+    /// An undo (the replacements undone from the last to the first) or a redo (from the first) of such an edit.
+    struct Replay {
+        std::shared_ptr<const HeldRecord> record;
+        bool undoing = true;
+        std::size_t made = 0;
+    };
+    void replaceHeldBytes(qsizetype from, qsizetype to, const QByteArray& bytes);
+    /// Asked from inside the surface's undo or redo, which takes no edit: begun once that has returned.
+    void askReplay(int token, bool undoing);
+    /// The records of steps the surface's history has let go of: undone, and no redo left.
+    void dropUnreachableSteps();
+    void beginAskedReplay();
+    void replayTurn();
+    void endReplay();
+    QString heldProgressText() const;
     /// The document the base class made and lets go of when it ends.
     void* m_baseDocument = nullptr;
     std::map<int, UndoEntry> m_undoEntries;
@@ -239,6 +278,12 @@ private:
     int m_undoDepth = 0;
     bool m_settingString = false;
     bool m_held = false;
+    /// The record of the edit being held `HeldUndo::inSlices`.
+    std::optional<HeldRecord> m_heldRecord;
+    std::map<int, RecordedStep> m_recordedSteps;
+    std::optional<Replay> m_askedReplay;
+    std::optional<Replay> m_replay;
+    QTimer m_replayTurn;
     long m_suspendedWrap = 0;
     int m_wrapSuspensions = 0;
     quint64 m_revision = 0;

@@ -134,7 +134,8 @@ SlicedReplacement::SlicedReplacement(NotesTextView* view, QList<Piece> pieces, s
 
 bool SlicedReplacement::start()
 {
-    if (!m_view || !m_view->hold())
+    // Undone or redone, it is replayed over as many turns, not in one call.
+    if (!m_view || !m_view->hold(NotesTextView::HeldUndo::inSlices))
         return false;
     makeSlice();
     return true;

@@ -32,7 +32,8 @@ void read(NotesTextView* view, QObject* context, std::function<void(QByteArray b
 
 /// Replacements made in a held view (`NotesTextView::hold`), from the last to the first so that the ranges, in
 /// UTF-16 units of the text as it read before the first, stay true: as many per turn as `slice` allows (one at
-/// least), all of them one undo step.
+/// least), all of them one undo step. Made by `start`, the step is undone and redone the same way, a slice per turn;
+/// made by `makeAll`, by the surface at once.
 class SlicedReplacement final : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include <array>
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,24 @@ struct FindBarFixture {
     }
     NotesTextView* view() const { return editor.textView(); }
     TextRange selection() const { return view()->selectedRange(); }
+    /// Undoes or redoes the last step, and waits for the end of a replay of it that holds the text.
+    [[nodiscard]] bool undo() const
+    {
+        view()->undo();
+        return replayed();
+    }
+    [[nodiscard]] bool redo() const
+    {
+        view()->redo();
+        return replayed();
+    }
+    [[nodiscard]] bool replayed() const
+    {
+        if (!view()->isReplaying())
+            return true;
+        QSignalSpy released(view(), &NotesTextView::released);
+        return released.wait(60'000) && !view()->isHeld();
+    }
 };
 
 TEST(FindBarTest, findsForwardAndBackWithAndWithoutWrapping)
@@ -152,7 +171,7 @@ TEST(FindBarTest, replaceAllOfALongTextIsWorkedOutOffTheWindowThreadAndAppliedOn
         // The caret stays where it was, moved along by the edit made meanwhile.
         EXPECT_EQ(f.selection(), (TextRange{c.editedMeanwhile ? 11 : 5, 0}));
         EXPECT_EQ(f.beeps, 0);
-        f.view()->undo();
+        ASSERT_TRUE(f.undo());
         EXPECT_EQ(f.view()->string(), c.editedMeanwhile ? QStringLiteral("a cat ") + original : original);
     }
 }
@@ -180,7 +199,7 @@ TEST(FindBarTest, replaceAllOfATextStillArrivingWaitsForItsParts)
     EXPECT_FALSE(f.view()->isArriving());
     EXPECT_EQ(f.view()->string(), notes::FindReplace::replaceAll(original, u"CAT", u"dog", f.bar.state().options).text);
     EXPECT_EQ(f.view()->string(), QStringLiteral("one dog\n").repeated(150'000));
-    f.view()->undo();
+    ASSERT_TRUE(f.undo());
     EXPECT_EQ(f.view()->string(), original);
 }
 
@@ -239,15 +258,18 @@ TEST(FindBarTest, replaceAllOfALongTextIsMadeInSlicesAsOneExactUndoStep)
     EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
     EXPECT_FALSE(f.view()->isReadOnly());
     EXPECT_EQ(f.beeps, 0);
-    f.view()->undo();
+    ASSERT_TRUE(f.undo());
     EXPECT_TRUE(f.view()->string() == original);
-    f.view()->redo();
+    EXPECT_EQ(f.editor.lines(), notes::LineIndex(original));
+    ASSERT_TRUE(f.redo());
     EXPECT_TRUE(f.view()->string() == expected.text);
+    EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
 }
 
 // A long text's replace-all, worked out by a worker and made in pieces over many turns (pieces of a few units, so that
 // their edges fall inside words, between matches and next to them), gives exactly the text the whole-text replacement
-// gives, with each option the bar has, an empty replacement and one holding the query; one undo gives back the text.
+// gives, with each option the bar has, an empty replacement and one holding the query; one undo gives back the text
+// and one redo the replacement, exactly, each with the line index of the text it leaves.
 TEST(FindBarTest, aReplaceAllMadeInPiecesIsTheWholeTextReplacement)
 {
     const QString original = QStringLiteral("Cat cat catalog CAT xcat \u00E9cat cat\u20AC\n").repeated(8'000);
@@ -282,7 +304,13 @@ TEST(FindBarTest, aReplaceAllMadeInPiecesIsTheWholeTextReplacement)
         ASSERT_GT(expected.count, 0);
         EXPECT_TRUE(f.view()->string() == expected.text);
         EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
-        f.view()->undo();
+        ASSERT_TRUE(f.undo());
+        EXPECT_TRUE(f.view()->string() == original);
+        EXPECT_EQ(f.editor.lines(), notes::LineIndex(original));
+        ASSERT_TRUE(f.redo());
+        EXPECT_TRUE(f.view()->string() == expected.text);
+        EXPECT_EQ(f.editor.lines(), notes::LineIndex(expected.text));
+        ASSERT_TRUE(f.undo());
         EXPECT_TRUE(f.view()->string() == original);
     }
 }
@@ -319,10 +347,64 @@ TEST(FindBarTest, keysTypedWhileAReplaceAllIsMadeWaitAndFollowIt)
     const QString replaced = QStringLiteral("one lynx\n").repeated(40'000);
     EXPECT_TRUE(f.view()->string() == QStringLiteral("xy") + replaced);
     EXPECT_TRUE(label->isHidden());
-    f.view()->undo();
+    ASSERT_TRUE(f.undo());
     EXPECT_TRUE(f.view()->string() == replaced);
-    f.view()->undo();
+    ASSERT_TRUE(f.undo());
     EXPECT_TRUE(f.view()->string() == original);
+}
+
+// A long text's replace-all is undone and redone over many turns, a piece per turn here, and stays one step in its
+// place among the edits before and after it: each undo and redo gives back exactly the text it should, the line index
+// of that text, and the caret where the surface's own undo leaves it (after the last text put back).
+TEST(FindBarTest, aLongReplaceAllIsUndoneAndRedoneOverManyTurnsInItsPlaceAmongOtherEdits)
+{
+    const QString original = QStringLiteral("one cat \u20AC\U0001F600\n").repeated(30'000);
+    FindBarFixture f(original);
+    f.bar.replaceAllPieceUnits = 1000;
+    f.bar.replaceAllSlice = std::chrono::milliseconds(0);
+    f.view()->replaySlice = std::chrono::milliseconds(0);
+    ASSERT_TRUE(f.view()->replaceCharacters({0, 0}, QStringLiteral("A ")));
+    const QString before = QStringLiteral("A ") + original;
+    f.bar.showReplace();
+    f.bar.setQuery(QStringLiteral("CAT"));
+    f.bar.setReplacement(QStringLiteral("lynx\r\n"));
+    QSignalSpy finished(&f.bar, &FindReplaceController::replaceAllFinished);
+    f.bar.replaceAll();
+    ASSERT_TRUE(finished.wait(60'000));
+    const QList<notes::FindReplace::ReplacedSpan> pieces =
+        notes::FindReplace::replaceAllPieces(before, u"CAT", u"lynx\r\n", f.bar.state().options, 1000);
+    ASSERT_GT(pieces.size(), 2);
+    const QString replaced = notes::FindReplace::replaceAll(before, u"CAT", u"lynx\r\n", f.bar.state().options).text;
+    ASSERT_TRUE(f.view()->string() == replaced);
+    ASSERT_TRUE(f.view()->replaceCharacters({replaced.size(), 0}, QStringLiteral("Z")));
+    const QString after = replaced + u'Z';
+
+    struct Step {
+        bool undo;
+        QString text;
+        std::optional<TextRange> caret;
+        bool overTurns;
+    };
+    const std::array<Step, 6> steps{{
+        {true, replaced, {}, false},
+        {true, before, TextRange{pieces.last().range.end(), 0}, true},
+        {true, original, {}, false},
+        {false, before, {}, false},
+        {false, replaced, TextRange{pieces.first().range.location + pieces.first().text.size(), 0}, true},
+        {false, after, {}, false},
+    }};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(i);
+        step.undo ? f.view()->undo() : f.view()->redo();
+        EXPECT_EQ(f.view()->isReplaying(), step.overTurns);
+        ASSERT_TRUE(f.replayed());
+        EXPECT_TRUE(f.view()->string() == step.text);
+        EXPECT_EQ(f.editor.lines(), notes::LineIndex(step.text));
+        if (step.caret) {
+            EXPECT_EQ(f.selection(), *step.caret);
+        }
+    }
 }
 
 // A text that cannot be edited is left as it is and nothing is announced as replaced.

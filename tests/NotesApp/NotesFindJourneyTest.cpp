@@ -54,8 +54,9 @@ TEST(NotesFindJourney, findNextSelectsTheMatchAtTheEndOfALongText)
 
 // A user opens a long text of 300,000 lines "one cat", opens Edit > Replace…, types "cat", then "lynx" in the
 // replacement field, and clicks Replace All: the bar shows its progress while the work goes on over many turns, the
-// text then holds every replacement (300,000 characters longer), and one undo gives back the text as it was.
-TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAsOneStep)
+// text then holds every replacement (300,000 characters longer), one undo (Ctrl+Z) gives back the text exactly as it
+// was and one redo (Ctrl+Y) the replacement, each made over many turns too.
+TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAndRedoesAsOneStep)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     const auto in = [](const char* key) { return L::string(QString::fromLatin1(key)); };
@@ -117,9 +118,15 @@ TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAsOneStep)
     journey.display().click(text.extents().center());
     ASSERT_TRUE(journey.waitFor([&] { return text.has(qv::test::AccessibleState::focused); })) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+z")));
-    EXPECT_TRUE(journey.waitFor([&] { return text.characterCount() == original.size(); }))
+    ASSERT_TRUE(journey.waitFor([&] { return text.characterCount() == original.size(); }))
         << "characters " << text.characterCount().value_or(-1) << "\n"
         << journey.describe();
+    EXPECT_TRUE(text.text() == QString::fromLatin1(original));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+y")));
+    ASSERT_TRUE(journey.waitFor([&] { return text.characterCount() == original.size() + kLines; }))
+        << "characters " << text.characterCount().value_or(-1) << "\n"
+        << journey.describe();
+    EXPECT_TRUE(text.text() == QString::fromLatin1(QByteArray("one lynx\n").repeated(kLines)));
     EXPECT_TRUE(journey.isRunning());
 }
 
