@@ -164,9 +164,8 @@ SuiteFileDialog::SuiteFileDialog(QWidget* parent, const QString& caption) : QFil
     // Qt's file model drops a folder it finds missing from a listing of its parent read a moment before the folder
     // was made (the temporary folder changes all the time), and its list then shows the computer instead.
     if (auto* files = findChild<QFileSystemModel*>()) {
-        connect(files, &QAbstractItemModel::rowsRemoved, this, [this] {
-            QMetaObject::invokeMethod(this, &SuiteFileDialog::keepStandInShown, Qt::QueuedConnection);
-        });
+        connect(files, &QAbstractItemModel::rowsRemoved, this,
+                [this] { QMetaObject::invokeMethod(this, &SuiteFileDialog::keepStandInShown, Qt::QueuedConnection); });
     }
     // Where the last dialog was, as Qt would start; a folder Qt lists only in part is shown through a stand-in.
     const QString start = lastFolder();

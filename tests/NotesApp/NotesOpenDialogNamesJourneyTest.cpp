@@ -36,10 +36,10 @@ TEST(NotesOpenDialogNamesJourney, aFolderReachedByItsTypedPathListsEveryNameAndI
     const QByteArray odd = FileNameCodec::encode(folder) + QByteArray("/nota \xe9\nnova.txt");
     ASSERT_EQ(::mkdir(FileNameCodec::encode(folder).constData(), 0700), 0);
     const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); });
-    for (const auto& [path, text] : {std::pair{FileNameCodec::encode(start), QByteArray("começo\n")},
-                                     std::pair{FileNameCodec::encode(QString(folder + QStringLiteral("/a nota.txt"))),
-                                               QByteArray("primeira\n")},
-                                     std::pair{odd, QByteArray("conteúdo estranho\n")}}) {
+    for (const auto& [path, text] :
+         {std::pair{FileNameCodec::encode(start), QByteArray("começo\n")},
+          std::pair{FileNameCodec::encode(QString(folder + QStringLiteral("/a nota.txt"))), QByteArray("primeira\n")},
+          std::pair{odd, QByteArray("conteúdo estranho\n")}}) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
@@ -66,9 +66,8 @@ TEST(NotesOpenDialogNamesJourney, aFolderReachedByItsTypedPathListsEveryNameAndI
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
     const Accessible dialog = openDialog();
     ASSERT_FALSE(dialog.isNull()) << journey.describe();
-    const Accessible field = journey.waitFor(dialog, [](const Accessible& a) {
-        return a.role() == u"text" && a.has(AccessibleState::focused);
-    });
+    const Accessible field = journey.waitFor(
+        dialog, [](const Accessible& a) { return a.role() == u"text" && a.has(AccessibleState::focused); });
     ASSERT_FALSE(field.isNull()) << journey.describe();
     ASSERT_TRUE(journey.display().type(folder));
     ASSERT_TRUE(journey.waitFor([&] { return field.text() == folder; })) << journey.describe();
@@ -82,8 +81,8 @@ TEST(NotesOpenDialogNamesJourney, aFolderReachedByItsTypedPathListsEveryNameAndI
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Down")));
     ASSERT_TRUE(journey.waitFor([&] { return file.has(AccessibleState::selected); })) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
-    ASSERT_TRUE(journey.waitFor([&] { return window.name() == tab; }))
-        << "want \"" << tab.toStdString() << "\"\n" << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == tab; })) << "want \"" << tab.toStdString() << "\"\n"
+                                                                       << journey.describe();
     const Accessible text = journey.waitFor(window, [](const Accessible& a) {
         return a.role() == u"text" && a.has(AccessibleState::showing) && a.has(AccessibleState::focused);
     });
@@ -94,8 +93,7 @@ TEST(NotesOpenDialogNamesJourney, aFolderReachedByItsTypedPathListsEveryNameAndI
     ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
     const Accessible again = openDialog();
     ASSERT_FALSE(again.isNull()) << journey.describe();
-    EXPECT_FALSE(row(again).isNull()) << "want \"" << listed.toStdString() << "\" listed again\n"
-                                      << journey.describe();
+    EXPECT_FALSE(row(again).isNull()) << "want \"" << listed.toStdString() << "\" listed again\n" << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 
