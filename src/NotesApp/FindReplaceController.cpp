@@ -366,7 +366,7 @@ void FindReplaceController::findAdjacent(bool forward)
     // A short text is searched whole before this returns; a long one a slice per turn, the bar saying so meanwhile.
     find->start();
     if (m_find == find)
-        m_countLabel->setText(L::string(QStringLiteral("notes.find.searching")));
+        showCount(L::string(QStringLiteral("notes.find.searching")));
 }
 
 bool FindReplaceController::isSearching() const
@@ -559,11 +559,18 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
                 .arg(L::locale().toString(*status.currentOrdinal), L::locale().toString(status.matches));
     if (isSearching())
         label = L::string(QStringLiteral("notes.find.searching"));
-    m_countLabel->setText(label);
+    showCount(label);
     m_previousButton->setEnabled(status.canFindPrevious());
     m_nextButton->setEnabled(status.canFindNext());
     m_replaceButton->setEnabled(status.canReplace());
     m_replaceAllButton->setEnabled(status.canReplace() && !m_replacingAll);
+}
+
+void FindReplaceController::showCount(const QString& count)
+{
+    m_countLabel->setText(count);
+    // Named for what it is, the label gives what it says to assistive technologies here.
+    m_countLabel->setAccessibleDescription(count);
 }
 
 QString FindReplaceController::countText() const

@@ -90,6 +90,7 @@ private:
     void refreshStatusNow();
     void scheduleStatusRefresh();
     void apply(const notes::FindPanelStatus& status);
+    void showCount(const QString& count);
     void replaceCharacters(notes::TextRange range, const QString& text);
     /// False when nothing was started: no query, or a text that cannot be edited.
     bool startReplaceAll();

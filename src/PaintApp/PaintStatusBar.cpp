@@ -210,6 +210,8 @@ void PaintStatusBar::showSelection()
         r.width > 0 && r.height > 0
             ? text("paint.status.selection").arg(L::locale().toString(r.width), L::locale().toString(r.height))
             : QString());
+    // As the image size's: the label's name says what it is, its description what it says.
+    m_selectionSize->setAccessibleDescription(m_selectionSize->text());
 }
 
 void PaintStatusBar::request(ZoomLevel zoom)

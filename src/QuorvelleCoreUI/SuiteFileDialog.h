@@ -16,7 +16,8 @@ namespace qv::ui {
 /// whose path is not: such a folder is shown through a stand-in in a private folder of the dialog's, a link to the
 /// folder named as the folder's name shows, or, when the folder holds names that are not UTF-8, a folder of links,
 /// one for each item, named as the item's name shows (each byte that is not UTF-8 shown as U+FFFD, a name that
-/// would show alike told apart by a number). Every path the dialog hands back is the real one.
+/// would show alike told apart by a number). Every path the dialog hands back is the real one. A folder typed or
+/// picked in the name field is gone into the same way; a dialog starts in the real folder the last one showed.
 ///
 /// Callers use `setFolder` for `setDirectory`, `chosenFiles` or `filesChosen` for `selectedFiles` and
 /// `filesSelected`: Qt's own give the stand-in's paths.
@@ -56,6 +57,7 @@ private:
     void entered(const QString& shown);
     void moveTo(const QString& folder);
     void relabelLookIn();
+    void keepStandInShown();
     StandIn* standInFor(const QString& folder);
     StandIn* standInShown() const;
 

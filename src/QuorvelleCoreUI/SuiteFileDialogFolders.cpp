@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -87,6 +90,20 @@ QString absoluteClean(const QString& path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : childOf(Codec::workingDirectory(), path));
 }
 
+bool isFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(Codec::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The real folder the last dialog of the process showed. Qt remembers the path it listed, which for a folder shown
+// through a stand-in is gone with the dialog: the next one would open in the working folder.
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 }  // namespace
 
 struct SuiteFileDialog::StandIn {
@@ -144,10 +161,21 @@ SuiteFileDialog::SuiteFileDialog(QWidget* parent, const QString& caption) : QFil
         connect(box->model(), &QAbstractItemModel::rowsInserted, this, relabel);
         connect(box->model(), &QAbstractItemModel::modelReset, this, relabel);
     }
+    // Qt's file model drops a folder it finds missing from a listing of its parent read a moment before the folder
+    // was made (the temporary folder changes all the time), and its list then shows the computer instead.
+    if (auto* files = findChild<QFileSystemModel*>()) {
+        connect(files, &QAbstractItemModel::rowsRemoved, this,
+                [this] { QMetaObject::invokeMethod(this, &SuiteFileDialog::keepStandInShown, Qt::QueuedConnection); });
+    }
+    // Where the last dialog was, as Qt would start; a folder Qt lists only in part is shown through a stand-in.
+    const QString start = lastFolder();
+    moveTo(!start.isEmpty() && isFolder(start) ? start : directory().absolutePath());
+    m_unreachable.clear();
 }
 
 SuiteFileDialog::~SuiteFileDialog()
 {
+    lastFolder() = folder();
     // Each link is taken away by its own name, never followed.
     for (const auto& standIn : m_standIns) {
         if (standIn->mirror) {
@@ -209,8 +237,18 @@ void SuiteFileDialog::accept()
     // What appeared in a mirrored folder since it was mirrored is linked, so that Qt sees a file it would replace.
     if (StandIn* standIn = standInShown())
         standIn->refresh();
-    // A name kept with bytes that are not UTF-8 (a suggested name) is out of Qt's sight: the question is asked here.
     const QStringList shown = selectedFiles();
+    // A folder typed or picked to open or save into is gone into, as Qt does, but here: Qt would list it as it
+    // reads it, without the names it cannot read, and without saying that a folder was entered.
+    if (fileMode() != Directory && shown.size() == 1) {
+        if (const QString real = realPath(shown.first()); isFolder(real)) {
+            if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->clear();
+            moveTo(real);
+            return;
+        }
+    }
+    // A name kept with bytes that are not UTF-8 (a suggested name) is out of Qt's sight: the question is asked here.
     if (acceptMode() == AcceptSave && fileMode() == AnyFile && !testOption(DontConfirmOverwrite) && !shown.isEmpty()
         && !QFileInfo::exists(shown.first())) {
         const QString real = realPath(shown.first());
@@ -272,6 +310,17 @@ void SuiteFileDialog::moveTo(const QString& folder)
     m_unreachable.clear();
     setOption(ReadOnly, standIn->mirror);
     QMetaObject::invokeMethod(this, &SuiteFileDialog::relabelLookIn, Qt::QueuedConnection);
+}
+
+void SuiteFileDialog::keepStandInShown()
+{
+    const StandIn* standIn = standInShown();
+    auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!standIn || !list || list->rootIndex().isValid())
+        return;
+    // Qt goes nowhere when asked for the folder it believes it shows: through the holder, back to the stand-in.
+    QFileDialog::setDirectory(standIn->holder);
+    QFileDialog::setDirectory(standIn->root);
 }
 
 void SuiteFileDialog::relabelLookIn()

@@ -51,6 +51,52 @@ TEST(NotesFindJourney, findNextSelectsTheMatchAtTheEndOfALongText)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user who reads the screen by ear finds "linha" in a short text of two lines: the find bar's count says which
+// match is selected of how many, to the screen reader as it shows, and follows Return to the next match.
+TEST(NotesFindJourney, theFindBarsCountIsReadAsItShows)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const auto in = [](const char* key) { return L::string(QString::fromLatin1(key)); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString path = journey.home() + QStringLiteral("/linhas.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("primeira linha\nsegunda linha\n");
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("linhas.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.edit"), in("notes.menu.find")})) << journey.describe();
+    const Accessible query = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.queryPlaceholder") && a.has(qv::test::AccessibleState::focused);
+    });
+    ASSERT_FALSE(query.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("linha")));
+
+    const auto count = [&](int current) {
+        return in("notes.find.count").arg(L::locale().toString(current), L::locale().toString(2));
+    };
+    const Accessible label = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == u"label" && a.name() == in("notes.menu.find") && a.description() == count(1);
+    });
+    ASSERT_FALSE(label.isNull()) << "want \"" << count(1).toStdString() << "\" read\n" << journey.describe();
+    // The first Return selects the first match, as the status bar says; the second goes to the next.
+    const QString selected = in("notes.status.selection").arg(5);
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    const Accessible status = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == u"label" && a.description().contains(selected);
+    });
+    ASSERT_FALSE(status.isNull()) << journey.describe();
+    EXPECT_EQ(label.description(), count(1));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return label.description() == count(2); }))
+        << "want \"" << count(2).toStdString() << "\", read \"" << label.description().toStdString() << "\"\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
 
 // A user opens a long text of 300,000 lines "one cat", opens Edit > Replace…, types "cat", then "lynx" in the
 // replacement field, and clicks Replace All: the bar shows its progress while the work goes on over many turns, the

@@ -117,6 +117,8 @@ TEST_F(PaintStatusBarTest, EmptyPositionAndSelectionShowNothing)
         bar->setSelection(c.selection);
         EXPECT_EQ(text("paint.status.position"), QString::fromUtf8(c.position));
         EXPECT_EQ(text("paint.status.selection"), QString::fromUtf8(c.size));
+        // A screen reader reads the size, or nothing, as it shows.
+        EXPECT_EQ(child<QLabel>("paint.status.selection")->accessibleDescription(), QString::fromUtf8(c.size));
     }
 }
 

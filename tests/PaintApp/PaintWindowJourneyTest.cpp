@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include "Common/ByteArguments.h"
@@ -222,6 +223,49 @@ TEST(PaintWindowJourney, theProgressPanelOfAWaitingPasteIsNamedByWhatItWaitsFor)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user who reads the screen by ear picks Select and drags over the picture: the status bar's selection size is
+// read as it shows, a width and a height of the drag.
+TEST(PaintWindowJourney, theSelectionSizeIsReadAsItShows)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString picture = journey.home() + QStringLiteral("/branco.png");
+    ASSERT_TRUE(writeFile(picture, png(60, 40, Qt::white)));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const Accessible window = activeWindow(journey);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible size = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == u"label" && a.name() == spoken("paint.status.selectionLabel");
+    });
+    ASSERT_FALSE(size.isNull()) << journey.describe();
+    EXPECT_EQ(size.description(), QString());
+
+    const Accessible select = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == u"check box" && a.name() == spoken("paint.command.select") && a.has(AccessibleState::showing)
+               && a.has(AccessibleState::enabled);
+    });
+    ASSERT_FALSE(select.isNull()) << journey.describe();
+    journey.display().click(select.center());
+    ASSERT_TRUE(journey.waitFor([&] { return select.has(AccessibleState::checked); })) << journey.describe();
+    const QRect canvas = window.find([](const Accessible& a) { return a.role() == u"graphic"; }).extents();
+    ASSERT_FALSE(canvas.isEmpty()) << journey.describe();
+    journey.display().drag(canvas.topLeft() + QPoint(8, 8), canvas.topLeft() + QPoint(38, 28));
+
+    // "%1 × %2 px" with a width and a height, in the window's language.
+    QString pattern = QRegularExpression::escape(
+        spoken("paint.status.selection").arg(QStringLiteral("qvWidth"), QStringLiteral("qvHeight")));
+    pattern.replace(QStringLiteral("qvWidth"), QStringLiteral("([0-9]+)"))
+        .replace(QStringLiteral("qvHeight"), QStringLiteral("([0-9]+)"));
+    const QRegularExpression said(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    ASSERT_TRUE(journey.waitFor([&] {
+        const QRegularExpressionMatch m = said.match(size.description());
+        return m.hasMatch() && m.captured(1).toInt() > 0 && m.captured(2).toInt() > 0;
+    })) << "read \""
+        << size.description().toStdString() << "\"\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
 
 /// A picture of 3,000 by 2,400 pixels with no two rows alike, far larger than the window and than the screen.
 QByteArray largePng()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -407,6 +408,49 @@ TEST(SuiteFileDialogTest, NamesOfAnyBytesAreListedAndChosenExactly)
             EXPECT_TRUE(rowShowing(walk, shows + QStringLiteral(".txt")).isValid());
         }
     }
+}
+
+// A folder reached by typing its path in the name field, and the folder a later dialog opens in (the one the last
+// dialog showed), list every name they hold, whatever its bytes, and hand back its own bytes.
+TEST(SuiteFileDialogTest, ATypedFolderAndTheNextDialogsFolderListEveryName)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray root = QFile::encodeName(home.path());
+    const RemovedAtEnd removed{root};
+    const QByteArray pictures = root + "/Fotos de férias";
+    ASSERT_EQ(::mkdir(pictures.constData(), 0700), 0);
+    for (const NameCase& c : kNames) {
+        const int fd = ::open(QByteArray(pictures + '/' + c.name + ".txt").constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0) << c.what;
+        ::close(fd);
+    }
+    const auto listsEveryName = [&](SuiteFileDialog& dialog) {
+        for (const NameCase& c : kNames) {
+            SCOPED_TRACE(c.what);
+            const QModelIndex row =
+                rowShowing(dialog, FileNameCodec::displayed(FileNameCodec::decode(QByteArray(c.name + ".txt"))));
+            ASSERT_TRUE(row.isValid());
+            EXPECT_EQ(FileNameCodec::encode(dialog.realPath(row.data(QFileSystemModel::FilePathRole).toString())),
+                      pictures + '/' + c.name + ".txt");
+        }
+    };
+    {
+        SuiteFileDialog typed;
+        typed.setFileMode(QFileDialog::ExistingFile);
+        typed.setFolder(FileNameCodec::decode(root));
+        auto* field = typed.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(FileNameCodec::decode(pictures));
+        typed.accept();
+        EXPECT_NE(typed.result(), QDialog::Accepted);
+        EXPECT_TRUE(qv::test::waitUntil([&] { return FileNameCodec::encode(typed.folder()) == pictures; }))
+            << FileNameCodec::encode(typed.folder()).toStdString();
+        ASSERT_NO_FATAL_FAILURE(listsEveryName(typed));
+    }
+    SuiteFileDialog next;
+    EXPECT_EQ(FileNameCodec::encode(next.folder()), pictures);
+    ASSERT_NO_FATAL_FAILURE(listsEveryName(next));
 }
 
 // A suggested name whose bytes are not UTF-8 names a file Qt cannot see: saving over it still asks first, and the
