@@ -1,7 +1,9 @@
 // A module switched on in the settings window asks, in the welcome window that opens, for what it needs: each card
-// says which module asks by the name the user switched on, in the suite's language, never by the module's internal
-// word. The built agent, the switch clicked through XTest, the window read through the accessibility bus.
+// says which module asks by the name the user switched on, in the suite's language, and no part of either window is
+// named by an internal word. The built agent, the switch clicked through XTest, the window read through the accessibility bus.
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "Common/AgentJourney.h"
 #include "Common/LocaleJourneyCase.h"
@@ -12,6 +14,7 @@
 namespace qv::agent::onboardingmodulejourney {
 
 using qv::test::Accessible;
+using qv::test::AccessibleState;
 using qv::test::LocaleJourneyCase;
 
 class OnboardingModuleJourney : public qv::test::AgentJourney, public ::testing::WithParamInterface<LocaleJourneyCase> {
@@ -46,6 +49,30 @@ TEST_P(OnboardingModuleJourney, aCardNamesTheModuleThatAsksAsTheUserKnowsIt)
                     })
                     .isNull())
         << welcome.describe().toStdString();
+    EXPECT_TRUE(journey->isRunning());
+}
+
+// Neither the welcome window nor the settings page behind it names any of its parts by an internal word of the
+// program (onboarding.cards.scroll, pane.scroll): the part a screen reader meets first, the focused list of cards,
+// is heard by the page's title.
+TEST_P(OnboardingModuleJourney, noPartOfTheWindowsIsNamedByAnInternalWord)
+{
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+    static const QRegularExpression internalWord(QStringLiteral(R"(^[a-z]+([A-Z.][A-Za-z]+)+$)"));
+    const auto internal = [](const Accessible& a) { return internalWord.match(a.name()).hasMatch(); };
+    EXPECT_TRUE(detail(window).find(internal).isNull()) << detail(window).describe().toStdString();
+    toggle(detail(window), L::text("module.switcher.name"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Accessible welcome = journey->waitForWindow(L::text("onboarding.title"));
+    ASSERT_FALSE(welcome.isNull()) << journey->describe();
+    const Accessible cards = journey->waitFor(welcome, [](const Accessible& a) {
+        return a.role() == QStringLiteral("filler") && a.has(AccessibleState::focused);
+    });
+    ASSERT_FALSE(cards.isNull()) << welcome.describe().toStdString();
+    EXPECT_FALSE(welcome.find(QStringLiteral("label"), cards.name()).isNull()) << welcome.describe().toStdString();
+    EXPECT_TRUE(welcome.find(internal).isNull()) << welcome.describe().toStdString();
     EXPECT_TRUE(journey->isRunning());
 }
 
