@@ -34,7 +34,6 @@ OnboardingRoot::OnboardingRoot(OnboardingModel& model, const AppModel* app, std:
     : QWidget(parent), m_model(model), m_onFinish(std::move(onFinish))
 {
     setObjectName(QStringLiteral("onboarding.root"));
-    setAccessibleName(objectName());
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(20, 20, 20, 20);
     m_layout->setSpacing(16);
@@ -89,13 +88,15 @@ QWidget* OnboardingRoot::buildBody()
     namespace PC = ui::PaneControls;
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("onboarding.body"));
-    body->setAccessibleName(body->objectName());
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
     const QString titleText = L::string(m_model.isReopened() ? QStringLiteral("onboarding.title.reopened")
                                                              : QStringLiteral("onboarding.title"));
+    // Screen readers hear the window's parts by what they show, never by their object names.
+    setAccessibleName(titleText);
+    body->setAccessibleName(titleText);
     auto* title = new QLabel(titleText, body);
     PC::identify(*title, QStringLiteral("onboarding.heading"), titleText);
     QFont titleFont = title->font();
@@ -117,7 +118,7 @@ QWidget* OnboardingRoot::buildBody()
         headline.setBold(true);
         pageLabel->setFont(headline);
         layout->addWidget(pageLabel);
-        layout->addWidget(buildCards(body), 1);
+        layout->addWidget(buildCards(body, pageTitle), 1);
     } else {
         layout->addStretch(1);
     }
@@ -160,11 +161,11 @@ QWidget* OnboardingRoot::buildBody()
     return body;
 }
 
-QWidget* OnboardingRoot::buildCards(QWidget* parent)
+QWidget* OnboardingRoot::buildCards(QWidget* parent, const QString& pageTitle)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("onboarding.cards.scroll"));
-    scroll->setAccessibleName(scroll->objectName());
+    scroll->setAccessibleName(pageTitle);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The bars appear only when the cards are taller than the page leaves them.
@@ -174,7 +175,7 @@ QWidget* OnboardingRoot::buildCards(QWidget* parent)
 
     auto* cards = new QWidget(scroll);
     cards->setObjectName(QStringLiteral("onboarding.cards"));
-    cards->setAccessibleName(cards->objectName());
+    cards->setAccessibleName(pageTitle);
     cards->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(cards);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -31,7 +31,7 @@ public:
 
 private:
     QWidget* buildBody();
-    QWidget* buildCards(QWidget* parent);
+    QWidget* buildCards(QWidget* parent, const QString& pageTitle);
 
     OnboardingModel& m_model;
     std::function<void()> m_onFinish;

@@ -83,6 +83,8 @@ void OwnerChangeReader::Worker::convert(const Read& r, Conversion& c)
 // Whether the read has something to go on with now.
 bool OwnerChangeReader::Worker::due(const Read& r)
 {
+    if (r.increments)
+        return r.increments->chunkWaiting || r.text.lost;
     const Conversion& c = r.wantsText ? r.text : r.targets;
     return c.answer || c.lost;
 }
@@ -102,19 +104,28 @@ void OwnerChangeReader::Worker::progress()
         if (r.pidRequest && !r.text.asked)
             ownerNamed(r);
         Conversion& c = r.wantsText ? r.text : r.targets;
-        if (c.lost)
+        if (c.lost) {
             finish(count, Answer{count, false, true});
-        else if (c.answer && !r.wantsText)
+        } else if (r.increments) {
+            if (r.increments->chunkWaiting) {
+                chunkCame(count);
+            } else if (Clock::now() >= r.deadline) {
+                // A chunk may still come: the window rests as after a transfer left waiting.
+                r.text.lost = true;
+                finish(count, Answer{count});
+            }
+        } else if (c.answer && !r.wantsText) {
             targetsCame(count);
-        else if (c.answer)
+        } else if (c.answer) {
             textCame(count);
-        else if (Clock::now() >= r.deadline)
+        } else if (Clock::now() >= r.deadline) {
             finish(count, Answer{count});
+        }
     }
 }
 
 // The property an owner answered into, read whole up to `units` and deleted; none when it refused, or the
-// server did not answer. One that begins an INCR transfer is left as it is, so that the transfer never begins.
+// server did not answer. One that begins an INCR transfer is left as it is, for the caller to begin it or not.
 XcbPtr<xcb_get_property_reply_t> OwnerChangeReader::Worker::take(quint64 count, Conversion& c, quint32 units)
 {
     // The property asked for, whatever other one an owner names.
@@ -201,7 +212,27 @@ void OwnerChangeReader::Worker::textCame(quint64 count)
 {
     const auto units = quint32(std::clamp<qint64>(m_options.textBytes, 0, qint64(1) << 28) / 4 + 1);
     const auto got = take(count, m_reads.at(count).text, units);
-    if (!got || got->type == m_incr || got->bytes_after > 0) {
+    if (got && got->type == m_incr) {
+        // Taken on here: an owner serving one transfer at a time (xclip) would otherwise wait for it forever and
+        // answer nobody else, neither the whole read nor a paste in another program. One announcing more than
+        // the room is left unbegun, for the caller's own read.
+        Read& r = m_reads.at(count);
+        const qint64 room = incrementsRoom();
+        if (got->format == 32 && xcb_get_property_value_length(got.get()) >= 4
+            && qint64(*static_cast<const quint32*>(xcb_get_property_value(got.get()))) > room) {
+            finish(count, Answer{count, false, false, false, r.names, r.pid, std::nullopt, true});
+            return;
+        }
+        r.text.lost = false;
+        r.increments.emplace();
+        r.increments->room = room;
+        r.deadline = Clock::now() + m_options.inactivityTimeout;
+        // Deleting the property asks for the first chunk.
+        xcb_delete_property(m_connection, m_slots[size_t(r.slot)].window, r.text.property);
+        xcb_flush(m_connection);
+        return;
+    }
+    if (!got || got->bytes_after > 0) {
         finish(count, Answer{count});
         return;
     }
@@ -209,6 +240,54 @@ void OwnerChangeReader::Worker::textCame(quint64 count)
     QByteArray text(static_cast<const char*>(xcb_get_property_value(got.get())),
                     xcb_get_property_value_length(got.get()));
     finish(count, Answer{count, true, false, false, r.names, r.pid, std::move(text)});
+}
+
+// The chunk an INCR owner wrote, taken and deleted, which asks for the next; an empty one ends the text. One past
+// the room stops the transfer, as the whole read stops at its cap (the owner's own time-out ends it), and leaves
+// the change to the caller's own read.
+void OwnerChangeReader::Worker::chunkCame(quint64 count)
+{
+    Read& r = m_reads.at(count);
+    r.increments->chunkWaiting = false;
+    const xcb_window_t window = m_slots[size_t(r.slot)].window;
+    const qint64 room = r.increments->room - r.increments->bytes.size();
+    const auto got = reply<xcb_get_property_reply_t>(
+        xcb_get_property(m_connection, 0, window, r.text.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         quint32(std::clamp<qint64>(room, 0, qint64(1) << 28) / 4 + 1)),
+        serverDeadline());
+    // The waits handled events, which may have ended or added reads: looked up again.
+    const auto it = m_reads.find(count);
+    if (it == m_reads.end())
+        return;
+    Read& read = it->second;
+    if (!got) {
+        read.text.lost = true;
+        finish(count, Answer{count});
+        return;
+    }
+    const int length = xcb_get_property_value_length(got.get());
+    m_received += length;
+    if (got->bytes_after > 0 || length > room) {
+        // Left as it is: a deletion would ask for the next chunk. The window rests.
+        read.text.lost = true;
+        finish(count, Answer{count, false, false, false, read.names, read.pid, std::nullopt, true});
+        return;
+    }
+    xcb_delete_property(m_connection, window, read.text.property);
+    xcb_flush(m_connection);
+    read.deadline = Clock::now() + m_options.inactivityTimeout;
+    if (length == 0) {
+        // Nothing more comes into the window.
+        read.text.asked = false;
+        finish(count, Answer{count, true, false, false, read.names, read.pid, std::move(read.increments->bytes)});
+        return;
+    }
+    read.increments->bytes.append(static_cast<const char*>(xcb_get_property_value(got.get())), length);
+}
+
+qint64 OwnerChangeReader::Worker::incrementsRoom() const
+{
+    return std::max<qint64>(m_options.textRoom ? m_options.textRoom() : m_options.textBytes, 0);
 }
 
 // The names of `atoms`, unknown ones asked for at once under one deadline.

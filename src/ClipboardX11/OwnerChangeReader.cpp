@@ -103,10 +103,12 @@ Expected<bool, QString> OwnerChangeReader::Worker::setUp(Clock::time_point deadl
     if (!m_selection || !m_targets || !m_incr || !m_utf8 || !m_targetsProperty || !m_textProperty
         || (!m_hasRes && (!m_claimAtoms.pid || !m_claimAtoms.leader)))
         return Unexpected(QStringLiteral("the X server did not answer"));
+    // A text sent by INCR comes as changes of the window's property.
+    const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     for (Slot& slot : m_slots) {
         slot.window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, slot.window, client->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     }
     xcb_xfixes_select_selection_input(m_connection, m_slots[0].window, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
@@ -190,6 +192,9 @@ void OwnerChangeReader::Worker::ownerGone(Which which)
             if (c->pending())
                 c->lost = true;
         }
+        // Nobody sends the rest of a text coming by INCR.
+        if (r.increments)
+            r.text.lost = true;
     }
 }
 
@@ -220,6 +225,14 @@ void OwnerChangeReader::Worker::handleEvent(const xcb_generic_event_t& event)
                 xcb_delete_property(m_connection, slot.window, e.property);
                 xcb_flush(m_connection);
             }
+        }
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        for (auto& [count, r] : m_reads) {
+            if (r.increments && r.slot >= 0 && m_slots[size_t(r.slot)].window == e.window && e.atom == r.text.property)
+                r.increments->chunkWaiting = true;
         }
     } else if (type == XCB_DESTROY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);

@@ -20,8 +20,9 @@ namespace qv::clipboard {
 /// carries the time its owner took the selection, so that an owner answers for the copy it made (ICCCM: it refuses
 /// a time before its ownership). An answer counts only when the server passed the conversion on before the next
 /// change (sequence numbers). An owner whose client or program copied a plain text last is asked for its text
-/// before its targets came. It reads only what fits one property of `textBytes`: files, rich text, images,
-/// concealed content, INCR transfers, refusals and silent owners are left to the caller (`whole` false).
+/// before its targets came. It reads only a text in one property of at most `textBytes`, or sent by INCR within
+/// `textRoom`: files, rich text, images, concealed content, longer texts, refusals and silent owners are left to the
+/// caller (`whole` false).
 class OwnerChangeReader final {
 public:
     enum class Need {
@@ -41,6 +42,8 @@ public:
         QByteArrayList targets;
         std::optional<qint64> ownerPid;
         std::optional<QByteArray> text;
+        /// The text, sent by INCR, would pass `textRoom`: left to the caller's own read, with its whole cap.
+        bool pastRoom = false;
     };
     struct Options {
         QByteArray displayName;
@@ -57,8 +60,12 @@ public:
         std::function<void(Answer)> answered;
         /// What an owner offering these targets, in this process, is asked for beside them.
         std::function<Need(const QByteArrayList& targets, std::optional<qint64> ownerPid)> need;
-        /// A text past this many bytes is left to the caller.
+        /// A text in one property past this many bytes is left to the caller.
         qint64 textBytes = qint64(1) << 20;
+        /// The most bytes of a text sent by INCR; `textBytes` when none is given. Runs on the reader's thread and
+        /// must return at once. An owner serving one transfer at a time (xclip) answers nobody else until the
+        /// transfer it began ends, so such a text is taken here rather than left to the caller.
+        std::function<qint64()> textRoom;
     };
     /// Owners asked at once; a change past them is left to the caller.
     static constexpr int maxInFlight = 16;

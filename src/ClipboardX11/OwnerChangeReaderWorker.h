@@ -69,6 +69,14 @@ private:
         Conversion text;
         // The targets were read and call for the text.
         bool wantsText = false;
+        // The text comes by INCR: its chunks so far, the most bytes it may bring, and whether a chunk waits in
+        // the property.
+        struct Increments {
+            QByteArray bytes;
+            qint64 room = 0;
+            bool chunkWaiting = false;
+        };
+        std::optional<Increments> increments;
         Clock::time_point deadline;
         QByteArrayList names;
         std::optional<qint64> pid;
@@ -122,6 +130,8 @@ private:
     XcbPtr<xcb_get_property_reply_t> take(quint64 count, Conversion& c, quint32 units);
     void targetsCame(quint64 count);
     void textCame(quint64 count);
+    void chunkCame(quint64 count);
+    qint64 incrementsRoom() const;
     bool namesOf(const QList<xcb_atom_t>& atoms, QByteArrayList& out);
     static std::optional<qint64> ownerPid(const XcbPtr<xcb_res_query_client_ids_reply_t>& ids);
     // Takes the answer naming the owner's process once it came, without waiting; then asks a program whose last

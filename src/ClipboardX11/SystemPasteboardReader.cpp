@@ -260,6 +260,11 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
         return read;
     };
     a.asked = [r = relay.get()](quint64) { r->post(); };
+    // A text's UTF-8 bytes hold at most twice as many once decoded.
+    a.textRoom = [ahead] {
+        const std::lock_guard lock(ahead->mutex);
+        return (ahead->byteCap.load() - ahead->keptBytes) / 2;
+    };
     // The selection reader outlives the owner reader, which the reader's destructor ends first.
     // Set once the owner reader started, which it outlives.
     auto owners = std::make_shared<std::atomic<OwnerChangeReader*>>(nullptr);
@@ -287,7 +292,9 @@ Expected<std::shared_ptr<SystemPasteboardReader>, QString> SystemPasteboardReade
                 r->postHandOver();
                 return;
             }
-        } else if (answer.overtaken) {
+        } else if (answer.overtaken || answer.pastRoom) {
+            // Past the room, as a whole read refused for want of room: the watcher's own read, with the whole cap,
+            // takes it.
             {
                 const std::lock_guard lock(ahead->mutex);
                 ahead->pass(changeCount);

@@ -11,10 +11,10 @@
 #include <xcb/xcb.h>
 
 #include "PlatformX11/XcbConnection.h"
-#include "QuorvelleUI/PanelBackdropView.h"
-#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/GridMetrics.h"
+#include "QuorvelleUI/PanelBackdropView.h"
 #include "QuorvelleUI/ScrollableThumbnailHost.h"
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKitX11/ScreenFrames.h"
@@ -45,7 +45,8 @@ DockPreviewPanel::DockPreviewPanel() : ui::OverlayPanel(ui::OverlayPanel::popUpM
     setObjectName(QStringLiteral("dockPreviewPanel"));
     ui::nameInSuiteLanguage(*this, QStringLiteral("dock.panel.title"));
     // y downwards, so the grid's first row is at the top
-    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("dockPreviewBackdrop"), backdropCornerRadius, true);
+    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("dockPreviewBackdrop"),
+                                               QStringLiteral("dock.panel.title"), backdropCornerRadius, true);
     m_backdrop = backdrop;
     m_host = std::make_unique<ui::ScrollableThumbnailHost>(backdrop, padding);
     ui::WindowThumbnailGrid* grid = m_host->grid();

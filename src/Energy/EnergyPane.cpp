@@ -163,6 +163,8 @@ void EnergyPane::refresh()
     m_batteryToggle->setEnabled(awake);
     m_floor->setValue(int(s.batteryFloorPercent()));
     m_floor->setEnabled(awake && s.stayAwakeOnBattery());
+    // The words name the box's value: greyed with it.
+    m_floorLabel->setEnabled(m_floor->isEnabled());
     const QString floorText = L::string(QStringLiteral("energy.pane.batteryFloor")).arg(s.batteryFloorPercent());
     m_floorLabel->setText(floorText);
     m_floor->setAccessibleName(floorText);

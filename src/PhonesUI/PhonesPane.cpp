@@ -50,7 +50,9 @@ QWidget* stateLabel(const QString& rowId, const PhonesPaneModel::StatePresentati
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* symbol = new QLabel(label);
-    PC::identify(*symbol, rowId + QStringLiteral(".state.symbol"), state.symbol);
+    // A screen reader says what the picture means, never the symbol's internal name.
+    PC::identify(*symbol, rowId + QStringLiteral(".state.symbol"), text);
+    symbol->setProperty("qvSymbol", state.symbol);
     const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
     QPixmap pixmap(QSize(16, 16) * ratio);
     pixmap.setDevicePixelRatio(ratio);

@@ -3,15 +3,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::ui {
 
-PanelBackdropView::PanelBackdropView(const QString& name, qreal cornerRadius, bool translucent, QWidget* parent)
+PanelBackdropView::PanelBackdropView(const QString& name, const QString& spokenKey, qreal cornerRadius,
+                                     bool translucent, QWidget* parent)
     : QWidget(parent), m_cornerRadius(cornerRadius), m_translucent(translucent)
 {
     setObjectName(name);
-    setAccessibleName(name);
+    nameInSuiteLanguage(*this, spokenKey);
 }
 
 void PanelBackdropView::setTranslucent(bool translucent)

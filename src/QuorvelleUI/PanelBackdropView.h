@@ -12,8 +12,10 @@ class PanelBackdropView final : public QWidget {
 public:
     static constexpr qreal fillAlpha = 0.92;
 
-    /// `name` is the object and accessible name.
-    PanelBackdropView(const QString& name, qreal cornerRadius, bool translucent, QWidget* parent = nullptr);
+    /// `name` is the object name; a screen reader hears the text of `spokenKey` in the suite's language, following
+    /// its changes (the panel's title: the card is all a panel shows).
+    PanelBackdropView(const QString& name, const QString& spokenKey, qreal cornerRadius, bool translucent,
+                      QWidget* parent = nullptr);
 
     qreal cornerRadius() const { return m_cornerRadius; }
     bool isTranslucent() const { return m_translucent; }

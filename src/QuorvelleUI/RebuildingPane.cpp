@@ -15,7 +15,6 @@ RebuildingPane::RebuildingPane(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pane.scroll"));
-    m_scroll->setAccessibleName(m_scroll->objectName());
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
@@ -39,6 +38,8 @@ void RebuildingPane::rebuild()
         m_scroll->takeWidget()->deleteLater();
     }
     QWidget* fresh = buildContent();
+    // Heard by the page's own name (set by then, in the page's language), never by its object name.
+    m_scroll->setAccessibleName(accessibleName());
     m_scroll->setWidget(fresh);
     if (!focused.isEmpty()) {
         if (auto* again = fresh->findChild<QWidget*>(focused))

@@ -28,7 +28,8 @@ SwitcherPanel::SwitcherPanel(platform::CompositingSensing& compositing)
 {
     setObjectName(QStringLiteral("switcherPanel"));
     retitle();
-    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("switcherBackdrop"), backdropCornerRadius, false);
+    auto* backdrop = new ui::PanelBackdropView(QStringLiteral("switcherBackdrop"),
+                                               QStringLiteral("switcher.panel.title"), backdropCornerRadius, false);
     m_backdrop = backdrop;
     m_host = std::make_unique<ui::ScrollableThumbnailHost>(backdrop, padding);
     ui::WindowThumbnailGrid* grid = m_host->grid();

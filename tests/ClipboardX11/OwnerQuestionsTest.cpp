@@ -180,5 +180,37 @@ TEST_F(OwnerQuestionsTest, AProgramThatCopiedAPlainTextIsAskedForTheNextTextInAN
     EXPECT_EQ(got->string, QStringLiteral("second"));
 }
 
+// An owner that serves one INCR transfer at a time and drops every other request meanwhile, as xclip does, has its
+// text captured whole, also one longer than a property the owner reader reads at once: the owner reader carries on
+// the transfer it began rather than leaving the owner waiting for it and deaf to the whole read.
+TEST_F(OwnerQuestionsTest, ATextSentByIncrFromAnOwnerServingOneTransferAtATimeArrivesWhole)
+{
+    struct Case {
+        const char* name;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {"shorter than a property read at once", 600 * 1024},
+        {"longer", 3 * 1024 * 1024 + 5},
+    };
+    const QByteArray line = QStringLiteral("ação, café e pão\n").toUtf8();
+    std::unique_ptr<ClipOwner> previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = line.repeated(c.bytes / line.size() + 1).left(c.bytes);
+        const qint64 before = m_reader->changeCount();
+        previous = std::make_unique<ClipOwner>(QStringList{
+            QStringLiteral("--text-file"), file(QStringLiteral("long.txt"), text), QStringLiteral("--serial")});
+        ASSERT_TRUE(previous->started());
+        ASSERT_TRUE(changedAndReadAhead(before));
+        const auto s = next();
+        ASSERT_TRUE(s.has_value());
+        EXPECT_FALSE(s->overtaken);
+        ASSERT_TRUE(s->string.has_value()) << previous->requests().join(' ').constData();
+        EXPECT_EQ(s->string->size(), QString::fromUtf8(text).size());
+        EXPECT_TRUE(*s->string == QString::fromUtf8(text));
+    }
+}
+
 }  // namespace
 }  // namespace qv::clipboard

@@ -43,10 +43,14 @@ protected:
         const auto* label = pane.findChild<QWidget*>(row + QStringLiteral(".state"));
         return label ? label->accessibleName() : QString();
     }
+    /// The symbol the state's picture draws (named for screen readers by the state's text).
     static QString stateSymbol(const QWidget& pane, const QString& row)
     {
         const auto* symbol = pane.findChild<QLabel*>(row + QStringLiteral(".state.symbol"));
-        return symbol ? symbol->accessibleName() : QString();
+        if (!symbol)
+            return {};
+        EXPECT_EQ(symbol->accessibleName(), stateText(pane, row));
+        return symbol->property("qvSymbol").toString();
     }
     static QColor stateColour(const QWidget& pane, const QString& row)
     {

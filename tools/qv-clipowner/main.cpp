@@ -16,6 +16,8 @@
 //     --chunk N            bytes per INCR chunk (default 65536)
 //     --incr-above N       data longer than N bytes goes by INCR (default 262144)
 //     --endless            an INCR transfer never ends: the data again and again
+//     --serial             one INCR transfer at a time, as xclip serves: a request that comes while one is under
+//                          way is dropped unanswered ("dropped TARGET"), and the loss of CLIPBOARD waits for its end
 //     --hang               answers no request
 //     --ignore-first N     answers none of the first N requests, then all
 //     --die-after BYTES    exits at once once a transfer has sent that many bytes
@@ -65,6 +67,7 @@ struct Options {
     size_t chunk = 65536;
     size_t incrAbove = 262144;
     bool endless = false;
+    bool serial = false;
     bool hang = false;
     long long ignoreFirst = 0;
     long long dieAfter = -1;
@@ -139,6 +142,11 @@ struct Transfer {
 };
 std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
 
+bool transferUnderWay()
+{
+    return std::any_of(transfers.begin(), transfers.end(), [](const auto& t) { return !t.second.finished; });
+}
+
 void notify(const xcb_selection_request_event_t& r, xcb_atom_t property)
 {
     xcb_selection_notify_event_t n{};
@@ -172,6 +180,10 @@ void serve(const xcb_selection_request_event_t& r, xcb_atom_t targetsAtom, xcb_a
            const std::vector<xcb_atom_t>& offered, xcb_atom_t atomType, xcb_atom_t timestampAtom)
 {
     const std::string name = atomName(r.target);
+    if (options.serial && transferUnderWay()) {
+        say("dropped " + name);
+        return;
+    }
     say("request " + name);
     if (options.hang)
         return;
@@ -303,6 +315,8 @@ int main(int argc, char** argv)
             options.incrAbove = std::strtoull(next(), nullptr, 10);
         } else if (a == "--endless") {
             options.endless = true;
+        } else if (a == "--serial") {
+            options.serial = true;
         } else if (a == "--hang") {
             options.hang = true;
         } else if (a == "--ignore-first") {
@@ -404,7 +418,10 @@ int main(int argc, char** argv)
 
     std::string input;
     bool inputOpen = true;
+    bool lost = false;
     for (;;) {
+        if (lost && !(options.serial && transferUnderWay()))
+            break;
         xcb_generic_event_t* e = nullptr;
         if (!held.empty()) {
             e = held.front();
@@ -439,10 +456,7 @@ int main(int argc, char** argv)
                   timestampAtom);
         } else if (type == XCB_SELECTION_CLEAR) {
             say("lost");
-            std::free(e);
-            // The server may drop what a client that has gone left unread: the answers sent so far are read first.
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            return 0;
+            lost = true;
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
             const auto it = transfers.find({p->window, p->atom});
@@ -455,5 +469,8 @@ int main(int argc, char** argv)
         }
         std::free(e);
     }
+    // The server may drop what a client that has gone left unread: the answers sent so far are read first.
+    if (lost)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return 0;
 }
