@@ -93,7 +93,6 @@ OnboardingModel::Environment AppDelegate::onboardingEnvironment()
     env.systemSettings = m_systemSettings.get();
     env.localize = [](const QString& key) { return L::string(key); };
     env.formatted = [](const QString& key, const QString& argument) { return L::string(key).arg(argument); };
-    env.moduleName = [self](const QString& moduleID) { return self ? self->displayName(moduleID) : moduleID; };
     env.didChangeSystemSettings = [self] {
         if (self)
             self->m_model->setAppliedSystemSettings(self->m_systemSettings->applied());

@@ -70,9 +70,8 @@ OnboardingCard::OnboardingCard(OnboardingModel& model, OnboardingItem item, QWid
     layout->addWidget(body);
 
     if (m_item.moduleID != OnboardingState::rerurModuleID)
-        layout->addWidget(
-            PC::note(prefix + QStringLiteral(".module"),
-                     L::string(QStringLiteral("onboarding.module")).arg(m_model.moduleName(m_item.moduleID)), this));
+        layout->addWidget(PC::note(prefix + QStringLiteral(".module"),
+                                   L::string(QStringLiteral("onboarding.module")).arg(m_item.moduleID), this));
 
     const OnboardingItemStatus status = m_model.status(m_item);
     layout->addWidget(PC::note(prefix + QStringLiteral(".status"), L::string(statusTitleKey(status)), this));

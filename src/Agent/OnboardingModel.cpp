@@ -31,10 +31,6 @@ OnboardingModel::OnboardingModel(OnboardingState state, Environment environment,
 {
     if (!m_env.localize)
         m_env.localize = [](const QString& key) { return L::string(key); };
-    if (!m_env.moduleName)
-        m_env.moduleName = [](const QString& id) {
-            return L::string(QStringLiteral("module.") + id + QStringLiteral(".name"));
-        };
     if (!m_env.formatted)
         m_env.formatted = [](const QString& key, const QString& argument) { return L::string(key).arg(argument); };
     m_pages = m_state.pages();

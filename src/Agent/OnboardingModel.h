@@ -53,9 +53,6 @@ public:
         std::function<QString(const QString& key)> localize;
         /// The text of a key used as a format with one string argument; none: `L::string` with `arg`.
         std::function<QString(const QString& key, const QString& argument)> formatted;
-        /// The name a user knows a module by, in the suite's language; none: the module's own key
-        /// ("module.<id>.name").
-        std::function<QString(const QString& moduleID)> moduleName;
         /// After a system setting was applied.
         std::function<void()> didChangeSystemSettings;
         /// Opens a privacy pane of the system's settings; none: `Permissions::openSettings`.
@@ -80,8 +77,6 @@ public:
     const OnboardingStatuses& statuses() const { return m_statuses; }
     const QMap<QString, QString>& errors() const { return m_errors; }
     bool isExplorerRunning() const { return m_isExplorerRunning; }
-    /// The name of the module that asks for an item, as the user knows it.
-    QString moduleName(const QString& moduleID) const { return m_env.moduleName(moduleID); }
     const OnboardingState& state() const { return m_state; }
     bool canFinish() const { return m_state.canFinish(); }
 

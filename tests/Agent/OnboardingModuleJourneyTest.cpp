@@ -1,6 +1,5 @@
-// A module switched on in the settings window asks, in the welcome window that opens, for what it needs: each card
-// says which module asks by the name the user switched on, in the suite's language, and no part of either window is
-// named by an internal word. The built agent, the switch clicked through XTest, the window read through the accessibility bus.
+// A module switched on in the settings window asks, in the welcome window that opens, for what it needs: no part of
+// either window is named by an internal word. The built agent, the switch clicked through XTest, the window read through the accessibility bus.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -30,27 +29,6 @@ protected:
         GetParam().apply(*journey);
     }
 };
-
-TEST_P(OnboardingModuleJourney, aCardNamesTheModuleThatAsksAsTheUserKnowsIt)
-{
-    const Accessible window = startAgent(QV_AGENT_PATH);
-    ASSERT_FALSE(window.isNull());
-    toggle(detail(window), L::text("module.switcher.name"));
-    ASSERT_FALSE(HasFatalFailure());
-
-    const Accessible welcome = journey->waitForWindow(L::text("onboarding.title"));
-    ASSERT_FALSE(welcome.isNull()) << journey->describe();
-    const QString asker = L::text("onboarding.module").arg(L::text("module.switcher.name"));
-    const Accessible note = journey->waitFor(welcome, QStringLiteral("label"), asker);
-    EXPECT_FALSE(note.isNull()) << welcome.describe().toStdString();
-    EXPECT_TRUE(welcome
-                    .find([](const Accessible& o) {
-                        return o.role() == QStringLiteral("label") && o.name().endsWith(QStringLiteral(" switcher"));
-                    })
-                    .isNull())
-        << welcome.describe().toStdString();
-    EXPECT_TRUE(journey->isRunning());
-}
 
 // Neither the welcome window nor the settings page behind it names any of its parts by an internal word of the
 // program (onboarding.cards.scroll, pane.scroll): the part a screen reader meets first, the focused list of cards,

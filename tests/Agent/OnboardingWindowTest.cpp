@@ -231,8 +231,8 @@ TEST_F(OnboardingWindowTest, CardButtonsFollowTheAnswer)
     EXPECT_TRUE(find(QStringLiteral("onboarding.x.action"))->isEnabled());
 }
 
-// The module line only for another module's item, naming the module as the user knows it; the explorer-closed line
-// only for a pending Full Disk Access item while the explorer does not run; a failure in red until the next try.
+// The module line only for another module's item, with its raw id; the explorer-closed line only for a pending
+// Full Disk Access item while the explorer does not run; a failure in red until the next try.
 TEST_F(OnboardingWindowTest, CardLines)
 {
     bool explorerRunning = false;
@@ -245,7 +245,7 @@ TEST_F(OnboardingWindowTest, CardLines)
     auto& w = open({own, disk});
     EXPECT_EQ(find(QStringLiteral("onboarding.own.module")), nullptr);
     EXPECT_EQ(text(QStringLiteral("onboarding.disk.module")),
-              L::string(QStringLiteral("onboarding.module")).arg(L::string(QStringLiteral("module.explorer.name"))));
+              L::string(QStringLiteral("onboarding.module")).arg(QStringLiteral("explorer")));
     EXPECT_EQ(text(QStringLiteral("onboarding.disk.explorerClosed")),
               L::string(QStringLiteral("onboarding.explorerFullDiskAccess.explorerClosed")));
     EXPECT_EQ(find(QStringLiteral("onboarding.own.explorerClosed")), nullptr);
@@ -435,7 +435,8 @@ TEST(MigrationHeaderTest, QvctlSamplesTheHeader)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess qvctl;
-        qvctl.start(QVCTL_PATH, QStringList{QStringLiteral("onboarding"), QStringLiteral("header")} + c.args);
+        qvctl.start(QVCTL_PATH,
+                    QStringList{QStringLiteral("onboarding"), QStringLiteral("header")} + c.args);
         ASSERT_TRUE(qvctl.waitForFinished(30000));
         EXPECT_EQ(qvctl.exitCode(), c.exitCode);
         EXPECT_EQ(QString::fromUtf8(qvctl.readAllStandardOutput()), c.output);
