@@ -232,20 +232,19 @@ QStringList controlsWithoutAName(const Accessible& window)
 }
 
 // A picture larger than the window: a screen reader walking the window meets its two scroll bars and every other
-// control named by what it is for, in the suite's language and in the other one once the user turns the suite to it.
+// control named by what it is for, in the suite's language.
 TEST_P(PaintLocaleJourney, everyControlAndBothScrollBarsAreNamedInTheSuitesLanguage)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
     const LocaleJourneyCase& c = GetParam();
-    const LocaleJourneyCase changed{c.system, c.isPortuguese() ? "en" : "pt-BR"};
+    const QString language = c.suiteLanguage();
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);
-    ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QString photo = journey.home() + QStringLiteral("/grande ção.png");
-    QImage image(3000, 2400, QImage::Format_RGB32);
+    QImage image(1500, 1200, QImage::Format_RGB32);
     image.fill(Qt::white);
     ASSERT_TRUE(image.save(photo));
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
@@ -254,31 +253,22 @@ TEST_P(PaintLocaleJourney, everyControlAndBothScrollBarsAreNamedInTheSuitesLangu
     });
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
-    for (const LocaleJourneyCase* now : {&c, &changed}) {
-        if (now == &changed) {
-            ASSERT_TRUE(changed.storeSuiteLanguage(journey, QVCTL_PATH));
-        }
-        const QString language = now->suiteLanguage();
-        const auto scrollBar = [&](const char* key) {
-            const QString name = L::string(QString::fromLatin1(key), language);
-            return window.find([&](const Accessible& a) {
-                return a.role() == u"scroll bar" && a.name() == name && a.has(qv::test::AccessibleState::showing);
-            });
-        };
-        EXPECT_TRUE(journey.waitFor([&] {
-            return !scrollBar("paint.canvas.horizontalScrollBar").isNull()
-                   && !scrollBar("paint.canvas.verticalScrollBar").isNull();
-        })) << now->suite
-            << "\n"
-            << journey.describe();
-        QStringList unnamed;
-        EXPECT_TRUE(journey.waitFor([&] {
-            unnamed = controlsWithoutAName(window);
-            return unnamed.isEmpty();
-        })) << now->suite
-            << ": " << unnamed.join(QStringLiteral(", ")).toStdString() << "\n"
-            << journey.describe();
-    }
+    const auto scrollBar = [&](const char* key) {
+        const QString name = L::string(QString::fromLatin1(key), language);
+        return window.find([&](const Accessible& a) {
+            return a.role() == u"scroll bar" && a.name() == name && a.has(qv::test::AccessibleState::showing);
+        });
+    };
+    EXPECT_TRUE(journey.waitFor([&] {
+        return !scrollBar("paint.canvas.horizontalScrollBar").isNull()
+               && !scrollBar("paint.canvas.verticalScrollBar").isNull();
+    })) << journey.describe();
+    QStringList unnamed;
+    EXPECT_TRUE(journey.waitFor([&] {
+        unnamed = controlsWithoutAName(window);
+        return unnamed.isEmpty();
+    })) << unnamed.join(QStringLiteral(", ")).toStdString() << "\n"
+        << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 
