@@ -263,12 +263,9 @@ TEST_P(PaintLocaleJourney, everyControlAndBothScrollBarsAreNamedInTheSuitesLangu
         return !scrollBar("paint.canvas.horizontalScrollBar").isNull()
                && !scrollBar("paint.canvas.verticalScrollBar").isNull();
     })) << journey.describe();
-    QStringList unnamed;
-    EXPECT_TRUE(journey.waitFor([&] {
-        unnamed = controlsWithoutAName(window);
-        return unnamed.isEmpty();
-    })) << unnamed.join(QStringLiteral(", ")).toStdString() << "\n"
-        << journey.describe();
+    // Walked once, with the window built: every walk asks the bus of each object.
+    const QStringList unnamed = controlsWithoutAName(window);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString() << "\n" << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 
