@@ -40,6 +40,7 @@ void ClipboardPanel::applyFilter()
     m_model->setItems(std::move(result));
     m_isAdjustingSelection = wasAdjusting;
     const int count = m_model->rowCount();
+    updateEmptyText();
     m_emptyLabel->setVisible(count == 0);
     m_list->setVisible(count != 0);
     updateFilterStatus();
@@ -60,6 +61,13 @@ void ClipboardPanel::applyFilter()
             row = int(found - listed.begin());
     }
     selectOnly(std::max(0, row));
+}
+
+void ClipboardPanel::updateEmptyText()
+{
+    // A search or a kind that hides every copy is not an empty history.
+    m_emptyLabel->setText(L::string(m_items.isEmpty() ? QStringLiteral("clipboard.panel.empty")
+                                                      : QStringLiteral("clipboard.panel.noMatch")));
 }
 
 void ClipboardPanel::updateFilterStatus()

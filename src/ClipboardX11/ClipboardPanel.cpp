@@ -105,7 +105,7 @@ void ClipboardPanel::retitle()
     m_titleBar->setCloseTitle(L::string(QStringLiteral("clipboard.panel.close")));
     m_resetPositionItem->setText(L::string(QStringLiteral("clipboard.panel.resetPosition")));
     m_showAllButton->setText(L::string(QStringLiteral("clipboard.panel.showAll")));
-    m_emptyLabel->setText(L::string(QStringLiteral("clipboard.panel.empty")));
+    updateEmptyText();
     updateFilterStatus();
     // Rows are written as they are drawn or read: each is written again.
     m_model->retell();

@@ -169,6 +169,7 @@ private:
     /// Every text the panel shows, in the language of the moment.
     void retitle();
     void applyFilter();
+    void updateEmptyText();
     void updateFilterStatus();
     void resizeToFit();
     void choose(const std::optional<ClipboardItem>& item, bool asPlainText);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <QSet>
 
 #include "ExplorerApp/DrivesLayout.h"
+#include "ExplorerApp/ExplorerContextMenu.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorerapp {
@@ -333,13 +333,7 @@ void DrivesViewController::ejectabilityChanged()
     QAction* eject = addDriveMenuItem(menu, QPointer(this), m_undecidedID, "explorer.menu.eject", "drivesMenuEject",
                                       &DrivesViewController::ejectRequested);
     menu->insertAction(properties, eject);
-    // A screen reader reading the open menu learns of the new item.
-    if (QAccessible::isActive())
-        if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu))
-            if (QAccessibleInterface* item = list->child(int(menu->actions().indexOf(eject)))) {
-                QAccessibleEvent created(item, QAccessible::ObjectCreated);
-                QAccessible::updateAccessibility(&created);
-            }
+    ExplorerContextMenu::announceAdded(*menu, eject);
 }
 
 }  // namespace qv::explorerapp

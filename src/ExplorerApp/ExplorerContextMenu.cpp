@@ -1,5 +1,6 @@
 #include "ExplorerApp/ExplorerContextMenu.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -186,6 +187,17 @@ QAction* addLater(QMenu& menu, CommandID id)
         menu.addAction(added);
     }
     return added;
+}
+
+void announceAdded(QMenu& menu, QAction* item)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&menu))
+        if (QAccessibleInterface* added = list->child(int(menu.actions().indexOf(item)))) {
+            QAccessibleEvent created(added, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&created);
+        }
 }
 
 }  // namespace qv::explorerapp::ExplorerContextMenu

@@ -9,6 +9,7 @@
 
 #include "ExplorerCore/CommandID.h"
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -47,6 +48,8 @@ std::unique_ptr<QMenu> build(Request request, std::function<void(explorer::Comma
 /// separators; chosen, it calls the menu's `choose` like the others. None when the command is shown already or
 /// belongs to no group.
 QAction* addLater(QMenu& menu, explorer::CommandID id);
+/// Tells a screen reader reading the open menu of an item added to it since it showed.
+void announceAdded(QMenu& menu, QAction* item);
 
 }  // namespace ExplorerContextMenu
 

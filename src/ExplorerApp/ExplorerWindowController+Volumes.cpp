@@ -42,6 +42,7 @@ void ExplorerWindowController::observeVolumes()
     });
     connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_drives, &DrivesViewController::ejectabilityChanged);
     connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_list, &ListViewController::ejectabilityChanged);
+    connect(m_ejectableVolumes, &EjectableVolumeCache::answered, m_tree, &TreeViewController::ejectabilityChanged);
     MountChanges* mounts = m_services.mounts ? m_services.mounts.data() : MountChanges::shared();
     m_mountPoints = mounts->mountPoints();
     connect(mounts, &MountChanges::changed, this, [this, mounts](const QStringList& unmounted) {

@@ -101,6 +101,10 @@ void ExplorerWindowController::wireContextMenus()
             explorer::TrashAccess::emptyingScope(trash, self->m_trashURL, explorer::TrashAccess::mountedVolumeTrashes(),
                                                  self->m_settings.showsVolumeTrashItems));
     };
+    // A volume's row offers Eject by the window's answers, which may come while its menu is open.
+    sources.isEjectable = [self = QPointer(this)](const QString& volume) -> std::optional<bool> {
+        return self && self->m_ejectableVolumes ? self->m_ejectableVolumes->canEject(volume) : std::optional(false);
+    };
     m_tree->setWindowSources(std::move(sources));
     // The listing's context menu (open in a target, favorites, properties, eject) plugs in here with the listing's
     // commands: its callbacks go to `open`, the tree model's favorites and the window's commands.

@@ -1,6 +1,3 @@
-#include <utility>
-
-#include <QAccessible>
 #include <QMenu>
 #include <QPointer>
 
@@ -133,30 +130,16 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
     menu->setObjectName(QStringLiteral("explorer.list.menu"));
     menu->setAccessibleName(L::text("explorer.list.menu"));
     // Still being found out: the answer may come while the menu is open.
-    m_undecidedEjectMenu = ejectable ? nullptr : menu.get();
-    m_undecidedEjectVolume = ejectable ? QString() : target.paths.first();
+    if (ejectable)
+        m_undecidedEject.forget();
+    else
+        m_undecidedEject.watch(menu.get(), target.paths.first());
     return menu;
 }
 
 void ListViewController::ejectabilityChanged()
 {
-    if (!m_undecidedEjectMenu || !m_sources.isEjectable)
-        return;
-    const std::optional<bool> ejectable = m_sources.isEjectable(m_undecidedEjectVolume);
-    if (!ejectable)
-        return;
-    QMenu* menu = std::exchange(m_undecidedEjectMenu, nullptr);
-    if (!*ejectable || m_hiddenCommands.contains(CommandID::eject))
-        return;
-    QAction* eject = ExplorerContextMenu::addLater(*menu, CommandID::eject);
-    if (!eject || !QAccessible::isActive())
-        return;
-    // A screen reader reading the open menu learns of the new item.
-    if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu))
-        if (QAccessibleInterface* item = list->child(int(menu->actions().indexOf(eject)))) {
-            QAccessibleEvent created(item, QAccessible::ObjectCreated);
-            QAccessible::updateAccessibility(&created);
-        }
+    m_undecidedEject.answered(m_sources.isEjectable, m_hiddenCommands.contains(CommandID::eject));
 }
 
 std::unique_ptr<QMenu> ListViewController::openWithSubmenu()

@@ -22,6 +22,7 @@
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListingPresentation.h"
 #include "ExplorerApp/RenameField.h"
+#include "ExplorerApp/UndecidedEjectMenu.h"
 #include "ExplorerCore/CheckboxState.h"
 #include "ExplorerCore/ClipboardState.h"
 #include "ExplorerCore/ColumnLayout.h"
@@ -644,9 +645,8 @@ private:
     PasteboardMirror* m_mirror = nullptr;
     DragSessionCache* m_dragSession = nullptr;
     std::optional<explorer::MenuTarget> m_pendingMenuTarget;
-    /// The menu built while the window did not know whether its volume can be ejected, and that volume.
-    QPointer<QMenu> m_undecidedEjectMenu;
-    QString m_undecidedEjectVolume;
+    /// The menu built while the window did not know whether its volume can be ejected.
+    UndecidedEjectMenu m_undecidedEject;
     QHash<QString, explorer::ContentClass> m_contentClassCache;
     std::optional<qint64> m_tableDragSequence;
 };

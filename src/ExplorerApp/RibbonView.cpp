@@ -21,6 +21,7 @@
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
 

@@ -51,8 +51,10 @@ QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
 
     const bool clipboard = m_sources.clipboardHasContent && m_sources.clipboardHasContent();
     const bool isFavorite = m_model->indexOfFavorite(url).has_value();
-    const bool ejectable = target.kind == explorer::MenuTarget::Kind::volume && m_sources.isEjectable
-                           && m_sources.isEjectable(url);
+    const std::optional<bool> ejectableAnswer = target.kind == explorer::MenuTarget::Kind::volume && m_sources.isEjectable
+                                                    ? m_sources.isEjectable(url)
+                                                    : std::optional(false);
+    const bool ejectable = ejectableAnswer.value_or(false);
 
     // A favorite keeps the name its folder has; it is renamed where the folder itself is shown.
     QSet<CommandID> hidden = m_hiddenCommands;
@@ -82,7 +84,17 @@ QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
     }
     menu->setObjectName(QStringLiteral("explorerTreeMenu"));
     menu->setAccessibleName(L::text("explorer.tree.accessibleName"));
+    // Still being found out: the answer may come while the menu is open.
+    if (ejectableAnswer)
+        m_undecidedEject.forget();
+    else
+        m_undecidedEject.watch(menu.get(), url);
     return menu.release();
+}
+
+void TreeViewController::ejectabilityChanged()
+{
+    m_undecidedEject.answered(m_sources.isEjectable, m_hiddenCommands.contains(CommandID::eject));
 }
 
 void TreeViewController::menuClosed()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ExplorerApp/DragOperations.h"
+#include "ExplorerApp/UndecidedEjectMenu.h"
 #include "ExplorerCore/Coalescer.h"
 #include "ExplorerCore/CommandID.h"
 #include "ExplorerCore/ListingSortOrder.h"
@@ -75,12 +76,15 @@ public:
         /// A submenu owned by the caller of the menu; none leaves the command out.
         std::function<QMenu*(const QString& folder)> optimizeSubmenu;
         std::function<QMenu*(const QString& folder)> quickActionsSubmenu;
-        /// The window's cache of ejectable volumes.
-        std::function<bool(const QString& volume)> isEjectable;
+        /// The window's cache of ejectable volumes; none while it is still finding out, and then
+        /// `ejectabilityChanged()` follows.
+        std::function<std::optional<bool>(const QString& volume)> isEjectable;
         /// The refused favorites drop; the application's beep when empty.
         std::function<void()> beep;
     };
     void setWindowSources(WindowSources sources) { m_sources = std::move(sources); }
+    /// The window learnt whether more volumes can be ejected: an open menu of a volume not known then gains Eject.
+    void ejectabilityChanged();
 
     /// Rebuilds the rows from the model's roots, keeping the headers' expansion; `rereadingLoaded` reads every
     /// loaded folder again (the window's refresh), else only the window's folder with its open subfolders.
@@ -283,6 +287,8 @@ private:
     QPointer<OperationRunner> m_runner;
     QSet<explorer::CommandID> m_hiddenCommands;
     WindowSources m_sources;
+    /// The menu built while the window did not know whether its volume can be ejected.
+    UndecidedEjectMenu m_undecidedEject;
     bool m_isRevealing = false;
     std::optional<QString> m_revealed;
     std::optional<HighlightRestore> m_highlightRestore;

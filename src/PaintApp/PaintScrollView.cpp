@@ -39,6 +39,10 @@ PaintScrollView::PaintScrollView(QWidget* parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setObjectName(QStringLiteral("paint.scrollView.viewport"));
     ui::nameInSuiteLanguage(*viewport(), QStringLiteral("paint.canvas.visiblePart"));
+    horizontalScrollBar()->setObjectName(QStringLiteral("paint.scrollView.horizontalScrollBar"));
+    ui::nameInSuiteLanguage(*horizontalScrollBar(), QStringLiteral("paint.canvas.horizontalScrollBar"));
+    verticalScrollBar()->setObjectName(QStringLiteral("paint.scrollView.verticalScrollBar"));
+    ui::nameInSuiteLanguage(*verticalScrollBar(), QStringLiteral("paint.canvas.verticalScrollBar"));
 }
 
 int PaintScrollView::gridCoordinate(int logical, double scale)

@@ -96,6 +96,44 @@ TEST_P(ClipboardPanelLanguageJourney, thePanelFollowsTheLanguageChosen)
     EXPECT_TRUE(journey->isRunning());
 }
 
+// A copy in the history and a search that matches none of it: the panel says, in the suite's language, that nothing
+// matches the search, not that nothing was copied; the search cleared, the copy is listed again.
+TEST_P(ClipboardPanelLanguageJourney, aSearchThatMatchesNothingIsNotAnEmptyHistory)
+{
+    const QString language = GetParam().suiteLanguage();
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
+    ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
+    const Accessible panel = journey->waitForPanel(text("clipboard.panel.title", language));
+    ASSERT_FALSE(panel.isNull()) << journey->describe();
+    const auto isRow = [](const Accessible& a) {
+        return a.role() == QStringLiteral("list item") && a.name().contains(QStringLiteral("a copy"))
+               && a.has(AccessibleState::showing);
+    };
+    ASSERT_FALSE(journey->waitFor(panel, isRow).isNull()) << panel.describe().toStdString();
+
+    ASSERT_TRUE(journey->display().type(QStringLiteral("zqxw")));
+    const QString nothingMatches = text("clipboard.panel.noMatch", language);
+    const auto says = [&](const QString& words) {
+        return !panel
+                    .find([&](const Accessible& a) {
+                        return a.role() == QStringLiteral("label") && a.name() == words
+                               && a.has(AccessibleState::showing);
+                    })
+                    .isNull();
+    };
+    EXPECT_TRUE(journey->waitFor([&] { return says(nothingMatches); })) << panel.describe().toStdString();
+    EXPECT_FALSE(says(text("clipboard.panel.empty", language))) << panel.describe().toStdString();
+    EXPECT_TRUE(panel.find(isRow).isNull());
+
+    for (int typed = 0; typed < 4; ++typed)
+        ASSERT_TRUE(journey->display().keys(QStringLiteral("BackSpace")));
+    EXPECT_FALSE(journey->waitFor(panel, isRow).isNull()) << panel.describe().toStdString();
+    EXPECT_FALSE(says(nothingMatches));
+    EXPECT_TRUE(journey->isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ClipboardPanelLanguageJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 

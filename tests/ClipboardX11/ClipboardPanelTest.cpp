@@ -234,6 +234,41 @@ TEST_F(ClipboardPanelTest, SizesFollowTheListedRows)
     }
 }
 
+// In place of an empty list the panel says why it is empty: nothing was copied, or the search hides every copy.
+TEST_F(ClipboardPanelTest, TheEmptyListSaysWhetherNothingWasCopiedOrNothingMatches)
+{
+    const QString nothingCopied = QStringLiteral("Nothing copied yet");
+    const QString nothingMatches = QStringLiteral("Nothing matches the search");
+    const struct {
+        const char* name;
+        QList<ClipboardItem> items;
+        QString query;
+        std::optional<QString> shown;
+    } cases[] = {
+        {"no copy", {}, {}, nothingCopied},
+        {"no copy, with a query", {}, QStringLiteral("zz"), nothingCopied},
+        {"copies, none matching", {text("alpha"), text("beta")}, QStringLiteral("zz"), nothingMatches},
+        {"copies, one matching", {text("alpha"), text("beta")}, QStringLiteral("be"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        showWith(c.items);
+        field()->setText(c.query);
+        const auto* empty = panel->findChild<QLabel*>(QStringLiteral("clipboardPanel.empty"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->isVisible(), c.shown.has_value());
+        if (c.shown)
+            EXPECT_EQ(empty->text(), *c.shown);
+    }
+    // The last copy forgotten while a query hides the others: the history is empty now.
+    make();
+    showWith({text("alpha")});
+    field()->setText(QStringLiteral("zz"));
+    panel->reload({});
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("clipboardPanel.empty"))->text(), nothingCopied);
+}
+
 enum class Effect { none, typed, cleared, dismissed, chosen, chosenMany, beep, pin, remove, selected, hotkey };
 
 TEST_F(ClipboardPanelTest, KeyboardMap)

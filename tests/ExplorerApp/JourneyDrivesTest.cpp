@@ -180,6 +180,49 @@ TEST_F(ExplorerDrivesJourney, anEjectableVolumesRowOffersEjectInTheListingsMenu)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The user opens the menu on a removable volume's row in the folder tree, reads Eject there (at once, or as soon as
+// the window has found it out, with the menu still open), chooses it, and the volume is unmounted and ejected.
+TEST_F(ExplorerDrivesJourney, anEjectableVolumesTreeRowOffersEjectInItsMenu)
+{
+    const QString pen = mountImage("PEN", QStringLiteral("/mnt/PEN ção"));
+    if (pen.isEmpty())
+        return;
+    const QString drive = bench.addDrive(
+        "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
+    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
+    ASSERT_TRUE(bench.unmountsForReal(block, pen));
+    open(journey.home(), QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const auto isPenRow = [](const Accessible& object) {
+        return object.role() == u"tree item" && object.name() == u"PEN ção" && object.has(AccessibleState::showing);
+    };
+    const Accessible row = journey.waitFor(tree, isPenRow);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+
+    recordEvents();
+    journey.display().click(row.center(), 3);
+    const QString eject = L::text("explorer.menu.eject");
+    Accessible ejectItem;
+    ASSERT_TRUE(journey.waitFor([&] {
+        ejectItem = shownMenu().find(QStringLiteral("menu item"), eject);
+        return !ejectItem.isNull() && !ejectItem.extents().isEmpty();
+    })) << journey.describe()
+        << shownMenu().describe().toStdString();
+    EXPECT_EQ(shownMenu().name(), L::text("explorer.tree.accessibleName"));
+
+    ASSERT_TRUE(journey.wakeOnBusSignal(QDBusConnection::systemBus(), QStringLiteral("org.freedesktop.DBus.Mock"),
+                                        QStringLiteral("MethodCalled")));
+    journey.display().click(ejectItem.center());
+    ASSERT_TRUE(journey.waitFor([&] { return bench.calls(drive, "Eject") > 0; })) << journey.describe();
+    EXPECT_FALSE(bench.isMounted(pen));
+    EXPECT_EQ(bench.calls(block, "Unmount"), 1);
+    EXPECT_EQ(bench.calls(drive, "Eject"), 1);
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // A memory card is mounted where the window stands: the window lists the card, its status line gives the card's
 // free space, and the path bar still ends with the folder, now the card.
 TEST_F(ExplorerDrivesJourney, aVolumeMountedWhereTheWindowStandsBringsItsItemsAndFreeSpace)

@@ -57,7 +57,11 @@ protected:
         sources.beep = [this] { ++m_beeps; };
         sources.clipboardHasContent = [this] { return m_clipboard; };
         sources.trashHasContent = [this](const QString&) { return m_trashFull; };
-        sources.isEjectable = [this](const QString& volume) { return m_ejectable.contains(volume); };
+        sources.isEjectable = [this](const QString& volume) -> std::optional<bool> {
+            if (m_undecided.contains(volume))
+                return std::nullopt;
+            return m_ejectable.contains(volume);
+        };
         m_tree->setWindowSources(sources);
     }
 
@@ -77,6 +81,8 @@ protected:
     bool m_clipboard = false;
     bool m_trashFull = true;
     QStringList m_ejectable;
+    /// Volumes the window is still finding out about.
+    QStringList m_undecided;
 };
 
 TEST_F(TreeMenuBench, RowsWithoutAFolderHaveNoMenu)
@@ -167,6 +173,62 @@ TEST_F(TreeMenuBench, MenuCommandsGoToTheWindowWithTheRowAndTheHighlightReturns)
     EXPECT_EQ(actions.at(0).at(0).value<CommandID>(), CommandID::delete_);
     EXPECT_EQ(actions.at(0).at(1).toString(), treeText("/home/u/docs"));
     EXPECT_EQ(actions.at(1).at(0).value<CommandID>(), CommandID::addFavorite);
+}
+
+// A volume's menu opened while the window is still finding out whether it can be ejected: Eject joins the open menu
+// in its place once the window knows, and chosen, reaches the window with the volume; a menu already closed or a
+// volume found not ejectable gains nothing.
+TEST_F(TreeMenuBench, AVolumeFoundEjectableWhileItsMenuIsOpenGainsEject)
+{
+    startWithSources();
+    const TreeNode::Ptr stick = root(TreeSection::volumes)->children()->first();
+    const QString volume = treeText("/media/u/Stick");
+    QSignalSpy actions(m_tree.get(), &TreeViewController::menuAction);
+    struct Case {
+        const char* name;
+        bool ejectable;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"found ejectable", true,
+         treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "eject", "-", "copyPath",
+                    "addFavorite", "-", "properties"})},
+        {"found not ejectable", false,
+         treeLines({"open", "openNewTab", "openNewWindow", "openInTerminal", "-", "copyPath", "addFavorite", "-",
+                    "properties"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ejectable.clear();
+        m_undecided = {volume};
+        std::unique_ptr<QMenu> menu(m_tree->contextMenu(stick));
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(treeMenuLayout(*menu).contains(QStringLiteral("eject")));
+        m_tree->ejectabilityChanged();
+        EXPECT_FALSE(treeMenuLayout(*menu).contains(QStringLiteral("eject"))) << "still finding out";
+        m_undecided.clear();
+        if (c.ejectable)
+            m_ejectable = {volume};
+        m_tree->ejectabilityChanged();
+        EXPECT_EQ(treeMenuLayout(*menu), c.expected);
+        m_tree->ejectabilityChanged();
+        EXPECT_EQ(treeMenuLayout(*menu), c.expected) << "added once";
+        if (QAction* eject = menu->findChild<QAction*>(QStringLiteral("eject")))
+            eject->trigger();
+        m_tree->menuClosed();
+    }
+    ASSERT_EQ(actions.count(), 1);
+    EXPECT_EQ(actions.at(0).at(0).value<CommandID>(), CommandID::eject);
+    EXPECT_EQ(actions.at(0).at(1).toString(), volume);
+
+    // Closed before the window knew.
+    m_undecided = {volume};
+    delete m_tree->contextMenu(stick);
+    m_tree->menuClosed();
+    m_undecided.clear();
+    m_ejectable = {volume};
+    m_tree->ejectabilityChanged();
+    EXPECT_EQ(actions.count(), 1);
 }
 
 }  // namespace

@@ -211,6 +211,64 @@ TEST_P(PaintLocaleJourney, theWindowsPartsAreNamedInTheSuitesLanguageAndFollowAC
     EXPECT_TRUE(journey.isRunning());
 }
 
+/// The controls of the window a screen reader reaches that have no name: their roles and where they are.
+QStringList controlsWithoutAName(const Accessible& window)
+{
+    static const QStringList controls{
+        QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("combo box"),    QStringLiteral("scroll bar"),
+        QStringLiteral("slider"),       QStringLiteral("spin button"),  QStringLiteral("text"),
+        QStringLiteral("list"),         QStringLiteral("tree"),         QStringLiteral("table"),
+        QStringLiteral("page tab"),     QStringLiteral("menu item"),    QStringLiteral("check menu item")};
+    QStringList unnamed;
+    for (const Accessible& control : window.findAll([](const Accessible& a) {
+             return a.has(qv::test::AccessibleState::showing) && a.name().trimmed().isEmpty()
+                    && controls.contains(a.role());
+         })) {
+        const QRect at = control.extents();
+        unnamed.append(QStringLiteral("%1 at %2,%3").arg(control.role()).arg(at.x()).arg(at.y()));
+    }
+    return unnamed;
+}
+
+// A picture larger than the window: a screen reader walking the window meets its two scroll bars and every other
+// control named by what it is for, in the suite's language.
+TEST_P(PaintLocaleJourney, everyControlAndBothScrollBarsAreNamedInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QString language = c.suiteLanguage();
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = journey.home() + QStringLiteral("/grande ção.png");
+    QImage image(1500, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(photo));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    const auto scrollBar = [&](const char* key) {
+        const QString name = L::string(QString::fromLatin1(key), language);
+        return window.find([&](const Accessible& a) {
+            return a.role() == u"scroll bar" && a.name() == name && a.has(qv::test::AccessibleState::showing);
+        });
+    };
+    EXPECT_TRUE(journey.waitFor([&] {
+        return !scrollBar("paint.canvas.horizontalScrollBar").isNull()
+               && !scrollBar("paint.canvas.verticalScrollBar").isNull();
+    })) << journey.describe();
+    // Walked once, with the window built: every walk asks the bus of each object.
+    const QStringList unnamed = controlsWithoutAName(window);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString() << "\n" << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // A user asks for a size beyond what an image may hold: the alert that refuses it states the limits with the digits
 // of the suite's language ("20.000" or "20,000").
 TEST_P(PaintLocaleJourney, aSizeBeyondTheLimitsIsRefusedWithTheLimitsInTheSuitesDigits)

@@ -298,7 +298,7 @@ TEST(PaintWindowJourney, leavingFullScreenBringsTheCanvasBackToWhereItStood)
         return a.name() == spoken("paint.canvas.scrollView") && a.has(AccessibleState::showing);
     });
     ASSERT_FALSE(view.isNull()) << journey.describe();
-    // The bridge gives the bars no direction; their shape tells them apart.
+    // Told apart by their shape, whatever language names them.
     const auto bar = [&](bool upright) {
         return journey.waitFor(view, [&](const Accessible& a) {
             const QRect place = a.extents();
