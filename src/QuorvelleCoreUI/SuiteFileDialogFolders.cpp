@@ -224,9 +224,16 @@ void SuiteFileDialog::accept()
         }
     }
     setResult(Rejected);
+    const QString before = directory().absolutePath();
     QFileDialog::accept();
-    if (result() == Accepted)
+    if (result() == Accepted) {
         Q_EMIT filesChosen(chosenFiles());
+        return;
+    }
+    // A folder typed into the name field (or chosen and confirmed) is gone into without Qt's word that it was
+    // entered: its names Qt leaves out would stay unlisted.
+    if (const QString now = directory().absolutePath(); now != before)
+        entered(now);
 }
 
 void SuiteFileDialog::entered(const QString& shown)

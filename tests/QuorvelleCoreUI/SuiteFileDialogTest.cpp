@@ -409,6 +409,48 @@ TEST(SuiteFileDialogTest, NamesOfAnyBytesAreListedAndChosenExactly)
     }
 }
 
+// A folder whose path is typed into the name field and confirmed, as a keyboard user goes to a folder, lists every
+// name it holds as the name shows, and a file chosen there is handed back by its own bytes.
+TEST(SuiteFileDialogTest, AFolderTypedIntoTheNameFieldListsNamesOfAnyBytes)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray root = QFile::encodeName(home.path());
+    const RemovedAtEnd removed{root};
+    const QByteArray folder = root + '/' + QStringLiteral("Relatórios").toUtf8();
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    for (const NameCase& c : kNames) {
+        const int fd = ::open(QByteArray(folder + '/' + c.name + ".txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << c.what;
+        ::close(fd);
+    }
+
+    SuiteFileDialog dialog;
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFolder(FileNameCodec::decode(root));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(FileNameCodec::decode(folder));
+    dialog.accept();
+    ASSERT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return FileNameCodec::encode(dialog.folder()) == folder; }))
+        << FileNameCodec::encode(dialog.folder()).toStdString();
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.what);
+        const QModelIndex row = rowShowing(dialog, FileNameCodec::displayed(FileNameCodec::decode(QByteArray(c.name + ".txt"))));
+        EXPECT_TRUE(row.isValid());
+    }
+
+    const NameCase& bytes = kNames[1];
+    const QModelIndex chosen = rowShowing(dialog, FileNameCodec::displayed(FileNameCodec::decode(QByteArray(bytes.name + ".txt"))));
+    ASSERT_TRUE(chosen.isValid());
+    select(dialog, chosen);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.chosenFiles().size(), 1);
+    EXPECT_EQ(FileNameCodec::encode(dialog.chosenFiles().first()), folder + '/' + bytes.name + ".txt");
+}
+
 // A suggested name whose bytes are not UTF-8 names a file Qt cannot see: saving over it still asks first, and the
 // answer is the file's own path.
 TEST(SuiteFileDialogTest, SavingOverANameQtCannotSeeAsksFirst)
