@@ -162,6 +162,10 @@ void ExplorerWindowController::refresh()
     // This computer shows the drives page, which the drives reads fill; the status update switches to it.
     if (!ComputerLocation::isComputer(folder))
         m_list->show(folder);
+    else
+        // The hidden listing still holds the folder left: nothing of it may stay chosen, or the status line, the
+        // commands' states and Share would speak of an item the window no longer shows.
+        m_list->clearSelection();
     applyPresentation();
     applyColumns();
     m_pathBar->show(folder);

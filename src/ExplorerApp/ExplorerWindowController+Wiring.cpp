@@ -59,6 +59,14 @@ void ExplorerWindowController::wireRunner()
 void ExplorerWindowController::operationFinished(const explorer::OperationReport& report)
 {
     m_list->reload();
+    if (m_list->isSearching()) {
+        // The hits are not read again as a folder is: those the operation took away leave them.
+        QStringList touched;
+        for (const explorer::ItemOutcome& outcome : report.outcomes)
+            if (outcome.succeeded())
+                touched.append(outcome.source);
+        m_list->dropGoneSearchHits(touched);
+    }
     QStringList changed;
     QList<explorer::ItemOutcome> moved;
     for (const explorer::ItemOutcome& outcome : report.outcomes) {

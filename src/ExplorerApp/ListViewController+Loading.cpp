@@ -68,6 +68,7 @@ void ListViewController::show(const QString& folder)
     m_isSearching = false;
     m_isSearchRunning = false;
     m_searchInnerPaths.clear();
+    forgetSearchHits();
     m_currentFolder = folder;
     if (changes) {
         pushPresentation();

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <QCoro/QCoroFuture>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QTreeView>
@@ -7,6 +8,8 @@
 #include "ExplorerApp/ListGridView.h"
 #include "ExplorerApp/ListTableViews.h"
 #include "ExplorerApp/ListViewController.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
+#include "QuorvelleCore/Foundation/PosixFiles.h"
 
 namespace qv::explorerapp {
 
@@ -193,6 +196,7 @@ void ListViewController::beginSearch()
         m_selectionBeforeSearch = selectedPaths();
     m_isSearching = true;
     m_isSearchRunning = true;
+    forgetSearchHits();
     showSearchResults({});
 }
 
@@ -200,7 +204,11 @@ void ListViewController::showSearchResults(const QList<explorer::SearchHit>& hit
 {
     m_isSearching = true;
     m_pendingEdit.reset();
-    SearchListing listing = searchListing(hits);
+    m_searchHits = hits;
+    QList<explorer::SearchHit> kept = hits;
+    if (!m_goneSearchHits.isEmpty())
+        kept.removeIf([this](const explorer::SearchHit& hit) { return m_goneSearchHits.contains(hit.entry.id); });
+    SearchListing listing = searchListing(kept);
     m_searchInnerPaths = std::move(listing.innerPaths);
     setRawEntries(std::move(listing.entries));
     m_hasLoaded = true;
@@ -218,12 +226,56 @@ void ListViewController::endSearch()
     m_isSearching = false;
     m_isSearchRunning = false;
     m_searchInnerPaths.clear();
+    forgetSearchHits();
     pushPresentation();
 }
 
 void ListViewController::setSearchRunning(bool running)
 {
     m_isSearchRunning = running;
+}
+
+void ListViewController::forgetSearchHits()
+{
+    m_searchHits.clear();
+    m_goneSearchHits.clear();
+    ++m_searchSerial;
+}
+
+void ListViewController::dropGoneSearchHits(const QStringList& paths)
+{
+    if (!m_isSearching || paths.isEmpty())
+        return;
+    QSet<QString> shown;
+    for (const explorer::SearchHit& hit : std::as_const(m_searchHits))
+        shown.insert(hit.entry.id);
+    QStringList touched;
+    for (const QString& path : paths)
+        if (shown.contains(path) && !m_goneSearchHits.contains(path))
+            touched.append(path);
+    if (!touched.isEmpty())
+        (void)dropGoneSearchHits(QPointer(this), std::move(touched), m_searchSerial);
+}
+
+QCoro::Task<> ListViewController::dropGoneSearchHits(QPointer<ListViewController> self, QStringList paths,
+                                                     qint64 search)
+{
+    // A hit may lie on a slow volume (a phone): its look runs on the I/O pool.
+    IoJob<QSet<QString>> job = runIo([paths = std::move(paths)](std::stop_token) {
+        QSet<QString> gone;
+        for (const QString& path : paths)
+            if (!posix::pathExists(path))
+                gone.insert(path);
+        return gone;
+    });
+    QFuture<QSet<QString>> future = job.future();
+    const QSet<QString> gone = co_await future;
+    if (!self || !self->m_isSearching || self->m_searchSerial != search || gone.isEmpty())
+        co_return;
+    self->m_goneSearchHits.unite(gone);
+    self->showSearchResults(self->m_searchHits);
+    if (!self->m_isSearchRunning && self->rawCount() == 0)
+        self->showMessage(QStringLiteral("explorer.search.empty"));
 }
 
 }  // namespace qv::explorerapp

@@ -151,6 +151,10 @@ public:
     void endSearch();
     /// Cleared by the window when its search finishes or is cancelled.
     void setSearchRunning(bool running);
+    /// The window's operation touched these items: those of them shown as search hits that are no longer there
+    /// (moved, put in the trash, deleted) leave the hits, now and in later deliveries of the same search. Looked
+    /// at off the window's thread.
+    void dropGoneSearchHits(const QStringList& paths);
 
     // In-place rename
     /// Begins editing the entry's name in the details table; nothing for an entry not listed, in search results,
@@ -284,6 +288,8 @@ protected:
 
 private:
     static QCoro::Task<> load(QPointer<ListViewController> self, QString folder, qint64 serial);
+    static QCoro::Task<> dropGoneSearchHits(QPointer<ListViewController> self, QStringList paths, qint64 search);
+    void forgetSearchHits();
     static QCoro::Task<> presentInBackground(QPointer<ListViewController> self, PresentationInput input,
                                              qint64 generation, std::unique_ptr<LayoutMemory> memory,
                                              std::optional<qint64> loan);
@@ -401,6 +407,10 @@ private:
     bool m_isSearching = false;
     bool m_isSearchRunning = false;
     QHash<QString, QString> m_searchInnerPaths;
+    // The hits as the search last delivered them, those found gone since, and which search they are of.
+    QList<explorer::SearchHit> m_searchHits;
+    QSet<QString> m_goneSearchHits;
+    qint64 m_searchSerial = 0;
     QStringList m_selectionBeforeSearch;
     std::optional<QString> m_pendingSelect;
     QStringList m_pendingSelectList;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
@@ -139,6 +140,15 @@ inline QStringList byteArgumentsVia(const QString& program, const QByteArray& pa
     for (const char byte : path)
         escaped += QStringLiteral("\\0%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
     return {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""), program, escaped};
+}
+
+/// This computer as the path bar's first crumb and the window's title name it: after the machine.
+inline QString thisComputerTitle()
+{
+    QString machine = QSysInfo::machineHostName();
+    if (machine.endsWith(QStringLiteral(".local")))
+        machine.chop(6);
+    return machine.isEmpty() ? L::text("explorer.tree.thisComputer") : machine;
 }
 
 /// A journey run in one of the explorer's two languages.

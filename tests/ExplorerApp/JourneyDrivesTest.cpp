@@ -6,12 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
 #include "Common/SystemBusTest.h"
 #include "ExplorerCore/ByteCountText.h"
+#include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -96,12 +96,8 @@ TEST_F(ExplorerDrivesJourney, anEjectableVolumesTileOffersEjectAndEjectingTakesT
         return;
 
     // This computer is the path bar's first crumb, named after the machine.
-    QString machine = QSysInfo::machineHostName();
-    if (machine.endsWith(QStringLiteral(".local")))
-        machine.chop(6);
-    if (machine.isEmpty())
-        machine = L::text("explorer.tree.thisComputer");
-    const Accessible computer = journey.waitFor(window, QStringLiteral("push button"), machine);
+    const Accessible computer =
+        journey.waitFor(window, QStringLiteral("push button"), test::thisComputerTitle());
     ASSERT_FALSE(computer.isNull()) << journey.describe();
     journey.display().click(computer.center());
     const auto isPenTile = [](const Accessible& object) {

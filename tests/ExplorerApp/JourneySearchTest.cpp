@@ -17,6 +17,7 @@
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
 #include "ExplorerCore/DirectoryListing.h"
+#include "ExplorerJourneySupport.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -192,6 +193,58 @@ TEST_F(ExplorerSearchJourney, aSearchOfThisComputerToTheLimitThenAnotherScopeKee
 
     const QString searching = L::text("explorer.search.searching").chopped(1);
     EXPECT_FALSE(status.name().contains(searching, Qt::CaseInsensitive)) << status.name().toStdString();
+    EXPECT_TRUE(journey.isRunning());
+    EXPECT_EQ(journey.quit(), 0);
+}
+
+// A user searches a folder, selects a hit and moves it to the trash with Delete: the hit leaves the results at once
+// and the others stay, so that a second Delete or any other command cannot reach an item that is no longer there.
+// Names with accents, a line feed and bytes that are not UTF-8.
+TEST(ExplorerSearchResultsJourney, aHitMovedToTheTrashLeavesTheResults)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::ByteNames names(folder);
+    ASSERT_TRUE(names.file(QStringLiteral("praia ção").toUtf8() + " caf\xe9.txt", 30));
+    ASSERT_TRUE(names.file(QStringLiteral("praia ção\nlinha.txt").toUtf8(), 20));
+    ASSERT_TRUE(names.file(QStringLiteral("praia ção.txt").toUtf8(), 10));
+    ASSERT_TRUE(names.file("outro.txt", 5));
+    // The trashed one is UTF-8: the clean-up of the journey's folders cannot name other bytes in the trash.
+    const QString gone = QStringLiteral("praia ção\u240Alinha.txt");
+    const QStringList stay{QStringLiteral("praia ção caf\uFFFD.txt"), QStringLiteral("praia ção.txt")};
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible lens = journey.waitFor(window, QStringLiteral("push button"), L::text("explorer.search.placeholder"));
+    ASSERT_FALSE(lens.isNull()) << journey.describe();
+    journey.display().click(lens.center());
+    const Accessible field = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == L::text("explorer.search.placeholder");
+    });
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return field.has(AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("praia")));
+
+    const Accessible list = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.list.accessibleName"));
+    ASSERT_FALSE(list.isNull()) << journey.describe();
+    const QString threeItems = L::count(QStringLiteral("explorer.status.items"), 3, L::locale());
+    ASSERT_TRUE(journey.waitFor([&] { return list.description() == threeItems; })) << list.description().toStdString();
+    const Accessible hit = list.find(QStringLiteral("tree item"), gone);
+    ASSERT_FALSE(hit.isNull()) << journey.describe();
+    journey.display().click(hit.center());
+    ASSERT_TRUE(journey.waitFor([&] { return hit.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Delete")));
+
+    const QString twoItems = L::count(QStringLiteral("explorer.status.items"), 2, L::locale());
+    EXPECT_TRUE(journey.waitFor([&] {
+        return list.description() == twoItems && list.find(QStringLiteral("tree item"), gone).isNull();
+    })) << list.description().toStdString();
+    for (const QString& name : stay)
+        EXPECT_FALSE(list.find(QStringLiteral("tree item"), name).isNull()) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/praia ção\nlinha.txt")));
     EXPECT_TRUE(journey.isRunning());
     EXPECT_EQ(journey.quit(), 0);
 }

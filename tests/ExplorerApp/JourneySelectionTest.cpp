@@ -227,6 +227,56 @@ TEST(ExplorerSelectionJourney, backAndUpSelectTheFolderTheyCameFromInView)
     EXPECT_EQ(journey.quit(), 0);
 }
 
+// A user selects a file, then opens This computer from the path bar: the drives page shows, and nothing of the folder
+// left stays chosen behind it. The status line counts no selection, and the commands that would act on the file
+// (Copy, Share) are off, so that none of them reaches an item the window no longer shows.
+TEST(ExplorerSelectionJourney, aFileSelectedBeforeThisComputerIsNotChosenThere)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    test::SelectionFolder selection(journey.home());
+    ASSERT_TRUE(selection.make());
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {selection.path()})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(test::SelectionFolder::title);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible status =
+        journey.waitFor(window, [&](const Accessible& a) { return a.name() == L::text("explorer.statusBar.text"); });
+    const Accessible list = detailsList(journey, window);
+    ASSERT_FALSE(status.isNull() || list.isNull()) << journey.describe();
+    const Accessible bar = journey.waitFor(
+        window, [](const Accessible& a) { return a.name() == L::text("explorer.commandBar.accessibility"); });
+    ASSERT_FALSE(bar.isNull()) << journey.describe();
+    const Accessible copy = journey.waitFor(bar, QStringLiteral("push button"), L::text("explorer.menu.copy"));
+    const Accessible share = journey.waitFor(bar, QStringLiteral("push button"), L::text("explorer.menu.share"));
+    ASSERT_FALSE(copy.isNull() || share.isNull()) << journey.describe();
+
+    const QString selected = test::selectionStatus(1, 300);
+    const Accessible file = journey.waitFor(list, kRow, QStringLiteral("caf\uFFFD.txt"));
+    ASSERT_FALSE(file.isNull()) << journey.describe();
+    journey.display().click(file.center());
+    ASSERT_TRUE(journey.waitFor([&] {
+        return status.description().contains(selected) && copy.has(AccessibleState::enabled)
+               && share.has(AccessibleState::enabled);
+    })) << status.description().toStdString();
+
+    const Accessible computer =
+        journey.waitFor(window, QStringLiteral("push button"), test::thisComputerTitle());
+    ASSERT_FALSE(computer.isNull()) << journey.describe();
+    journey.display().click(computer.center());
+    const Accessible drives = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("label") && a.name() == L::text("explorer.drives.header")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(drives.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return !status.description().contains(selected) && !copy.has(AccessibleState::enabled)
+               && !share.has(AccessibleState::enabled);
+    })) << status.description().toStdString() << (copy.has(AccessibleState::enabled) ? ", Copy on" : "")
+        << (share.has(AccessibleState::enabled) ? ", Share on" : "");
+    EXPECT_EQ(journey.quit(), 0);
+}
+
 // A user double-clicks a text file whose only application is a program that runs in a terminal, with no terminal
 // emulator installed: the explorer says that no installed application opens the file, naming it, and starts
 // nothing, rather than a program with no terminal to read or write.

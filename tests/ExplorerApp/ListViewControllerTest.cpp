@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -495,6 +497,42 @@ TEST(ListViewController, SearchHitsAreDeduplicatedKeepingAnInnerPath)
     bench.list->setSearchRunning(false);
     bench.list->showSearchResults({});
     EXPECT_EQ(bench.list->messageKey().value_or(QString()), QStringLiteral("explorer.search.empty"));
+}
+
+// After an operation the hits it took off the disk leave the results, and a later delivery of the same search
+// leaves them out; a hit still there stays, and a new search forgets what the last one found gone.
+TEST(ListViewController, SearchHitsFoundGoneLeaveTheResults)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gone = dir.path() + QStringLiteral("/praia ção.txt");
+    const QString kept = dir.path() + QStringLiteral("/praia\nlinha.txt");
+    for (const QString& path : {gone, kept}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ListViewTestBench bench;
+    bench.list->show(dir.path());
+    bench.list->beginSearch();
+    const QList<SearchHit> hits{{listTestEntry(gone), std::nullopt}, {listTestEntry(kept), std::nullopt}};
+    bench.list->showSearchResults(hits);
+    ASSERT_EQ(bench.list->entries().size(), 2);
+    const auto listed = [&] {
+        QStringList ids;
+        for (const FileEntry& entry : bench.list->entries())
+            ids.append(entry.id);
+        return ids;
+    };
+
+    ASSERT_TRUE(QFile::remove(gone));
+    bench.list->dropGoneSearchHits({gone, kept, dir.path() + QStringLiteral("/not a hit")});
+    ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{kept}; })) << listed().join(u'|').toStdString();
+    bench.list->showSearchResults(hits);
+    EXPECT_EQ(listed(), QStringList{kept});
+
+    bench.list->beginSearch();
+    bench.list->showSearchResults(hits);
+    EXPECT_EQ(listed().size(), 2);
 }
 
 TEST(ListViewController, OpeningTheFocusedEntry)
