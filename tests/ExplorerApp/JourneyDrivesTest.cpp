@@ -55,6 +55,28 @@ protected:
         return mounted;
     }
 
+    struct Pen {
+        QString mount;
+        QString drive;
+        QString block;
+    };
+    /// A removable USB volume whose Unmount and Eject happen for real, mounted at a name with an accent; its mount is
+    /// empty when the test stops (no ext2 mount here, or a failed expectation).
+    Pen ejectablePen()
+    {
+        Pen pen{mountImage("PEN", QStringLiteral("/mnt/PEN ção")), {}, {}};
+        if (pen.mount.isEmpty())
+            return pen;
+        pen.drive = bench.addDrive(
+            "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
+        pen.block = bench.addFileSystem("sdb1", pen.drive, bench.deviceOf(pen.mount), {pen.mount});
+        if (!bench.unmountsForReal(pen.block, pen.mount)) {
+            ADD_FAILURE() << "the bench cannot unmount " << pen.mount.toStdString();
+            pen.mount.clear();
+        }
+        return pen;
+    }
+
     /// The free space the explorer shows for a volume, as its status line words it.
     static QString freeText(const QString& folder)
     {
@@ -84,20 +106,15 @@ protected:
 // chooses it, and the volume is unmounted and ejected and its tile goes.
 TEST_F(ExplorerDrivesJourney, anEjectableVolumesTileOffersEjectAndEjectingTakesTheTileAway)
 {
-    const QString pen = mountImage("PEN", QStringLiteral("/mnt/PEN ção"));
+    const auto [pen, drive, block] = ejectablePen();
     if (pen.isEmpty())
         return;
-    const QString drive = bench.addDrive(
-        "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
-    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
-    ASSERT_TRUE(bench.unmountsForReal(block, pen));
     open(journey.home(), QStringLiteral("home"));
     if (HasFatalFailure())
         return;
 
     // This computer is the path bar's first crumb, named after the machine.
-    const Accessible computer =
-        journey.waitFor(window, QStringLiteral("push button"), test::thisComputerTitle());
+    const Accessible computer = journey.waitFor(window, QStringLiteral("push button"), test::thisComputerTitle());
     ASSERT_FALSE(computer.isNull()) << journey.describe();
     journey.display().click(computer.center());
     const auto isPenTile = [](const Accessible& object) {
@@ -138,17 +155,12 @@ TEST_F(ExplorerDrivesJourney, anEjectableVolumesTileOffersEjectAndEjectingTakesT
 // and the volume is unmounted and ejected (its mount point stays, an empty folder).
 TEST_F(ExplorerDrivesJourney, anEjectableVolumesRowOffersEjectInTheListingsMenu)
 {
-    const QString pen = mountImage("PEN", QStringLiteral("/mnt/PEN ção"));
+    const auto [pen, drive, block] = ejectablePen();
     if (pen.isEmpty())
         return;
-    const QString drive = bench.addDrive(
-        "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
-    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
-    ASSERT_TRUE(bench.unmountsForReal(block, pen));
     // The folder is a volume itself here (the bench's tmpfs), titled by that volume's name: the active window.
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {QStringLiteral("/mnt")})) << journey.problem().toStdString();
-    window = journey.waitFor(journey.application(),
-                             [](const Accessible& a) { return a.has(AccessibleState::active); });
+    window = journey.waitFor(journey.application(), [](const Accessible& a) { return a.has(AccessibleState::active); });
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const auto isPenRow = [](const Accessible& object) {
         return object.name() == u"PEN ção" && object.role() != u"push button" && object.has(AccessibleState::showing);
@@ -180,13 +192,9 @@ TEST_F(ExplorerDrivesJourney, anEjectableVolumesRowOffersEjectInTheListingsMenu)
 // the window has found it out, with the menu still open), chooses it, and the volume is unmounted and ejected.
 TEST_F(ExplorerDrivesJourney, anEjectableVolumesTreeRowOffersEjectInItsMenu)
 {
-    const QString pen = mountImage("PEN", QStringLiteral("/mnt/PEN ção"));
+    const auto [pen, drive, block] = ejectablePen();
     if (pen.isEmpty())
         return;
-    const QString drive = bench.addDrive(
-        "pen", {{QStringLiteral("Ejectable"), true}, {QStringLiteral("ConnectionBus"), QStringLiteral("usb")}});
-    const QString block = bench.addFileSystem("sdb1", drive, bench.deviceOf(pen), {pen});
-    ASSERT_TRUE(bench.unmountsForReal(block, pen));
     open(journey.home(), QStringLiteral("home"));
     if (HasFatalFailure())
         return;

@@ -56,7 +56,8 @@ QList<QByteArray> makeMatches(const QString& folder, const QString& needle, int 
     const QByteArray dir = FileNameCodec::encode(folder);
     QList<QByteArray> made;
     for (int i = 0; i < count; ++i) {
-        QByteArray name = FileNameCodec::encode(QStringLiteral("%1 relatório %2").arg(needle).arg(i, 4, 10, u'0'));
+        QByteArray name =
+            FileNameCodec::encode(QStringLiteral("%1 relatório %2").arg(needle).arg(i, 4, 10, QChar(u'0')));
         if (i == 7)
             name = FileNameCodec::encode(QString(needle + QStringLiteral(" primeira linha\nsegunda")));
         else if (i == 11)
@@ -93,7 +94,7 @@ protected:
             root = m_outside->path();
             ASSERT_TRUE(searchJourneyWalkReaches(root)) << root.toStdString();
         }
-        needle = QStringLiteral("qvagulha%1").arg(QRandomGenerator::global()->generate(), 8, 16, u'0');
+        needle = QStringLiteral("qvagulha%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         near = root + QStringLiteral("/perto");
         ASSERT_TRUE(QDir().mkpath(near + QStringLiteral("/dentro")));
         ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/longe")));
@@ -218,7 +219,8 @@ TEST(ExplorerSearchResultsJourney, aHitMovedToTheTrashLeavesTheResults)
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
     const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
     ASSERT_FALSE(window.isNull()) << journey.describe();
-    const Accessible lens = journey.waitFor(window, QStringLiteral("push button"), L::text("explorer.search.placeholder"));
+    const Accessible lens =
+        journey.waitFor(window, QStringLiteral("push button"), L::text("explorer.search.placeholder"));
     ASSERT_FALSE(lens.isNull()) << journey.describe();
     journey.display().click(lens.center());
     const Accessible field = journey.waitFor(window, [](const Accessible& a) {

@@ -30,7 +30,7 @@ int phonesFpItem(const QStringList& args)
     if (!json.isObject())
         bad(QStringLiteral("fp item: the record must be a JSON object"));
     QCborMap map = QCborMap::fromJsonObject(json.toObject());
-    for (const QString key : {QStringLiteral("modified"), QStringLiteral("created")}) {
+    for (const QString& key : {QStringLiteral("modified"), QStringLiteral("created")}) {
         const QCborValue v = map.value(key);
         if (v.isInteger())
             map.insert(key, QCborValue(double(v.toInteger())));
@@ -42,8 +42,7 @@ int phonesFpItem(const QStringList& args)
     const QStringList capabilities = capabilityNames(item.capabilities());
     out(QStringLiteral("filename: ") + item.filename());
     out(QStringLiteral("contentType: ") + item.contentType());
-    out(QStringLiteral("capabilities: ") +
-        (capabilities.isEmpty() ? QStringLiteral("none") : capabilities.join(u' ')));
+    out(QStringLiteral("capabilities: ") + (capabilities.isEmpty() ? QStringLiteral("none") : capabilities.join(u' ')));
     out(QStringLiteral("content: ") + QString::fromUtf8(item.itemVersion().content));
     out(QStringLiteral("metadata: ") + QString::fromLatin1(item.itemVersion().metadata.toHex()));
     return 0;
@@ -56,8 +55,8 @@ int phonesFpTranslate(const QStringList& line)
     const auto message = takeOption(args, "--message");
     if (args.size() != 2)
         return wrongLine();
-    const qint64 code = integerArgument(args[1], std::numeric_limits<qint64>::min(),
-                                        std::numeric_limits<qint64>::max(), "the code");
+    const qint64 code =
+        integerArgument(args[1], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), "the code");
     const ProviderError translated =
         FileProviderErrors::translate(qv::SuiteError{args[0], code, message.value_or(QString())}, item);
     out(translated.error.domain + u' ' + QString::number(translated.error.code));
@@ -92,8 +91,9 @@ const Verb kPhonesExtensionVerbs[] = {
     {"fp item", "JSON   the file-domain item of a record: name, type, capabilities, versions", phonesFpItem},
     {"fp translate", "DOMAIN CODE [--item ID] [--message TEXT]   the error given to the system: domain and code",
      phonesFpTranslate},
-    {"fp pages", "COUNT [--token TOKEN]   the working-set page delivered (first and last index, or \"empty\") and "
-                 "the next token or \"none\"",
+    {"fp pages",
+     "COUNT [--token TOKEN]   the working-set page delivered (first and last index, or \"empty\") and "
+     "the next token or \"none\"",
      phonesFpPages},
     {"fp no-agent", "[LANGUAGE...]   the no-agent error's domain, code and message", phonesFpNoAgent},
 };
