@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QMimeDatabase>
 
@@ -34,12 +35,16 @@ const Row& row(paint::ImageFormat format)
     return kRows[0];
 }
 
+// Asked format by format: the whole list loads every image plugin and the codec libraries behind them, while a
+// writer for one format loads only the plugins whose keys name it.
 bool qtWrites(std::initializer_list<const char*> names)
 {
-    const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
-    for (const char* n : names)
-        if (formats.contains(QByteArray(n)))
+    for (const char* n : names) {
+        QBuffer sink;
+        QImageWriter writer(&sink, n);
+        if (writer.canWrite())
             return true;
+    }
     return false;
 }
 
