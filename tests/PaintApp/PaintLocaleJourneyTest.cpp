@@ -47,6 +47,27 @@ QByteArray pngHeader(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(length, 4) + chunk + QByteArray(crc, 4);
 }
 
+// A white picture of `size` saved in the journey's home as `name`: its path, empty when it could not be written.
+QString whitePicture(qv::test::Journey& journey, const QString& name, QSize size)
+{
+    const QString path = journey.home() + u'/' + name;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image.save(path) ? path : QString();
+}
+
+// The paint program started on `file`: its window once it is active, null when none came.
+Accessible openInPaint(qv::test::Journey& journey, const QString& file)
+{
+    if (!journey.start(QV_PAINT_PATH, {file})) {
+        ADD_FAILURE() << journey.problem().toStdString();
+        return {};
+    }
+    return journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
+    });
+}
+
 // A user whose system speaks one language chose the other for the suite. An image of 1500 × 1200 pixels shows its
 // size as "1.500 × 1.200 px" or "1,500 × 1,200 px", and a screen reader names its canvas with the same digits; an
 // image too large to open is refused with its size written the same way.
@@ -61,10 +82,8 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString photo = journey.home() + QStringLiteral("/foto.png");
-    QImage image(1500, 1200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(photo));
+    const QString photo = whitePicture(journey, QStringLiteral("foto.png"), QSize(1500, 1200));
+    ASSERT_FALSE(photo.isEmpty());
     const QString huge = journey.home() + QStringLiteral("/grande.png");
     {
         QFile file(huge);
@@ -72,10 +91,7 @@ TEST_P(PaintLocaleJourney, theStatusBarAndAnAlertWriteNumbersInTheSuitesLanguage
         file.write(pngHeader(30000, 30000));
     }
 
-    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
-    });
+    const Accessible window = openInPaint(journey, photo);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const QString size = text("paint.status.size").arg(shown.toString(qint64(1500)), shown.toString(qint64(1200)));
     EXPECT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
@@ -130,14 +146,9 @@ TEST_P(PaintLocaleJourney, theWindowFollowsALanguageChange)
     c.apply(journey);
     ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString photo = journey.home() + QStringLiteral("/troca.png");
-    QImage image(1500, 1200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(photo));
-    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
-    });
+    const QString photo = whitePicture(journey, QStringLiteral("troca.png"), QSize(1500, 1200));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     const auto size = [](const QString& language) {
         const QLocale locale = L::locale(language);
@@ -186,14 +197,9 @@ TEST_P(PaintLocaleJourney, theWindowsPartsAreNamedInTheSuitesLanguageAndFollowAC
     c.apply(journey);
     ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString photo = journey.home() + QStringLiteral("/partes.png");
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(photo));
-    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
-    });
+    const QString photo = whitePicture(journey, QStringLiteral("partes.png"), QSize(30, 20));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     for (const LocaleJourneyCase* now : {&c, &changed}) {
@@ -215,11 +221,11 @@ TEST_P(PaintLocaleJourney, theWindowsPartsAreNamedInTheSuitesLanguageAndFollowAC
 QStringList controlsWithoutAName(const Accessible& window)
 {
     static const QStringList controls{
-        QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
-        QStringLiteral("radio button"), QStringLiteral("combo box"),    QStringLiteral("scroll bar"),
-        QStringLiteral("slider"),       QStringLiteral("spin button"),  QStringLiteral("text"),
-        QStringLiteral("list"),         QStringLiteral("tree"),         QStringLiteral("table"),
-        QStringLiteral("page tab"),     QStringLiteral("menu item"),    QStringLiteral("check menu item")};
+        QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("combo box"),     QStringLiteral("scroll bar"),
+        QStringLiteral("slider"),       QStringLiteral("spin button"),   QStringLiteral("text"),
+        QStringLiteral("list"),         QStringLiteral("tree"),          QStringLiteral("table"),
+        QStringLiteral("page tab"),     QStringLiteral("menu item"),     QStringLiteral("check menu item")};
     QStringList unnamed;
     for (const Accessible& control : window.findAll([](const Accessible& a) {
              return a.has(qv::test::AccessibleState::showing) && a.name().trimmed().isEmpty()
@@ -243,14 +249,9 @@ TEST_P(PaintLocaleJourney, everyControlAndBothScrollBarsAreNamedInTheSuitesLangu
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString photo = journey.home() + QStringLiteral("/grande ção.png");
-    QImage image(1500, 1200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(photo));
-    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
-    });
+    const QString photo = whitePicture(journey, QStringLiteral("grande ção.png"), QSize(1500, 1200));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     const auto scrollBar = [&](const char* key) {
@@ -282,14 +283,9 @@ TEST_P(PaintLocaleJourney, aSizeBeyondTheLimitsIsRefusedWithTheLimitsInTheSuites
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString photo = journey.home() + QStringLiteral("/pequena.png");
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(photo));
-    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {photo})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(qv::test::AccessibleState::active);
-    });
+    const QString photo = whitePicture(journey, QStringLiteral("pequena.png"), QSize(30, 20));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     ASSERT_TRUE(journey.chooseMenuItem(window, {text("paint.menu.image"), text("paint.menu.resizeImage")}))
