@@ -53,36 +53,40 @@ bool PaintPasteboard::readerRuns()
         return true;
     if (m_starting || (m_lastStart.isValid() && !m_lastStart.hasExpired(kRestartInterval.count())))
         return false;
+    startOnPool(false);
+    return false;
+}
+
+void PaintPasteboard::startOnPool(bool forPaste)
+{
     m_lastStart.start();
     // Shared: a start that outlives this object ends on the pool with the reader it made.
     using Started = Expected<std::unique_ptr<X11SelectionReader>, QString>;
     auto started = std::make_shared<std::optional<Started>>();
     m_starting = QtConcurrent::run(&ioThreadPool(), [options = m_options, started] {
                      started->emplace(X11SelectionReader::start(options));
-                 }).then(this, [this, started] {
+                 }).then(this, [this, started, forPaste] {
         m_starting.reset();
         if (*started)
-            adoptStarted(std::move(**started), false);
+            adoptStarted(std::move(**started), forPaste);
         // What was asked while it started is looked at now.
         inspect();
     });
-    return false;
 }
 
 QCoro::Task<bool> PaintPasteboard::readerForPaste()
 {
     QPointer self(this);
+    // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste:
+    // a paste tries once more whenever no reader runs.
+    if (!m_reader && !m_starting)
+        startOnPool(true);
     if (m_starting) {
         const QFuture<void> starting = *m_starting;
         co_await starting;
         if (!self)
             co_return false;
     }
-    if (m_reader)
-        co_return true;
-    // A server too busy to answer the set-up in time when the window opened must not leave it unable to paste.
-    m_lastStart.start();
-    adoptStarted(X11SelectionReader::start(m_options), true);
     co_return m_reader != nullptr;
 }
 

@@ -78,7 +78,8 @@ private:
     /// `kRestartInterval`, and looks when it has started: its own connection's set-up takes some twenty round trips,
     /// and up to the set-up's bound on a busy server, which the window's thread must not wait for.
     bool readerRuns();
-    /// The reader for a paste: a start under way is awaited, and one more is tried on the spot when none runs.
+    void startOnPool(bool forPaste);
+    /// The reader for a paste: a start under way is awaited, and one more is made when none runs.
     QCoro::Task<bool> readerForPaste();
     void adoptStarted(Expected<std::unique_ptr<platform::X11SelectionReader>, QString> started, bool forPaste);
     static constexpr std::chrono::milliseconds kRestartInterval{10000};
