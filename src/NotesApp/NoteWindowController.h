@@ -47,11 +47,16 @@ class NoteWindowController final : public QObject, public TabbedWindowDelegate {
 public:
     /// Where a new window controller goes.
     struct Placement {
-        /// A window of its own (`near` unused), or a tab next to `near` (none: the first listed tab's window).
+        /// A window of its own (`near` unused), or a tab next to `near` (none: the first listed tab's window), after
+        /// it or before it.
         bool newWindow = true;
         QPointer<TabbedWindow> near;
+        TabbedWindow::Ordering ordering = TabbedWindow::Ordering::above;
         static Placement makeNewWindow() { return {true, {}}; }
-        static Placement tab(TabbedWindow* near) { return {false, near}; }
+        static Placement tab(TabbedWindow* near, TabbedWindow::Ordering ordering = TabbedWindow::Ordering::above)
+        {
+            return {false, near, ordering};
+        }
     };
 
     /// What a tab is made with besides its document and the shared records.

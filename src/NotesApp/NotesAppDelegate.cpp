@@ -135,9 +135,7 @@ QCoro::Task<> NotesAppDelegate::launch(std::optional<SatelliteWindowSession> ses
                        m_tabs->restoreOrCreate(std::nullopt, ordinary.layout);
                    },
                    [&](const notes::NotesLaunchRestore::OpenQueuedFiles&) {
-                       const QStringList queued = std::exchange(m_queuedPaths, {});
-                       for (const QString& path : queued)
-                           m_tabs->open(path, keyWindow());
+                       m_tabs->open(std::exchange(m_queuedPaths, {}), keyWindow());
                    },
                },
                decision);
@@ -249,8 +247,7 @@ void NotesAppDelegate::open(const QStringList& paths)
         m_queuedPaths += paths;
         return;
     }
-    for (const QString& path : paths)
-        m_tabs->open(path, keyWindow());
+    m_tabs->open(paths, keyWindow());
 }
 
 void NotesAppDelegate::takeHandedOver(const QStringList& paths)
@@ -305,10 +302,8 @@ void NotesAppDelegate::openDocument()
                           [](QFileDialog& d) { d.setAccessibleName(L::string(QStringLiteral("notes.menu.open"))); });
     connect(dialog, &ui::SuiteFileDialog::filesChosen, this,
             [this, window = QPointer<TabbedWindow>(window)](const QStringList& paths) {
-                if (!m_tabs)
-                    return;
-                for (const QString& path : paths)
-                    m_tabs->open(path, window ? window.data() : keyWindow());
+                if (m_tabs)
+                    m_tabs->open(paths, window ? window.data() : keyWindow());
             });
     dialog->open();
 }

@@ -77,8 +77,8 @@ void TabController::restoreOrCreate(std::optional<notes::StartupBehavior> behavi
                              if (const auto failed = failedReads->constFind(each.id); failed != failedReads->constEnd())
                                  unopened->append(*failed);
                          announceReopenFailures(*unopened);
-                         for (const auto& [path, near] : std::exchange(m_opensAfterRestore, {}))
-                             open(path, near);
+                         for (const auto& [paths, near] : std::exchange(m_opensAfterRestore, {}))
+                             open(paths, near);
                      });
 }
 

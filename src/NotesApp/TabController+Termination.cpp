@@ -72,8 +72,8 @@ void TabController::resumeAfterCancelledTermination()
 void TabController::keepUnopened(const QStringList& requested)
 {
     QStringList paths = m_opening.keys();
-    for (const auto& [path, near] : std::as_const(m_opensAfterRestore))
-        paths.append(path);
+    for (const auto& [queued, near] : std::as_const(m_opensAfterRestore))
+        paths += queued;
     paths += requested;
     QSet<QString> shown;
     for (const NoteWindowController* controller : std::as_const(m_controllers))

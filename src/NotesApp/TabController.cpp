@@ -77,71 +77,138 @@ QFuture<TabController::ReadOutcome> TabController::startReading(const QString& p
     return QtConcurrent::run([reader = m_services.readText, path, draftID] { return readFile(reader, path, draftID); });
 }
 
-void TabController::open(const QString& path, TabbedWindow* near)
+// The files of one open request, in the order asked for.
+struct TabController::OpenBatch {
+    QPointer<TabbedWindow> near;
+    /// Each file's tab once shown (made for the batch, or open already).
+    QList<QPointer<TabbedWindow>> shown;
+    /// Whether the tab was made for the batch: only those place the files after them.
+    QList<bool> made;
+    /// Whether the file's read (or the decision not to read it) has ended.
+    QList<bool> ended;
+};
+
+void TabController::open(const QStringList& paths, TabbedWindow* near)
 {
+    if (paths.isEmpty())
+        return;
     if (m_restoring) {
-        // After the restored tabs, which would otherwise be placed around it.
-        m_opensAfterRestore.append({path, QPointer<TabbedWindow>(near)});
+        // After the restored tabs, which would otherwise be placed around them.
+        m_opensAfterRestore.append({paths, QPointer<TabbedWindow>(near)});
         return;
     }
-    QList<QString> open;
-    for (NoteWindowController* controller : std::as_const(m_controllers))
-        if (controller->document().fileURL)
-            open.append(*controller->document().fileURL);
-    const QList<QString> opening = m_opening.keys();
-    switch (notes::OpenRequestPolicy::decide(path, open, QSet<QString>(opening.cbegin(), opening.cend()))) {
-    case notes::OpenRequestPolicy::Decision::bringToFront:
-        bringToFront(path);
-        return;
-    case notes::OpenRequestPolicy::Decision::alreadyOpening:
-        return;
-    case notes::OpenRequestPolicy::Decision::read:
-        break;
-    }
-    const QUuid draftID = m_keptUnopened.contains(path) ? m_keptUnopened.take(path) : QUuid::createUuid();
-    m_opening.insert(path, draftID);
-    const auto size = m_services.byteSizeOf(path);
-    if (size && notes::LargeFileGuard::shouldWarn(*size)) {
-        if (!confirmsLargeFile(*size)) {
-            m_opening.remove(path);
-            Q_EMIT openFinished(path);
-            return;
-        }
-    }
-    QPointer<TabbedWindow> nearWindow(near);
-    whenFinished(startReading(path, draftID), this, [this, path, nearWindow](std::optional<ReadOutcome> read) {
-        m_opening.remove(path);
-        if (!read)
-            return;
-        ReadOutcome outcome = std::move(*read);
-        if (auto* failed = std::get_if<Failed>(&outcome)) {
-            presentOpenFailure(failed->message);
-        } else {
-            bool alreadyShown = false;
+    auto batch = std::make_shared<OpenBatch>();
+    batch->near = near;
+    batch->shown.resize(paths.size());
+    batch->made.fill(false, paths.size());
+    batch->ended.fill(false, paths.size());
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const QString& path = paths[index];
+        QList<QString> open;
+        for (NoteWindowController* controller : std::as_const(m_controllers))
+            if (controller->document().fileURL)
+                open.append(*controller->document().fileURL);
+        const QList<QString> opening = m_opening.keys();
+        switch (notes::OpenRequestPolicy::decide(path, open, QSet<QString>(opening.cbegin(), opening.cend()))) {
+        case notes::OpenRequestPolicy::Decision::bringToFront:
             for (NoteWindowController* controller : std::as_const(m_controllers))
-                alreadyShown = alreadyShown || controller->document().fileURL == path;
-            if (alreadyShown) {
-                bringToFront(path);
-            } else {
-                adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
-                Q_EMIT fileAdopted(path);
+                if (controller->document().fileURL == path) {
+                    batch->shown[index] = controller->window();
+                    break;
+                }
+            batch->ended[index] = true;
+            Q_EMIT fileAdopted(path);
+            continue;
+        case notes::OpenRequestPolicy::Decision::alreadyOpening:
+            batch->ended[index] = true;
+            continue;
+        case notes::OpenRequestPolicy::Decision::read:
+            break;
+        }
+        const QUuid draftID = m_keptUnopened.contains(path) ? m_keptUnopened.take(path) : QUuid::createUuid();
+        m_opening.insert(path, draftID);
+        const auto size = m_services.byteSizeOf(path);
+        if (size && notes::LargeFileGuard::shouldWarn(*size)) {
+            if (!confirmsLargeFile(*size)) {
+                m_opening.remove(path);
+                batch->ended[index] = true;
+                Q_EMIT openFinished(path);
+                continue;
             }
         }
-        Q_EMIT openFinished(path);
-    });
+        whenFinished(startReading(path, draftID), this, [this, path, batch, index](std::optional<ReadOutcome> read) {
+            m_opening.remove(path);
+            batch->ended[index] = true;
+            if (!read) {
+                activateFirstShown(*batch);
+                return;
+            }
+            ReadOutcome outcome = std::move(*read);
+            if (auto* failed = std::get_if<Failed>(&outcome)) {
+                presentOpenFailure(failed->message);
+            } else {
+                NoteWindowController* shown = nullptr;
+                for (NoteWindowController* controller : std::as_const(m_controllers))
+                    if (controller->document().fileURL == path)
+                        shown = controller;
+                if (shown) {
+                    batch->shown[index] = shown->window();
+                } else {
+                    shown = adopt(std::get<Opened>(std::move(outcome)).document, placementFor(*batch, index), false);
+                    batch->shown[index] = shown->window();
+                    batch->made[index] = true;
+                }
+                Q_EMIT fileAdopted(path);
+            }
+            activateFirstShown(*batch);
+            Q_EMIT openFinished(path);
+        });
+    }
+    activateFirstShown(*batch);
 }
 
-void TabController::adopt(notes::TextDocument document, TabbedWindow* near)
+NoteWindowController::Placement TabController::placementFor(const OpenBatch& batch, qsizetype index)
 {
-    const auto placement = m_settings.openTarget == notes::OpenTarget::newWindow
-                               ? NoteWindowController::Placement::makeNewWindow()
-                               : NoteWindowController::Placement::tab(near);
+    using Placement = NoteWindowController::Placement;
+    for (qsizetype before = index - 1; before >= 0; --before)
+        if (batch.made[before] && batch.shown[before])
+            return Placement::tab(batch.shown[before]);
+    // Before the batch's tabs already made: without a tab to follow they would be placed after the first of them.
+    for (qsizetype after = index + 1; after < batch.shown.size(); ++after)
+        if (batch.made[after] && batch.shown[after])
+            return Placement::tab(batch.shown[after], TabbedWindow::Ordering::below);
+    return Placement::tab(batch.near);
+}
+
+void TabController::activateFirstShown(const OpenBatch& batch)
+{
+    for (qsizetype index = 0; index < batch.shown.size(); ++index) {
+        if (!batch.ended[index])
+            return;
+        TabbedWindow* window = batch.shown[index];
+        if (!window)
+            continue;
+        // A tab made later was shown as it came; the first stays the one shown.
+        window->makeKeyAndOrderFront();
+        for (NoteWindowController* controller : std::as_const(m_controllers))
+            if (controller->window() == window)
+                controller->editor()->textView()->setFocus();
+        return;
+    }
+}
+
+NoteWindowController* TabController::adopt(notes::TextDocument document, const NoteWindowController::Placement& near,
+                                           bool takesKey)
+{
+    const auto placement =
+        m_settings.openTarget == notes::OpenTarget::newWindow ? NoteWindowController::Placement::makeNewWindow() : near;
     NoteWindowController* controller =
         makeController(std::move(document), placement, QUuid::createUuid(), std::nullopt);
-    if (TabbedWindow* window = controller->window()) {
+    if (TabbedWindow* window = controller->window(); window && takesKey) {
         window->makeKeyAndOrderFront();
         controller->editor()->textView()->setFocus();
     }
+    return controller;
 }
 
 void TabController::openPromised(const QList<std::shared_ptr<FilePromiseReceiver>>& receivers, TabbedWindow* near)
@@ -152,7 +219,7 @@ void TabController::openPromised(const QList<std::shared_ptr<FilePromiseReceiver
             if (auto* failed = std::get_if<Failed>(&outcome))
                 presentOpenFailure(failed->message);
             else
-                adopt(std::get<Opened>(std::move(outcome)).document, nearWindow);
+                adopt(std::get<Opened>(std::move(outcome)).document, NoteWindowController::Placement::tab(nearWindow));
             Q_EMIT openFinished(QString());
         });
     }
@@ -239,7 +306,7 @@ NoteWindowController* TabController::makeController(notes::TextDocument document
         }
     } else if (window) {
         if (placement.near) {
-            placement.near->addTabbedWindow(window, TabbedWindow::Ordering::above);
+            placement.near->addTabbedWindow(window, placement.ordering);
         } else {
             for (NoteWindowController* other : std::as_const(m_controllers))
                 if (other != controller) {

@@ -97,7 +97,10 @@ public:
     bool isPolling() const { return m_timer && m_timer->isActive(); }
 
     // Opening.
-    void open(const QString& path, TabbedWindow* near);
+    /// Opens the files as tabs in the order given, one after another next to `near`, whatever order their reads end
+    /// in. The first of them that opens (or is open already) becomes the active tab, once the reads before it ended.
+    void open(const QStringList& paths, TabbedWindow* near);
+    void open(const QString& path, TabbedWindow* near) { open(QStringList{path}, near); }
     void openPromised(const QList<std::shared_ptr<FilePromiseReceiver>>& receivers, TabbedWindow* near);
     /// Receives one dropped file into a fresh temporary folder, reads it as an untitled copy and removes the
     /// folder; `done` runs on the main thread with the outcome (the time-out included).
@@ -165,6 +168,7 @@ Q_SIGNALS:
     void reopenFailed(const QList<qv::notesapp::TabController::UnopenedFile>& files);
 
 private:
+    struct OpenBatch;
     /// Reads and decodes a file on a worker.
     QFuture<ReadOutcome> startReading(const QString& path, const QUuid& draftID) const;
     /// The restore's tabs, from the drafts and the clean files read for them (by draft ID; a file whose read failed
@@ -178,7 +182,13 @@ private:
     void presentWriteFailure(const QString& message);
     int nextUntitledNumber(const NoteWindowController* excluding) const;
     void bringToFront(const QString& path);
-    void adopt(notes::TextDocument document, TabbedWindow* near);
+    NoteWindowController* adopt(notes::TextDocument document, const NoteWindowController::Placement& near,
+                                bool takesKey = true);
+    /// Where the batch's file `index` goes: after the nearest tab made before it for the batch, else before the nearest
+    /// made after it, else after the batch's window.
+    static NoteWindowController::Placement placementFor(const OpenBatch& batch, qsizetype index);
+    /// Makes the batch's first file shown key once every read before it has ended.
+    void activateFirstShown(const OpenBatch& batch);
     std::optional<QUuid> groupFirstIdentity(NoteWindowController* controller) const;
     static void settle(const QList<TabbedWindow*>& windows, std::optional<QRect> frame, TabbedWindow* selected);
     void announceDraftFailure(const notes::DraftError& error);
@@ -212,7 +222,7 @@ private:
     /// for one after all (a refused quit) takes that draft over rather than adding a second.
     QHash<QString, QUuid> m_keptUnopened;
     bool m_restoring = false;
-    QList<std::pair<QString, QPointer<TabbedWindow>>> m_opensAfterRestore;
+    QList<std::pair<QStringList, QPointer<TabbedWindow>>> m_opensAfterRestore;
 };
 
 }  // namespace qv::notesapp

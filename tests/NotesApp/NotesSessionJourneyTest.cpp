@@ -1,5 +1,7 @@
 // What the editor keeps between launches: the tabs of the session and the recent files, with names as files have
 // them. The whole program running, driven through the X server and read through the accessibility bus.
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +86,44 @@ TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNext
 
     ASSERT_TRUE(startNotes(journey, {})) << journey.problem().toStdString();
     EXPECT_TRUE(journey.waitFor(bothShown)) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The names of the page tabs shown, left to right as they stand on the screen.
+QStringList tabsLeftToRight(const Accessible& application)
+{
+    QList<std::pair<int, QString>> tabs;
+    for (const Accessible& tab : application.findAll([](const Accessible& a) {
+             return a.role() == QStringLiteral("page tab") && a.has(AccessibleState::showing);
+         }))
+        tabs.append({tab.extents().x(), tab.name()});
+    std::sort(tabs.begin(), tabs.end());
+    QStringList names;
+    for (const auto& [x, name] : tabs)
+        names << name;
+    return names;
+}
+
+// A user names three files on the command line: they open as tabs in that order, the first one shown.
+TEST(NotesSessionJourney, filesNamedAtLaunchOpenInTheOrderNamed)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QStringList names{QStringLiteral("zebra.txt"), QStringLiteral("\u00e1gua.txt"), QStringLiteral("meio.txt")};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << QDir(journey.home()).filePath(name);
+        ASSERT_TRUE(writeFile(paths.last(), name.toUtf8() + '\n'));
+    }
+    ASSERT_TRUE(startNotes(journey, paths)) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(names.first());
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return tabsLeftToRight(journey.application()) == names; }))
+        << tabsLeftToRight(journey.application()).join(u'|').toStdString() << "\n"
+        << journey.describe();
+    EXPECT_EQ(window.name(), names.first());
     EXPECT_TRUE(journey.isRunning());
 }
 

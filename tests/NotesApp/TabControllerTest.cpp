@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QScopeGuard>
@@ -93,6 +94,80 @@ TEST(TabControllerTest, largeFilesAreQuestionedAndTooLargeOnesRefused)
     const std::array<std::pair<qint64, qint64>, 3> shown{{{78643200, 75}, {52953088, 51}, {53000000, 51}}};
     for (const auto& [bytes, mebibytes] : shown)
         EXPECT_EQ(TabController::mebibytesShown(bytes), mebibytes) << bytes;
+}
+
+// Several files asked for at once become tabs after the tab they were asked from (or, asked from no window, in a
+// window of their own) in the order asked, however their reads end; the first that opens (or is open already) is the
+// tab shown, once the reads before it ended.
+TEST(TabControllerTest, filesOpenedTogetherKeepTheirOrderAndShowTheFirst)
+{
+    struct Case {
+        const char* name;
+        // Asked from a blank tab's window, or from none.
+        bool fromBlank;
+        // The file whose read ends only after the others have become tabs.
+        int held;
+        // A file gone before it is read.
+        int gone;
+        // A file shown in a tab of its own window before the request.
+        int openBefore;
+        QStringList tabs;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"the first read ends last", true, 0, -1, -1, {"blank", "a", "b", "c"}, "a"},
+        {"the middle read ends last", true, 1, -1, -1, {"blank", "a", "b", "c"}, "a"},
+        {"the first file is gone", true, 2, 0, -1, {"blank", "b", "c"}, "b"},
+        {"the first file is open already", true, 2, -1, 0, {"blank", "b", "c"}, "a"},
+        {"from no window, the first read ends last", false, 0, -1, -1, {"a", "b", "c"}, "a"},
+        {"from no window, the middle read ends last", false, 1, -1, -1, {"a", "b", "c"}, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tabs t;
+        const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QStringList paths;
+        for (const QString& name : names)
+            paths << t.file(name, name.toUtf8() + '\n');
+        if (c.gone >= 0) {
+            ASSERT_TRUE(QFile::remove(paths[c.gone]));
+        }
+        NoteWindowController* blank = c.fromBlank ? t.tabs->newBlank(Placement::makeNewWindow()) : nullptr;
+        if (c.openBefore >= 0) {
+            ASSERT_NE(t.open(paths[c.openBefore]), nullptr);
+            ASSERT_EQ(t.tabs->controllers().size(), 2);
+            t.tabs->controllers().last()->window()->moveTabToNewWindow();
+            blank->window()->makeKeyAndOrderFront();
+        }
+        auto gate = std::make_shared<QSemaphore>();
+        t.readText = [gate, held = paths[c.held]](const QString& path, const QUuid& draftID) {
+            if (path == held)
+                gate->acquire();
+            return notes::TextFile::read(path, draftID);
+        };
+        const auto releaseGate = qScopeGuard([&] { gate->release(); });
+        const qsizetype before = t.tabs->controllers().size();
+        qsizetype madeBeforeRelease = 0;
+        for (int i = 0; i < 3; ++i)
+            madeBeforeRelease += i != c.held && i != c.gone && i != c.openBefore ? 1 : 0;
+        t.tabs->open(paths, blank ? blank->window() : nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.tabs->controllers().size() == before + madeBeforeRelease; }, 10000));
+        gate->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.tabs->isOpeningAny(); }, 10000));
+        const auto tabName = [&](TabbedWindow* window) {
+            for (NoteWindowController* tab : t.tabs->controllers())
+                if (tab->window() == window && tab->document().fileURL)
+                    return QFileInfo(*tab->document().fileURL).fileName();
+            return QStringLiteral("blank");
+        };
+        QStringList tabs;
+        TabbedWindow* first = blank ? blank->window() : t.tabs->controllers().first()->window();
+        for (TabbedWindow* window : first->tabGroup()->windows())
+            tabs << tabName(window);
+        EXPECT_EQ(tabs, c.tabs);
+        EXPECT_EQ(tabName(TabbedWindow::keyWindow()), c.shown);
+        EXPECT_EQ(t.questions->alerts.size(), c.gone >= 0 ? 1 : 0);
+    }
 }
 
 TEST(TabControllerTest, aMissingFileEndsInTheOpenFailure)
