@@ -19,6 +19,12 @@ namespace qv::ui {
 /// would show alike told apart by a number). Every path the dialog hands back is the real one. A folder typed or
 /// picked in the name field is gone into the same way; a dialog starts in the real folder the last one showed.
 ///
+/// The name field takes several names each in double quotes, a quote or backslash inside one after a backslash
+/// (`FileNameField`); anything else typed there is one name, quotes and all. What the field holds is what is chosen,
+/// in its order, whatever the list shows selected; choosing several in the list writes them there in the order they
+/// were picked. A name typed that names no file (or a folder among several) opens nothing and says which, the field
+/// kept as typed.
+///
 /// Callers use `setFolder` for `setDirectory`, `chosenFiles` or `filesChosen` for `selectedFiles` and
 /// `filesSelected`: Qt's own give the stand-in's paths.
 class SuiteFileDialog : public QFileDialog {
@@ -38,6 +44,7 @@ public:
     QStringList chosenFiles() const;
 
     void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     /// Removes what dialogs of processes that no longer run left in `temporary` (a program killed with a dialog's
     /// stand-ins made): only private folders named as the dialogs name theirs, with the process that made each, and
@@ -60,11 +67,20 @@ private:
     void keepStandInShown();
     StandIn* standInFor(const QString& folder);
     StandIn* standInShown() const;
+    // The name field (SuiteFileDialogNames.cpp).
+    void watchNameField();
+    void quoteSelection();
+    void allowTypedNames();
+    bool acceptTypedNames();
+    QString pathNamed(const QString& name) const;
 
     std::unique_ptr<QTemporaryDir> m_private;
     std::vector<std::unique_ptr<StandIn>> m_standIns;
     // Why the folder asked for could not be shown, while the dialog still shows another.
     QString m_unreachable;
+    // The files an accepted choice named, as the field held them.
+    QStringList m_chosen;
+    bool m_quoting = false;
 };
 
 /// Qt's own file dialog with the sizes, dates and kinds of its list written in the suite's language (`L::locale()`):

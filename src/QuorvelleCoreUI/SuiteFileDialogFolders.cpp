@@ -171,6 +171,7 @@ SuiteFileDialog::SuiteFileDialog(QWidget* parent, const QString& caption) : QFil
     const QString start = lastFolder();
     moveTo(!start.isEmpty() && isFolder(start) ? start : directory().absolutePath());
     m_unreachable.clear();
+    watchNameField();
 }
 
 SuiteFileDialog::~SuiteFileDialog()
@@ -222,6 +223,8 @@ QString SuiteFileDialog::realPath(const QString& shown) const
 
 QStringList SuiteFileDialog::chosenFiles() const
 {
+    if (!m_chosen.isEmpty())
+        return m_chosen;
     QStringList files;
     for (const QString& file : selectedFiles())
         files.append(realPath(file));
@@ -237,6 +240,8 @@ void SuiteFileDialog::accept()
     // What appeared in a mirrored folder since it was mirrored is linked, so that Qt sees a file it would replace.
     if (StandIn* standIn = standInShown())
         standIn->refresh();
+    if (acceptTypedNames())
+        return;
     const QStringList shown = selectedFiles();
     // A folder typed or picked to open or save into is gone into, as Qt does, but here: Qt would list it as it
     // reads it, without the names it cannot read, and without saying that a folder was entered.
