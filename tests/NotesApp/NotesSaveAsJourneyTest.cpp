@@ -1,5 +1,6 @@
-// The text editor's Save As into a folder whose name Qt's own file dialog cannot keep: the whole program running,
-// read through the accessibility bus and driven through the X server.
+// The text editor's Save As into a folder whose name Qt's own file dialog cannot keep, under a new name typed as it
+// stands (quotes inside it too): the whole program running, read through the accessibility bus and driven through
+// the X server.
 #include <filesystem>
 
 #include <fcntl.h>
@@ -25,6 +26,8 @@ using qv::test::AccessibleState;
 struct FolderCase {
     const char* what;
     QByteArray folder;
+    /// The new name typed.
+    QString name;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out)
@@ -46,7 +49,7 @@ QByteArray readBytes(const QByteArray& path)
 }
 
 // A user opens a text that lives in a folder of such a name, chooses File > Save As…, types a new name and presses
-// Return: the copy is written beside the text, in that very folder, and the tab takes it.
+// Return: the copy is written under that very name beside the text, in that very folder, and the tab takes it.
 TEST_P(NotesSaveAsJourney, saveAsWritesIntoTheTextsOwnFolder)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
@@ -86,22 +89,24 @@ TEST_P(NotesSaveAsJourney, saveAsWritesIntoTheTextsOwnFolder)
     });
     ASSERT_FALSE(field.isNull()) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(journey.display().type(QStringLiteral("copia.txt")));
-    ASSERT_TRUE(journey.waitFor([&] { return field.text() == u"copia.txt"; })) << journey.describe();
+    ASSERT_TRUE(journey.display().type(c.name));
+    ASSERT_TRUE(journey.waitFor([&] { return field.text() == c.name; })) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
 
-    const Accessible renamed = journey.waitForWindow(QStringLiteral("copia.txt"));
+    const Accessible renamed = journey.waitForWindow(c.name);
     EXPECT_FALSE(renamed.isNull()) << journey.describe();
-    EXPECT_EQ(readBytes(folder + "/copia.txt"), QByteArray("texto\n"));
-    EXPECT_FALSE(QFile::exists(journey.home() + QStringLiteral("/copia.txt")));
+    EXPECT_EQ(readBytes(folder + '/' + c.name.toUtf8()), QByteArray("texto\n"));
+    EXPECT_FALSE(QFile::exists(journey.home() + u'/' + c.name));
     EXPECT_TRUE(journey.isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, NotesSaveAsJourney,
-                         ::testing::Values(FolderCase{"nonAscii", QByteArray("Música ç")},
-                                           FolderCase{"notUtf8", QByteArray("caf\xe9 \xff")},
-                                           FolderCase{"lineFeed", QByteArray("linha\nnova")}),
-                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, NotesSaveAsJourney,
+    ::testing::Values(FolderCase{"nonAscii", QByteArray("Música ç"), QStringLiteral("copia.txt")},
+                      FolderCase{"notUtf8", QByteArray("caf\xe9 \xff"), QStringLiteral("copia.txt")},
+                      FolderCase{"lineFeed", QByteArray("linha\nnova"), QStringLiteral("copia.txt")},
+                      FolderCase{"quotesInTheName", QByteArray("Música ç"), QStringLiteral("cópia \"nova\".txt")}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.what; });
 
 }  // namespace
 }  // namespace qv::notes
