@@ -71,7 +71,7 @@ void TabController::resumeAfterCancelledTermination()
 
 void TabController::keepUnopened(const QStringList& requested)
 {
-    QStringList paths = m_opening.keys();
+    QStringList paths = m_openingOrder;
     for (const auto& [queued, near] : std::as_const(m_opensAfterRestore))
         paths += queued;
     paths += requested;

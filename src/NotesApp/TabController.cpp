@@ -127,10 +127,12 @@ void TabController::open(const QStringList& paths, TabbedWindow* near)
         }
         const QUuid draftID = m_keptUnopened.contains(path) ? m_keptUnopened.take(path) : QUuid::createUuid();
         m_opening.insert(path, draftID);
+        m_openingOrder.append(path);
         const auto size = m_services.byteSizeOf(path);
         if (size && notes::LargeFileGuard::shouldWarn(*size)) {
             if (!confirmsLargeFile(*size)) {
                 m_opening.remove(path);
+                m_openingOrder.removeOne(path);
                 batch->ended[index] = true;
                 Q_EMIT openFinished(path);
                 continue;
@@ -138,6 +140,7 @@ void TabController::open(const QStringList& paths, TabbedWindow* near)
         }
         whenFinished(startReading(path, draftID), this, [this, path, batch, index](std::optional<ReadOutcome> read) {
             m_opening.remove(path);
+            m_openingOrder.removeOne(path);
             batch->ended[index] = true;
             if (!read) {
                 activateFirstShown(*batch);

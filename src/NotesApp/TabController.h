@@ -218,6 +218,8 @@ private:
     bool m_isTerminating = false;
     /// The files being read, with the draft identity their tab takes.
     QHash<QString, QUuid> m_opening;
+    /// The same files in the order they were asked for: a quit keeps them in that order.
+    QStringList m_openingOrder;
     /// Files a quit kept for the next launch before their tab was made, with the draft identity it wrote: a tab made
     /// for one after all (a refused quit) takes that draft over rather than adding a second.
     QHash<QString, QUuid> m_keptUnopened;

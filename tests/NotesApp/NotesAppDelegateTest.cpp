@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPromise>
@@ -442,6 +443,48 @@ TEST(NotesAppDelegateTest, aFileTakenJustBeforeAQuitIsRestoredByTheNextLaunch)
             return tabs;
         }();
     }
+}
+
+// Files asked for together and still being read when a quit comes are kept in the order they were asked for, so that
+// the next launch shows their tabs in that order.
+TEST(NotesAppDelegateTest, filesStillBeingReadAtAQuitAreKeptInTheOrderAsked)
+{
+    QTemporaryDir folder;
+    const QStringList names{QStringLiteral("zeta.txt"), QStringLiteral("alfa.txt"),       QStringLiteral("meio.txt"),
+                            QStringLiteral("beta.txt"), QStringLiteral("\u00f4mega.txt"), QStringLiteral("gama.txt")};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << folder.filePath(name);
+        QFile file(paths.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(name.toUtf8()), name.toUtf8().size());
+    }
+    auto storage = std::make_shared<notes::InMemoryDraftStorage>();
+    {
+        NotesAppDelegate delegate(inMemoryEnvironment(std::make_shared<InProcessPreferences>(), storage));
+        QSignalSpy launched(&delegate, &NotesAppDelegate::launchFinished);
+        delegate.applicationDidFinishLaunching({});
+        ASSERT_TRUE(arrived(launched));
+        QSignalSpy replied(&delegate, &NotesAppDelegate::terminationReplied);
+        delegate.open(paths);
+        delegate.terminate();
+        ASSERT_TRUE(arrived(replied));
+        EXPECT_TRUE(replied.first().first().toBool());
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    const auto stored = storage->all();
+    ASSERT_TRUE(stored);
+    QList<notes::DraftRecord> kept;
+    for (const notes::DraftRecord& record : *stored)
+        if (record.fileURL && paths.contains(*record.fileURL))
+            kept.append(record);
+    std::sort(kept.begin(), kept.end(),
+              [](const notes::DraftRecord& a, const notes::DraftRecord& b) { return a.tabOrder < b.tabOrder; });
+    QStringList order;
+    for (const notes::DraftRecord& record : kept)
+        order << *record.fileURL;
+    EXPECT_EQ(order, paths) << order.join(u'|').toStdString();
 }
 
 // The editor's preferences item takes the suite's shared handling, with the editor's own alert texts.
