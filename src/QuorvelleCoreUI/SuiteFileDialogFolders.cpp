@@ -233,6 +233,7 @@ QStringList SuiteFileDialog::chosenFiles() const
 
 void SuiteFileDialog::accept()
 {
+    m_chosen.clear();
     if (!m_unreachable.isEmpty()) {
         QMessageBox::warning(this, windowTitle(), m_unreachable);
         return;
