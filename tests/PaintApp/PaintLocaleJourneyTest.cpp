@@ -320,6 +320,55 @@ TEST_P(PaintLocaleJourney, aSizeBeyondTheLimitsIsRefusedWithTheLimitsInTheSuites
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A screen reader's user reads the zoom slider: it says the zoom the field beside it shows, as the suite's language
+// writes it ("12,5 %" or "12.5 %"), never the slider's position, after a zoom typed in the field and after one step
+// with the zoom-in button.
+TEST_P(PaintLocaleJourney, theZoomSliderReadsAsTheZoomTheFieldShows)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = whitePicture(journey, QStringLiteral("zoom.png"), QSize(40, 30));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible slider = journey.waitFor(window, QStringLiteral("slider"), text("paint.status.zoomSlider"));
+    ASSERT_FALSE(slider.isNull()) << journey.describe();
+    const Accessible field = journey.waitFor(window, QStringLiteral("text"), text("paint.status.zoomLabel"));
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+
+    const auto reads = [&](double percent) {
+        QLocale plain = shown;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString written = plain.toString(percent, 'f', QLocale::FloatingPointShortest) + QStringLiteral(" %");
+        return slider.value() == percent && slider.description() == written && field.text() == written;
+    };
+    const auto said = [&] {
+        return "slider " + std::to_string(slider.value().value_or(-1)) + " \"" + slider.description().toStdString()
+               + "\", field \"" + field.text().toStdString() + '"';
+    };
+    EXPECT_TRUE(journey.waitFor([&] { return reads(100); })) << said();
+
+    journey.display().click(field.center());
+    ASSERT_TRUE(journey.waitFor([&] { return field.has(qv::test::AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(journey.display().type(shown.toString(12.5)));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return reads(12.5); })) << said();
+
+    const Accessible zoomIn = journey.waitFor(window, QStringLiteral("push button"), text("paint.status.zoomIn"));
+    ASSERT_FALSE(zoomIn.isNull()) << journey.describe();
+    journey.display().click(zoomIn.center());
+    EXPECT_TRUE(journey.waitFor([&] { return reads(25); })) << said();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PaintLocaleJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 
