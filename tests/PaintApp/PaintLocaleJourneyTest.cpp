@@ -3,6 +3,8 @@
 // in that language.
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include "Common/Journey.h"
@@ -366,6 +368,52 @@ TEST_P(PaintLocaleJourney, theZoomSliderReadsAsTheZoomTheFieldShows)
     ASSERT_FALSE(zoomIn.isNull()) << journey.describe();
     journey.display().click(zoomIn.center());
     EXPECT_TRUE(journey.waitFor([&] { return reads(25); })) << said();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A screen reader's user picks a colour: the palette's swatches and the two colour wells are told apart by their
+// names, each says its colour ("Red 255, green 0, blue 0") as the description the reader speaks, and the first well
+// says the colour of the swatch pressed once it takes it.
+TEST_P(PaintLocaleJourney, theColoursAreToldApartAndSaidAsTheirColour)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = whitePicture(journey, QStringLiteral("cores.png"), QSize(40, 30));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible colours = journey.waitFor(window, QStringLiteral("filler"), text("paint.ribbon.group.colors"));
+    ASSERT_FALSE(colours.isNull()) << journey.describe();
+
+    QStringList names;
+    for (const Accessible& button : colours.findAll([](const Accessible& a) { return a.role() == u"push button"; }))
+        names.append(button.name());
+    const QStringList distinct(QSet<QString>(names.begin(), names.end()).values());
+    EXPECT_EQ(names.size(), distinct.size()) << names.join(QStringLiteral(" | ")).toStdString();
+
+    // The colour's text with any channel values: the places are marked by a word before the text is escaped.
+    QString pattern = text("paint.ribbon.colorValue");
+    for (const char* place : {"%1", "%2", "%3"})
+        pattern.replace(QString::fromLatin1(place), QStringLiteral("CHANNEL"));
+    pattern = QRegularExpression::escape(pattern).replace(QStringLiteral("CHANNEL"), QStringLiteral("\\d{1,3}"));
+    const QRegularExpression colour(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    const Accessible swatch = colours.find(QStringLiteral("push button"), text("paint.ribbon.swatch").arg(3));
+    const Accessible well = colours.find(QStringLiteral("push button"), text("paint.ribbon.color1"));
+    ASSERT_FALSE(swatch.isNull() || well.isNull()) << colours.describe().toStdString();
+    EXPECT_TRUE(colour.match(swatch.description()).hasMatch()) << swatch.description().toStdString();
+    EXPECT_TRUE(colour.match(well.description()).hasMatch()) << well.description().toStdString();
+    ASSERT_NE(swatch.description(), well.description());
+
+    journey.display().click(swatch.center());
+    EXPECT_TRUE(journey.waitFor([&] { return well.description() == swatch.description(); }))
+        << "want \"" << swatch.description().toStdString() << "\", the well says \"" << well.description().toStdString()
+        << '"';
     EXPECT_TRUE(journey.isRunning());
 }
 
