@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "PaintApp/PaintGlyph.h"
+#include "PaintApp/ZoomSliderAccessible.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -77,6 +79,7 @@ PaintStatusBar::PaintStatusBar(QWidget* parent)
       m_zoomIn(zoomButton(this, "paint.status.zoomIn")), m_slider(new QSlider(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("paint.statusBar"));
+    ZoomSliderAccessible::installFactory();
 
     m_zoomField->setObjectName(QStringLiteral("paint.status.zoomField"));
     m_zoomField->setFont(statusFont(m_zoomField->font()));
@@ -163,9 +166,18 @@ void PaintStatusBar::setZoom(ZoomLevel zoom)
     // What the user is typing stays until it is confirmed or abandoned.
     if (!m_zoomField->hasFocus())
         showZoomText();
+    // Screen readers read the slider's value as a number: the description gives it as the field writes it.
+    m_slider->setAccessibleDescription(zoomText());
     {
         const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(int(std::lround(zoom.sliderFraction() * sliderSteps)));
+        const int position = int(std::lround(zoom.sliderFraction() * sliderSteps));
+        // The slider's own notice comes only when its position moves; its value is the zoom, which may move alone.
+        const bool moves = position != m_slider->value();
+        m_slider->setValue(position);
+        if (!moves && QAccessible::isActive()) {
+            QAccessibleValueChangeEvent changed(m_slider, zoom.permille / 10.0);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
     m_zoomOut->setEnabled(zoom.previous() != zoom);
     m_zoomIn->setEnabled(zoom.next() != zoom);
@@ -190,9 +202,14 @@ void PaintStatusBar::setImageSize(qint64 width, qint64 height)
     m_imageSizeText->setAccessibleDescription(m_imageSizeText->text());
 }
 
+QString PaintStatusBar::zoomText() const
+{
+    return text("paint.status.zoom").arg(m_zoom.formattedPercent(L::locale()));
+}
+
 void PaintStatusBar::showZoomText()
 {
-    m_zoomField->setText(text("paint.status.zoom").arg(m_zoom.formattedPercent(L::locale())));
+    m_zoomField->setText(zoomText());
 }
 
 void PaintStatusBar::showCursor()

@@ -35,6 +35,8 @@ public:
     void setImageSize(qint64 width, qint64 height);
 
     paint::ZoomLevel zoom() const { return m_zoom; }
+    /// The zoom as the field shows it when no one types there, in the window's language.
+    QString zoomText() const;
 
 Q_SIGNALS:
     void zoomRequested(qv::paint::ZoomLevel zoom);

@@ -12,13 +12,13 @@
 #include <QPointer>
 
 #include "PaintApp/PaintGlyph.h"
-#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintCore/PaintCommand.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/AccessibleButtonElement.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 #include "QuorvelleUI/SystemPalette.h"
 
 namespace qv::paintapp {
@@ -50,7 +50,9 @@ public:
         switch (t) {
         case QAccessible::Name:
             return well()->title();
+        // Qt's bridge passes a button's value text on to no one: screen readers hear the colour as the description.
         case QAccessible::Value:
+        case QAccessible::Description:
             return describeColor(well()->color());
         default:
             return QAccessibleWidget::text(t);
@@ -328,7 +330,9 @@ QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()
     for (int index = 0; index < colors.size(); ++index) {
         const RGBA color = colors[index];
         auto* element = new AccessibleButtonElement(
-            this, {L::string(QStringLiteral("paint.ribbon.swatch")).arg(index + 1), describeColor(color), {}},
+            this,
+            {L::string(QStringLiteral("paint.ribbon.swatch")).arg(index + 1), describeColor(color),
+             describeColor(color)},
             [self] { return self && self->m_enabled; },
             [self, color] {
                 if (self && self->m_enabled)

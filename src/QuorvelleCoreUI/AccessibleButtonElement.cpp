@@ -25,6 +25,10 @@ AccessibleButtonElement::relations(QAccessible::Relation) const
 
 QAccessibleInterface* AccessibleButtonElement::parent() const
 {
+    if (m_parentElement != 0) {
+        if (QAccessibleInterface* element = QAccessible::accessibleInterface(m_parentElement))
+            return element;
+    }
     return m_owner ? QAccessible::queryAccessibleInterface(m_owner.data()) : nullptr;
 }
 

@@ -52,8 +52,13 @@ public:
     /// Runs the press when enabled; answers whether it did.
     bool performPress();
 
+    /// An element of the owner's that holds this one (a drawn item the button belongs to), its parent for
+    /// accessibility clients instead of the owner; a parent gone falls back to the owner.
+    void setParentElement(QAccessible::Id parent) { m_parentElement = parent; }
+
 private:
     QPointer<QWidget> m_owner;
+    QAccessible::Id m_parentElement = 0;
     Texts m_texts;
     std::function<bool()> m_enabled;
     std::function<void()> m_press;

@@ -28,6 +28,8 @@ WindowThumbnailGrid::WindowThumbnailGrid(QWidget* parent) : QWidget(parent)
 WindowThumbnailGrid::~WindowThumbnailGrid()
 {
     dropAccessibilityCache();
+    m_cells.clear();
+    trimAccessibilityTiles();
 }
 
 void WindowThumbnailGrid::changeEvent(QEvent* event)
@@ -51,13 +53,42 @@ void WindowThumbnailGrid::setCells(QList<ThumbnailCell> cells)
     updateGeometry();
     reconciliarIndices();
     dropAccessibilityCache();
+    trimAccessibilityTiles();
     update();
 }
 
 void WindowThumbnailGrid::setSelectedIndex(std::optional<qsizetype> index)
 {
+    const std::optional<qsizetype> previous = m_selectedIndex;
     m_selectedIndex = index;
     update();
+    if (index != previous && isVisible())
+        announceSelection(previous);
+}
+
+void WindowThumbnailGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    announceSelection(std::nullopt);
+}
+
+void WindowThumbnailGrid::announceSelection(std::optional<qsizetype> previous)
+{
+    // Without a listener Qt drops the events: the items are not made for nothing.
+    if (!QAccessible::isActive())
+        return;
+    const QList<QAccessibleInterface*> tiles = accessibilityChildren();
+    if (previous && *previous < tiles.size()) {
+        QAccessibleEvent left(tiles[*previous], QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&left);
+    }
+    if (!m_selectedIndex || *m_selectedIndex >= tiles.size())
+        return;
+    QAccessibleInterface* tile = tiles[*m_selectedIndex];
+    QAccessibleEvent chosen(tile, QAccessible::SelectionAdd);
+    QAccessible::updateAccessibility(&chosen);
+    QAccessibleEvent focus(tile, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void WindowThumbnailGrid::setCellSize(QSizeF size)
@@ -205,12 +236,35 @@ void WindowThumbnailGrid::handleMouseDown(QPointF point)
 
 QList<QAccessibleInterface*> WindowThumbnailGrid::accessibilityChildren()
 {
-    if (m_accessibilityButtons)
-        return *m_accessibilityButtons;
+    while (m_accessibilityTiles.size() < m_cells.size()) {
+        auto* tile = new WindowThumbnailTileAccessible(this, m_accessibilityTiles.size());
+        QAccessible::registerAccessibleInterface(tile);
+        m_accessibilityTiles.append(tile);
+    }
+    return m_accessibilityTiles;
+}
+
+void WindowThumbnailGrid::trimAccessibilityTiles()
+{
+    while (m_accessibilityTiles.size() > m_cells.size())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(m_accessibilityTiles.takeLast()));
+}
+
+QList<QAccessibleInterface*> WindowThumbnailGrid::accessibilityButtons(qsizetype index)
+{
+    if (!m_accessibilityButtons)
+        m_accessibilityButtons = makeAccessibilityButtons();
+    return index >= 0 && index < m_accessibilityButtons->size() ? (*m_accessibilityButtons)[index]
+                                                                : QList<QAccessibleInterface*>();
+}
+
+QList<QList<QAccessibleInterface*>> WindowThumbnailGrid::makeAccessibilityButtons()
+{
+    QList<QList<QAccessibleInterface*>> perCell(m_cells.size());
     const GridMetrics m = metrics();
     if (m.columns <= 0)
-        return {};
-    QList<QAccessibleInterface*> elements;
+        return perCell;
+    const QList<QAccessibleInterface*> tiles = accessibilityChildren();
     for (qsizetype i = 0; i < m_cells.size(); ++i) {
         const ThumbnailCell& cell = m_cells[i];
         if (!cell.showsActions)
@@ -236,22 +290,23 @@ QList<QAccessibleInterface*> WindowThumbnailGrid::accessibilityChildren()
             auto* element = new AccessibleButtonElement(
                 this, {L::string(ThumbnailActions::labelKey(action)), {}, cell.title},
                 [enabled = available.contains(action)] { return enabled; }, std::move(press), std::move(screenFrame));
+            element->setParentElement(QAccessible::uniqueId(tiles[i]));
             QAccessible::registerAccessibleInterface(element);
-            elements.append(element);
+            perCell[i].append(element);
         }
     }
-    m_accessibilityButtons = elements;
-    return elements;
+    return perCell;
 }
 
 void WindowThumbnailGrid::dropAccessibilityCache()
 {
     if (!m_accessibilityButtons)
         return;
-    const QList<QAccessibleInterface*> elements = *m_accessibilityButtons;
+    const QList<QList<QAccessibleInterface*>> perCell = *m_accessibilityButtons;
     m_accessibilityButtons.reset();
-    for (QAccessibleInterface* element : elements)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(element));
+    for (const QList<QAccessibleInterface*>& elements : perCell)
+        for (QAccessibleInterface* element : elements)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(element));
 }
 
 }  // namespace qv::ui

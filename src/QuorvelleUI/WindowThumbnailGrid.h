@@ -23,8 +23,10 @@ namespace qv::ui {
 /// chooses and acts. Coordinates are the widget's own (y downwards, row 0 at the top).
 ///
 /// Setting `cells` re-checks the hover against the pointer and clears a selection that no longer exists. The
-/// accessibility children are the action buttons of every cell that shows actions; they are kept until `cells`,
-/// the cell size, spacing, maximum width or `actions` change.
+/// accessibility children are the cells, one list item each, which live as long as their index does; a cell's
+/// children are its action buttons while it shows actions, kept until `cells`, the cell size, spacing, maximum width
+/// or `actions` change. A new selection, and the selection when the grid comes to show, is announced to assistive
+/// tools as the focus moving to that cell, since the panels that hold a grid never take the keyboard focus.
 class WindowThumbnailGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +62,11 @@ public:
     /// one does nothing, anywhere else on a cell is a click on it.
     void handleMouseDown(QPointF point);
 
-    /// The accessibility elements of the action buttons (owned by Qt's accessibility registry), cached.
+    /// The accessibility elements of the cells, in order (owned by Qt's accessibility registry).
     QList<QAccessibleInterface*> accessibilityChildren();
+    /// The accessibility elements of the action buttons of cell `index` (owned by Qt's registry), cached; none for a
+    /// cell that shows no actions or lies nowhere.
+    QList<QAccessibleInterface*> accessibilityButtons(qsizetype index);
 
     QSize sizeHint() const override;
 
@@ -80,11 +85,16 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void pointerMoved(QPointF point);
     void reconciliarIndices();
+    QList<QList<QAccessibleInterface*>> makeAccessibilityButtons();
     void dropAccessibilityCache();
+    /// Deletes the cells' elements past the last cell.
+    void trimAccessibilityTiles();
+    void announceSelection(std::optional<qsizetype> previous);
     // Painting, in WindowThumbnailGrid+Drawing.cpp.
     struct CellFonts;
     void desenhar(QPainter& painter, const ThumbnailCell& cell, const QRectF& rect, qsizetype index,
@@ -101,7 +111,9 @@ private:
     qreal m_maxWidth = 1200;
     ThumbnailActionSet m_actions = ThumbnailActions::defaultEnabled();
     std::optional<qsizetype> m_hoveredIndex;
-    std::optional<QList<QAccessibleInterface*>> m_accessibilityButtons;
+    QList<QAccessibleInterface*> m_accessibilityTiles;
+    /// Per cell; none until asked for since the last change.
+    std::optional<QList<QList<QAccessibleInterface*>>> m_accessibilityButtons;
     /// The name the grid gave itself, in the language of the last change.
     QString m_ownName;
     // Drawn frames kept between paints; painting changes nothing the grid shows.

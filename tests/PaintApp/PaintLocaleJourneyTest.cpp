@@ -3,6 +3,8 @@
 // in that language.
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include "Common/Journey.h"
@@ -317,6 +319,101 @@ TEST_P(PaintLocaleJourney, aSizeBeyondTheLimitsIsRefusedWithTheLimitsInTheSuites
     ASSERT_TRUE(journey.waitFor([&] { return alert.has(qv::test::AccessibleState::active); })) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
     EXPECT_TRUE(journey.waitFor([&] { return !alert.has(qv::test::AccessibleState::showing); })) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A screen reader's user reads the zoom slider: it says the zoom the field beside it shows, as the suite's language
+// writes it ("12,5 %" or "12.5 %"), never the slider's position, after a zoom typed in the field and after one step
+// with the zoom-in button.
+TEST_P(PaintLocaleJourney, theZoomSliderReadsAsTheZoomTheFieldShows)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const QLocale shown = c.suiteLocale();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = whitePicture(journey, QStringLiteral("zoom.png"), QSize(40, 30));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible slider = journey.waitFor(window, QStringLiteral("slider"), text("paint.status.zoomSlider"));
+    ASSERT_FALSE(slider.isNull()) << journey.describe();
+    const Accessible field = journey.waitFor(window, QStringLiteral("text"), text("paint.status.zoomLabel"));
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+
+    const auto reads = [&](double percent) {
+        QLocale plain = shown;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString written = plain.toString(percent, 'f', QLocale::FloatingPointShortest) + QStringLiteral(" %");
+        return slider.value() == percent && slider.description() == written && field.text() == written;
+    };
+    const auto said = [&] {
+        return "slider " + std::to_string(slider.value().value_or(-1)) + " \"" + slider.description().toStdString()
+               + "\", field \"" + field.text().toStdString() + '"';
+    };
+    EXPECT_TRUE(journey.waitFor([&] { return reads(100); })) << said();
+
+    journey.display().click(field.center());
+    ASSERT_TRUE(journey.waitFor([&] { return field.has(qv::test::AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(journey.display().type(shown.toString(12.5)));
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return reads(12.5); })) << said();
+
+    const Accessible zoomIn = journey.waitFor(window, QStringLiteral("push button"), text("paint.status.zoomIn"));
+    ASSERT_FALSE(zoomIn.isNull()) << journey.describe();
+    journey.display().click(zoomIn.center());
+    EXPECT_TRUE(journey.waitFor([&] { return reads(25); })) << said();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A screen reader's user picks a colour: the palette's swatches and the two colour wells are told apart by their
+// names, each says its colour ("Red 255, green 0, blue 0") as the description the reader speaks, and the first well
+// says the colour of the swatch pressed once it takes it.
+TEST_P(PaintLocaleJourney, theColoursAreToldApartAndSaidAsTheirColour)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString photo = whitePicture(journey, QStringLiteral("cores.png"), QSize(40, 30));
+    ASSERT_FALSE(photo.isEmpty());
+    const Accessible window = openInPaint(journey, photo);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible colours = journey.waitFor(window, QStringLiteral("filler"), text("paint.ribbon.group.colors"));
+    ASSERT_FALSE(colours.isNull()) << journey.describe();
+
+    QStringList names;
+    for (const Accessible& button : colours.findAll([](const Accessible& a) { return a.role() == u"push button"; }))
+        names.append(button.name());
+    const QStringList distinct(QSet<QString>(names.begin(), names.end()).values());
+    EXPECT_EQ(names.size(), distinct.size()) << names.join(QStringLiteral(" | ")).toStdString();
+
+    // The colour's text with any channel values: the places are marked by a word before the text is escaped.
+    QString pattern = text("paint.ribbon.colorValue");
+    for (const char* place : {"%1", "%2", "%3"})
+        pattern.replace(QString::fromLatin1(place), QStringLiteral("CHANNEL"));
+    pattern = QRegularExpression::escape(pattern).replace(QStringLiteral("CHANNEL"), QStringLiteral("\\d{1,3}"));
+    const QRegularExpression colour(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    const Accessible swatch = colours.find(QStringLiteral("push button"), text("paint.ribbon.swatch").arg(3));
+    const Accessible well = colours.find(QStringLiteral("push button"), text("paint.ribbon.color1"));
+    ASSERT_FALSE(swatch.isNull() || well.isNull()) << colours.describe().toStdString();
+    EXPECT_TRUE(colour.match(swatch.description()).hasMatch()) << swatch.description().toStdString();
+    EXPECT_TRUE(colour.match(well.description()).hasMatch()) << well.description().toStdString();
+    ASSERT_NE(swatch.description(), well.description());
+
+    journey.display().click(swatch.center());
+    EXPECT_TRUE(journey.waitFor([&] { return well.description() == swatch.description(); }))
+        << "want \"" << swatch.description().toStdString() << "\", the well says \"" << well.description().toStdString()
+        << '"';
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -246,6 +249,60 @@ TEST_F(PaintStatusBarTest, SliderSnapsAndNeverEchoes)
     EXPECT_GT(between[0], 1000);
     EXPECT_LT(between[0], 2000);
     EXPECT_TRUE(requests([&] { bar->setZoom(ZoomLevel{250}); }).isEmpty());
+}
+
+// A screen reader reads the slider as the zoom the field shows, in the window's language, never the slider's
+// position; a value set through it asks for that zoom, bounded to the zoom's range.
+TEST_F(PaintStatusBarTest, SliderReadsAsTheZoomShown)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider());
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), 10.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 1600.0);
+    struct Case {
+        const char* language;
+        QLocale locale;
+        int permille;
+        double percent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en", QLocale(QLocale::English, QLocale::UnitedStates), 125, 12.5, "12.5 %"},
+        {"en", QLocale(QLocale::English, QLocale::UnitedStates), 1500, 150, "150 %"},
+        {"en", QLocale(QLocale::English, QLocale::UnitedStates), 16000, 1600, "1600 %"},
+        {"pt-BR", QLocale(QLocale::Portuguese, QLocale::Brazil), 125, 12.5, "12,5 %"},
+        {"pt-BR", QLocale(QLocale::Portuguese, QLocale::Brazil), 16000, 1600, "1600 %"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.permille));
+        qv::L::setPreferredLanguage(QString::fromLatin1(c.language));
+        QLocale::setDefault(c.locale);
+        bar->applyLanguage();
+        bar->setZoom(ZoomLevel{c.permille});
+        EXPECT_EQ(field()->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(value->currentValue().toDouble(), c.percent);
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8(c.shown));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromUtf8(c.shown));
+        EXPECT_EQ(accessible->text(QAccessible::Name), qv::L::text("paint.status.zoomSlider"));
+    }
+    struct Set {
+        QVariant value;
+        QList<int> request;
+    };
+    const Set sets[] = {
+        {200.0, {2000}},
+        {1e12, {16000}},
+        {-5.0, {100}},
+        {std::numeric_limits<double>::quiet_NaN(), {}},
+        {QStringLiteral("muito"), {}},
+    };
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.value.toString().toStdString());
+        bar->setZoom(ZoomLevel{4000});
+        EXPECT_EQ(requests([&] { value->setCurrentValue(set.value); }), set.request);
+    }
 }
 
 TEST_F(PaintStatusBarTest, FitButtonAsksToFit)

@@ -11,11 +11,11 @@
 #include "../PaintCore/TestColors.h"
 #include "Common/PaintCounter.h"
 #include "PaintApp/RibbonColorsView.h"
-#include "QuorvelleUI/RibbonFlatButton.h"
 #include "PaintApp/RibbonShapesGallery.h"
 #include "PaintApp/RibbonSplitButton.h"
 #include "PaintCore/RibbonLayout.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/RibbonFlatButton.h"
 
 using namespace qv::paint;
 using qv::paintapp::ColorWellButton;
@@ -133,6 +133,8 @@ TEST(RibbonPickersTest, WellsReportClicksAndShowOnlyWhatIsPushed)
     EXPECT_EQ(element->role(), QAccessible::Button);
     EXPECT_EQ(element->text(QAccessible::Name), qv::L::string(QStringLiteral("paint.ribbon.color2")));
     EXPECT_EQ(element->text(QAccessible::Value), qv::paintapp::describeColor(red));
+    // The description is what a screen reader hears: Qt's bridge publishes no value text for a button.
+    EXPECT_EQ(element->text(QAccessible::Description), qv::paintapp::describeColor(red));
     EXPECT_TRUE(element->state().selected);
 
     view.setGroupEnabled(false);
@@ -165,6 +167,7 @@ TEST(RibbonPickersTest, SwatchAccessibility)
         EXPECT_EQ(child->role(), QAccessible::Button);
         EXPECT_EQ(child->text(QAccessible::Name), swatch.arg(c.number));
         EXPECT_EQ(child->text(QAccessible::Value), qv::paintapp::describeColor(c.color));
+        EXPECT_EQ(child->text(QAccessible::Description), qv::paintapp::describeColor(c.color));
         EXPECT_EQ(palette->indexOfChild(child), c.child);
     }
     EXPECT_NE(qv::paintapp::describeColor(RGBA{1, 2, 3, 255}), qv::paintapp::describeColor(RGBA{3, 2, 1, 255}));

@@ -234,31 +234,38 @@ TEST(WindowThumbnailGridTest, AccessibilityButtonsForEveryCellThatShowsActions)
 
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
     ASSERT_NE(iface, nullptr);
-    EXPECT_EQ(iface->role(), QAccessible::Grouping);
-    ASSERT_EQ(iface->childCount(), 4);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    ASSERT_EQ(iface->childCount(), 3);
+    EXPECT_EQ(iface->child(1)->childCount(), 0) << "a cell without actions holds no buttons";
     struct Expected {
         A action;
         QString title;
         bool enabled;
         qsizetype index;
+        int place;
     };
     const std::array expected{
-        Expected{A::minimize, QStringLiteral("Window 0"), true, 0},
-        Expected{A::close, QStringLiteral("Window 0"), true, 0},
-        Expected{A::minimize, QStringLiteral("Window 2"), false, 2},
-        Expected{A::close, QStringLiteral("Window 2"), true, 2},
+        Expected{A::minimize, QStringLiteral("Window 0"), true, 0, 0},
+        Expected{A::close, QStringLiteral("Window 0"), true, 0, 1},
+        Expected{A::minimize, QStringLiteral("Window 2"), false, 2, 0},
+        Expected{A::close, QStringLiteral("Window 2"), true, 2, 1},
     };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        QAccessibleInterface* child = iface->child(i);
-        ASSERT_NE(child, nullptr);
         const Expected& e = expected[size_t(i)];
+        QAccessibleInterface* tile = iface->child(int(e.index));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_EQ(tile->childCount(), 2);
+        QAccessibleInterface* child = tile->child(e.place);
+        ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->role(), QAccessible::Button);
         EXPECT_EQ(child->text(QAccessible::Name), L::string(ThumbnailActions::labelKey(e.action)));
         EXPECT_EQ(child->text(QAccessible::Description), e.title);
         EXPECT_EQ(child->state().disabled, !e.enabled);
-        EXPECT_EQ(child->parent(), iface);
-        EXPECT_EQ(iface->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), tile);
+        EXPECT_EQ(tile->indexOfChild(child), e.place);
+        EXPECT_EQ(tile->parent(), iface);
+        EXPECT_EQ(iface->indexOfChild(tile), int(e.index));
         rec.actions.clear();
         child->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         const QList<std::pair<A, qsizetype>> fired =
@@ -280,7 +287,9 @@ TEST(WindowThumbnailGridTest, NamesFollowALanguageChangeButAnOwnersNameStays)
         grid->setActions({A::minimize});
         grid->setCells({cell(0)});
     }
-    QAccessibleInterface* buttons = QAccessible::queryAccessibleInterface(&own);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&own);
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* buttons = list->child(0);
     ASSERT_NE(buttons, nullptr);
     ASSERT_EQ(buttons->childCount(), 2);
     ASSERT_EQ(buttons->child(0)->text(QAccessible::Name),
@@ -302,21 +311,91 @@ TEST(WindowThumbnailGridTest, AccessibilityCacheSurvivesSelectionButNotActions)
     WindowThumbnailGrid grid;
     grid.setCells(cells(2));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
-    QAccessibleInterface* first = iface->child(0);
+    QAccessibleInterface* tile = iface->child(0);
+    ASSERT_NE(tile, nullptr);
+    QAccessibleInterface* first = tile->child(0);
     ASSERT_NE(first, nullptr);
     const QAccessible::Id id = QAccessible::uniqueId(first);
 
     grid.setSelectedIndex(1);
     moveTo(grid, QPointF(10, 10));
-    EXPECT_EQ(iface->child(0), first);
+    EXPECT_EQ(tile->child(0), first);
     EXPECT_EQ(QAccessible::accessibleInterface(id), first);
 
     grid.setActions(kEveryAction);
     EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
-    EXPECT_EQ(iface->childCount(), 8);
+    EXPECT_EQ(iface->child(0), tile) << "the cells stay while their buttons change";
+    EXPECT_EQ(tile->childCount() + iface->child(1)->childCount(), 8);
 
     grid.setCellSize(QSizeF(0, 150));
-    EXPECT_EQ(iface->childCount(), 0) << "no columns, no buttons";
+    EXPECT_EQ(tile->childCount() + iface->child(1)->childCount(), 0) << "no columns, no buttons";
+}
+
+// A screen reader's user learns which window the switcher offers: each cell is a list item named by its window and
+// application, the selected one selected, and focused while the grid shows, since the panels never take the keyboard
+// focus. Cells changing in place (a thumbnail arriving) keep their items, so a reader's place stays. (The events that
+// announce a move need a listener, which the offscreen platform lacks: the switcher's journey hears them.)
+TEST(WindowThumbnailGridTest, CellsAreListItemsReadingTheSelection)
+{
+    WindowThumbnailGrid grid;
+    QList<ThumbnailCell> list = cells(4);
+    list[1].appName.clear();
+    list[2].title.clear();
+    list[3].title = QStringLiteral("Relatório\nfinal");
+    list[3].appName = QStringLiteral("Relatório\nfinal");
+    grid.setCells(list);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_EQ(iface->childCount(), 4);
+    const struct {
+        int index;
+        QString name;
+    } names[] = {
+        {0, L::string(QStringLiteral("thumbnail.tile")).arg(QStringLiteral("Window 0"), QStringLiteral("App"))},
+        {1, QStringLiteral("Window 1")},
+        {2, QStringLiteral("App")},
+        {3, QStringLiteral("Relatório\nfinal")},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.index);
+        QAccessibleInterface* tile = iface->child(n.index);
+        EXPECT_EQ(tile->role(), QAccessible::ListItem);
+        EXPECT_EQ(tile->text(QAccessible::Name), n.name);
+        EXPECT_TRUE(tile->state().selectable);
+        EXPECT_FALSE(tile->state().selected);
+        EXPECT_TRUE(tile->state().invisible) << "the grid is not shown yet";
+    }
+
+    grid.setSelectedIndex(1);
+    EXPECT_TRUE(iface->child(1)->state().selected);
+    EXPECT_FALSE(iface->child(1)->state().focused) << "a hidden grid focuses nothing";
+
+    grid.resize(grid.sizeHint());
+    grid.show();
+    EXPECT_TRUE(iface->child(1)->state().focused);
+    EXPECT_FALSE(iface->child(1)->state().invisible);
+    EXPECT_EQ(iface->focusChild(), iface->child(1));
+    EXPECT_EQ(iface->child(1)->rect(), QRect(grid.mapToGlobal(grid.frameOfCell(1)->toAlignedRect().topLeft()),
+                                             grid.frameOfCell(1)->toAlignedRect().size()));
+
+    QAccessibleInterface* second = iface->child(2);
+    list[2].thumbnail = QImage(40, 30, QImage::Format_ARGB32);
+    grid.setCells(list);
+    grid.setSelectedIndex(2);
+    EXPECT_EQ(iface->child(2), second);
+    EXPECT_FALSE(iface->child(1)->state().selected);
+    EXPECT_FALSE(iface->child(1)->state().focused);
+    EXPECT_TRUE(second->state().selected && second->state().focused);
+
+    // Fewer cells drop the items past them, the selection with them.
+    const QAccessible::Id last = QAccessible::uniqueId(iface->child(3));
+    grid.setCells(cells(2));
+    EXPECT_EQ(iface->childCount(), 2);
+    EXPECT_EQ(QAccessible::accessibleInterface(last), nullptr);
+    EXPECT_EQ(iface->focusChild(), nullptr);
+
+    Recorder rec(grid);
+    iface->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rec.clicks, QList<qsizetype>{1}) << "pressing a cell is a click on it";
 }
 
 TEST(WindowThumbnailGridTest, OddCellsPaintWithoutHarm)
