@@ -117,8 +117,10 @@ TEST_F(ClipboardLongCopyJourney, aCopyPastTheRoomEndsItsTransferAndLeavesTheHist
 
     const test::XclipCopy next(after.toUtf8());
     ASSERT_FALSE(journey->waitFor(panel, hasRow(after)).isNull()) << journey->describe();
-    EXPECT_TRUE(big.waitForFinished(int(qv::test::Journey::kBound.count())))
+    // Qt's wait says false for a process that has already ended.
+    EXPECT_TRUE(big.state() == QProcess::NotRunning || big.waitForFinished(int(qv::test::Journey::kBound.count())))
         << "xclip still waits for its transfer to be taken on";
+    EXPECT_EQ(big.exitStatus(), QProcess::NormalExit);
     const QStringList rows = rowNames(panel);
     ASSERT_EQ(rows.size(), 3) << qPrintable(rows.join(u'|'));
     EXPECT_TRUE(rows[0].contains(after));
