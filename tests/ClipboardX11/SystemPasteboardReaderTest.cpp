@@ -643,8 +643,9 @@ TEST_F(SystemPasteboardReaderTest, EveryTransferBegunWithAnOwnerServingOneAtATim
         watcher.poll();
         ASSERT_TRUE(waitUntil([&] { return !items.isEmpty(); }));
         ASSERT_EQ(items[0].kind(), c.kind);
-        if (c.kind == ItemKind::text)
+        if (c.kind == ItemKind::text) {
             EXPECT_TRUE(std::get<payload::Text>(items[0].payload()).text == QString::fromUtf8(c.bytes));
+        }
         const Owner next({QStringLiteral("--text"), QStringLiteral("next")});
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(owner->waitForEnd()) << "the owner still waits for the rest of a transfer to be taken";
