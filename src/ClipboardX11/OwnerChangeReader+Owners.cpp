@@ -19,6 +19,8 @@ using platform::XcbPtr;
 // stray answer lands in a later conversion's property.
 constexpr auto drainTime = std::chrono::seconds(10);
 constexpr auto incrRestTime = std::chrono::seconds(30);
+// The longest a text past the room is carried to its end, however steadily its owner sends.
+constexpr auto maxDiscardTime = std::chrono::seconds(60);
 // The most target atoms taken from an owner.
 constexpr quint32 maxTargets = 4096;
 
@@ -215,17 +217,15 @@ void OwnerChangeReader::Worker::textCame(quint64 count)
     if (got && got->type == m_incr) {
         // Taken on here: an owner serving one transfer at a time (xclip) would otherwise wait for it forever and
         // answer nobody else, neither the whole read nor a paste in another program. One announcing more than
-        // the room is left unbegun, for the caller's own read.
+        // the room is carried to its end unread, then left to the caller's own read.
         Read& r = m_reads.at(count);
         const qint64 room = incrementsRoom();
-        if (got->format == 32 && xcb_get_property_value_length(got.get()) >= 4
-            && qint64(*static_cast<const quint32*>(xcb_get_property_value(got.get()))) > room) {
-            finish(count, Answer{count, false, false, false, r.names, r.pid, std::nullopt, true});
-            return;
-        }
         r.text.lost = false;
         r.increments.emplace();
         r.increments->room = room;
+        r.increments->until = Clock::now() + maxDiscardTime;
+        r.increments->discarding = got->format == 32 && xcb_get_property_value_length(got.get()) >= 4
+                                   && qint64(*static_cast<const quint32*>(xcb_get_property_value(got.get()))) > room;
         r.deadline = Clock::now() + m_options.inactivityTimeout;
         // Deleting the property asks for the first chunk.
         xcb_delete_property(m_connection, m_slots[size_t(r.slot)].window, r.text.property);
@@ -242,18 +242,18 @@ void OwnerChangeReader::Worker::textCame(quint64 count)
     finish(count, Answer{count, true, false, false, r.names, r.pid, std::move(text)});
 }
 
-// The chunk an INCR owner wrote, taken and deleted, which asks for the next; an empty one ends the text. One past
-// the room stops the transfer, as the whole read stops at its cap (the owner's own time-out ends it), and leaves
-// the change to the caller's own read.
+// The chunk an INCR owner wrote, taken and deleted, which asks for the next; an empty one ends the text. Past the
+// room the rest is only deleted, to the end, and the change is left to the caller's own read.
 void OwnerChangeReader::Worker::chunkCame(quint64 count)
 {
     Read& r = m_reads.at(count);
     r.increments->chunkWaiting = false;
     const xcb_window_t window = m_slots[size_t(r.slot)].window;
-    const qint64 room = r.increments->room - r.increments->bytes.size();
+    const qint64 room = r.increments->discarding ? 0 : r.increments->room - r.increments->bytes.size();
+    // Discarding, only the size is asked for.
+    const quint32 units = r.increments->discarding ? 0 : quint32(std::clamp<qint64>(room, 0, qint64(1) << 28) / 4 + 1);
     const auto got = reply<xcb_get_property_reply_t>(
-        xcb_get_property(m_connection, 0, window, r.text.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         quint32(std::clamp<qint64>(room, 0, qint64(1) << 28) / 4 + 1)),
+        xcb_get_property(m_connection, 0, window, r.text.property, XCB_GET_PROPERTY_TYPE_ANY, 0, units),
         serverDeadline());
     // The waits handled events, which may have ended or added reads: looked up again.
     const auto it = m_reads.find(count);
@@ -265,10 +265,18 @@ void OwnerChangeReader::Worker::chunkCame(quint64 count)
         finish(count, Answer{count});
         return;
     }
+    if (got->type == XCB_NONE)
+        return;  // nothing there: a later value tells
     const int length = xcb_get_property_value_length(got.get());
     m_received += length;
-    if (got->bytes_after > 0 || length > room) {
-        // Left as it is: a deletion would ask for the next chunk. The window rests.
+    auto& increments = *read.increments;
+    const bool ended = length == 0 && got->bytes_after == 0;
+    if (!increments.discarding && (got->bytes_after > 0 || length > room)) {
+        increments.discarding = true;
+        increments.bytes = QByteArray();
+    }
+    if (increments.discarding && !ended && Clock::now() >= increments.until) {
+        // Left as it is, the window resting: an owner sending without end.
         read.text.lost = true;
         finish(count, Answer{count, false, false, false, read.names, read.pid, std::nullopt, true});
         return;
@@ -276,13 +284,17 @@ void OwnerChangeReader::Worker::chunkCame(quint64 count)
     xcb_delete_property(m_connection, window, read.text.property);
     xcb_flush(m_connection);
     read.deadline = Clock::now() + m_options.inactivityTimeout;
-    if (length == 0) {
+    if (ended) {
         // Nothing more comes into the window.
         read.text.asked = false;
-        finish(count, Answer{count, true, false, false, read.names, read.pid, std::move(read.increments->bytes)});
+        if (increments.discarding)
+            finish(count, Answer{count, false, false, false, read.names, read.pid, std::nullopt, true});
+        else
+            finish(count, Answer{count, true, false, false, read.names, read.pid, std::move(increments.bytes)});
         return;
     }
-    read.increments->bytes.append(static_cast<const char*>(xcb_get_property_value(got.get())), length);
+    if (!increments.discarding)
+        increments.bytes.append(static_cast<const char*>(xcb_get_property_value(got.get())), length);
 }
 
 qint64 OwnerChangeReader::Worker::incrementsRoom() const

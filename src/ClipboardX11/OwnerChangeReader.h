@@ -42,7 +42,8 @@ public:
         QByteArrayList targets;
         std::optional<qint64> ownerPid;
         std::optional<QByteArray> text;
-        /// The text, sent by INCR, would pass `textRoom`: left to the caller's own read, with its whole cap.
+        /// The text, sent by INCR, would pass `textRoom`: carried to its end unread, then left to the caller's own
+        /// read, with its whole cap.
         bool pastRoom = false;
     };
     struct Options {

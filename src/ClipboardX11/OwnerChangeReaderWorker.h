@@ -70,11 +70,15 @@ private:
         // The targets were read and call for the text.
         bool wantsText = false;
         // The text comes by INCR: its chunks so far, the most bytes it may bring, and whether a chunk waits in
-        // the property.
+        // the property. A text past the room is carried to its end unread (`discarding`, until `until` at the
+        // latest) before the caller's own read asks again: an owner serving one transfer at a time (xclip) refuses
+        // everyone else until its transfer ended.
         struct Increments {
             QByteArray bytes;
             qint64 room = 0;
             bool chunkWaiting = false;
+            bool discarding = false;
+            Clock::time_point until;
         };
         std::optional<Increments> increments;
         Clock::time_point deadline;

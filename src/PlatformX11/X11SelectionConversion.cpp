@@ -135,7 +135,35 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::run(const QByteArray&
     Conversion c = runConversion(target, sink, keep);
     if (c.status == Status::abandoned)
         m_overtaken = true;
+    if (m_incrTransfer && c.status != Status::read)
+        beginDrain(m_property);
     return c;
+}
+
+void X11SelectionReader::Worker::beginDrain(xcb_atom_t property)
+{
+    const auto now = Clock::now();
+    m_drains.push_back(Drain{property, now, now + maxDrainTime});
+    // A chunk may wait there unread.
+    xcb_delete_property(m_connection, m_window, property);
+    xcb_flush(m_connection);
+}
+
+xcb_atom_t X11SelectionReader::Worker::nextProperty()
+{
+    const auto now = Clock::now();
+    const auto inactivity = std::chrono::milliseconds(m_inactivity.load());
+    std::erase_if(m_drains, [&](const Drain& d) { return now >= d.until || now - d.lastChunk >= inactivity; });
+    for (int tried = 0; tried < propertyCount; ++tried) {
+        const xcb_atom_t p = m_properties[m_nextProperty];
+        m_nextProperty = (m_nextProperty + 1) % propertyCount;
+        if (std::ranges::none_of(m_drains, [p](const Drain& d) { return d.property == p; }))
+            return p;
+    }
+    // Every property drains: the oldest gives its own up.
+    const xcb_atom_t p = m_drains.front().property;
+    m_drains.erase(m_drains.begin());
+    return p;
 }
 
 X11SelectionReader::Conversion X11SelectionReader::Worker::runConversion(const QByteArray& target, const Sink& sink,
@@ -162,8 +190,7 @@ X11SelectionReader::Conversion X11SelectionReader::Worker::runConversion(const Q
     const xcb_atom_t targetAtom = atom(target, until(start));
     if (!targetAtom)
         return ended(Status::timedOut);
-    m_property = m_properties[m_nextProperty];
-    m_nextProperty = (m_nextProperty + 1) % propertyCount;
+    m_property = nextProperty();
     xcb_delete_property(m_connection, m_window, m_property);
     m_selectionNotify.reset();
     m_awaitedTarget = targetAtom;

@@ -167,8 +167,16 @@ void X11SelectionReader::Worker::handleEvent(const xcb_generic_event_t& event)
             m_watchedOwnerGone = true;
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (e.window == m_window && e.atom == m_property && e.state == XCB_PROPERTY_NEW_VALUE)
+        if (e.window != m_window || e.state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        const auto drain = std::ranges::find(m_drains, e.atom, &Drain::property);
+        if (drain != m_drains.end()) {
+            drain->lastChunk = Clock::now();
+            xcb_delete_property(m_connection, m_window, e.atom);
+            xcb_flush(m_connection);
+        } else if (e.atom == m_property) {
             ++m_newValues;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <vector>
 
 #include <QHash>
 #include <QThread>
@@ -36,6 +37,8 @@ public:
     // Conversions take turns over these properties: an owner whose transfer was given up, and which still waits for
     // its property to be deleted, never writes into a later conversion's.
     static constexpr int propertyCount = 8;
+    // The longest a given-up INCR transfer is carried to its end, however steadily its owner sends.
+    static constexpr std::chrono::seconds maxDrainTime{60};
 
     explicit Worker(Options options) : m_options(std::move(options))
     {
@@ -161,6 +164,10 @@ private:
     /// that an owner that ends without answering ends the wait at once.
     bool mayStillAnswer();
     Conversion run(const QByteArray& target, const Sink& sink, bool keep);
+    /// The next property for a conversion, none that a drain holds while another is free.
+    xcb_atom_t nextProperty();
+    /// Carries the INCR transfer into `property`, given up, on to its end unread.
+    void beginDrain(xcb_atom_t property);
     Conversion runConversion(const QByteArray& target, const Sink& sink, bool keep);
 
     struct PropertyRead {
@@ -235,6 +242,16 @@ private:
     // Bytes of the conversion under way its sink has seen, and whether it goes by INCR.
     qint64 m_sinkSeen = 0;
     bool m_incrTransfer = false;
+    // INCR transfers given up before their end (past the cap, refused by the sink, overtaken or stalled): each chunk
+    // the owner writes is deleted unread, which asks for the next. An owner serving one transfer at a time (xclip)
+    // thus reaches the end and answers again, instead of waiting for the rest forever and refusing everyone, other
+    // programs' pastes included. A drain ends when its owner has sent nothing for the inactivity time-out.
+    struct Drain {
+        xcb_atom_t property = XCB_NONE;
+        Clock::time_point lastChunk;
+        Clock::time_point until;
+    };
+    std::vector<Drain> m_drains;
 };
 
 }  // namespace qv::platform

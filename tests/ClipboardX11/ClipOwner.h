@@ -66,6 +66,11 @@ public:
     /// A line on its stdin ("retake", "conceal", or what a held request is to do).
     void tell(const QByteArray& line) { m_process.write(line + '\n'); }
     qint64 pid() const { return m_process.processId(); }
+    /// Waits for it to end, as it does once it lost CLIPBOARD with no transfer of its under way.
+    bool waitForEnd()
+    {
+        return qv::test::waitUntil([&] { return m_process.state() == QProcess::NotRunning; });
+    }
     bool waitForLine(const QByteArray& prefix)
     {
         return qv::test::waitUntil([&] {

@@ -612,6 +612,46 @@ TEST_F(SystemPasteboardReaderTest, AnEndlessTransferStopsAtTheCapAndRepeatsTheSa
     EXPECT_EQ(reason[1], QString::number(cap - 1));
 }
 
+// An owner that serves one INCR transfer at a time and answers nobody until it ended (as xclip) is carried to the
+// end of every transfer begun with it, also past the room of the reads ahead or the cap: the whole read is answered,
+// and the owner, once another takes the clipboard, ends.
+TEST_F(SystemPasteboardReaderTest, EveryTransferBegunWithAnOwnerServingOneAtATimeIsCarriedToItsEnd)
+{
+    constexpr qint64 cap = 1'000'000;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ItemKind kind;
+    };
+    // Three UTF-8 bytes a UTF-16 unit: more bytes than the reads ahead have room for (half the cap), a text the
+    // cap holds.
+    const QByteArray wide = QStringLiteral("中文字").toUtf8().repeated(70'000);
+    const Case cases[] = {
+        {"past the room of the reads ahead", wide, ItemKind::text},
+        {"past the cap", QByteArray("a line of text\n").repeated(200'000), ItemKind::oversized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reader = startReader({}, cap);
+        ASSERT_TRUE(reader);
+        PasteboardWatcher watcher(reader, 1h, [] { return QDateTime::currentDateTimeUtc(); });
+        QList<ClipboardItem> items;
+        QObject::connect(&watcher, &PasteboardWatcher::captured, [&](const ClipboardItem& i) { items.append(i); });
+        watcher.start();
+        const QString path = file(QStringLiteral("serial.txt"), c.bytes);
+        const auto owner = own(*reader, {QStringLiteral("--text-file"), path, QStringLiteral("--serial")});
+        watcher.poll();
+        ASSERT_TRUE(waitUntil([&] { return !items.isEmpty(); }));
+        ASSERT_EQ(items[0].kind(), c.kind);
+        if (c.kind == ItemKind::text) {
+            EXPECT_TRUE(std::get<payload::Text>(items[0].payload()).text == QString::fromUtf8(c.bytes));
+        }
+        const Owner next({QStringLiteral("--text"), QStringLiteral("next")});
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(owner->waitForEnd()) << "the owner still waits for the rest of a transfer to be taken";
+    }
+}
+
 // Owners that answer wrongly end a read with what could be read, never with a crash or an X error.
 TEST_F(SystemPasteboardReaderTest, MisbehavingOwnersEndReadsCleanly)
 {
