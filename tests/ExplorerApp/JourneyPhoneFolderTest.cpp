@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,6 +97,68 @@ TEST(ExplorerPhoneFolderJourney, aWindowOpenedInsideAPhoneShowsItsFolder)
                             return a.role() == u"tree item" && a.name() == QString::fromUtf8("Férias ç.jpg");
                         }).isNull())
         << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user copies a photo off the phone into a folder of their own just as the phone stops answering: the copy's alert
+// says the phone is no longer connected, not that something unexpected happened.
+TEST(ExplorerPhoneFolderJourney, aCopyFromAPhoneThatStopsAnsweringSaysItIsNoLongerConnected)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    // Each folder asked for opens in a window of its own.
+    const qv::test::ProcessResult stored =
+        qv::test::runProgram(QVCTL_PATH,
+                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                              QStringLiteral(R"({"openTarget":"newWindow"})")},
+                             journey.environment());
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const QString phone =
+        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QString photo = QString::fromUtf8("Férias ç.jpg");
+    // The phone's next read fails as a phone that went away fails it.
+    const QJsonObject script{
+        {QStringLiteral("folders"), QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
+        {QStringLiteral("files"),
+         QJsonArray{QJsonObject{{QStringLiteral("path"), path({"Armazenamento interno", "DCIM", "Férias ç.jpg"})},
+                                {QStringLiteral("text"), QStringLiteral("jpeg")}}}},
+        {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("failNext"), QStringLiteral("disconnected")},
+                                                         {QStringLiteral("on"), QStringLiteral("download")}}}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+    const QString received = journey.home() + QStringLiteral("/Recebidos");
+    ASSERT_TRUE(QDir().mkpath(received));
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {phone + QStringLiteral("/Armazenamento interno/DCIM")}))
+        << journey.problem().toStdString();
+    const Accessible camera = journey.waitForWindow(QStringLiteral("DCIM"));
+    ASSERT_FALSE(camera.isNull()) << journey.describe();
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(camera, photo);
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+c")));
+
+    const qv::test::ProcessResult second = qv::test::runProgram(QV_EXPLORER_PATH, {received}, journey.environment());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const Accessible own = journey.waitForWindow(QStringLiteral("Recebidos"));
+    ASSERT_FALSE(own.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+
+    const QString why = L::text("explorer.opError.deviceDisconnected");
+    const Accessible told = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"label" && (a.name() == why || a.name() == L::text("explorer.opError.unknown"));
+    });
+    ASSERT_FALSE(told.isNull()) << journey.describe();
+    EXPECT_EQ(told.name().toStdString(), why.toStdString()) << journey.describe();
+    EXPECT_FALSE(QFileInfo::exists(received + u'/' + photo));
     EXPECT_TRUE(journey.isRunning());
 }
 
