@@ -131,10 +131,13 @@ void ExplorerWindowController::updateStatus()
     }
     const bool folderOrVolume = std::holds_alternative<explorer::SelectionKind::Folder>(snapshot.selection)
                                 || std::holds_alternative<explorer::SelectionKind::Volume>(snapshot.selection);
-    if (folderOrVolume && single && m_ejectableVolumes->canEject(single->id).value_or(false))
-        snapshot.ejectableVolume = single->id;
-    else if (!ComputerLocation::isComputer(folder))
-        snapshot.ejectableVolume = m_ejectableVolumes->volumeContaining(folder).value_or(std::nullopt);
+    // A window opened inside a phone hears of the phones while it is still being built, before the cache exists.
+    if (m_ejectableVolumes) {
+        if (folderOrVolume && single && m_ejectableVolumes->canEject(single->id).value_or(false))
+            snapshot.ejectableVolume = single->id;
+        else if (!ComputerLocation::isComputer(folder))
+            snapshot.ejectableVolume = m_ejectableVolumes->volumeContaining(folder).value_or(std::nullopt);
+    }
     snapshot.isPlainText = single && !single->isDirectory && explorer::TextFileContent::isCopyable(single->contentType);
     m_listSnapshot = snapshot;
     updateCommandContext();

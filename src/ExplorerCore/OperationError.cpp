@@ -77,6 +77,9 @@ std::optional<OperationError> posixCase(qint64 code)
         return OperationError::cancelled;
     case ENAMETOOLONG:
         return OperationError::nameTooLong;
+    case EHOSTDOWN:
+    case ENOTCONN:
+        return OperationError::deviceDisconnected;
     default:
         return std::nullopt;
     }

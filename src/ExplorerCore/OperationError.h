@@ -33,6 +33,9 @@ enum class OperationError {
     /// A path longer than the system can name (deeper than PATH_MAX, or a name past 255 bytes): the item may well
     /// be there.
     nameTooLong,
+    /// The phone or server that holds the item stopped answering (EHOSTDOWN from a phone's mount, ENOTCONN once its
+    /// process is gone).
+    deviceDisconnected,
 };
 
 /// What the listing and reading requirements of the gateway fail with.
@@ -75,7 +78,7 @@ OperationError mapped(const std::variant<Ts...>& error)
 template <>
 struct qv::EnumTraits<qv::explorer::OperationError> {
     using T = qv::explorer::OperationError;
-    static constexpr std::array<EnumEntry<T, std::string_view>, 12> entries{{
+    static constexpr std::array<EnumEntry<T, std::string_view>, 13> entries{{
         {T::cancelled, "cancelled"},
         {T::permissionDenied, "permissionDenied"},
         {T::outOfSpace, "outOfSpace"},
@@ -88,5 +91,6 @@ struct qv::EnumTraits<qv::explorer::OperationError> {
         {T::deviceTransferFailed, "deviceTransferFailed"},
         {T::unknown, "unknown"},
         {T::nameTooLong, "nameTooLong"},
+        {T::deviceDisconnected, "deviceDisconnected"},
     }};
 };

@@ -314,8 +314,13 @@ void SnapAssistPanel::build(const QList<QRectF>& zones, const QSizeF& size)
         font.setWeight(QFont::DemiBold);
         label->setFont(font);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        const int labelHeight = label->sizeHint().height();
-        label->setGeometry(grid->x(), grid->y() - int(titleGap) - labelHeight, grid->width(), labelHeight);
+        // The card's width, not the grid's: a grid of one or two cells is narrower than the title, which then
+        // showed cut at both ends; a card narrower still wraps it.
+        label->setWordWrap(true);
+        const int labelWidth = std::max(grid->width(), int(std::floor(zone.width() - cardInset)));
+        const int labelHeight = label->heightForWidth(labelWidth);
+        label->setGeometry(grid->x() + grid->width() / 2 - labelWidth / 2, grid->y() - int(titleGap) - labelHeight,
+                           labelWidth, labelHeight);
         m_grids.append(grid);
     }
     backdrop->setContent(zones, plates, m_compositing);

@@ -50,6 +50,9 @@ public:
             << "the window manager never listed \"" << title.toStdString() << '"';
     }
 
+    /// The process of the window opened last; 0 before any.
+    qint64 lastPid() const { return m_windows.empty() ? 0 : m_windows.back()->processId(); }
+
 private:
     QString m_testwin;
     std::vector<std::unique_ptr<QProcess>> m_windows;

@@ -97,6 +97,9 @@ TEST(OperationErrorTest, ClassifierFirstMatchWins)
         {"EDQUOT", posixError(EDQUOT), OperationError::outOfSpace},
         {"ECANCELED", posixError(ECANCELED), OperationError::cancelled},
         {"ENAMETOOLONG", posixError(ENAMETOOLONG), OperationError::nameTooLong},
+        // A phone's mount that stopped answering, and one whose process is gone.
+        {"EHOSTDOWN", posixError(EHOSTDOWN), OperationError::deviceDisconnected},
+        {"ENOTCONN", posixError(ENOTCONN), OperationError::deviceDisconnected},
         {"EIO", posixError(EIO), OperationError::unknown},
         // The numbers another system gives EDQUOT and ECANCELED mean other errors here.
         {"69 on Linux", posixError(69), OperationError::unknown},
@@ -128,7 +131,9 @@ TEST(OperationErrorTest, ClassifierFirstMatchWins)
         {"a file-system error in a chain", posixError(EIO, shared(asSuiteError(FileSystemError::notADirectory))),
          OperationError::sourceDisappeared},
         {"a cancellation in a chain", cocoaError(1, shared(asSuiteError(Cancelled{}))), OperationError::cancelled},
-        {"an operation error number out of range", SuiteError{QString::fromLatin1(kOperationErrorDomain), 12, {}},
+        {"an operation error number out of range",
+         SuiteError{QString::fromLatin1(kOperationErrorDomain),
+                    qint64(qv::EnumTraits<OperationError>::entries.size()), {}},
          OperationError::unknown},
     };
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 // The snap-assist panel off any display: cards, grids and titles per zone, the three fill steps, icons and the
 // dismissal rules.
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
@@ -173,8 +175,10 @@ TEST_F(SnapAssistPanelTest, EachZoneGetsTheCandidatesThatFitWithItsGridCentredAn
         EXPECT_TRUE(g->actions().isEmpty()) << "no hover buttons that would do nothing";
         QLabel* label = title(i);
         ASSERT_TRUE(label);
-        EXPECT_EQ(label->x(), g->x());
-        EXPECT_EQ(label->width(), g->width());
+        // As wide as the card less its inset, or the grid where that is wider, centred over the grid.
+        EXPECT_EQ(label->width(), std::max(g->width(), int(local.width() - SnapAssistPanel::cardInset)));
+        EXPECT_NEAR(QRectF(label->geometry()).center().x(), QRectF(g->geometry()).center().x(), 1);
+        EXPECT_TRUE(label->wordWrap()) << "a card narrower than the title wraps it";
         EXPECT_EQ(label->geometry().bottom() + 1, g->y() - 6);
         EXPECT_FALSE(label->text().isEmpty());
         EXPECT_NE(label->text(), QStringLiteral("snap.assist.title"));

@@ -1,0 +1,166 @@
+// A journey into a phone: an in-memory phone served by the built handset provider (through qvctl, which stands in for
+// the agent) at the phones' place in the session's runtime folder, in the test's own mount namespace (root, as in
+// CI; the explorer inherits it), and the explorer started on one of the phone's folders as a notice's "Open" or a
+// restored window starts it. Such a window heard of the phones while it was still being built and asked the volume
+// cache, not yet made, about the folder: the explorer crashed before it showed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <csignal>
+
+#include "Common/Journey.h"
+#include "Common/SessionDisplay.h"
+#include "ExplorerJourneySupport.h"
+#include "QvTestPaths.h"
+
+namespace qv::explorerapp::journey {
+namespace {
+
+/// The phone, mounted by `qvctl phones mount` while it lives; `mounted()` false when it never was.
+class ServedPhone {
+public:
+    ServedPhone(qv::test::Journey& journey, const QString& at, const QJsonObject& script)
+    {
+        const QString scriptFile = journey.home() + QStringLiteral("/phone.json");
+        QFile file(scriptFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson()) < 0)
+            return;
+        file.close();
+        QProcessEnvironment environment = journey.environment();
+        environment.insert(QStringLiteral("QV_HANDSET_PROVIDER"), HANDSET_PROVIDER_PATH);
+        m_qvctl.setProcessEnvironment(environment);
+        m_qvctl.start(QVCTL_PATH,
+                      {QStringLiteral("phones"), QStringLiteral("mount"), scriptFile, QStringLiteral("--at"), at});
+        // Its first line says the mount is there; each wait ends on output or the program's end.
+        QByteArray said;
+        while (!said.contains('\n') && m_qvctl.waitForReadyRead(int(qv::test::Journey::kBound.count())))
+            said += m_qvctl.readAllStandardOutput();
+        m_mounted = said.startsWith("mounted ");
+        m_said = said + m_qvctl.readAllStandardError();
+    }
+    ~ServedPhone()
+    {
+        if (m_qvctl.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_qvctl.processId()), SIGTERM);
+        if (!m_qvctl.waitForFinished(int(qv::test::Journey::kBound.count())))
+            m_qvctl.kill();
+    }
+    bool mounted() const { return m_mounted; }
+    std::string said() const { return m_said.toStdString(); }
+
+private:
+    QProcess m_qvctl;
+    bool m_mounted = false;
+    QByteArray m_said;
+};
+
+QJsonArray path(std::initializer_list<const char*> names)
+{
+    QJsonArray array;
+    for (const char* name : names)
+        array.append(QString::fromUtf8(name));
+    return array;
+}
+
+// A user opens the explorer on the phone's camera folder: the window comes up titled by it and lists its photo.
+TEST(ExplorerPhoneFolderJourney, aWindowOpenedInsideAPhoneShowsItsFolder)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString phone =
+        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QJsonObject script{
+        {QStringLiteral("folders"), QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
+        {QStringLiteral("files"),
+         QJsonArray{QJsonObject{{QStringLiteral("path"), path({"Armazenamento interno", "DCIM", "Férias ç.jpg"})},
+                                {QStringLiteral("text"), QStringLiteral("jpeg")}}}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+
+    const QString camera = phone + QStringLiteral("/Armazenamento interno/DCIM");
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {camera})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("DCIM"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(window, [](const Accessible& a) {
+                            return a.role() == u"tree item" && a.name() == QString::fromUtf8("Férias ç.jpg");
+                        }).isNull())
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user copies a photo off the phone into a folder of their own just as the phone stops answering: the copy's alert
+// says the phone is no longer connected, not that something unexpected happened.
+TEST(ExplorerPhoneFolderJourney, aCopyFromAPhoneThatStopsAnsweringSaysItIsNoLongerConnected)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    // Each folder asked for opens in a window of its own.
+    const qv::test::ProcessResult stored =
+        qv::test::runProgram(QVCTL_PATH,
+                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                              QStringLiteral(R"({"openTarget":"newWindow"})")},
+                             journey.environment());
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const QString phone =
+        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QString photo = QString::fromUtf8("Férias ç.jpg");
+    // The phone's next read fails as a phone that went away fails it.
+    const QJsonObject script{
+        {QStringLiteral("folders"), QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
+        {QStringLiteral("files"),
+         QJsonArray{QJsonObject{{QStringLiteral("path"), path({"Armazenamento interno", "DCIM", "Férias ç.jpg"})},
+                                {QStringLiteral("text"), QStringLiteral("jpeg")}}}},
+        {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("failNext"), QStringLiteral("disconnected")},
+                                                         {QStringLiteral("on"), QStringLiteral("download")}}}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+    const QString received = journey.home() + QStringLiteral("/Recebidos");
+    ASSERT_TRUE(QDir().mkpath(received));
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {phone + QStringLiteral("/Armazenamento interno/DCIM")}))
+        << journey.problem().toStdString();
+    const Accessible camera = journey.waitForWindow(QStringLiteral("DCIM"));
+    ASSERT_FALSE(camera.isNull()) << journey.describe();
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(camera, photo);
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+c")));
+
+    const qv::test::ProcessResult second = qv::test::runProgram(QV_EXPLORER_PATH, {received}, journey.environment());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const Accessible own = journey.waitForWindow(QStringLiteral("Recebidos"));
+    ASSERT_FALSE(own.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+
+    const QString why = L::text("explorer.opError.deviceDisconnected");
+    const Accessible told = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"label" && (a.name() == why || a.name() == L::text("explorer.opError.unknown"));
+    });
+    ASSERT_FALSE(told.isNull()) << journey.describe();
+    EXPECT_EQ(told.name().toStdString(), why.toStdString()) << journey.describe();
+    EXPECT_FALSE(QFileInfo::exists(received + u'/' + photo));
+    EXPECT_TRUE(journey.isRunning());
+}
+
+}  // namespace
+}  // namespace qv::explorerapp::journey
