@@ -65,5 +65,40 @@ TEST_F(ExplorerTrashJourney, aTrashedFilesMenuOffersPutBackWhichPutsItBack)
     EXPECT_TRUE(journey.waitFor([&] { return journey::listingRow(window, name).isNull(); })) << journey.describe();
 }
 
+// A user whose trash holds only a file sees no arrow on the trash's row of the tree. Moving a folder to the trash
+// gives the row its arrow, and opening the row by it shows that folder.
+TEST_F(ExplorerTrashJourney, theTrashRowHasAnArrowOnlyWhileAFolderIsInTheTrash)
+{
+    const QString trash = journey.folders().data() + QStringLiteral("/Trash");
+    ASSERT_TRUE(test::writeJourneyFile(trash + QStringLiteral("/files/velho.txt"), "velho\n"));
+    ASSERT_TRUE(test::writeJourneyFile(trash + QStringLiteral("/info/velho.txt.trashinfo"),
+                                       "[Trash Info]\nPath=/tmp/velho.txt\nDeletionDate=2026-03-01T10:00:00\n"));
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    const QString name = QStringLiteral("Fotos de março");
+    ASSERT_TRUE(test::writeJourneyFile(folder + u'/' + name + QStringLiteral("/foto.txt"), "foto\n"));
+    open(folder, QStringLiteral("Relatórios"));
+    if (HasFatalFailure())
+        return;
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const Accessible trashRow = journey.waitFor(tree, kTrashTreeRow, L::text("explorer.tree.trash"));
+    ASSERT_FALSE(trashRow.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return !trashRow.has(AccessibleState::expandable); })) << journey.describe();
+
+    const Accessible row = listed(name);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Delete")));
+    ASSERT_TRUE(journey.waitForPath(trash + QStringLiteral("/files/") + name)) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return trashRow.has(AccessibleState::expandable); })) << journey.describe();
+
+    // The arrow stands in the indentation left of the row's own cell.
+    const QRect cell = trashRow.extents();
+    journey.display().click(QPoint(cell.left() - 7, cell.center().y()));
+    ASSERT_TRUE(journey.waitFor([&] { return trashRow.has(AccessibleState::expanded); })) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(tree, kTrashTreeRow, name).isNull()) << journey.describe();
+}
+
 }  // namespace
 }  // namespace qv::explorerapp
