@@ -227,7 +227,8 @@ TEST_P(ExplorerLocaleJourney, theLargestTextThatCopiesIsSaidAsTheListingWritesSi
     EXPECT_TRUE(journey.waitFor([&] {
         alert = journey.application().find([&](const Accessible& a) { return a.name() == message; });
         return !alert.isNull() && alert.has(qv::test::AccessibleState::showing);
-    })) << "expected \"" << message.toStdString() << "\"\n"
+    })) << "expected \""
+        << message.toStdString() << "\"\n"
         << journey.describe();
     EXPECT_TRUE(journey.application()
                     .find([](const Accessible& a) { return a.name().contains(QStringLiteral("iB")); })

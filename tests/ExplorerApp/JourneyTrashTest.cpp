@@ -144,8 +144,8 @@ TEST_P(ExplorerTrashPlaceJourney, thePathBarReadsTheTrashAndItsCrumbGoesThere)
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     const QString trashTitle = L::string(QStringLiteral("explorer.tree.trash"), language);
-    const Accessible tree =
-        journey.waitFor(window, QStringLiteral("tree"), L::string(QStringLiteral("explorer.tree.accessibleName"), language));
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"),
+                                            L::string(QStringLiteral("explorer.tree.accessibleName"), language));
     ASSERT_FALSE(tree.isNull()) << journey.describe();
     const Accessible trashRow = journey.waitFor(tree, kTrashTreeRow, trashTitle);
     ASSERT_FALSE(trashRow.isNull()) << journey.describe();
@@ -156,19 +156,21 @@ TEST_P(ExplorerTrashPlaceJourney, thePathBarReadsTheTrashAndItsCrumbGoesThere)
                                            L::string(QStringLiteral("explorer.pathBar.accessibility"), language));
     ASSERT_FALSE(bar.isNull()) << journey.describe();
     const QString machine = test::thisComputerTitle();
-    EXPECT_TRUE(journey.waitFor([&] { return shownCrumbs(bar, language) == QStringList{machine, trashTitle}; }))
-        << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return shownCrumbs(bar, language) == QStringList{machine, trashTitle};
+    })) << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
 
     const QString listName = L::string(QStringLiteral("explorer.list.accessibleName"), language);
-    const Accessible listing = journey.waitFor(window, [&](const Accessible& object) { return object.name() == listName; });
+    const Accessible listing =
+        journey.waitFor(window, [&](const Accessible& object) { return object.name() == listName; });
     ASSERT_FALSE(listing.isNull()) << journey.describe();
     const Accessible row = journey.waitFor(listing, kTrashTreeRow, trashed);
     ASSERT_FALSE(row.isNull()) << journey.describe();
     journey.display().doubleClick(row.center());
     ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashed; })) << journey.describe();
-    EXPECT_TRUE(journey.waitFor(
-        [&] { return shownCrumbs(bar, language) == QStringList{machine, trashTitle, trashed}; }))
-        << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return shownCrumbs(bar, language) == QStringList{machine, trashTitle, trashed};
+    })) << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
 
     const Accessible crumb = journey.waitFor(bar, QStringLiteral("push button"), trashTitle);
     ASSERT_FALSE(crumb.isNull()) << journey.describe();

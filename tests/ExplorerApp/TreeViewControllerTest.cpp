@@ -214,7 +214,8 @@ TEST_F(TreeControllerBench, TheTrashRowHasAnArrowOnlyWhileAFolderLiesInTheTrash)
         bool isFolder;
         bool arrow;
     };
-    for (const Case& c : {Case{"", false, false}, Case{"velho.txt", false, false}, Case{"Fotos de março", true, true}}) {
+    for (const Case& c :
+         {Case{"", false, false}, Case{"velho.txt", false, false}, Case{"Fotos de março", true, true}}) {
         if (*c.item)
             m_fs->add(trash + u'/' + treeText(c.item), c.isFolder);
         m_tester.reset();
