@@ -16,6 +16,7 @@
 #include "ExplorerApp/PasteboardMirror.h"
 #include "ExplorerApp/QuickLookPresenter.h"
 #include "ExplorerApp/SharePicker.h"
+#include "ExplorerCore/ByteCountText.h"
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/PathClipboard.h"
 #include "ExplorerCore/PhoneLocation.h"
@@ -560,8 +561,9 @@ QCoro::Task<> ListViewController::runCopyContents(QPointer<ListViewController> s
     const QString shown = FileNameCodec::displayed(name);
     switch (text.error()) {
     case CopyContentsFailure::tooLarge:
-        self->showError(L::string(QStringLiteral("explorer.copyContents.tooLarge"))
-                            .arg(shown, L::locale().formattedDataSize(explorer::TextFileContent::maxBytes)));
+        self->showError(
+            L::string(QStringLiteral("explorer.copyContents.tooLarge"))
+                .arg(shown, explorer::ByteCountText::text(explorer::TextFileContent::maxBytes, L::locale())));
         break;
     case CopyContentsFailure::notText:
         self->showError(L::string(QStringLiteral("explorer.copyContents.notText")).arg(shown));

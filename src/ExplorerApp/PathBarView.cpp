@@ -160,10 +160,16 @@ qsizetype PathBarView::titleCacheSize()
 void PathBarView::recomputeCrumbs()
 {
     const std::optional<QString> trash = m_trash;
+    // The trash reads as the place the user opened: its storage folders ("share", "Trash", "files") are no places
+    // of theirs, so the trash is a root of its own, right after the machine.
+    QList<explorer::PathBar::MountRoot> roots;
+    if (trash)
+        roots.append({explorer::FilePath::standardized(*trash), localizedTitle(*trash, trash)});
+    roots.append(m_mountRoots);
     m_crumbs = explorer::PathBar::crumbs(
         m_current, m_machineName, m_home, m_selectedFile,
-        [trash](const QString& folder) -> std::optional<QString> { return localizedTitle(folder, trash); },
-        m_mountRoots, m_machineURL);
+        [trash](const QString& folder) -> std::optional<QString> { return localizedTitle(folder, trash); }, roots,
+        m_machineURL);
     rebuildRow();
     compress();
 }

@@ -1,4 +1,6 @@
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QFutureWatcher>
 #include <QCoro/QCoroTask>
 #include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,7 +41,12 @@ QCoro::Task<void> TreeViewController::runRefresh(QPointer<TreeViewController> se
     if (!self)
         co_return;
     QFuture<QList<TreeNode::Ptr>> future = self->m_model->reloadChildren(url, deep);
-    co_await future;
+    // Awaiting the future itself would read its result, which a read cut off by the model's end (the window
+    // closing while a watched folder changes) never gets.
+    QFutureWatcher<QList<TreeNode::Ptr>> watcher;
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     if (!self || future.isCanceled() || future.resultCount() == 0)
         co_return;
     const QList<TreeNode::Ptr> reread = future.result();

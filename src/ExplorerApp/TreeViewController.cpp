@@ -130,8 +130,22 @@ void TreeViewController::adoptRoots(QList<explorer::TreeNode::Ptr> roots, bool r
         refreshFolders(m_model->loadedFolderURLs(), {});
     else if (m_revealed)
         refreshFolder(*m_revealed, true);
+    readTrash();
     signalWatchUpdate();
     Q_EMIT rootsReloaded();
+}
+
+void TreeViewController::readTrash()
+{
+    // A folder not read yet shows its arrow, and the trash is most often empty: it is read at once, and its watch
+    // then keeps its arrow true as items come and go.
+    const std::optional<QString>& trash = m_model->trashURL();
+    if (!trash)
+        return;
+    for (const explorer::TreeNode::Ptr& root : m_roots)
+        for (const explorer::TreeNode::Ptr& node : root->children().value_or(QList<explorer::TreeNode::Ptr>()))
+            if (node->url() && explorer::FilePath::isSame(*node->url(), *trash) && !node->isLoaded())
+                (void)runLoad(QPointer(this), node, false);
 }
 
 QList<explorer::TreeNode::Ptr> TreeViewController::defaultNodes() const

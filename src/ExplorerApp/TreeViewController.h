@@ -101,6 +101,7 @@ public:
     /// Every loaded node showing the folder.
     QList<explorer::TreeNode::Ptr> nodesAt(const QString& url) const;
     /// The roots, each locations header followed by its This computer node.
+    void readTrash();
     QList<explorer::TreeNode::Ptr> defaultNodes() const;
     /// Reads the node's folder through the model and opens its row.
     void loadAndExpand(const explorer::TreeNode::Ptr& node);

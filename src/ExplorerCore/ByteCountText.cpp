@@ -1,15 +1,12 @@
 #include "ExplorerCore/ByteCountText.h"
 
 #include "QuorvelleCore/Foundation/ByteCount.h"
-#include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::explorer {
 
 QString ByteCountText::text(qint64 bytes, const QLocale& locale)
 {
-    if (bytes == 0)
-        return L::string(QStringLiteral("explorer.bytes.zero"));
-    return formatByteCount(bytes, ByteUnits{}, locale);
+    return fileSizeText(bytes, locale);
 }
 
 }  // namespace qv::explorer

@@ -5,8 +5,8 @@
 
 namespace qv::explorer {
 
-/// The explorer's file byte counts: the suite's byte-count formatter with decimal units chosen automatically,
-/// no exact count added, and zero spelled as the word of "explorer.bytes.zero".
+/// The explorer's file byte counts: the suite's one file-size formatter (`qv::fileSizeText`), so that the
+/// listing, its panels and the file dialogs the explorer shows all write a size alike.
 class ByteCountText final {
 public:
     ByteCountText() = delete;

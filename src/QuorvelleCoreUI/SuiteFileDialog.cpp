@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTreeView>
 
+#include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 
 namespace qv::ui {
@@ -109,7 +110,7 @@ public:
             // A folder's size is left blank, as the model leaves it.
             if (files->isDir(source))
                 return QIdentityProxyModel::data(index, role);
-            return m_locale.formattedDataSize(files->size(source));
+            return fileSizeText(files->size(source), m_locale);
         case kKindColumn:
             return kind(QIdentityProxyModel::data(index, role).toString());
         case kDateColumn:

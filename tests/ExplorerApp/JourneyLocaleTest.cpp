@@ -8,6 +8,7 @@
 
 #include "Common/LocaleJourneyCase.h"
 #include "ExplorerCore/ByteCountText.h"
+#include "ExplorerCore/TextContent.h"
 #include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -180,6 +181,61 @@ TEST_P(ExplorerLocaleJourney, openWindowsFollowALanguageChange)
         EXPECT_TRUE(qv::test::speaksOnly(journey, shownWindow, changed, before));
     EXPECT_FALSE(window.name().isEmpty());
     EXPECT_EQ(properties.name(), in("explorer.properties.title", after).arg(name));
+}
+
+// The same user asks to copy the contents of a text file too large for that: the alert names the largest size that
+// copies as the listing writes sizes, in the suite's language, never in binary units.
+TEST_P(ExplorerLocaleJourney, theLargestTextThatCopiesIsSaidAsTheListingWritesSizes)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+    qv::test::Journey journey;
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString folder = journey.home() + QStringLiteral("/Registros");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("diário.txt");
+    {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("linha\n") == 6
+                    && file.resize(explorer::TextFileContent::maxBytes + 1));
+    }
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Registros"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible listing =
+        journey.waitFor(window, [&](const Accessible& a) { return a.name() == text("explorer.list.accessibleName"); });
+    ASSERT_FALSE(listing.isNull()) << journey.describe();
+    const Accessible row = journey.waitFor(listing, QStringLiteral("tree item"), name);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+
+    journey::PopupMenuWatch menus(journey);
+    journey.display().click(row.center(), 3);
+    Accessible item;
+    ASSERT_TRUE(journey.waitFor([&] {
+        item = menus.shown().find(QStringLiteral("menu item"), text("explorer.menu.copyContents"));
+        return !item.isNull();
+    })) << journey.describe();
+    journey.display().click(item.center());
+
+    const QString largest = explorer::ByteCountText::text(explorer::TextFileContent::maxBytes, c.suiteLocale());
+    const QString message = text("explorer.copyContents.tooLarge").arg(name, largest);
+    Accessible alert;
+    EXPECT_TRUE(journey.waitFor([&] {
+        alert = journey.application().find([&](const Accessible& a) { return a.name() == message; });
+        return !alert.isNull() && alert.has(qv::test::AccessibleState::showing);
+    })) << "expected \""
+        << message.toStdString() << "\"\n"
+        << journey.describe();
+    EXPECT_TRUE(journey.application()
+                    .find([](const Accessible& a) { return a.name().contains(QStringLiteral("iB")); })
+                    .isNull());
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
+    EXPECT_TRUE(journey.waitFor([&] { return !alert.has(qv::test::AccessibleState::showing); })) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerLocaleJourney, qv::test::localeJourneyCases(),

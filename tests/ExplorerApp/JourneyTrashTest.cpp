@@ -2,6 +2,7 @@
 // through the accessibility bus.
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "ExplorerJourneySupport.h"
 #include "QuorvelleCore/Foundation/L.h"
@@ -64,6 +65,126 @@ TEST_F(ExplorerTrashJourney, aTrashedFilesMenuOffersPutBackWhichPutsItBack)
     ASSERT_TRUE(journey.waitForPath(folder + u'/' + name)) << journey.describe();
     EXPECT_TRUE(journey.waitFor([&] { return journey::listingRow(window, name).isNull(); })) << journey.describe();
 }
+
+// A user whose trash holds only a file sees no arrow on the trash's row of the tree. Moving a folder to the trash
+// gives the row its arrow, and opening the row by it shows that folder.
+TEST_F(ExplorerTrashJourney, theTrashRowHasAnArrowOnlyWhileAFolderIsInTheTrash)
+{
+    const QString trash = journey.folders().data() + QStringLiteral("/Trash");
+    ASSERT_TRUE(test::writeJourneyFile(trash + QStringLiteral("/files/velho.txt"), "velho\n"));
+    ASSERT_TRUE(test::writeJourneyFile(trash + QStringLiteral("/info/velho.txt.trashinfo"),
+                                       "[Trash Info]\nPath=/tmp/velho.txt\nDeletionDate=2026-03-01T10:00:00\n"));
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    const QString name = QStringLiteral("Fotos de março");
+    ASSERT_TRUE(test::writeJourneyFile(folder + u'/' + name + QStringLiteral("/foto.txt"), "foto\n"));
+    open(folder, QStringLiteral("Relatórios"));
+    if (HasFatalFailure())
+        return;
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"), L::text("explorer.tree.accessibleName"));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const Accessible trashRow = journey.waitFor(tree, kTrashTreeRow, L::text("explorer.tree.trash"));
+    ASSERT_FALSE(trashRow.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return !trashRow.has(AccessibleState::expandable); })) << journey.describe();
+
+    const Accessible row = listed(name);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("Delete")));
+    ASSERT_TRUE(journey.waitForPath(trash + QStringLiteral("/files/") + name)) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] { return trashRow.has(AccessibleState::expandable); })) << journey.describe();
+
+    // The arrow stands in the indentation left of the row's own cell.
+    const QRect cell = trashRow.extents();
+    journey.display().click(QPoint(cell.left() - 7, cell.center().y()));
+    ASSERT_TRUE(journey.waitFor([&] { return trashRow.has(AccessibleState::expanded); })) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(tree, kTrashTreeRow, name).isNull()) << journey.describe();
+}
+
+/// A folder put in the journey's trash as the trash keeps it: its content under "files", its record under "info".
+[[nodiscard]] bool trashFolder(qv::test::Journey& journey, const QString& name, const QString& from)
+{
+    const QString trash = journey.folders().data() + QStringLiteral("/Trash");
+    return test::writeJourneyFile(trash + QStringLiteral("/files/") + name + QStringLiteral("/foto.txt"), "foto\n")
+           && test::writeJourneyFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"),
+                                     "[Trash Info]\nPath=" + QUrl::toPercentEncoding(from, "/")
+                                         + "\nDeletionDate=2026-03-01T10:00:00\n");
+}
+
+/// The titles of the path bar's crumbs on screen, in their order: neither the overflow button nor a separator.
+QStringList shownCrumbs(const Accessible& bar, const QString& language)
+{
+    const QString overflow = L::string(QStringLiteral("explorer.pathBar.overflow"), language);
+    QStringList titles;
+    for (const Accessible& crumb : bar.findAll([&](const Accessible& object) {
+             return object.role() == QStringLiteral("push button") && object.has(AccessibleState::showing)
+                    && object.name() != overflow;
+         }))
+        titles.append(crumb.name());
+    return titles;
+}
+
+class ExplorerTrashPlaceJourney : public ::testing::TestWithParam<test::LanguageCase> {};
+
+// A user opens the trash from the tree: the path bar reads the machine and the trash, not the folders the trash is
+// kept in. Opening a trashed folder adds its crumb, and a click on the trash's crumb goes back to the trash.
+TEST_P(ExplorerTrashPlaceJourney, thePathBarReadsTheTrashAndItsCrumbGoesThere)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const test::LanguageCase& c = GetParam();
+    const QString language = QString::fromLatin1(c.language);
+    qv::test::Journey journey;
+    c.apply(journey);
+    const QString folder = journey.home() + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(test::writeJourneyFile(folder + QStringLiteral("/nota.txt"), "texto\n"));
+    const QString trashed = QStringLiteral("Fotos de março");
+    ASSERT_TRUE(trashFolder(journey, trashed, folder + u'/' + trashed));
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    const QString trashTitle = L::string(QStringLiteral("explorer.tree.trash"), language);
+    const Accessible tree = journey.waitFor(window, QStringLiteral("tree"),
+                                            L::string(QStringLiteral("explorer.tree.accessibleName"), language));
+    ASSERT_FALSE(tree.isNull()) << journey.describe();
+    const Accessible trashRow = journey.waitFor(tree, kTrashTreeRow, trashTitle);
+    ASSERT_FALSE(trashRow.isNull()) << journey.describe();
+    journey.display().click(trashRow.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashTitle; })) << journey.describe();
+
+    const Accessible bar = journey.waitFor(window, QStringLiteral("filler"),
+                                           L::string(QStringLiteral("explorer.pathBar.accessibility"), language));
+    ASSERT_FALSE(bar.isNull()) << journey.describe();
+    const QString machine = test::thisComputerTitle();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return shownCrumbs(bar, language) == QStringList{machine, trashTitle};
+    })) << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+
+    const QString listName = L::string(QStringLiteral("explorer.list.accessibleName"), language);
+    const Accessible listing =
+        journey.waitFor(window, [&](const Accessible& object) { return object.name() == listName; });
+    ASSERT_FALSE(listing.isNull()) << journey.describe();
+    const Accessible row = journey.waitFor(listing, kTrashTreeRow, trashed);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().doubleClick(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashed; })) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return shownCrumbs(bar, language) == QStringList{machine, trashTitle, trashed};
+    })) << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+
+    const Accessible crumb = journey.waitFor(bar, QStringLiteral("push button"), trashTitle);
+    ASSERT_FALSE(crumb.isNull()) << journey.describe();
+    journey.display().click(crumb.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashTitle; })) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(listing, kTrashTreeRow, trashed).isNull()) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExplorerTrashPlaceJourney, test::bothLanguages(), [](const auto& info) {
+    std::string name = info.param.language;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace
 }  // namespace qv::explorerapp

@@ -94,6 +94,43 @@ TEST_F(ExplorerPathBarTest, aPhoneStorageRootShowsItsOwnTitleAndItsFoldersByName
     EXPECT_EQ(bar.crumbs()[0].title, QStringLiteral("Outra"));
 }
 
+// The trash, and what lies in a trashed folder, read from the trash on: its storage folders make no crumbs, and each
+// crumb opens the folder it names. A folder merely named like the trash's storage keeps its crumbs.
+TEST_F(ExplorerPathBarTest, theTrashReadsAsItsOwnPlaceAndItsCrumbsOpenWhatTheyName)
+{
+    const QString trash = QStringLiteral("/home/ana/.local/share/Trash/files");
+    const QString trashTitle = *qv::explorer::StandardFolderName::trashTitle(trash, trash);
+    struct Case {
+        QString folder;
+        QStringList titles;
+        QStringList urls;
+    };
+    const Case cases[] = {
+        {trash, {kMachine, trashTitle}, {kMachineURL, trash}},
+        {trash + QStringLiteral("/Relatórios/março"),
+         {kMachine, trashTitle, QStringLiteral("Relatórios"), QStringLiteral("março")},
+         {kMachineURL, trash, trash + QStringLiteral("/Relatórios"), trash + QStringLiteral("/Relatórios/março")}},
+        {QStringLiteral("/home/ana/.local/share/Trash"),
+         {kMachine, QStringLiteral("home"), QStringLiteral("ana"), QStringLiteral(".local"), QStringLiteral("share"),
+          QStringLiteral("Trash")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        bar.show(c.folder);
+        EXPECT_EQ(titles(), c.titles) << qPrintable(c.folder);
+        if (c.urls.isEmpty())
+            continue;
+        QStringList urls;
+        for (const PathCrumb& crumb : bar.crumbs())
+            urls.append(crumb.url);
+        EXPECT_EQ(urls, c.urls) << qPrintable(c.folder);
+        QSignalSpy navigate(&bar, &PathBarView::navigateRequested);
+        static_cast<QToolButton*>(bar.crumbViews()[1])->click();
+        ASSERT_EQ(navigate.size(), 1);
+        EXPECT_EQ(navigate[0][0].toString(), trash);
+    }
+}
+
 struct HidingCase {
     const char* folder;
     const char* file;  // selected, or empty

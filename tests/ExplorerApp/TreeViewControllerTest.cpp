@@ -205,6 +205,30 @@ TEST_F(TreeControllerBench, TheTrashRowHasItsTooltipAlsoWithATrailingSlash)
     }
 }
 
+// The trash is read with the tree, so its row shows an arrow only when a folder lies in it.
+TEST_F(TreeControllerBench, TheTrashRowHasAnArrowOnlyWhileAFolderLiesInTheTrash)
+{
+    const QString trash = treeText("/home/u/.local/share/Trash/files");
+    struct Case {
+        const char* item;  // added to what the cases before put in the trash
+        bool isFolder;
+        bool arrow;
+    };
+    for (const Case& c :
+         {Case{"", false, false}, Case{"velho.txt", false, false}, Case{"Fotos de março", true, true}}) {
+        if (*c.item)
+            m_fs->add(trash + u'/' + treeText(c.item), c.isFolder);
+        m_tester.reset();
+        m_tree.reset();
+        m_model.reset();
+        start();
+        const TreeNode::Ptr node = nodeAt(trash);
+        ASSERT_TRUE(node) << c.item;
+        EXPECT_TRUE(qv::test::waitUntil([&] { return node->isLoaded() && !m_tree->isLoading(node); })) << c.item;
+        EXPECT_EQ(m_tree->outline()->hasChildren(indexOf(node)), c.arrow) << c.item;
+    }
+}
+
 TEST_F(TreeControllerBench, AFolderLoadsOnceAcrossExpandCollapseExpandAndShowsOddNamesAsTheyAre)
 {
     start();

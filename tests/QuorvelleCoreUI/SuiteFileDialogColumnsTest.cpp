@@ -96,9 +96,18 @@ TEST(SuiteFileDialogColumnsTest, TheSizeKindAndDateColumnsFitWhatTheyShow)
             return read == names && cut.isEmpty();
         });
     };
+    // A file's size as the explorer's listing writes it, in the suite's language.
+    const auto sizeOf = [&](const QString& name) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (model->index(row, 0, root).data().toString() == name)
+                return model->index(row, 1, root).data().toString();
+        return QString();
+    };
     QStringList cut;
     const QStringList names{QStringLiteral("filme.mkv"), QStringLiteral("pequena"), QStringLiteral("slides.pptx")};
     EXPECT_TRUE(fitted(names, cut)) << cut.join(u'\n').toStdString();
+    EXPECT_EQ(sizeOf(QStringLiteral("filme.mkv")), QStringLiteral("58,0 MB"));
     const int sizeWidth = view->columnWidth(1);
     const QRect screen = dialog.screen()->availableGeometry();
     EXPECT_LE(dialog.frameGeometry().width(), screen.width());
@@ -107,10 +116,12 @@ TEST(SuiteFileDialogColumnsTest, TheSizeKindAndDateColumnsFitWhatTheyShow)
     L::applyLocale();
     EXPECT_TRUE(qv::test::waitUntil([&] { return model->headerData(2, Qt::Horizontal).toString() == u"Type"; }));
     EXPECT_TRUE(fitted(names, cut)) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(qv::test::waitUntil([&] { return sizeOf(QStringLiteral("filme.mkv")) == u"58.0 MB"; }))
+        << sizeOf(QStringLiteral("filme.mkv")).toStdString();
 
     dialog.setFolder(home.filePath(QStringLiteral("pequena")));
     EXPECT_TRUE(fitted({QStringLiteral("a")}, cut)) << cut.join(u'\n').toStdString();
-    EXPECT_LT(view->columnWidth(1), sizeWidth) << "\"1 byte\" has the room of \"55,31 MiB\"";
+    EXPECT_LT(view->columnWidth(1), sizeWidth) << "\"1 byte\" has the room of \"58.0 MB\"";
 }
 
 }  // namespace

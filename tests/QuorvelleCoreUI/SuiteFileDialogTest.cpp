@@ -27,6 +27,7 @@
 
 #include "Common/WaitUntil.h"
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
@@ -47,10 +48,11 @@ TEST(SuiteFileDialogTest, TheListSpeaksTheSuitesLanguageOverTheSystemsLocale)
     const QLocale suite = L::locale();
     ASSERT_EQ(suite.language(), QLocale::Portuguese);
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
-    constexpr qint64 kBytes = 1536;
+    // Its size reads "1,5 MB" in Portuguese and "1.5 MB" in English.
+    constexpr qint64 kBytes = 1'500'000;
     ASSERT_NE(QLocale::system().toString(when, QLocale::ShortFormat), suite.toString(when, QLocale::ShortFormat))
         << "the test runs with a system locale other than Portuguese (LC_ALL=C)";
-    ASSERT_NE(QLocale::system().formattedDataSize(kBytes), suite.formattedDataSize(kBytes));
+    ASSERT_NE(fileSizeText(kBytes, QLocale::system()), fileSizeText(kBytes, suite));
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -86,7 +88,7 @@ TEST(SuiteFileDialogTest, TheListSpeaksTheSuitesLanguageOverTheSystemsLocale)
     } cases[] = {
         {"a folder's kind", QStringLiteral("Fotos"), 2,
          L::string(QStringLiteral("common.fileKind.folder"), QStringLiteral("pt-BR"))},
-        {"a file's size", QStringLiteral("nota.txt"), 1, suite.formattedDataSize(kBytes)},
+        {"a file's size", QStringLiteral("nota.txt"), 1, fileSizeText(kBytes, suite)},
         {"a file's date", QStringLiteral("nota.txt"), 3, suite.toString(when, QLocale::ShortFormat)},
         {"the kind column's title", {}, 2, QStringLiteral("Tipo")},
     };
@@ -120,7 +122,8 @@ TEST(SuiteFileDialogTest, AnOpenDialogFollowsALanguageChange)
         L::applyLocale();
     });
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
-    constexpr qint64 kBytes = 1536;
+    // Its size reads "1,5 MB" in Portuguese and "1.5 MB" in English.
+    constexpr qint64 kBytes = 1'500'000;
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Fotos")));
@@ -163,7 +166,7 @@ TEST(SuiteFileDialogTest, AnOpenDialogFollowsALanguageChange)
         const auto shows = [&](const QString& language) {
             const QLocale locale = L::locale(language);
             const QStringList want{L::string(QStringLiteral("common.fileKind.folder"), language),
-                                   locale.formattedDataSize(kBytes), locale.toString(when, QLocale::ShortFormat)};
+                                   fileSizeText(kBytes, locale), locale.toString(when, QLocale::ShortFormat)};
             QStringList shown;
             const bool held = qv::test::waitUntil([&] {
                 shown = {cell(QStringLiteral("Fotos"), 2), cell(QStringLiteral("nota.txt"), 1),

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "QuorvelleCore/Foundation/L.h"
+
 namespace qv {
 
 namespace {
@@ -70,6 +72,13 @@ QString formatByteCount(qint64 bytes, ByteUnits allowed, const QLocale& locale)
     if (chosen == 0 && std::abs(value) == 1)
         return number + QStringLiteral(" byte");
     return number + QLatin1Char(' ') + QLatin1String(kUnits[chosen].name);
+}
+
+QString fileSizeText(qint64 bytes, const QLocale& locale)
+{
+    if (bytes == 0)
+        return L::string(QStringLiteral("common.bytes.zero"));
+    return formatByteCount(bytes, ByteUnits{}, locale);
 }
 
 }  // namespace qv

@@ -33,4 +33,8 @@ inline constexpr ByteUnits ByteUnits::terabytes{quint8(16)};
 /// written "0 KB". An empty set allows every unit.
 QString formatByteCount(qint64 bytes, ByteUnits allowed, const QLocale& locale = QLocale());
 
+/// A file's size as every list and panel of the suite shows it: `formatByteCount` with every unit in `locale`,
+/// and zero as the words of "common.bytes.zero" in the suite's language. Pass the window's locale (`L::locale()`).
+QString fileSizeText(qint64 bytes, const QLocale& locale);
+
 }  // namespace qv
