@@ -1,6 +1,9 @@
 #include "PaintApp/PaintApp.h"
 
+#include <thread>
+
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPointer>
 
 #include "ImageFormats/ImageFormatSupport.h"
@@ -34,19 +37,17 @@ int PaintApp::main(int argc, char** argv)
     // object starts: the picture named first is read and decoded beside everything the window waits for.
     LaunchPrefetch::startFor(argc, argv);
 
+    // The session bus's connection (its socket, authentication and greeting) is made while the application object
+    // connects to the display, so that claiming the program's name waits for one answer only.
+    std::thread busConnecting([] { (void)QDBusConnection::sessionBus().isConnected(); });
     QApplication application(argc, argv);
+    busConnecting.join();
     nameDocumentApplication(QStringLiteral("Quorvelle Paint"), identifier);
-    // Asking loads every image plugin and codec library: on the I/O pool while the window is made, so that the
-    // first frame does not wait for it; the first to need the answer before then waits for the probe.
+    // Asked on the I/O pool once the launch is over (the delegate's `afterLaunch`).
     paint::ImageEncoders::setSystemProbe([] { return image::ImageFormatSupport::probedEncoders(); });
-    auto probing = runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); });
     const int status = runDocumentApplication(
         application, FileNameCodec::arguments(argc, argv, 1), identifier, SatelliteModuleID::paint,
         [] { qCCritical(lcPaint).noquote() << QStringLiteral("paint sem nome no barramento de sessão"); }, g_delegate);
-    // A second launch hands its files over and ends at once: no plugin may still be loading while the process
-    // comes down.
-    QFuture<void> probed = probing.future();
-    probed.waitForFinished();
     // A picture named at launch may still be decoding when a quit comes first.
     OpeningReadAhead::abandonLaunched();
     // Nor may a read or decode of the window's still run while the statics it uses are destroyed.

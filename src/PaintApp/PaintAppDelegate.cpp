@@ -17,10 +17,12 @@
 #include "PaintApp/QuitAppleEvent.h"
 #include "PaintCore/Canvas.h"
 #include "PaintCore/CustomPalette.h"
+#include "PaintCore/ImageEncoders.h"
 #include "PaintCore/PaintRecentFiles.h"
 #include "PaintText/QtTextRenderer.h"
 #include "Platform/TerminationSignals.h"
 #include "QuorvelleCore/Documents/RecentFiles.h"
+#include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Satellites/SatelliteDockPresence.h"
@@ -52,6 +54,8 @@ PaintAppDelegate::Environment PaintAppDelegate::defaultEnvironment()
         [opener = SuitePreferencesOpener(preferencesTexts())](const QString& pane, QPointer<QWidget> window) {
             opener.open(pane, window);
         };
+    // Asking loads image plugins and the HEIF codec library; whoever needs the answer before asks it itself.
+    environment.afterLaunch = [] { (void)runIo([](std::stop_token) { (void)paint::ImageEncoders::system(); }); };
     return environment;
 }
 
@@ -160,6 +164,8 @@ QCoro::Task<> PaintAppDelegate::launch(std::optional<SatelliteWindowSession> ses
             co_return;
     }
     observePreferences();
+    if (m_environment.afterLaunch)
+        m_environment.afterLaunch();
     Q_EMIT launchFinished();
 }
 

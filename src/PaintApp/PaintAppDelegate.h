@@ -70,6 +70,9 @@ public:
         /// How long the launch's window, made, stays hidden for the picture named at launch, so that it shows
         /// with the picture instead of an empty canvas first; a slower read shows the window opening it.
         std::chrono::milliseconds launchPictureWait = std::chrono::milliseconds(500);
+        /// Work the launch leaves until its window is shown and the launch is over, so as not to take the processor
+        /// from the window and the picture's decode; none: nothing.
+        std::function<void()> afterLaunch;
     };
     static Environment defaultEnvironment();
     /// The paths named at launch, once this process is the one to open them: the first is read from here on.

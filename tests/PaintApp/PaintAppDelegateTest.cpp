@@ -107,6 +107,7 @@ protected:
         environment.questions = windowQuestions;
         environment.readDocument = readDocument;
         environment.launchPictureWait = launchPictureWait;
+        environment.afterLaunch = afterLaunch;
         delegate = std::make_unique<PaintAppDelegate>(std::move(environment));
         return *delegate;
     }
@@ -153,6 +154,7 @@ protected:
     /// The files' reader the delegate hands its window; none: the files themselves.
     paintapp::PaintWindowController::DocumentReader readDocument;
     std::chrono::milliseconds launchPictureWait = PaintAppDelegate::Environment{}.launchPictureWait;
+    std::function<void()> afterLaunch;
 };
 
 /// Tells of every widget shown in the process while it lives.
@@ -263,6 +265,43 @@ TEST_F(PaintAppDelegateTest, TheLaunchWindowShowsWithThePictureNamedAtLaunch)
         if (c.readable)
             EXPECT_EQ(delegate->controller()->document().canvas().width(), 17);
         EXPECT_EQ(alertedOnScreen, c.readable ? std::nullopt : std::optional(true));
+        delegate.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// What a launch leaves for later runs once, when the window is on screen with the picture named at launch, or with
+// the window a session restores.
+TEST_F(PaintAppDelegateTest, WorkLeftForAfterTheLaunchWaitsForTheShownWindow)
+{
+    readDocument = [](const QString&) -> Expected<image::PaintFile::Document, image::PaintFileError> {
+        std::vector<std::uint8_t> bytes(size_t(17 * 9 * 4), 200);
+        return image::PaintFile::Document{*image::PixelImage::make(17, 9, std::move(bytes)), std::nullopt};
+    };
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QStringList files;
+        bool restores;
+    } cases[] = {
+        {"a picture named at launch", {}, {QStringLiteral("/pictures/later.png")}, false},
+        {"no picture", {}, {}, false},
+        {"a restored session", {SatelliteWindowSession::restoreArgument}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.restores)
+            saveSession(std::chrono::seconds(5), QRect(40, 50, 500, 400), QStringLiteral("/pictures/restored.png"));
+        std::vector<std::optional<QUrl>> ranWith;
+        afterLaunch = [&] {
+            ASSERT_NE(delegate->controller(), nullptr);
+            EXPECT_TRUE(delegate->controller()->window()->isVisible());
+            ranWith.push_back(delegate->controller()->document().fileUrl());
+        };
+        launch(c.arguments, c.files);
+        ASSERT_EQ(ranWith.size(), 1u);
+        if (!c.files.isEmpty())
+            EXPECT_EQ(ranWith.front(), QUrl::fromLocalFile(c.files.front()));
         delegate.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -117,6 +117,34 @@ TEST_F(SharedPreferencesTest, AnnouncementWithoutKeysComparesEveryTrackedKey)
     EXPECT_EQ(keys, QStringList{QStringLiteral("snap")});
 }
 
+TEST_F(SharedPreferencesTest, TheFirstStreamHearsOfWhatAnotherWriterChangedBeforeItWasAskedFor)
+{
+    const struct {
+        const char* name;
+        bool byAnother;
+        QStringList heard;
+    } cases[] = {
+        {"another process's write", true, {QStringLiteral("paint.settings")}},
+        {"this provider's own write", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = provider(defaults());
+        auto b = provider(defaults());
+        const QString written = QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name)).arg(++ticks);
+        (void)await(a->data(QStringLiteral("paint.settings")));
+        (void)await(a->data(QStringLiteral("sentinel")));
+        SharedPreferences& writer = c.byAnother ? *b : *a;
+        ASSERT_TRUE(await(writer.set(Note{written}, QStringLiteral("paint.settings"))));
+
+        QStringList keys;
+        auto stream = collect(*a, keys);
+        settle(*b, keys);
+        EXPECT_EQ(keys, c.heard);
+        EXPECT_EQ(await(a->value<Note>(QStringLiteral("paint.settings"))), Note{written});
+    }
+}
+
 TEST_F(SharedPreferencesTest, WithAStoreOfItsOwnWritesShowAtOnceAndNothingElseIsSeen)
 {
     auto store = std::make_shared<qv::InMemoryStore>();

@@ -18,6 +18,9 @@ struct SharedPreferences::State {
     QString channel;
     SignedChannel signer;
     bool crossProcess = false;
+    // Whether the writes and announcements are watched yet: until then this process's own writes are remembered as
+    // they are made, since no comparison will see them.
+    bool observed = false;
     std::shared_ptr<ChangeSubscribers> subscribers = std::make_shared<ChangeSubscribers>();
     std::set<QString> tracked;
     std::map<QString, QByteArray> snapshot;  // a key absent when last seen has no entry
@@ -54,12 +57,22 @@ SharedPreferences::SharedPreferences(std::shared_ptr<KeyValueStore> store, QStri
       m_context(std::make_unique<QObject>())
 {
     m_state->crossProcess = m_state->store->isSharedAcrossProcesses();
-    if (!m_state->crossProcess)
+}
+
+void SharedPreferences::observe()
+{
+    if (!m_state->crossProcess || m_observing)
         return;
+    m_observing = true;
     // Both triggers come to this thread and only queue a comparison.
     m_writes = m_state->store->observeWrites(m_context.get(), [this] { compare({}); });
     m_announcements = m_state->signer.observe(m_state->channel, m_context.get(), [this](const QJsonObject& payload) {
         compare(PreferencesChanged::keys(payload));
+    });
+    // What others changed since the keys were read, while nobody watched, is judged now.
+    m_executor->run([state = m_state] {
+        state->observed = true;
+        state->emitChangedKeys({});
     });
 }
 
@@ -102,6 +115,8 @@ QFuture<bool> SharedPreferences::setData(const QByteArray& bytes, const QString&
         if (state->crossProcess) {
             // This process's own streams learn of it through the comparison the write triggers.
             PreferencesChanged::post({key}, state->channel, state->signer);
+            if (!state->observed)
+                state->remember(key, bytes);
         } else {
             state->remember(key, bytes);
             state->subscribers->send(key);
@@ -112,7 +127,9 @@ QFuture<bool> SharedPreferences::setData(const QByteArray& bytes, const QString&
 
 Subscription SharedPreferences::changes(QObject* context, KeyHandler onKey, std::function<void()> onFinished)
 {
-    return m_state->subscribers->add(context, std::move(onKey), std::move(onFinished));
+    Subscription subscription = m_state->subscribers->add(context, std::move(onKey), std::move(onFinished));
+    observe();
+    return subscription;
 }
 
 }  // namespace qv

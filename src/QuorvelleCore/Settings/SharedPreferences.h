@@ -21,7 +21,10 @@ class SerialExecutor;
 /// A write the store refuses is neither announced nor reported, and its future gives false. `RerurSettings::sharedPreferences()`
 /// makes the production one.
 ///
-/// Construct it on a thread with an event loop (the main thread): the observations are delivered there.
+/// The store's writes and the announcements are watched from the first `changes()` on (a file watch and a bus
+/// subscription a launch need not wait for); that first stream is then told of every tracked key another writer
+/// changed since it was read. Construct it, and ask for `changes()`, on a thread with an event loop (the main
+/// thread): the observations are delivered there.
 class SharedPreferences final : public PreferencesProviding {
 public:
     SharedPreferences(std::shared_ptr<KeyValueStore> store, QString channel, SignedChannel signer);
@@ -38,10 +41,12 @@ private:
     struct State;
 
     void compare(const QStringList& announced);
+    void observe();
 
     std::shared_ptr<State> m_state;
     std::unique_ptr<SerialExecutor> m_executor;
     std::unique_ptr<QObject> m_context;
+    bool m_observing = false;
     Subscription m_writes;
     Subscription m_announcements;
 };
