@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "WindowKit/WindowInfo.h"
 #include "QuorvelleCore/Foundation/FunctionRef.h"
+#include "WindowKit/WindowInfo.h"
 
 class QProcess;
 
