@@ -36,7 +36,8 @@ set(QV_PCH_HEADERS_qv_pch_tests <gtest/gtest.h> <QtCore/QString> <QtCore/QByteAr
 
 # Test code compiles at -O0: two fifths less compile time than at -O2, and what the tests exercise is the libraries,
 # which keep the build's own level. The tests' shared precompiled header is made with the same level, as GCC requires.
-set(QV_TEST_COMPILE_OPTIONS -O0)
+# At -O0 every std::move, std::forward and std::addressof of each type is a function of its own unless folded.
+set(QV_TEST_COMPILE_OPTIONS -O0 -ffold-simple-inlines)
 
 function(qv_reuse_pch target anchor)
   if(NOT TARGET ${anchor})

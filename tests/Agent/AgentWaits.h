@@ -1,14 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 #include "Common/WaitUntil.h"
 
 namespace qv::test {
 
 /// Runs the main loop until `done` holds, at most 5 s.
-inline bool waitFor(const std::function<bool()>& done)
+inline bool waitFor(qv::FunctionRef<bool()> done)
 {
     return waitUntil(done, std::chrono::seconds(5));
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "Common/WaitUntil.h"
 #include "QvTestPaths.h"
 
 // A module's page of the agent's preferences window on the test session's display, over a suite domain of the
@@ -42,15 +43,9 @@ protected:
             qputenv("XDG_CONFIG_HOME", m_previousConfig);
     }
 
-    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 15000)
+    static bool waitFor(qv::FunctionRef<bool()> condition, int milliseconds = 15000)
     {
-        const QDeadlineTimer deadline(milliseconds);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return qv::test::waitUntil(condition, std::chrono::milliseconds(milliseconds));
     }
 
     /// `qvctl <module> settings` as the other process sees the stored domain; empty on failure.

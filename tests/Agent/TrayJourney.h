@@ -110,7 +110,7 @@ protected:
 
     /// The icon at `icon` clicked, and the menu that opens once it holds an entry for which `entry` holds; null,
     /// with the failure added, when none does.
-    Accessible openMenu(const QRect& icon, const std::function<bool(const Accessible&)>& entry)
+    Accessible openMenu(const QRect& icon, FunctionRef<bool(const Accessible&)> entry)
     {
         recordEvents();
         journey->display().click(icon.center());

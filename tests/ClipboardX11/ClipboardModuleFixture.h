@@ -10,6 +10,7 @@
 #include "Clipboard/PasteboardReading.h"
 #include "ClipboardX11/ClipboardModule.h"
 #include "ClipboardX11/ClipboardPanel.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Bus/LocalNotificationCenter.h"
 #include "QuorvelleCore/Settings/InMemoryStore.h"
 #include "QuorvelleCore/Settings/PreferencesChanged.h"
@@ -98,15 +99,9 @@ inline QString textOf(const ClipboardItem& item)
     return text ? text->text : QString();
 }
 
-inline bool waitFor(const std::function<bool()>& done)
+inline bool waitFor(qv::FunctionRef<bool()> done)
 {
-    QDeadlineTimer deadline(std::chrono::seconds(10));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return qv::test::waitUntil(done, std::chrono::seconds(10));
 }
 
 /// A module over memory doubles and the real panel, offscreen; `fresh()` starts over with an empty domain.

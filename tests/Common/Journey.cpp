@@ -130,7 +130,7 @@ bool Journey::start(const QString& program, const QStringList& arguments)
     return true;
 }
 
-bool Journey::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+bool Journey::waitFor(FunctionRef<bool()> condition, std::chrono::milliseconds bound)
 {
     const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
     // Only a failing wait meets this: it wakes the event loop for the last look.
@@ -157,7 +157,7 @@ bool Journey::waitFor(const std::function<bool()>& condition, std::chrono::milli
     }
 }
 
-Accessible Journey::waitFor(const Accessible& root, const std::function<bool(const Accessible&)>& matches)
+Accessible Journey::waitFor(const Accessible& root, FunctionRef<bool(const Accessible&)> matches)
 {
     Accessible found;
     (void)waitFor([&] {

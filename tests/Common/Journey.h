@@ -64,10 +64,10 @@ public:
 
     /// Runs the event loop until `condition` holds, reading it again after every accessibility event, X event,
     /// watched file change or end of the program; false after `bound`.
-    [[nodiscard]] bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = kBound);
+    [[nodiscard]] bool waitFor(FunctionRef<bool()> condition, std::chrono::milliseconds bound = kBound);
     /// The first object under `root` with that role and name, once there is one; null after the bound.
     Accessible waitFor(const Accessible& root, const QString& role, const QString& name);
-    Accessible waitFor(const Accessible& root, const std::function<bool(const Accessible&)>& matches);
+    Accessible waitFor(const Accessible& root, FunctionRef<bool(const Accessible&)> matches);
     /// The program's window of that title (a child of the application, a "frame" or a "filler"), once it is active
     /// and the window manager lists it, so that pointer and keys reach it.
     Accessible waitForWindow(const QString& title);

@@ -231,7 +231,7 @@ bool Accessible::doAction(const QString& action) const
            && reply.arguments().constFirst().toBool();
 }
 
-Accessible Accessible::find(const std::function<bool(const Accessible&)>& matches) const
+Accessible Accessible::find(FunctionRef<bool(const Accessible&)> matches) const
 {
     for (const Accessible& child : children()) {
         if (matches(child))
@@ -248,7 +248,7 @@ Accessible Accessible::find(const QString& role, const QString& name) const
     return find([&](const Accessible& object) { return object.name() == name && object.role() == role; });
 }
 
-QList<Accessible> Accessible::findAll(const std::function<bool(const Accessible&)>& matches) const
+QList<Accessible> Accessible::findAll(FunctionRef<bool(const Accessible&)> matches) const
 {
     QList<Accessible> found;
     for (const Accessible& child : children()) {

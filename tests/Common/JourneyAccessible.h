@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "QuorvelleCore/Foundation/FunctionRef.h"
+
 namespace qv::test {
 
 /// AT-SPI's states, numbered as the bits of `GetState`'s words.
@@ -105,11 +107,11 @@ public:
     bool doAction(const QString& action) const;
 
     /// The first object below this one, depth first, for which `matches` holds; null when none.
-    Accessible find(const std::function<bool(const Accessible&)>& matches) const;
+    Accessible find(FunctionRef<bool(const Accessible&)> matches) const;
     /// The first object below this one with that role and name.
     Accessible find(const QString& role, const QString& name) const;
     /// Every object below this one for which `matches` holds, depth first.
-    QList<Accessible> findAll(const std::function<bool(const Accessible&)>& matches) const;
+    QList<Accessible> findAll(FunctionRef<bool(const Accessible&)> matches) const;
     /// The subtree as indented "role 'name' [states] place" lines, for a failing test's message; an object that
     /// does not show is listed without its contents.
     QString describe(int depth = 12) const;

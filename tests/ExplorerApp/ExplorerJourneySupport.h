@@ -193,7 +193,7 @@ public:
     }
 
     /// The object that has the keyboard now and matches, once there is one.
-    qv::test::Accessible waitFor(const std::function<bool(const qv::test::Accessible&)>& matches)
+    qv::test::Accessible waitFor(qv::FunctionRef<bool(const qv::test::Accessible&)> matches)
     {
         qv::test::Accessible found;
         (void)m_journey.waitFor([&] {

@@ -78,7 +78,7 @@ QString describeManagement(const QList<quint32>& windows)
 
 }  // namespace
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+bool waitUntil(qv::FunctionRef<bool()> condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelleCore/Foundation/FunctionRef.h"
 #include "WindowKit/WindowInfo.h"
 
 class QProcess;
@@ -27,7 +28,7 @@ namespace qv::windowkit::test {
 inline constexpr int kWaitMs = 30000;
 
 /// Runs the event loop until `condition` holds or `timeoutMs` passed.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
+bool waitUntil(qv::FunctionRef<bool()> condition, int timeoutMs = kWaitMs);
 
 /// Runs a program to its end (bounded) and returns its standard output; empty on failure.
 QString run(const QString& program, const QStringList& arguments);
