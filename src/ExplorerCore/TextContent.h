@@ -25,9 +25,9 @@ class TextFileContent final {
 public:
     TextFileContent() = delete;
 
-    /// The largest file copied as text: 20 MB, a round number in the decimal units every size is shown in, so that
-    /// the refusal names the limit as the listing would.
-    static constexpr qint64 maxBytes = 20'000'000;
+    /// The largest file copied as text: 20 MiB, accepted exactly. The refusal writes it as every size is written,
+    /// in decimal units ("21 MB").
+    static constexpr qint64 maxBytes = 20 * 1024 * 1024;
 
     /// A known MIME type that inherits "text/plain" and is not rich text.
     static bool isCopyable(const std::optional<QString>& contentType);
