@@ -8,6 +8,7 @@
 #include "Common/Journey.h"
 #include "Common/LocaleJourneyCase.h"
 #include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -160,7 +161,7 @@ TEST_P(NotesLocaleJourney, theOpenDialogListsKindsSizesAndDatesInTheSuitesLangua
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
-    constexpr qint64 kBytes = 1536;
+    constexpr qint64 kBytes = 1'500'000;  // "1,5 MB" and "1.5 MB": the size follows the language too
     const QString path = journey.home() + QStringLiteral("/lista.txt");
     {
         QFile file(path);
@@ -181,7 +182,7 @@ TEST_P(NotesLocaleJourney, theOpenDialogListsKindsSizesAndDatesInTheSuitesLangua
     });
     ASSERT_FALSE(dialog.isNull()) << journey.describe();
     const QStringList want{L::string(QStringLiteral("common.fileKind.folder"), c.suiteLanguage()),
-                           shown.formattedDataSize(kBytes), shown.toString(when, QLocale::ShortFormat)};
+                           qv::fileSizeText(kBytes, shown), shown.toString(when, QLocale::ShortFormat)};
     ASSERT_NE(want[2], c.systemLocale().toString(when, QLocale::ShortFormat)) << "the two languages write dates alike";
     QStringList texts;
     EXPECT_TRUE(journey.waitFor([&] {
@@ -218,7 +219,7 @@ TEST_P(NotesLocaleJourney, anOpenDialogAndItsWindowFollowALanguageChange)
     ASSERT_TRUE(LocaleJourneyCase::announcesChanges(journey, QVCTL_PATH));
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7));
-    constexpr qint64 kBytes = 1536;
+    constexpr qint64 kBytes = 1'500'000;  // "1,5 MB" and "1.5 MB": the size follows the language too
     const QString path = journey.home() + QStringLiteral("/troca.txt");
     {
         QFile file(path);
@@ -246,7 +247,7 @@ TEST_P(NotesLocaleJourney, anOpenDialogAndItsWindowFollowALanguageChange)
     ASSERT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(before)()).isNull(); })) << journey.describe();
     const auto listed = [&](const QString& language) {
         const QLocale locale = L::locale(language);
-        return QStringList{in("common.fileKind.folder", language), locale.formattedDataSize(kBytes),
+        return QStringList{in("common.fileKind.folder", language), qv::fileSizeText(kBytes, locale),
                            locale.toString(when, QLocale::ShortFormat)};
     };
     QStringList texts;

@@ -13,6 +13,7 @@
 #include "Common/Journey.h"
 #include "Common/LocaleJourneyCase.h"
 #include "Common/SessionDisplay.h"
+#include "QuorvelleCore/Foundation/ByteCount.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
 
@@ -110,7 +111,7 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
         ASSERT_TRUE(journey.waitFor([&] { return !(dialog = dialogIn(now->suiteLanguage())).isNull(); }))
             << journey.describe();
         const QString kind = kindIn(slides, locale);
-        const QStringList want{locale.formattedDataSize(kFilmBytes), kind, locale.toString(when, QLocale::ShortFormat)};
+        const QStringList want{qv::fileSizeText(kFilmBytes, locale), kind, locale.toString(when, QLocale::ShortFormat)};
         ASSERT_GT(kind.size(), 20) << kind.toStdString();
         QStringList texts;
         ASSERT_TRUE(journey.waitFor([&] {

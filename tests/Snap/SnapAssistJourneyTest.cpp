@@ -66,7 +66,7 @@ TEST_P(SnapAssistJourney, theOfferShowsItsTitleWholeAndAPickEndsIt)
     EXPECT_TRUE(panel.extents().contains(shown)) << panel.describe().toStdString();
 
     // The one window offered, picked by a click on its cell: the offer ends.
-    const Accessible grid = journey->waitFor(panel, [](const Accessible& a) { return a.role() == u"panel"; });
+    const Accessible grid = journey->waitFor(panel, [](const Accessible& a) { return a.role() == u"list"; });
     ASSERT_FALSE(grid.isNull()) << panel.describe().toStdString();
     journey->display().click(grid.extents().center());
     EXPECT_TRUE(journey->waitFor([&] { return !panel.has(AccessibleState::showing); })) << journey->describe();
