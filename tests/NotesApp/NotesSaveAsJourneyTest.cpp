@@ -58,7 +58,7 @@ TEST_P(NotesSaveAsJourney, saveAsWritesIntoTheTextsOwnFolder)
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    const QByteArray folder = QFile::encodeName(journey.home()) + '/' + c.folder;
+    const QByteArray folder = qv::FileNameCodec::encode(journey.home()) + '/' + c.folder;
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
     // Qt's own clean-up of the home leaves out names that are not UTF-8.
     const auto removeFolder = qScopeGuard([&] {

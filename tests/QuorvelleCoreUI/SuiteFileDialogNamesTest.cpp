@@ -74,7 +74,7 @@ TEST(SuiteFileDialogNamesTest, TypedNamesChooseTheirFilesInOrderOrNothingAndSayS
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray root = QFile::encodeName(home.path());
+    const QByteArray root = qv::FileNameCodec::encode(home.path());
     const struct Removed {
         QByteArray root;
         ~Removed()
@@ -187,7 +187,7 @@ TEST(SuiteFileDialogNamesTest, FilesPickedInTheListAreWrittenSoThatTheyReadBack)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray folder = QFile::encodeName(home.path());
+    const QByteArray folder = qv::FileNameCodec::encode(home.path());
     for (const QByteArray& name : {QByteArray("a.txt"), QByteArray("diga \"oi\".txt")})
         ASSERT_TRUE(writeNamed(folder + '/' + name)) << name.constData();
     SuiteFileDialog dialog;

@@ -328,10 +328,10 @@ TEST(SuiteFileDialogTest, ASaveDialogKeepsTheFolderWhateverItsBytes)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const RemovedAtEnd removed{QFile::encodeName(home.path())};
+    const RemovedAtEnd removed{qv::FileNameCodec::encode(home.path())};
     for (const NameCase& c : kNames) {
         SCOPED_TRACE(c.what);
-        const QByteArray folder = QFile::encodeName(home.path()) + '/' + c.name;
+        const QByteArray folder = qv::FileNameCodec::encode(home.path()) + '/' + c.name;
         ASSERT_TRUE(makeFolderOfBytes(folder));
         SuiteFileDialog dialog;
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -366,7 +366,7 @@ TEST(SuiteFileDialogTest, NamesOfAnyBytesAreListedAndChosenExactly)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray root = QFile::encodeName(home.path());
+    const QByteArray root = qv::FileNameCodec::encode(home.path());
     const RemovedAtEnd removed{root};
     for (const NameCase& c : kNames)
         ASSERT_TRUE(makeFolderOfBytes(root + '/' + c.name)) << c.what;
@@ -419,7 +419,7 @@ TEST(SuiteFileDialogTest, ATypedFolderAndTheNextDialogsFolderListEveryName)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray root = QFile::encodeName(home.path());
+    const QByteArray root = qv::FileNameCodec::encode(home.path());
     const RemovedAtEnd removed{root};
     const QByteArray pictures = root + "/Fotos de férias";
     ASSERT_EQ(::mkdir(pictures.constData(), 0700), 0);
@@ -462,7 +462,7 @@ TEST(SuiteFileDialogTest, SavingOverANameQtCannotSeeAsksFirst)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray root = QFile::encodeName(home.path());
+    const QByteArray root = qv::FileNameCodec::encode(home.path());
     const RemovedAtEnd removed{root};
     // The folder "nota\xff" holds "nota\xff.txt".
     ASSERT_TRUE(makeFolderOfBytes(root + "/nota\xff"));
@@ -498,7 +498,7 @@ TEST(SuiteFileDialogTest, AFolderThatCannotBeShownIsRefusedNotReplaced)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray folder = QFile::encodeName(home.path()) + "/caf\xe9";
+    const QByteArray folder = qv::FileNameCodec::encode(home.path()) + "/caf\xe9";
     const RemovedAtEnd removed{folder};
     ASSERT_TRUE(makeFolderOfBytes(folder));
     const QByteArray tmp = qgetenv("TMPDIR");
@@ -509,7 +509,7 @@ TEST(SuiteFileDialogTest, AFolderThatCannotBeShownIsRefusedNotReplaced)
             qputenv("TMPDIR", tmp);
     });
     // Stand-ins are made under the temporary folder, which is not there.
-    qputenv("TMPDIR", QFile::encodeName(home.path()) + "/absent");
+    qputenv("TMPDIR", qv::FileNameCodec::encode(home.path()) + "/absent");
 
     SuiteFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -557,8 +557,8 @@ TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
     const QString laterStart = QString::number(start.toLongLong() + 1);
     // No pid reaches the kernel's highest limit.
     const QString endedPid = QStringLiteral("4194305");
-    const QString otherBoot = boot == QStringLiteral("000000000000") ? QStringLiteral("111111111111")
-                                                                      : QStringLiteral("000000000000");
+    const QString otherBoot =
+        boot == QStringLiteral("000000000000") ? QStringLiteral("111111111111") : QStringLiteral("000000000000");
     // A private folder as a dialog leaves it: a holder with a link to a folder, another with a folder of links.
     const auto makeLeft = [&](const QByteArray& name) {
         const QByteArray root = tmp + '/' + name;
@@ -630,9 +630,9 @@ TEST(SuiteFileDialogTest, AStartRemovesStandInsLeftByEndedProcessesOnly)
         EXPECT_TRUE(exists(tmp + '/' + others + "/1/caf\xef\xbf\xbd"));
     }
     EXPECT_TRUE(exists(kept + "/caf\xe9 \xff linha\nnova.txt"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(away.toStdString()),
-                            std::filesystem::directory_iterator()),
-              2);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(away.toStdString()), std::filesystem::directory_iterator()),
+        2);
 }
 
 // A dialog's private folder tells its process: a start while the dialog shows a stand-in leaves it be.
