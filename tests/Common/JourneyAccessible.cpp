@@ -1,5 +1,7 @@
 #include "Common/JourneyAccessible.h"
 
+#include <algorithm>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
@@ -257,6 +259,19 @@ QList<Accessible> Accessible::findAll(FunctionRef<bool(const Accessible&)> match
         found.append(child.findAll(matches));
     }
     return found;
+}
+
+QStringList shownLeftToRight(const Accessible& root, const QString& role)
+{
+    QList<std::pair<int, QString>> found;
+    for (const Accessible& a :
+         root.findAll([&](const Accessible& a) { return a.role() == role && a.has(AccessibleState::showing); }))
+        found.append({a.extents().x(), a.name()});
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    for (const auto& [x, name] : found)
+        names << name;
+    return names;
 }
 
 QString Accessible::describe(int depth) const

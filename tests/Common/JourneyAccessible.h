@@ -126,6 +126,10 @@ private:
     QString m_path;
 };
 
+/// The names of the objects of `role` shown below `root`, left to right as they stand on the screen (the page tabs
+/// of a tab bar, for instance).
+QStringList shownLeftToRight(const Accessible& root, const QString& role);
+
 /// The test's connection to the accessibility bus of its session bus (asked of `org.a11y.Bus`, which D-Bus
 /// activates), with every object, window and focus event registered, so that Qt's bridge sends them.
 class AccessibilityBus final : public QObject {

@@ -40,16 +40,7 @@ bool writeBytes(const QByteArray& path, const QByteArray& text)
 // The names of the page tabs shown, left to right as they stand on the screen.
 QStringList shownTabs(const Accessible& application)
 {
-    QList<std::pair<int, QString>> tabs;
-    for (const Accessible& tab : application.findAll([](const Accessible& a) {
-             return a.role() == QStringLiteral("page tab") && a.has(AccessibleState::showing);
-         }))
-        tabs.append({tab.extents().x(), tab.name()});
-    std::sort(tabs.begin(), tabs.end());
-    QStringList names;
-    for (const auto& [x, name] : tabs)
-        names << name;
-    return names;
+    return qv::test::shownLeftToRight(application, QStringLiteral("page tab"));
 }
 
 // The editor showing `start` (a file in the home folder), its Open dialog open on the folder `folder`, typed into the

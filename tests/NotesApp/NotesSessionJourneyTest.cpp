@@ -92,16 +92,7 @@ TEST(NotesSessionJourney, twoFilesOpenAtTheEndAreBothBackWithTheirNamesAtTheNext
 // The names of the page tabs shown, left to right as they stand on the screen.
 QStringList tabsLeftToRight(const Accessible& application)
 {
-    QList<std::pair<int, QString>> tabs;
-    for (const Accessible& tab : application.findAll([](const Accessible& a) {
-             return a.role() == QStringLiteral("page tab") && a.has(AccessibleState::showing);
-         }))
-        tabs.append({tab.extents().x(), tab.name()});
-    std::sort(tabs.begin(), tabs.end());
-    QStringList names;
-    for (const auto& [x, name] : tabs)
-        names << name;
-    return names;
+    return qv::test::shownLeftToRight(application, QStringLiteral("page tab"));
 }
 
 // A user names three files on the command line: they open as tabs in that order, the first one shown.
