@@ -168,7 +168,7 @@ bool SuiteFileDialog::acceptTypedNames()
         QStringList missing;
         for (qsizetype i = 0; i < paths.size(); ++i)
             if (kindOf(paths[i]) != Kind::file)
-                missing.append(QStringLiteral("“%1”").arg(names[i]));
+                missing.append(QStringLiteral("“%1”").arg(Codec::displayed(names[i])));
         // Nothing opens and the field keeps what was typed, to be put right.
         if (!missing.isEmpty()) {
             QMessageBox::warning(this, windowTitle(),
