@@ -157,24 +157,24 @@ ClipboardPane::ClipboardPane(ClipboardPaneModel* model, const ModulePaneContext&
     connect(m_memory, &QSlider::valueChanged, this, &ClipboardPane::onSliderValue);
     connect(m_memory, &QSlider::sliderReleased, this, &ClipboardPane::onSliderReleased);
     const QString capTitle = text(QStringLiteral("clipboard.prefs.memoryCap"));
+    // The box counts whole megabytes, the unit every size of the suite is written in, and shows it itself.
+    m_cap = new QSpinBox(memory);
+    identify(*m_cap, QStringLiteral("clipboard.prefs.memoryCap"), capTitle);
+    m_cap->setRange(capMinimumMegabytes, capMaximumMegabytes);
+    m_cap->setSingleStep(10);
+    m_cap->setSuffix(QStringLiteral(" MB"));
+    m_cap->setKeyboardTracking(false);
+    ui::PaneControls::wheelOnlyWithFocus(*m_cap);
+    connect(m_cap, &QSpinBox::valueChanged, this, [edit, this](int megabytes) {
+        if (m_refreshing)
+            return;
+        edit([&](ClipboardSettings& s) { s.budget.absoluteCapBytes = qint64(megabytes) * megabyte; });
+    });
     auto* capRow = new QWidget(memory);
     auto* capLayout = new QHBoxLayout(capRow);
     capLayout->setContentsMargins(0, 0, 0, 0);
-    m_capText = new QLabel(capRow);
-    identify(*m_capText, QStringLiteral("clipboard.prefs.memoryCap.text"), QString());
-    m_cap = new QSpinBox(capRow);
-    identify(*m_cap, QStringLiteral("clipboard.prefs.memoryCap"), capTitle);
-    m_cap->setRange(20, 500);
-    m_cap->setSingleStep(10);
-    m_cap->setKeyboardTracking(false);
-    ui::PaneControls::wheelOnlyWithFocus(*m_cap);
-    connect(m_cap, &QSpinBox::valueChanged, this, [edit, this](int mebibytes) {
-        if (m_refreshing)
-            return;
-        edit([&](ClipboardSettings& s) { s.budget.absoluteCapBytes = qint64(mebibytes) * mebibyte; });
-    });
-    capLayout->addWidget(m_capText, 1);
     capLayout->addWidget(m_cap);
+    capLayout->addStretch(1);
     memoryForm->addRow(capTitle, capRow);
     layout->addWidget(memory);
 
@@ -322,9 +322,10 @@ void ClipboardPane::refresh()
             std::clamp(std::round(s.budget.percentOfPhysical * 200), double(sliderMinimum), double(sliderMaximum));
         m_memory->setValue(int(position));
     }
-    m_cap->setValue(int(std::clamp<qint64>(s.budget.absoluteCapBytes / mebibyte, 20, 500)));
-    m_capText->setText(bytesText(s.budget.absoluteCapBytes));
-    m_capText->setAccessibleName(m_capText->text());
+    m_cap->setLocale(L::locale());
+    // The nearest whole megabyte: a cap not made here (300 MiB by default) shows as the suite writes its size.
+    m_cap->setValue(int(std::clamp<qint64>((s.budget.absoluteCapBytes + megabyte / 2) / megabyte, capMinimumMegabytes,
+                                           capMaximumMegabytes)));
     ui::PaneControls::showState(*m_clearOnLock, s.clearsOnScreenLock);
     ui::PaneControls::showState(*m_ignoreRemote, s.ignoresRemoteItems);
     m_resetRow->setVisible(s.panelOpening == PanelOpening::lastPosition);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Clipboard/ClipboardSettings.h"
 #include "QuorvelleCoreUI/ModulePaneContext.h"
 
 class QCheckBox;
@@ -29,7 +30,10 @@ public:
     /// Slider positions are half percents.
     static constexpr int sliderMinimum = 1;
     static constexpr int sliderMaximum = 20;
-    static constexpr qint64 mebibyte = 1048576;
+    static constexpr qint64 megabyte = 1000000;
+    /// The cap box's range: the whole megabytes within the record's bounds.
+    static constexpr int capMinimumMegabytes = int((ClipboardSettings::minCapBytes + megabyte - 1) / megabyte);
+    static constexpr int capMaximumMegabytes = int(ClipboardSettings::maxCapBytes / megabyte);
 
     ClipboardPane(ClipboardPaneModel* model, const ModulePaneContext& context, QWidget* parent = nullptr);
 
@@ -52,7 +56,6 @@ private:
     QComboBox* m_singleClick = nullptr;
     QSlider* m_memory = nullptr;
     QLabel* m_memoryCaption = nullptr;
-    QLabel* m_capText = nullptr;
     QSpinBox* m_cap = nullptr;
     QWidget* m_excludedRows = nullptr;
     QVBoxLayout* m_excludedLayout = nullptr;

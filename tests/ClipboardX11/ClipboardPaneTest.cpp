@@ -154,24 +154,53 @@ TEST_F(ClipboardPaneTest, aShareOffTheGridShowsAsStoredUntilADragEnds)
     EXPECT_DOUBLE_EQ(module->preferences().budget.percentOfPhysical, 0.0237);
 }
 
-TEST_F(ClipboardPaneTest, theCapStepperCountsWholeMebibytesInStepsOfTen)
+// The cap box counts and shows decimal megabytes, the units of every size the suite writes; the record keeps bytes,
+// so a cap stored in other units (the default's 300 MiB) reads as its nearest megabyte until a step saves one.
+TEST_F(ClipboardPaneTest, theCapBoxCountsWholeMegabytesInStepsOfTen)
 {
-    ClipboardSettings s;
-    s.budget.absoluteCapBytes = 100 * MiB + 1;
-    storeSettings(s);
-    open();
-    QSpinBox* cap = control<QSpinBox>("clipboard.prefs.memoryCap");
-    ASSERT_NE(cap, nullptr);
-    EXPECT_EQ(cap->value(), 100);
-    EXPECT_EQ(cap->minimum(), 20);
-    EXPECT_EQ(cap->maximum(), 500);
-    cap->stepUp();
-    EXPECT_EQ(stored().budget.absoluteCapBytes, 115'343'360);
-    cap->setValue(5);
-    EXPECT_EQ(cap->value(), 20);
-    EXPECT_EQ(stored().budget.absoluteCapBytes, 20 * MiB);
-    cap->setValue(900);
-    EXPECT_EQ(stored().budget.absoluteCapBytes, 500 * MiB);
+    struct Case {
+        qint64 stored;
+        int shown;
+        void (*act)(QSpinBox&);
+        qint64 saved;
+    };
+    const std::vector<Case> cases{
+        {300 * MiB, 315, [](QSpinBox& b) { b.stepUp(); }, 325'000'000},
+        {100 * MiB + 1, 105, [](QSpinBox& b) { b.stepDown(); }, 95'000'000},
+        {100'499'999, 100, [](QSpinBox& b) { b.stepUp(); }, 110'000'000},
+        {100'500'000, 101, [](QSpinBox& b) { b.stepUp(); }, 111'000'000},
+        // The ends: the whole megabytes inside the record's bounds, a value past them held there.
+        {20 * MiB, 21, [](QSpinBox& b) { b.stepUp(); }, 31'000'000},
+        {100 * MiB, 105, [](QSpinBox& b) { b.setValue(5); }, 21'000'000},
+        {500 * MiB, 524, [](QSpinBox& b) { b.setValue(30); }, 30'000'000},
+        {400 * MiB, 419, [](QSpinBox& b) { b.setValue(900); }, 524'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ClipboardSettings s;
+        s.budget.absoluteCapBytes = c.stored;
+        storeSettings(s);
+        pane.reset();
+        module.reset();
+        open();
+        QSpinBox* cap = control<QSpinBox>("clipboard.prefs.memoryCap");
+        ASSERT_NE(cap, nullptr);
+        EXPECT_EQ(cap->value(), c.shown);
+        EXPECT_EQ(cap->text(), QString::number(c.shown) + QStringLiteral(" MB"));
+        EXPECT_EQ(cap->minimum(), 21);
+        EXPECT_EQ(cap->maximum(), 524);
+        EXPECT_EQ(cap->singleStep(), 10);
+        EXPECT_EQ(stored().budget.absoluteCapBytes, c.stored) << "showing saves nothing";
+        c.act(*cap);
+        EXPECT_EQ(stored().budget.absoluteCapBytes, c.saved);
+        EXPECT_EQ(cap->text(), QString::number(c.saved / 1'000'000) + QStringLiteral(" MB"));
+    }
+    // No second size beside the box, in another unit or the same: only the share's and the history's own.
+    const QStringList sized{QStringLiteral("clipboard.prefs.memoryCaption"), QStringLiteral("clipboard.prefs.usage")};
+    for (const QLabel* label : pane->findChildren<QLabel*>()) {
+        EXPECT_TRUE(sized.contains(label->objectName()) || !label->text().endsWith(QLatin1String("B")))
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
 }
 
 TEST_F(ClipboardPaneTest, excludedApplicationsAreSortedAddedOnceAndRemoved)
