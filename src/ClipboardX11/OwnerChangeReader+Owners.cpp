@@ -33,7 +33,9 @@ void OwnerChangeReader::Worker::ask(const xcb_xfixes_selection_notify_event_t& e
         return;
     }
     const int slot = freeSlot();
-    if (slot < 0 || m_reads.size() >= size_t(maxInFlight)) {
+    // Questions passed on to a later owner take a window, not a place among the owners asked.
+    const auto asking = std::ranges::count_if(m_reads, [](const auto& e) { return !e.second.credits; });
+    if (slot < 0 || asking >= maxInFlight) {
         answer(Answer{count});
         return;
     }
@@ -87,6 +89,8 @@ bool OwnerChangeReader::Worker::due(const Read& r)
 {
     if (r.increments)
         return r.increments->chunkWaiting || r.text.lost;
+    if (r.credits)
+        return (r.targets.answer && r.text.answer) || r.targets.lost || r.text.lost;
     const Conversion& c = r.wantsText ? r.text : r.targets;
     return c.answer || c.lost;
 }
@@ -106,7 +110,19 @@ void OwnerChangeReader::Worker::progress()
         if (r.pidRequest && !r.text.asked)
             ownerNamed(r);
         Conversion& c = r.wantsText ? r.text : r.targets;
-        if (c.lost) {
+        if (r.credits) {
+            if (r.targets.lost || r.text.lost || Clock::now() >= r.deadline)
+                release(count);
+            else if (r.targets.answer && r.text.answer)
+                creditCame(count);
+        } else if (c.lost && !r.targets.answer && !r.text.answer && creditable(r)) {
+            // This change is gone unread; the answers on their way are a later copy's.
+            answer(Answer{count, false, true});
+            r.credits = true;
+            r.targets.lost = false;
+            r.text.lost = false;
+            r.deadline = Clock::now() + m_options.inactivityTimeout;
+        } else if (c.lost) {
             finish(count, Answer{count, false, true});
         } else if (r.increments) {
             if (r.increments->chunkWaiting) {
@@ -166,19 +182,7 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
         finish(count, Answer{count});
         return;
     }
-    if (const auto request = m_reads.at(count).pidRequest) {
-        m_reads.at(count).pidRequest.reset();
-        const auto pid = ownerPid(
-            reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
-        // The waits handled events, which may have added reads: looked up again.
-        keepPid(m_reads.at(count), pid);
-    } else if (!m_hasRes) {
-        const auto claimed = platform::claimedLocalPid(
-            m_connection, m_reads.at(count).owner, m_claimAtoms, [this](xcb_get_property_cookie_t cookie) {
-                return reply<xcb_get_property_reply_t>(cookie, serverDeadline());
-            });
-        keepPid(m_reads.at(count), claimed ? std::optional<qint64>(*claimed) : std::nullopt);
-    }
+    (void)ownerPidOf(count);
     Read& r = m_reads.at(count);
     r.names = std::move(names);
     const Need need = m_options.need ? m_options.need(r.names, r.pid) : Need::more;
@@ -208,6 +212,79 @@ void OwnerChangeReader::Worker::targetsCame(quint64 count)
             xcb_flush(m_connection);
         }
     }
+}
+
+// The owner's process, once the server named it (or, without X-Resource, its client claimed it).
+std::optional<qint64> OwnerChangeReader::Worker::ownerPidOf(quint64 count)
+{
+    if (const auto request = m_reads.at(count).pidRequest) {
+        m_reads.at(count).pidRequest.reset();
+        const auto pid = ownerPid(
+            reply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_cookie_t{*request}, serverDeadline()));
+        // The waits handled events, which may have added reads: looked up again.
+        keepPid(m_reads.at(count), pid);
+    } else if (!m_hasRes) {
+        const auto claimed = platform::claimedLocalPid(
+            m_connection, m_reads.at(count).owner, m_claimAtoms, [this](xcb_get_property_cookie_t cookie) {
+                return reply<xcb_get_property_reply_t>(cookie, serverDeadline());
+            });
+        keepPid(m_reads.at(count), claimed ? std::optional<qint64>(*claimed) : std::nullopt);
+    }
+    return m_reads.at(count).pid;
+}
+
+// Both questions, asked together in one trip, went to the owner of one later change that is still being read, a
+// window of the same client (so of the same process). An owner keeping to the convention refuses a question older
+// than its copy; one that answers it gives the copy it holds, that later change's.
+bool OwnerChangeReader::Worker::creditable(const Read& r) const
+{
+    if (!r.targets.asked || !r.text.asked || r.increments || !r.targets.heldBy || r.text.heldBy != r.targets.heldBy)
+        return false;
+    const auto later = m_reads.find(*r.targets.heldBy);
+    return later != m_reads.end() && !later->second.credits && clientOf(later->second.owner) == clientOf(r.owner);
+}
+
+// The later copy's targets and text, answered to this change's questions: that change's answer when they make a
+// whole one (a plain text in one property) and it has none yet.
+void OwnerChangeReader::Worker::creditCame(quint64 count)
+{
+    // Passed on again after a later change, the answers may belong to another one: looked at anew.
+    const auto to = m_reads.at(count).targets.heldBy;
+    if (!creditable(m_reads.at(count))) {
+        release(count);
+        return;
+    }
+    const auto targets = take(count, m_reads.at(count).targets, maxTargets);
+    QByteArrayList names;
+    if (!targets || targets->type == m_incr || targets->bytes_after > 0 || targets->format != 32) {
+        release(count);
+        return;
+    }
+    {
+        const int length = xcb_get_property_value_length(targets.get());
+        QList<xcb_atom_t> atoms(length / 4);
+        std::memcpy(atoms.data(), xcb_get_property_value(targets.get()), size_t(atoms.size()) * 4);
+        if (!namesOf(atoms, names)) {
+            release(count);
+            return;
+        }
+    }
+    const std::optional<qint64> pid = ownerPidOf(count);
+    if (!m_options.need || m_options.need(names, pid) != Need::text) {
+        release(count);
+        return;
+    }
+    const auto units = quint32(std::clamp<qint64>(m_options.textBytes, 0, qint64(1) << 28) / 4 + 1);
+    const auto text = take(count, m_reads.at(count).text, units);
+    if (!text || text->type == m_incr || text->bytes_after > 0) {
+        release(count);
+        return;
+    }
+    QByteArray bytes(static_cast<const char*>(xcb_get_property_value(text.get())),
+                     xcb_get_property_value_length(text.get()));
+    release(count);
+    // The waits handled events: the later change may have had its own answer meanwhile.
+    finish(*to, Answer{*to, true, false, false, std::move(names), pid, std::move(bytes)});
 }
 
 void OwnerChangeReader::Worker::textCame(quint64 count)
@@ -383,6 +460,14 @@ std::optional<qint64> OwnerChangeReader::Worker::ownerPid(const XcbPtr<xcb_res_q
 
 void OwnerChangeReader::Worker::finish(quint64 count, Answer a)
 {
+    if (!m_reads.contains(count))
+        return;
+    release(count);
+    answer(std::move(a));
+}
+
+void OwnerChangeReader::Worker::release(quint64 count)
+{
     const auto it = m_reads.find(count);
     if (it == m_reads.end())
         return;
@@ -414,7 +499,6 @@ void OwnerChangeReader::Worker::finish(quint64 count, Answer a)
         xcb_change_window_attributes(m_connection, r.owner, XCB_CW_EVENT_MASK, &none);
     }
     xcb_flush(m_connection);
-    answer(std::move(a));
 }
 
 void OwnerChangeReader::Worker::answer(Answer a)

@@ -186,7 +186,13 @@ template <class Which>
 void OwnerChangeReader::Worker::ownerGone(Which which)
 {
     for (auto& [count, r] : m_reads) {
-        if (!which(r))
+        // Questions passed on to a later change's owner wait for that owner.
+        const Read* asked = &r;
+        if (r.credits && r.targets.heldBy) {
+            const auto later = m_reads.find(*r.targets.heldBy);
+            asked = later == m_reads.end() ? nullptr : &later->second;
+        }
+        if (asked && !which(*asked))
             continue;
         for (Conversion* c : {&r.targets, &r.text}) {
             if (c->pending())
@@ -248,6 +254,12 @@ void OwnerChangeReader::Worker::changed(const xcb_xfixes_selection_notify_event_
     const quint64 count = m_count.load() + 1;
     m_count.store(count);
     for (auto& [c, r] : m_reads) {
+        // The server passed a conversion on after the change: it went to this change's owner, or, passed on after
+        // a later change too, to a later one's.
+        for (Conversion* conversion : {&r.targets, &r.text}) {
+            if (conversion->pending() && sentBefore(sequence, conversion->sequence))
+                conversion->heldBy = count;
+        }
         if (r.nextChange)
             continue;
         r.nextChange = sequence;

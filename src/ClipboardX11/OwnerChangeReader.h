@@ -19,7 +19,8 @@ namespace qv::clipboard {
 /// Up to `maxInFlight` owners are asked at once, each through a requestor window of its own, and each conversion
 /// carries the time its owner took the selection, so that an owner answers for the copy it made (ICCCM: it refuses
 /// a time before its ownership). An answer counts only when the server passed the conversion on before the next
-/// change (sequence numbers). An owner whose client or program copied a plain text last is asked for its text
+/// change (sequence numbers), and then for that change; both questions of one trip passed on to the owner of one
+/// later change of the same client answer for that change when it has no answer yet. An owner whose client or program copied a plain text last is asked for its text
 /// before its targets came. It reads only a text in one property of at most `textBytes`, or sent by INCR within
 /// `textRoom`: files, rich text, images, concealed content, longer texts, refusals and silent owners are left to the
 /// caller (`whole` false).

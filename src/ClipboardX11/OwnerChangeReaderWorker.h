@@ -54,6 +54,8 @@ private:
         std::optional<xcb_selection_notify_event_t> answer;
         // Nobody can answer it any more: the server passed it on after the change, or the owner ended.
         bool lost = false;
+        // Passed on after the change: the later change whose owner the server gave it to.
+        std::optional<quint64> heldBy;
         bool pending() const { return asked && !answer && !lost; }
     };
     struct Read {
@@ -82,6 +84,10 @@ private:
         };
         std::optional<Increments> increments;
         Clock::time_point deadline;
+        // Both questions, asked together, reached the owner of a later change of the same client, and this change
+        // was told overtaken: what that owner answers is its own copy's, and is that change's answer unless it had
+        // one.
+        bool credits = false;
         QByteArrayList names;
         std::optional<qint64> pid;
         // The program the owner's process runs, once the server named the process.
@@ -132,6 +138,9 @@ private:
     static bool due(const Read& r);
     void progress();
     XcbPtr<xcb_get_property_reply_t> take(quint64 count, Conversion& c, quint32 units);
+    bool creditable(const Read& r) const;
+    void creditCame(quint64 count);
+    std::optional<qint64> ownerPidOf(quint64 count);
     void targetsCame(quint64 count);
     void textCame(quint64 count);
     void chunkCame(quint64 count);
@@ -145,6 +154,8 @@ private:
     static QByteArray programOf(qint64 pid);
     static void remember(QSet<QByteArray>& set, const QByteArray& key, bool plain);
     void finish(quint64 count, Answer a);
+    // Ends the read without an answer: it was given already.
+    void release(quint64 count);
     void answer(Answer a);
 
     Options m_options;

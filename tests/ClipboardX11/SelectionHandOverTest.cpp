@@ -2,8 +2,21 @@
 // of the events is driven by two owners, one holding the request until the other has taken the selection, not by
 // time.
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include <QDateTime>
 #include <QProcess>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +95,7 @@ public:
     const QStringList& texts() const { return m_texts; }
     std::string joined() const { return m_texts.join(u'|').toStdString(); }
     qint64 missed() const { return m_watcher->missedChanges(); }
+    qint64 changeCount() const { return m_reader->changeCount(); }
 
 private:
     std::shared_ptr<SystemPasteboardReader> m_reader;
@@ -157,6 +171,250 @@ TEST(SelectionHandOverTest, CopiesMadeWhileAnEarlierOneIsStillReadAreEachReadWhi
         ASSERT_TRUE(waitUntil([&] { return capturing.texts().size() >= copied.size(); })) << capturing.joined();
         EXPECT_EQ(capturing.joined(), copied.join(u'|').toStdString());
         EXPECT_EQ(capturing.missed(), 0);
+    }
+}
+
+// One client copying texts with windows of its own, "copy N" from window N, in a process of its own (the reader
+// reads no further than the targets of its own process's copies), told what to do over a socket. It answers whatever
+// question reaches the window holding the selection, whatever the question's time (as xclip and the suite's burst
+// owner do), or as a script says; a question to a window that lost the selection is refused.
+class OneClientOwner final {
+public:
+    OneClientOwner()
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            ::_exit(Child(fds[1]).run());
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+        m_ok = m_pid > 0 && said("ready");
+    }
+    ~OneClientOwner()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+    /// Takes the selection with window `index`, once the server did.
+    bool copy(int index) { return tell('c', QByteArray::number(index)); }
+    /// While the server is held, only the owner's requests are carried out: the reader's questions wait.
+    bool holdServer(bool held) { return tell('h', held ? "1" : "0"); }
+    /// The next questions to the window holding the selection are answered (1) or refused (0) in turn; then every
+    /// one is refused until the next copy, as by an owner busy making it.
+    bool script(const QByteArray& answers) { return tell('s', answers); }
+    /// Waits until the script's questions came.
+    bool scripted() { return said("scripted"); }
+    QByteArray log() { return tell('l', {}) ? m_lastLine : QByteArray(); }
+
+private:
+    bool tell(char command, const QByteArray& argument)
+    {
+        const QByteArray line = command + argument + '\n';
+        return ::write(m_fd, line.constData(), size_t(line.size())) == line.size() && said("ok");
+    }
+    bool said(const QByteArray& word)
+    {
+        return waitUntil([&] {
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                m_input.append(buffer, qsizetype(n));
+            const qsizetype end = m_input.indexOf('\n');
+            if (end < 0)
+                return false;
+            m_lastLine = m_input.left(end);
+            m_input.remove(0, end + 1);
+            return m_lastLine.startsWith(word);
+        });
+    }
+
+    class Child {
+    public:
+        explicit Child(int fd) : m_fd(fd) {}
+        int run()
+        {
+            m_c = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(m_c))
+                return 1;
+            m_clipboard = intern("CLIPBOARD");
+            m_targets = intern("TARGETS");
+            m_utf8 = intern("UTF8_STRING");
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+            for (xcb_window_t& w : m_windows) {
+                w = xcb_generate_id(m_c);
+                xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, screen->root, -1, -1, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            }
+            roundTrip();
+            say("ready");
+            std::string input;
+            for (;;) {
+                pollfd fds[2] = {{xcb_get_file_descriptor(m_c), POLLIN, 0}, {m_fd, POLLIN, 0}};
+                serve();
+                if (::poll(fds, 2, -1) < 0 || xcb_connection_has_error(m_c))
+                    return 1;
+                serve();
+                if (!(fds[1].revents & (POLLIN | POLLHUP)))
+                    continue;
+                char buffer[256];
+                const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    return 0;
+                input.append(buffer, size_t(n));
+                for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+                    command(input.substr(0, end));
+            }
+        }
+
+    private:
+        void say(const std::string& line) { (void)!::write(m_fd, (line + '\n').data(), line.size() + 1); }
+        void roundTrip() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+        xcb_atom_t intern(const char* name)
+        {
+            auto* r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(std::strlen(name)), name), nullptr);
+            const xcb_atom_t atom = r ? r->atom : XCB_NONE;
+            std::free(r);
+            return atom;
+        }
+        void command(const std::string& line)
+        {
+            const std::string argument = line.substr(1);
+            if (line[0] == 'c') {
+                m_current = std::stoi(argument);
+                m_deaf = false;
+                xcb_set_selection_owner(m_c, m_windows[size_t(m_current)], m_clipboard, XCB_CURRENT_TIME);
+                roundTrip();
+            } else if (line[0] == 'h') {
+                if (argument == "1")
+                    xcb_grab_server(m_c);
+                else
+                    xcb_ungrab_server(m_c);
+                roundTrip();
+            } else if (line[0] == 's') {
+                m_script = argument;
+            }
+            say(line[0] == 'l' ? "ok " + m_log : "ok");
+            if (line[0] == 's')
+                serve();
+        }
+        void serve()
+        {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+                if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                    answer(*reinterpret_cast<const xcb_selection_request_event_t*>(e));
+                std::free(e);
+            }
+        }
+        void answer(const xcb_selection_request_event_t& request)
+        {
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = request.time;
+            notify.requestor = request.requestor;
+            notify.selection = request.selection;
+            notify.target = request.target;
+            notify.property = XCB_NONE;
+            const bool holds = m_current >= 0 && request.owner == m_windows[size_t(m_current)];
+            bool serves = holds && !m_deaf;
+            if (serves && !m_script.empty()) {
+                serves = m_script[0] == '1';
+                m_script.erase(0, 1);
+                m_deaf = m_script.empty();
+                if (m_deaf)
+                    say("scripted");
+            }
+            for (size_t i = 0; i < m_windows.size(); ++i)
+                if (request.owner == m_windows[i])
+                    m_log += std::to_string(i) + (request.target == m_targets ? "T" : "U") + (serves ? "+ " : "- ");
+            if (serves && request.target == m_targets) {
+                const xcb_atom_t offered[] = {m_targets, m_utf8};
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32,
+                                    2, offered);
+                notify.property = request.property;
+            } else if (serves && request.target == m_utf8) {
+                const std::string text = "copy " + std::to_string(m_current);
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, m_utf8, 8,
+                                    quint32(text.size()), text.data());
+                notify.property = request.property;
+            }
+            xcb_send_event(m_c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+            xcb_flush(m_c);
+        }
+
+        int m_fd;
+        xcb_connection_t* m_c = nullptr;
+        xcb_atom_t m_clipboard = XCB_NONE;
+        xcb_atom_t m_targets = XCB_NONE;
+        xcb_atom_t m_utf8 = XCB_NONE;
+        std::array<xcb_window_t, 4> m_windows{};
+        int m_current = -1;
+        bool m_deaf = false;
+        std::string m_script;
+        std::string m_log;
+    };
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_ok = false;
+    QByteArray m_input;
+    QByteArray m_lastLine;
+};
+
+// The questions of copy 1 reach the server only once copy 2 took the selection (the server is held meanwhile), so
+// they go to copy 2's window, followed by copy 2's own; the owner, one client, answers them as the case says, then
+// copies again. Answers given to copy 1's questions are copy 2's: they are kept for copy 2 when they make a whole
+// copy (its targets and its text) and copy 2 had no answer of its own; copy 1 is missed.
+TEST(SelectionHandOverTest, AnAnswerThatReachedTheNextCopyOfTheSameClientIsThatCopys)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    struct Case {
+        const char* name;
+        // Copy 1's targets and text, then copy 2's own, as they reach copy 2's window.
+        QByteArray answers;
+        QStringList captured;
+        std::optional<qint64> missed;
+    };
+    const Case cases[] = {
+        {"copy 1's questions answered, copy 2's read after the next copy", "11", {"copy 0", "copy 2", "copy 3"}, 1},
+        {"copy 1's questions refused as older than copy 2", "0011", {"copy 0", "copy 2", "copy 3"}, 1},
+        // Copy 2 is read again whole, and refused: whether that counts as missed is the watcher's rule.
+        {"copy 1's text refused", "10", {"copy 0", "copy 3"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capturing capturing;
+        ASSERT_TRUE(capturing.announced());
+        OneClientOwner owner;
+        ASSERT_TRUE(owner.ok());
+        // A plain text first: the reader asks this client for its next text beside its targets, in one trip.
+        ASSERT_TRUE(owner.copy(0));
+        ASSERT_TRUE(waitUntil([&] { return capturing.texts().contains(QStringLiteral("copy 0")); }))
+            << capturing.joined();
+        const qint64 before = capturing.changeCount();
+        ASSERT_TRUE(owner.holdServer(true));
+        ASSERT_TRUE(owner.copy(1));
+        ASSERT_TRUE(waitUntil([&] { return capturing.changeCount() == before + 1; }));
+        ASSERT_TRUE(owner.copy(2));
+        ASSERT_TRUE(waitUntil([&] { return capturing.changeCount() == before + 2; }));
+        ASSERT_TRUE(owner.script(c.answers));
+        ASSERT_TRUE(owner.holdServer(false));
+        ASSERT_TRUE(owner.scripted()) << owner.log().constData();
+        ASSERT_TRUE(owner.copy(3));
+        ASSERT_TRUE(waitUntil([&] { return capturing.texts().contains(QStringLiteral("copy 3")); }))
+            << capturing.joined();
+        EXPECT_EQ(capturing.joined(), c.captured.join(u'|').toStdString()) << owner.log().constData();
+        if (c.missed)
+            EXPECT_EQ(capturing.missed(), *c.missed);
     }
 }
 
