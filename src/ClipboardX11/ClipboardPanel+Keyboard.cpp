@@ -11,6 +11,7 @@
 #include "ClipboardX11/ClipboardListView.h"
 #include "QuorvelleCore/Foundation/Log.h"
 #include "QuorvelleCore/Keys/KeyCode.h"
+#include "QuorvelleUI/OwnPresses.h"
 
 namespace qv::clipboard {
 
@@ -129,11 +130,14 @@ void ClipboardPanel::installMonitor()
 {
     if (!m_monitoring) {
         m_monitoring = true;
+        // The judge of the process's own presses sees every press Qt delivers from now on.
+        ui::OwnPresses::shared();
         if (m_env.observePresses)
-            m_pressSubscription = m_env.observePresses([self = QPointer(this)](QPointF position) {
-                if (self)
-                    self->onPressAnywhere(position);
-            });
+            m_pressSubscription =
+                m_env.observePresses([self = QPointer(this)](QPointF position, SteadyClock::time_point readAt) {
+                    if (self)
+                        self->onPressAnywhere(position, readAt);
+                });
     }
     takeKeyboard(1);
 }
@@ -167,9 +171,12 @@ void ClipboardPanel::takeKeyboard(int attempt)
         qCInfo(lcClipboard) << "the history panel shows without keys: another client holds the keyboard";
 }
 
-void ClipboardPanel::onPressAnywhere(QPointF globalPosition)
+void ClipboardPanel::onPressAnywhere(QPointF globalPosition, SteadyClock::time_point readAt)
 {
-    if (!isVisible() || frameGeometry().contains(globalPosition.toPoint()))
+    // A press on the panel, or on its row menu where the menu reaches past it (an entry chosen there; the menu may be
+    // gone by the time the press is told), stays with the panel.
+    if (!isVisible() || frameGeometry().contains(globalPosition.toPoint())
+        || ui::OwnPresses::shared().isOwn(globalPosition, readAt, this))
         return;
     // The user went back to another window: it gets the keys, the panel stays shown.
     if (m_holdsKeyboard && m_env.releaseKeyboard)

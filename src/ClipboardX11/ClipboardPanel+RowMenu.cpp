@@ -24,7 +24,8 @@ std::unique_ptr<QMenu> ClipboardPanel::makeRowMenu(int row)
     if (row < 0 || row >= items.size())
         return nullptr;
     const ClipboardItem& item = items.at(row);
-    auto menu = std::make_unique<QMenu>();
+    // The panel's own: a press on it is no press elsewhere.
+    auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("clipboardPanel.rowMenu"));
     menu->setAccessibleName(item.rowPreview());
     static const char* const names[] = {"clipboardPanel.rowMenu.copy", "clipboardPanel.rowMenu.togglePin",

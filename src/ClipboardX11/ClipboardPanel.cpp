@@ -69,13 +69,14 @@ ClipboardPanel::Environment ClipboardPanel::systemEnvironment()
     };
     env.releaseKeyboard = [](QWidget* field) { field->releaseKeyboard(); };
     env.screens = systemScreens;
-    env.observePresses = [](std::function<void(QPointF)> handler) -> std::optional<Subscription> {
+    env.observePresses =
+        [](std::function<void(QPointF, SteadyClock::time_point)> handler) -> std::optional<Subscription> {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return std::nullopt;
         return platform::GlobalInputListener::shared().observePointer(
             [handler = std::move(handler)](const platform::GlobalPointerEvent& e) {
                 if (e.kind == platform::GlobalPointerEvent::Kind::press)
-                    handler(e.position);
+                    handler(e.position, e.receivedAt);
             });
     };
     return env;

@@ -17,6 +17,7 @@
 #include "Clipboard/ClipboardSettings.h"
 #include "Clipboard/PanelPlacement.h"
 #include "QuorvelleCore/Foundation/Subscription.h"
+#include "QuorvelleCore/Foundation/Time.h"
 #include "QuorvelleCore/Keys/HotkeyBinding.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
 #include "QuorvelleUI/OverlayPanel.h"
@@ -72,9 +73,10 @@ public:
         /// Refused grabs are retried this many times in all, this far apart, before the panel shows without keys.
         int grabAttempts = 5;
         std::chrono::milliseconds grabRetryDelay{40};
-        /// Button presses anywhere on the display, in Qt's global coordinates (top-left origin). Watched only
-        /// while the panel is shown; none where no such source exists.
-        std::function<std::optional<Subscription>(std::function<void(QPointF)>)> observePresses;
+        /// Button presses anywhere on the display, in Qt's global coordinates (top-left origin), with the moment
+        /// each was read from the server. Watched only while the panel is shown; none where no such source exists.
+        std::function<std::optional<Subscription>(std::function<void(QPointF, SteadyClock::time_point)>)>
+            observePresses;
         /// The screens in the bottom-up space, the primary one first.
         std::function<QList<PanelPlacement::Screen>()> screens;
     };
@@ -194,7 +196,7 @@ private:
     void installMonitor();
     void removeMonitor();
     void takeKeyboard(int attempt);
-    void onPressAnywhere(QPointF globalPosition);
+    void onPressAnywhere(QPointF globalPosition, SteadyClock::time_point readAt);
     void watchScreens();
 
     QList<PanelPlacement::Screen> screens() const;

@@ -10,8 +10,8 @@
 #include "PlatformX11/CompositorWatch.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/OwnPresses.h"
 #include "Snap/LayoutStripView.h"
-#include "Snap/OwnPresses.h"
 #include "Snap/PanelPlacement.h"
 #include "WindowKit/CoordinateSpace.h"
 #include "WindowKit/Geometry.h"
@@ -175,7 +175,7 @@ void LayoutPanel::installMonitors()
 {
     if (m_keyMonitor || !m_listener)
         return;
-    OwnPresses::shared();
+    ui::OwnPresses::shared();
     const QPointer<LayoutPanel> self(this);
     m_keyMonitor = m_listener->observeEscape([self] {
         if (self)
@@ -186,7 +186,8 @@ void LayoutPanel::installMonitors()
     m_clickMonitor = m_listener->observePointer([self](const platform::GlobalPointerEvent& event) {
         const bool press = event.kind == platform::GlobalPointerEvent::Kind::press;
         if (self && press && (event.button == 1 || event.button == 3) && self->isVisible()
-            && !geometry::containsPoint(QRectF(self->geometry()), event.position) && !OwnPresses::shared().isOwn(event))
+            && !geometry::containsPoint(QRectF(self->geometry()), event.position)
+            && !ui::OwnPresses::shared().isOwn(event.position, event.receivedAt))
             self->dismissByUser();
     });
 }

@@ -17,10 +17,10 @@
 #include "PlatformX11/CompositorWatch.h"
 #include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleUI/OwnPresses.h"
 #include "QuorvelleUI/SpokenName.h"
 #include "QuorvelleUI/SystemPalette.h"
 #include "QuorvelleUI/WindowThumbnailGrid.h"
-#include "Snap/OwnPresses.h"
 #include "Snap/PanelStacking.h"
 #include "Snap/SnapAssistGrid.h"
 #include "WindowKit/CoordinateSpace.h"
@@ -174,7 +174,7 @@ SnapAssistPanel::SnapAssistPanel(windowkit::ThumbnailImageProviding& thumbnails,
     setObjectName(QStringLiteral("snap.assist"));
     ui::nameInSuiteLanguage(*this, QStringLiteral("snap.assist"));
     // Made before the first press it is asked about.
-    OwnPresses::shared();
+    ui::OwnPresses::shared();
     platform::CompositingSensing& watch = platform::CompositorWatch::shared();
     m_compositing = watch.isCompositing();
     connect(&watch, &platform::CompositingSensing::compositingChanged, this, &SnapAssistPanel::setCompositing);
@@ -465,7 +465,7 @@ void SnapAssistPanel::installMonitors()
         const bool press = event.kind == platform::GlobalPointerEvent::Kind::press;
         // A press on a window of this process is the event filter's to judge, also when it already moved the panel.
         if (self && press && (event.button == 1 || event.button == 3) && self->isVisible()
-            && !OwnPresses::shared().isOwn(event))
+            && !ui::OwnPresses::shared().isOwn(event.position, event.receivedAt))
             self->dismissByUser(AssistInput::clickOutside());
     });
 }

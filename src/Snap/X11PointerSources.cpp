@@ -6,7 +6,7 @@
 
 #include "PlatformX11/Input/GlobalInputListener.h"
 #include "QuorvelleCore/Keys/ModifierCombo.h"
-#include "Snap/OwnPresses.h"
+#include "QuorvelleUI/OwnPresses.h"
 #include "WindowKitX11/ScreenFrames.h"
 #include "WindowKitX11/X11WindowService.h"
 
@@ -62,7 +62,7 @@ PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::G
                        lastPosition](PointerMonitor::ButtonHandler handler) -> std::optional<qv::Subscription> {
         if (!*listenerPointer)
             return std::nullopt;
-        OwnPresses::shared();
+        ui::OwnPresses::shared();
         auto onOwnWindow = std::make_shared<bool>(false);
         return (*listenerPointer)
             ->observePointer(
@@ -75,7 +75,7 @@ PointerMonitor::Sources make(std::function<QList<QRectF>()> screens, platform::G
                     // panel's: as a drag's start it would end the strip's offer or hide snap assist, in whichever order
                     // it arrives. Its motion and release go with it.
                     if (button->type == PointerMonitor::ButtonEvent::Type::leftDown)
-                        *onOwnWindow = OwnPresses::shared().isOwn(event);
+                        *onOwnWindow = ui::OwnPresses::shared().isOwn(event.position, event.receivedAt);
                     const bool own = *onOwnWindow;
                     if (button->type == PointerMonitor::ButtonEvent::Type::leftUp)
                         *onOwnWindow = false;

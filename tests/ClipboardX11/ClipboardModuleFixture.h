@@ -171,7 +171,9 @@ struct ModuleFixture {
         env.screens = [] {
             return QList<PanelPlacement::Screen>{{QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1055)}};
         };
-        env.observePresses = [](std::function<void(QPointF)>) -> std::optional<Subscription> { return std::nullopt; };
+        env.observePresses = [](std::function<void(QPointF, SteadyClock::time_point)>) -> std::optional<Subscription> {
+            return std::nullopt;
+        };
         return env;
     }
 

@@ -1,13 +1,14 @@
 // The clipboard history's panel following a language chosen while it shows: the built agent with the clipboard
 // module on, a copy in its history, its panel opened by the hot key through XTest, the other language picked in the
 // settings window's language box, and every text the panel shows read through the accessibility bus, in a session
-// whose system locale speaks the language chosen.
+// whose system locale speaks the language chosen. Its search, and a row's menu used with the pointer, alike.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
 #include "Common/AgentJourney.h"
 #include "Common/LocaleJourneyCase.h"
+#include "Common/PopupMenuWatch.h"
 #include "Common/SessionDisplay.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QvTestPaths.h"
@@ -131,6 +132,53 @@ TEST_P(ClipboardPanelLanguageJourney, aSearchThatMatchesNothingIsNotAnEmptyHisto
         ASSERT_TRUE(journey->display().keys(QStringLiteral("BackSpace")));
     EXPECT_FALSE(journey->waitFor(panel, isRow).isNull()) << panel.describe().toStdString();
     EXPECT_FALSE(says(nothingMatches));
+    EXPECT_TRUE(journey->isRunning());
+}
+
+// A row's menu reaches past the bottom of a short panel: its entry chosen there is a press on the panel's own menu,
+// not on another window, so the panel keeps its keys and what the user types next goes on into its search.
+TEST_P(ClipboardPanelLanguageJourney, anEntryChosenWhereTheRowMenuReachesPastThePanelLeavesItTheKeys)
+{
+    const QString language = GetParam().suiteLanguage();
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
+    ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
+    const Accessible panel = journey->waitForPanel(text("clipboard.panel.title", language));
+    ASSERT_FALSE(panel.isNull()) << journey->describe();
+    const auto row = [&] {
+        return panel.find([](const Accessible& a) {
+            return a.role() == QStringLiteral("list item") && a.name().contains(QStringLiteral("a copy"))
+                   && a.has(AccessibleState::showing);
+        });
+    };
+    ASSERT_TRUE(journey->waitFor([&] { return !row().isNull(); })) << panel.describe().toStdString();
+    const QRect shown = row().extents();
+    const qv::test::PopupMenuWatch menus(*journey);
+    journey->display().click(QPoint(shown.center().x(), shown.bottom() - 2), 3);
+
+    // The menu's entry to pin the copy, below the panel.
+    const QString pin = text("clipboard.action.pin", language);
+    Accessible entry;
+    ASSERT_TRUE(journey->waitFor([&] {
+        const Accessible menu = menus.shown();
+        entry = menu.isNull() ? Accessible() : menu.find(QStringLiteral("menu item"), pin);
+        return !entry.isNull();
+    })) << journey->describe();
+    ASSERT_FALSE(panel.extents().contains(entry.extents().center()))
+        << "the entry lies on the panel: " << panel.describe().toStdString();
+    journey->display().click(entry.extents().center());
+    const QString pinned = text("clipboard.panel.pinned", language);
+    ASSERT_TRUE(journey->waitFor([&] { return !row().isNull() && row().name().contains(pinned); }))
+        << panel.describe().toStdString();
+
+    // Typed on, into the panel's search, the panel still shown.
+    ASSERT_TRUE(journey->display().type(QStringLiteral("cop")));
+    const Accessible field = journey->waitFor(panel, QStringLiteral("text"), text("clipboard.panel.filter", language));
+    ASSERT_FALSE(field.isNull()) << panel.describe().toStdString();
+    EXPECT_TRUE(journey->waitFor([&] { return field.text() == QStringLiteral("cop"); }))
+        << "the search reads \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(panel.has(AccessibleState::showing));
     EXPECT_TRUE(journey->isRunning());
 }
 

@@ -86,7 +86,8 @@ protected:
         env.releaseKeyboard = [this](QWidget*) { ++releases; };
         env.grabRetryDelay = std::chrono::milliseconds(0);
         env.screens = [this] { return screens; };
-        env.observePresses = [this](std::function<void(QPointF)> handler) -> std::optional<Subscription> {
+        env.observePresses =
+            [this](std::function<void(QPointF, SteadyClock::time_point)> handler) -> std::optional<Subscription> {
             pressHandler = std::move(handler);
             return Subscription([this] { pressHandler = nullptr; });
         };
@@ -161,7 +162,7 @@ protected:
     int grabs = 0;
     int releases = 0;
     bool grantsGrab = true;
-    std::function<void(QPointF)> pressHandler;
+    std::function<void(QPointF, SteadyClock::time_point)> pressHandler;
     std::unique_ptr<ClipboardPanel> panel;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -800,15 +801,42 @@ TEST_F(ClipboardPanelTest, ClosingHidesAndEmpties)
     }
 }
 
+// An entry of a row's menu chosen where the menu reaches past the panel is no press elsewhere: the listener tells
+// it after the menu closed and went, and the panel keeps the keys. A press Qt never delivered there is elsewhere.
+TEST_F(ClipboardPanelTest, APressOnARowMenuPastThePanelKeepsTheKeys)
+{
+    using namespace std::chrono_literals;
+    showWith(everyKind());
+    ASSERT_TRUE(panel->holdsKeyboard());
+    ASSERT_TRUE(pressHandler);
+    const QPoint past = panel->frameGeometry().bottomLeft() + QPoint(30, 12);
+    {
+        const std::unique_ptr<QMenu> menu = panel->makeRowMenu(0);
+        ASSERT_NE(menu, nullptr);
+        menu->popup(past - QPoint(20, 8));
+        ASSERT_TRUE(menu->geometry().contains(past));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(menu->mapFromGlobal(past)), QPointF(past), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(menu.get(), &press);
+        menu->hide();
+    }
+    pressHandler(QPointF(past), SteadyClock::now());
+    EXPECT_TRUE(panel->holdsKeyboard()) << "the menu's press is the panel's";
+    EXPECT_EQ(releases, 0);
+    pressHandler(QPointF(past), SteadyClock::now() + 10s);
+    EXPECT_FALSE(panel->holdsKeyboard()) << "a later press at that point, on whatever lies there now, is elsewhere";
+    EXPECT_TRUE(panel->isVisible());
+}
+
 TEST_F(ClipboardPanelTest, KeyboardGrab)
 {
     // Granted at once; a press elsewhere gives the keys back and a press into the panel takes them again.
     showWith(everyKind());
     EXPECT_TRUE(panel->holdsKeyboard());
     ASSERT_TRUE(pressHandler);
-    pressHandler(QPointF(panel->frameGeometry().center()));
+    pressHandler(QPointF(panel->frameGeometry().center()), SteadyClock::now());
     EXPECT_TRUE(panel->holdsKeyboard()) << "a press into the panel keeps the keys";
-    pressHandler(QPointF(panel->frameGeometry().bottomRight() + QPoint(50, 50)));
+    pressHandler(QPointF(panel->frameGeometry().bottomRight() + QPoint(50, 50)), SteadyClock::now());
     EXPECT_FALSE(panel->holdsKeyboard());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(releases, 1);

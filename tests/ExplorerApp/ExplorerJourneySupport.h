@@ -21,6 +21,7 @@
 #include <QSysInfo>
 
 #include "Common/Journey.h"
+#include "Common/PopupMenuWatch.h"
 #include "Common/SessionDisplay.h"
 #include "ExplorerCore/ByteCountText.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -303,40 +304,7 @@ inline Accessible shownMenu(const Accessible& title)
     return !menu.isNull() && menu.has(AccessibleState::showing) ? menu : Accessible();
 }
 
-/// The popup menus a program shows outside its menu bar (a listing's or a tile's context menu): such a menu is no
-/// child of the application on the bus, and is found through the events it sends as it shows. Records from its
-/// making on; make it before the menu opens.
-class PopupMenuWatch {
-public:
-    explicit PopupMenuWatch(qv::test::Journey& journey) : m_journey(journey)
-    {
-        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &m_recording,
-                         [this](const QString&, const QString& path) {
-                             if (!m_paths.contains(path))
-                                 m_paths.append(path);
-                         });
-    }
-    PopupMenuWatch(const PopupMenuWatch&) = delete;
-    PopupMenuWatch& operator=(const PopupMenuWatch&) = delete;
-
-    /// The popup menu that showed last among the objects recorded, or null.
-    Accessible shown() const
-    {
-        for (auto path = m_paths.crbegin(); path != m_paths.crend(); ++path) {
-            Accessible object(m_journey.accessibility().connection(), m_journey.application().service(), *path);
-            for (int depth = 0; object && depth < 4; ++depth, object = object.parent())
-                if (object.role() == QStringLiteral("popup menu") && object.has(AccessibleState::showing))
-                    return object;
-        }
-        return {};
-    }
-
-private:
-    qv::test::Journey& m_journey;
-    QStringList m_paths;
-    // Last, so gone first: the journey still sends events at its end.
-    QObject m_recording;
-};
+using qv::test::PopupMenuWatch;
 
 /// The program's windows (its application's children) with that title.
 inline QList<Accessible> windowsTitled(qv::test::Journey& journey, const QString& title)

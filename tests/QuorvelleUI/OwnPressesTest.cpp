@@ -8,19 +8,13 @@
 
 #include "Common/LogCapture.h"
 
-#include "Snap/OwnPresses.h"
+#include "QuorvelleUI/OwnPresses.h"
 
 using namespace qv;
-using namespace qv::snap;
+using namespace qv::ui;
 using namespace std::chrono_literals;
-using Kind = platform::GlobalPointerEvent::Kind;
 
 namespace {
-
-platform::GlobalPointerEvent press(const QPointF& at, SteadyClock::time_point read)
-{
-    return {Kind::press, 1, at, 0, read};
-}
 
 void sendPress(QWidget& widget, const QPointF& global)
 {
@@ -39,13 +33,13 @@ TEST(OwnPressesTest, APressIsOwnWhereAWindowStandsOrWhereQtDeliveredItThen)
     panel.show();
     const QPointF inside(150, 150);
     const auto now = SteadyClock::now();
-    EXPECT_TRUE(judge.isOwn(press(inside, now)));
-    EXPECT_FALSE(judge.isOwn(press({50, 50}, now)));
+    EXPECT_TRUE(judge.isOwn(inside, now));
+    EXPECT_FALSE(judge.isOwn({50, 50}, now));
 
     // Outside its shape a press goes to the window below.
     panel.setMask(QRegion(0, 0, 40, 40));
-    EXPECT_FALSE(judge.isOwn(press(inside, now)));
-    EXPECT_TRUE(judge.isOwn(press({110, 110}, now)));
+    EXPECT_FALSE(judge.isOwn(inside, now));
+    EXPECT_TRUE(judge.isOwn({110, 110}, now));
     panel.clearMask();
 
     // The press Qt delivered moved the panel away before the listener's copy was judged.
@@ -66,10 +60,10 @@ TEST(OwnPressesTest, APressIsOwnWhereAWindowStandsOrWhereQtDeliveredItThen)
     const auto delivered = SteadyClock::now();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(judge.isOwn(press(c.at, delivered - c.readBefore)), c.own);
+        EXPECT_EQ(judge.isOwn(c.at, delivered - c.readBefore), c.own);
     }
     panel.hide();
-    EXPECT_FALSE(judge.isOwn(press({650, 650}, delivered + 5s))) << "a hidden window takes no press";
+    EXPECT_FALSE(judge.isOwn({650, 650}, delivered + 5s)) << "a hidden window takes no press";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Snap/OwnPresses.h"
+#include "QuorvelleUI/OwnPresses.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "WindowKit/Geometry.h"
 
-namespace qv::snap {
+namespace qv::ui {
 
 namespace {
 
@@ -20,12 +20,25 @@ namespace {
 constexpr std::chrono::milliseconds kSamePressWindow{1000};
 constexpr qreal kSamePressDistance = 2;
 
-bool shownWindowAt(const QPointF& global)
+// Whether `window` is `within` or a window it parents, such as a popup menu of its own.
+bool belongs(const QWidget* window, const QWidget* within)
+{
+    if (!within)
+        return true;
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w == within)
+            return true;
+    }
+    return false;
+}
+
+bool shownWindowAt(const QPointF& global, const QWidget* within)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->windowFlags().testFlag(Qt::WindowTransparentForInput))
+        if (!widget->isVisible() || widget->windowFlags().testFlag(Qt::WindowTransparentForInput)
+            || !belongs(widget, within))
             continue;
         const QRect frame = widget->geometry();
         if (!windowkit::geometry::containsPointInclusive(QRectF(frame), global))
@@ -55,25 +68,29 @@ OwnPresses::OwnPresses(QObject* parent) : QObject(parent)
         app->installEventFilter(this);
 }
 
-bool OwnPresses::isOwn(const platform::GlobalPointerEvent& event) const
+bool OwnPresses::isOwn(QPointF position, SteadyClock::time_point readAt, const QWidget* within) const
 {
-    if (shownWindowAt(event.position))
+    if (shownWindowAt(position, within))
         return true;
-    if (!m_last)
+    if (!m_last || (within && !m_last->windows.contains(within)))
         return false;
-    const QPointF d = event.position - m_last->position;
-    const auto apart = event.receivedAt > m_last->at ? event.receivedAt - m_last->at : m_last->at - event.receivedAt;
+    const QPointF d = position - m_last->position;
+    const auto apart = readAt > m_last->at ? readAt - m_last->at : m_last->at - readAt;
     return std::hypot(d.x(), d.y()) <= kSamePressDistance && apart <= kSamePressWindow;
 }
 
 bool OwnPresses::eventFilter(QObject* watched, QEvent* event)
 {
     // Every widget it passes through: the first one it reaches may take it.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-        m_last = Press{static_cast<QMouseEvent*>(event)->globalPosition(), SteadyClock::now()};
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        QList<QPointer<const QWidget>> windows;
+        for (const QWidget* w = static_cast<QWidget*>(watched)->window(); w; w = w->parentWidget())
+            windows.append(w);
+        m_last = Press{static_cast<QMouseEvent*>(event)->globalPosition(), SteadyClock::now(), std::move(windows)};
+    }
     return false;
 }
 
-}  // namespace qv::snap
+}  // namespace qv::ui
 
 #include "moc_OwnPresses.cpp"
