@@ -59,10 +59,10 @@ qint64 ClipboardPaneModel::effectiveBytes(const MemoryBudget& budget) const
 
 QString ClipboardPaneModel::usageText() const
 {
-    const ByteUnits units{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes};
+    // Every unit: a few short copies are bytes, not "0 KB".
     const QLocale locale = L::locale();
     return L::count(QStringLiteral("clipboard.prefs.usage"), m_itemCount, locale)
-        .arg(formatByteCount(m_usedBytes, units, locale));
+        .arg(formatByteCount(m_usedBytes, ByteUnits{}, locale));
 }
 
 std::optional<QString> ClipboardPaneModel::desktopFileID(const QString& path, const QStringList& dataDirs)

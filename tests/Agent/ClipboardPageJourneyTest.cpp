@@ -31,6 +31,27 @@ protected:
             return;
         GetParam().apply(*journey);
     }
+    void TearDown() override
+    {
+        if (m_owner.state() != QProcess::NotRunning) {
+            m_owner.kill();
+            m_owner.waitForFinished(5000);
+        }
+    }
+
+    /// A copy by a program without a window; true once it holds the clipboard.
+    bool copy(const QString& content)
+    {
+        m_owner.setProcessEnvironment(journey->environment());
+        m_owner.start(CLIPOWNER_PATH, {QStringLiteral("--text"), content, QStringLiteral("--no-map")});
+        while (!m_owner.canReadLine()) {
+            if (!m_owner.waitForReadyRead(int(qv::test::Journey::kBound.count())))
+                return false;
+        }
+        return m_owner.readLine().startsWith("owner ");
+    }
+
+    QProcess m_owner;
 
     /// The history's largest size as the stored record says, read by qvctl; -1 when it cannot be read.
     qint64 storedCap()
@@ -79,6 +100,30 @@ TEST_P(ClipboardPageJourney, theHistorysLargestSizeIsCountedInMegabytes)
     ASSERT_TRUE(journey->display().keys(QStringLiteral("Up")));
     EXPECT_TRUE(journey->waitFor([&] { return storedCap() == 325'000'000; })) << storedCap();
     EXPECT_TRUE(journey->waitFor([&] { return box.text() == QStringLiteral("325 MB"); })) << box.text().toStdString();
+    EXPECT_TRUE(journey->isRunning());
+}
+
+// A short copy makes a history of a few bytes, which the page's size of the history says in bytes, not "0 KB".
+TEST_P(ClipboardPageJourney, aHistoryOfAFewBytesIsSaidInBytes)
+{
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+    const Accessible row = journey->waitFor(sidebar(window), kCheckBox, L::text("module.clipboard.name"));
+    ASSERT_FALSE(row.isNull()) << journey->describe();
+    ASSERT_TRUE(journey->waitFor([&] { return row.has(AccessibleState::sensitive); })) << journey->describe();
+    journey->display().click(row.center());
+    ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
+
+    // "1 item, " and the size.
+    const QString counted = L::count("clipboard.prefs.usage", 1).arg(QString());
+    QString said;
+    EXPECT_TRUE(journey->waitFor([&] {
+        const Accessible usage = detail(window).find(
+            [&](const Accessible& a) { return a.role() == QStringLiteral("label") && a.name().startsWith(counted); });
+        said = usage.name();
+        return said.endsWith(QStringLiteral(" bytes"));
+    })) << "the page says \""
+        << said.toStdString() << '"';
     EXPECT_TRUE(journey->isRunning());
 }
 

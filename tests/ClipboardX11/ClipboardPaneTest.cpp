@@ -272,15 +272,14 @@ TEST_F(ClipboardPaneTest, theUsageTextAndClearingFollowTheHistory)
     open();
     QLabel* usage = control<QLabel>("clipboard.prefs.usage");
     ASSERT_NE(usage, nullptr);
-    // Counted in the suite's language, its plural forms and its digits.
+    // Counted in the suite's language, its plural forms and its digits; a few short copies in bytes, not "0 KB".
     const auto expected = [&](const char* key, qint64 count) {
         return L::count(QString::fromLatin1(key), count, L::locale())
-            .arg(formatByteCount(module->store()->usedBytes(),
-                                 ByteUnits{ByteUnits::kilobytes, ByteUnits::megabytes, ByteUnits::gigabytes},
-                                 L::locale()));
+            .arg(QString::number(module->store()->usedBytes()) + QStringLiteral(" bytes"));
     };
     EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 0));
     copyText(QStringLiteral("alpha"));
+    ASSERT_GT(module->store()->usedBytes(), 0);
     EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 1));
     copyText(QStringLiteral("beta"));
     EXPECT_EQ(usage->text(), expected("clipboard.prefs.usage", 2));
