@@ -84,7 +84,9 @@ TEST_P(AgentLocaleJourney, theClipboardPageSpeaksTheSuitesLanguage)
     for (qint64 n = 0; n <= 3; ++n)
         counts.append(QRegularExpression::escape(
             L::count(QStringLiteral("clipboard.prefs.usage"), n, shown).section(QStringLiteral("%2"), 0, 0)));
-    const QRegularExpression usage(QStringLiteral(R"(^(%1)\d+(%2\d)? (KB|MB|GB)$)").arg(counts.join(u'|'), decimal));
+    // A history of a few bytes in bytes.
+    const QRegularExpression usage(
+        QStringLiteral(R"(^(%1)\d+(%2\d)? (bytes?|KB|MB|GB)$)").arg(counts.join(u'|'), decimal));
     QStringList texts;
     const auto showsBoth = [&] {
         texts = qv::test::shownTexts(window);
