@@ -1,5 +1,6 @@
 #include "NotesApp/FindReplaceController.h"
 
+#include <array>
 #include <limits>
 
 #include <sys/resource.h>
@@ -46,6 +47,16 @@ QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget*
         button->setIcon(icon);
     button->setAutoRaise(true);
     return button;
+}
+
+// A control of the bar that goes out of use while it holds the keys hands them to the field it acts for: left to
+// Qt, they would move on to the next control of the window, the status bar's, and typing and Undo would reach
+// nothing.
+void enableKeepingKeys(QWidget* control, bool enabled, QWidget* field)
+{
+    if (!enabled && control->window()->focusWidget() == control && field->isVisible())
+        field->setFocus(Qt::OtherFocusReason);
+    control->setEnabled(enabled);
 }
 
 // Up to this many bytes a replace-all is worked out on the main thread: the result shows at once and the wait
@@ -112,6 +123,9 @@ void FindReplaceController::build()
     m_replaceButton->setObjectName(QStringLiteral("notesFindReplace"));
     m_replaceAllButton = new QPushButton(this);
     m_replaceAllButton->setObjectName(QStringLiteral("notesFindReplaceAll"));
+    // Clicked, they leave the keys in the field being typed in, as the bar's other buttons do; Tab still reaches them.
+    for (QPushButton* button : {m_replaceButton, m_replaceAllButton})
+        button->setFocusPolicy(Qt::TabFocus);
     connect(m_previousButton, &QToolButton::clicked, this, &FindReplaceController::findPrevious);
     connect(m_nextButton, &QToolButton::clicked, this, &FindReplaceController::findNext);
     connect(m_closeButton, &QToolButton::clicked, this, &FindReplaceController::dismissPanel);
@@ -160,6 +174,12 @@ void FindReplaceController::build()
     rows->setSpacing(6);
     rows->addWidget(m_findRow);
     rows->addWidget(m_replaceRow);
+    // Tab goes from field to field first, then to the buttons of the replacement's row and of the find row: made in
+    // another order, the replacement field led to the find row's arrows.
+    const std::array<QWidget*, 8> tabOrder{m_queryField,     m_replacementField, m_replaceButton, m_replaceAllButton,
+                                           m_previousButton, m_nextButton,       m_optionsButton, m_closeButton};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
@@ -426,7 +446,7 @@ bool FindReplaceController::startReplaceAll()
     // The text is about to change whole: laying it out meanwhile would take the window's turns from the work.
     if (!std::exchange(m_wrapSuspended, true))
         view->suspendWrapping();
-    m_replaceAllButton->setEnabled(false);
+    enableKeepingKeys(m_replaceAllButton, false, m_replacementField);
     m_replaceAllProgress->setRange(0, kReplaceAllSteps);
     m_replaceAllProgress->setValue(0);
     m_replaceAllProgress->show();
@@ -560,10 +580,10 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     if (isSearching())
         label = L::string(QStringLiteral("notes.find.searching"));
     showCount(label);
-    m_previousButton->setEnabled(status.canFindPrevious());
-    m_nextButton->setEnabled(status.canFindNext());
-    m_replaceButton->setEnabled(status.canReplace());
-    m_replaceAllButton->setEnabled(status.canReplace() && !m_replacingAll);
+    enableKeepingKeys(m_previousButton, status.canFindPrevious(), m_queryField);
+    enableKeepingKeys(m_nextButton, status.canFindNext(), m_queryField);
+    enableKeepingKeys(m_replaceButton, status.canReplace(), m_replacementField);
+    enableKeepingKeys(m_replaceAllButton, status.canReplace() && !m_replacingAll, m_replacementField);
 }
 
 void FindReplaceController::showCount(const QString& count)
