@@ -12,7 +12,6 @@
 #include <QPromise>
 #include <QPushButton>
 
-#include "ImageFormats/ImageFormatSupport.h"
 #include "PaintApp/ColorEditorSheet.h"
 #include "PaintApp/SaveFormatAccessory.h"
 #include "PaintApp/ScreenColorPicker.h"
@@ -100,8 +99,10 @@ public:
     QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget> window) override
     {
         QStringList patterns;
+        // Every name a picture of each format goes by, not only the one new files get: a "foto.jpeg" is listed.
         for (paint::ImageFormat format : qv::allCases<paint::ImageFormat>())
-            patterns.append(QStringLiteral("*.") + image::ImageFormatSupport::fileExtension(format));
+            for (const QString& extension : paint::imageFormatExtensions(format))
+                patterns.append(QStringLiteral("*.") + extension);
         auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.openPanel"));
         panel->setWindowModality(Qt::ApplicationModal);
