@@ -108,8 +108,14 @@ public:
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
-        panel->setNameFilter(patterns.join(QLatin1Char(' ')));
-        ui::followSuiteLocale(*panel, [](QFileDialog& p) { p.setAccessibleName(text("paint.menu.open")); });
+        const auto filter = [patterns]() -> QString {
+            return text("paint.dialog.images") + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        };
+        panel->setNameFilter(filter());
+        ui::followSuiteLocale(*panel, [filter](QFileDialog& p) {
+            p.setAccessibleName(text("paint.menu.open"));
+            ui::relabelNameFilters(p, {filter()});
+        });
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();

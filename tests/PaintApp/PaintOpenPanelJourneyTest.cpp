@@ -34,8 +34,8 @@ void PrintTo(const PictureCase& c, std::ostream* out)
 
 class PaintOpenPanelJourney : public ::testing::TestWithParam<PictureCase> {};
 
-// A user whose pictures are named as other programs name them chooses File > Open…, goes to their folder, finds the
-// picture listed and opens it: the window shows its size.
+// A user whose pictures are named as other programs name them chooses File > Open…, which offers images, goes to
+// their folder, finds the picture listed and opens it: the window shows its size.
 TEST_P(PaintOpenPanelJourney, aPictureUnderAnyExtensionOfItsFormatIsListedAndOpens)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
@@ -60,6 +60,14 @@ TEST_P(PaintOpenPanelJourney, aPictureUnderAnyExtensionOfItsFormatIsListedAndOpe
         return a.name() == said("paint.menu.open") && a.has(AccessibleState::active);
     });
     ASSERT_FALSE(panel.isNull()) << journey.describe();
+    // Its one kind of file says what it is before the extensions.
+    const QString kind = said("paint.dialog.images") + QStringLiteral(" (*.png ");
+    EXPECT_FALSE(
+        journey
+            .waitFor(panel, [&](const Accessible& a) { return a.role() == u"combo box" && a.name().startsWith(kind); })
+            .isNull())
+        << "want \"" << kind.toStdString() << "…\"\n"
+        << journey.describe();
     const Accessible field = journey.waitFor(
         panel, [](const Accessible& a) { return a.role() == u"text" && a.has(AccessibleState::focused); });
     ASSERT_FALSE(field.isNull()) << journey.describe();
