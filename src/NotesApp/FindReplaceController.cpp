@@ -1,9 +1,7 @@
 #include "NotesApp/FindReplaceController.h"
 
+#include <array>
 #include <limits>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFrame>
@@ -14,10 +12,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NotesTextView.h"
@@ -48,19 +44,17 @@ QToolButton* iconButton(const QString& symbol, const QString& fallback, QWidget*
     return button;
 }
 
-// Up to this many bytes a replace-all is worked out on the main thread: the result shows at once and the wait
-// stays far below a frame.
-constexpr qsizetype kSynchronousReplaceAllLimit = 262144;
-
-// Threads that work out replace-alls only, at a lower priority than the window's; the application's, so that closing
-// a window never waits for one.
-QThreadPool* replaceAllPool()
-{
-    static QThreadPool* const pool = new QThreadPool(QCoreApplication::instance());
-    return pool;
-}
-
 }  // namespace
+
+// A control of the bar that goes out of use while it holds the keys hands them to the field it acts for: left to
+// Qt, they would move on to the next control of the window, the status bar's, and typing and Undo would reach
+// nothing.
+void FindReplaceController::enableKeepingKeys(QWidget* control, bool enabled, QWidget* field)
+{
+    if (!enabled && control->window()->focusWidget() == control && field->isVisible())
+        field->setFocus(Qt::OtherFocusReason);
+    control->setEnabled(enabled);
+}
 
 FindReplaceController::FindReplaceController(EditorViewController* editor, QWidget* parent)
     : QWidget(parent), m_editor(editor)
@@ -112,6 +106,9 @@ void FindReplaceController::build()
     m_replaceButton->setObjectName(QStringLiteral("notesFindReplace"));
     m_replaceAllButton = new QPushButton(this);
     m_replaceAllButton->setObjectName(QStringLiteral("notesFindReplaceAll"));
+    // Clicked, they leave the keys in the field being typed in, as the bar's other buttons do; Tab still reaches them.
+    for (QPushButton* button : {m_replaceButton, m_replaceAllButton})
+        button->setFocusPolicy(Qt::TabFocus);
     connect(m_previousButton, &QToolButton::clicked, this, &FindReplaceController::findPrevious);
     connect(m_nextButton, &QToolButton::clicked, this, &FindReplaceController::findNext);
     connect(m_closeButton, &QToolButton::clicked, this, &FindReplaceController::dismissPanel);
@@ -160,6 +157,12 @@ void FindReplaceController::build()
     rows->setSpacing(6);
     rows->addWidget(m_findRow);
     rows->addWidget(m_replaceRow);
+    // Tab goes from field to field first, then to the buttons of the replacement's row and of the find row: made in
+    // another order, the replacement field led to the find row's arrows.
+    const std::array<QWidget*, 8> tabOrder{m_queryField,     m_replacementField, m_replaceButton, m_replaceAllButton,
+                                           m_previousButton, m_nextButton,       m_optionsButton, m_closeButton};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
@@ -395,114 +398,6 @@ void FindReplaceController::replaceCurrent()
     findNext();
 }
 
-void FindReplaceController::replaceAll()
-{
-    m_announcement.reset();
-    if (!m_replacingAll)
-        (void)startReplaceAll();
-}
-
-bool FindReplaceController::startReplaceAll()
-{
-    if (!m_editor || m_state.query.isEmpty())
-        return false;
-    NotesTextView* view = m_editor->textView();
-    if (view->isReadOnly()) {
-        beep();
-        refreshStatusNow();
-        return false;
-    }
-    const qsizetype caret = view->selectedRange().location;
-    // A text still arriving is read once it has all arrived, its parts going on a slice per turn: handed over at once
-    // the rest would hold the window's thread for as long as it takes to add.
-    if (!view->isArriving() && view->utf8Length() <= kSynchronousReplaceAllLimit) {
-        const QByteArray bytes = view->utf8();
-        finishReplaceAll(view->revision(), prepareReplaceAll(bytes, m_state, caret, bytes.size() + 1, [](int) {}));
-        return true;
-    }
-    // A long text is copied a slice per turn, worked out by a worker and made a slice per turn: the window's
-    // thread never waits on the whole text. The result is made only on the text it was worked out on.
-    m_replacingAll = true;
-    // The text is about to change whole: laying it out meanwhile would take the window's turns from the work.
-    if (!std::exchange(m_wrapSuspended, true))
-        view->suspendWrapping();
-    m_replaceAllButton->setEnabled(false);
-    m_replaceAllProgress->setRange(0, kReplaceAllSteps);
-    m_replaceAllProgress->setValue(0);
-    m_replaceAllProgress->show();
-    SurfaceSlices::read(
-        view, this,
-        [this, state = m_state, caret, pieceUnits = replaceAllPieceUnits](QByteArray bytes, quint64 revision) {
-            using Prepared = std::optional<PreparedReplaceAll>;
-            const QFuture<Prepared> future = QtConcurrent::run(
-                replaceAllPool(), [bytes = std::move(bytes), state, caret, pieceUnits](QPromise<Prepared>& promise) {
-                    // The work yields to the window's thread on a busy machine; its threads are this job's alone
-                    // and those it starts take the same priority.
-                    (void)setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
-                    promise.setProgressRange(0, kReplaceAllSteps);
-                    promise.addResult(prepareReplaceAll(bytes, state, caret, pieceUnits,
-                                                        [&promise](int step) { promise.setProgressValue(step); }));
-                });
-            auto* steps = new QFutureWatcher<Prepared>(this);
-            connect(steps, &QFutureWatcherBase::progressValueChanged, m_replaceAllProgress, &QProgressBar::setValue);
-            connect(steps, &QFutureWatcherBase::finished, steps, &QObject::deleteLater);
-            steps->setFuture(future);
-            whenFinished(future, this, [this, revision](std::optional<Prepared> prepared) {
-                finishReplaceAll(revision, prepared ? std::move(*prepared) : std::nullopt);
-            });
-        });
-    return true;
-}
-
-void FindReplaceController::finishReplaceAll(quint64 revision, std::optional<PreparedReplaceAll> prepared)
-{
-    NotesTextView* view = m_editor ? m_editor->textView() : nullptr;
-    if (!view)
-        return endReplaceAll();
-    // Edited meanwhile: the matches are those of a text that is gone, so the work starts again on this one.
-    if (view->revision() != revision) {
-        m_replacingAll = false;
-        if (!startReplaceAll())
-            endReplaceAll();
-        return;
-    }
-    auto* replacement =
-        prepared ? new SlicedReplacement(view, std::move(prepared->pieces), replaceAllSlice, this) : nullptr;
-    const bool atOnce = !m_replacingAll;
-    if (replacement) {
-        connect(replacement, &SlicedReplacement::progressed, m_replaceAllProgress, &QProgressBar::setValue);
-        connect(
-            replacement, &SlicedReplacement::finished, this,
-            [this, replacement, view = QPointer(view), count = prepared->count, caret = prepared->caret](bool applied) {
-                replacement->deleteLater();
-                if (applied && view) {
-                    view->setSelectedRange({caret, 0});
-                    view->scrollRangeToVisible({caret, 0});
-                    m_announcement = L::count("notes.find.replaced", count);
-                }
-                endReplaceAll();
-            });
-        m_replaceAllProgress->setRange(0,
-                                       int(std::min<qsizetype>(replacement->total(), std::numeric_limits<int>::max())));
-        m_replaceAllProgress->setValue(0);
-    }
-    if (!replacement || !(atOnce ? replacement->makeAll() : replacement->start())) {
-        delete replacement;
-        beep();
-        endReplaceAll();
-    }
-}
-
-void FindReplaceController::endReplaceAll()
-{
-    m_replacingAll = false;
-    if (std::exchange(m_wrapSuspended, false) && m_editor)
-        m_editor->textView()->resumeWrapping();
-    m_replaceAllProgress->hide();
-    refreshStatusNow();
-    Q_EMIT replaceAllFinished();
-}
-
 void FindReplaceController::replaceCharacters(notes::TextRange range, const QString& replacement)
 {
     if (!m_editor)
@@ -560,10 +455,10 @@ void FindReplaceController::apply(const notes::FindPanelStatus& status)
     if (isSearching())
         label = L::string(QStringLiteral("notes.find.searching"));
     showCount(label);
-    m_previousButton->setEnabled(status.canFindPrevious());
-    m_nextButton->setEnabled(status.canFindNext());
-    m_replaceButton->setEnabled(status.canReplace());
-    m_replaceAllButton->setEnabled(status.canReplace() && !m_replacingAll);
+    enableKeepingKeys(m_previousButton, status.canFindPrevious(), m_queryField);
+    enableKeepingKeys(m_nextButton, status.canFindNext(), m_queryField);
+    enableKeepingKeys(m_replaceButton, status.canReplace(), m_replacementField);
+    enableKeepingKeys(m_replaceAllButton, status.canReplace() && !m_replacingAll, m_replacementField);
 }
 
 void FindReplaceController::showCount(const QString& count)

@@ -82,6 +82,8 @@ protected:
 
 private:
     void beep();
+    /// Sets `control` in or out of use; one going out of use while it holds the keys hands them to `field`.
+    static void enableKeepingKeys(QWidget* control, bool enabled, QWidget* field);
     void findAdjacent(bool forward);
     void build();
     void applyMode();

@@ -12,7 +12,6 @@
 #include <QPromise>
 #include <QPushButton>
 
-#include "ImageFormats/ImageFormatSupport.h"
 #include "PaintApp/ColorEditorSheet.h"
 #include "PaintApp/SaveFormatAccessory.h"
 #include "PaintApp/ScreenColorPicker.h"
@@ -100,15 +99,23 @@ public:
     QCoro::Task<std::optional<QString>> chooseFileToOpen(QPointer<QWidget> window) override
     {
         QStringList patterns;
+        // Every name a picture of each format goes by, not only the one new files get: a "foto.jpeg" is listed.
         for (paint::ImageFormat format : qv::allCases<paint::ImageFormat>())
-            patterns.append(QStringLiteral("*.") + image::ImageFormatSupport::fileExtension(format));
+            for (const QString& extension : paint::imageFormatExtensions(format))
+                patterns.append(QStringLiteral("*.") + extension);
         auto* panel = new ui::SuiteFileDialog(window ? window->window() : nullptr);
         panel->setObjectName(QStringLiteral("paint.openPanel"));
         panel->setWindowModality(Qt::ApplicationModal);
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
-        panel->setNameFilter(patterns.join(QLatin1Char(' ')));
-        ui::followSuiteLocale(*panel, [](QFileDialog& p) { p.setAccessibleName(text("paint.menu.open")); });
+        const auto filter = [patterns]() -> QString {
+            return text("paint.dialog.images") + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        };
+        panel->setNameFilter(filter());
+        ui::followSuiteLocale(*panel, [filter](QFileDialog& p) {
+            p.setAccessibleName(text("paint.menu.open"));
+            ui::relabelNameFilters(p, {filter()});
+        });
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
         QFuture<std::optional<QString>> chosen = promise->future();

@@ -21,8 +21,12 @@ SaveFormatAccessory::SaveFormatAccessory(QList<ImageFormat> formats, ImageFormat
 
 QString SaveFormatAccessory::filter(ImageFormat format)
 {
-    return L::string(QStringLiteral("paint.format.") + qv::rawString(format)) + QStringLiteral(" (*.")
-           + image::ImageFormatSupport::fileExtension(format) + u')';
+    // Every extension of the format, so that the pictures already there under any of them are listed.
+    QStringList patterns;
+    for (const QString& extension : paint::imageFormatExtensions(format))
+        patterns.append(QStringLiteral("*.") + extension);
+    return L::string(QStringLiteral("paint.format.") + qv::rawString(format)) + QStringLiteral(" (")
+           + patterns.join(u' ') + u')';
 }
 
 QStringList SaveFormatAccessory::filters() const

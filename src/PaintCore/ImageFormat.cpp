@@ -2,21 +2,31 @@
 
 namespace qv::paint {
 
+QStringList imageFormatExtensions(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::png:
+        return {QStringLiteral("png")};
+    case ImageFormat::jpeg:
+        return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")};
+    case ImageFormat::bmp:
+        return {QStringLiteral("bmp"), QStringLiteral("dib")};
+    case ImageFormat::tiff:
+        return {QStringLiteral("tif"), QStringLiteral("tiff")};
+    case ImageFormat::gif:
+        return {QStringLiteral("gif")};
+    case ImageFormat::heic:
+        return {QStringLiteral("heic"), QStringLiteral("heif")};
+    }
+    return {};
+}
+
 std::optional<ImageFormat> imageFormatForExtension(QStringView extension)
 {
     const QString e = extension.toString().toLower();
-    if (e == u"png")
-        return ImageFormat::png;
-    if (e == u"jpg" || e == u"jpeg" || e == u"jpe")
-        return ImageFormat::jpeg;
-    if (e == u"bmp" || e == u"dib")
-        return ImageFormat::bmp;
-    if (e == u"tif" || e == u"tiff")
-        return ImageFormat::tiff;
-    if (e == u"gif")
-        return ImageFormat::gif;
-    if (e == u"heic" || e == u"heif")
-        return ImageFormat::heic;
+    for (const ImageFormat format : qv::allCases<ImageFormat>())
+        if (imageFormatExtensions(format).contains(e))
+            return format;
     return std::nullopt;
 }
 

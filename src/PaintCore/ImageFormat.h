@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <QString>
+#include <QStringList>
 
 #include "QuorvelleCore/Foundation/EnumTable.h"
 
@@ -16,6 +17,9 @@ enum class ImageFormat { png, jpeg, bmp, tiff, gif, heic };
 
 /// The format a file extension names, ignoring case ("jpe", "dib", "heif" ... included); nothing otherwise.
 std::optional<ImageFormat> imageFormatForExtension(QStringView extension);
+
+/// Every extension, in lower case, that names `format`: the ones a picture of that format may be found under.
+QStringList imageFormatExtensions(ImageFormat format);
 
 }  // namespace qv::paint
 

@@ -68,6 +68,14 @@ TEST(ImageFormatTest, ExtensionsAndPaths)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(paint::imageFormatForExtension(QString::fromLatin1(c.text)), c.format);
     }
+    // The extensions a format is listed under name it back, the one new files get first among them.
+    for (const paint::ImageFormat format : qv::allCases<paint::ImageFormat>()) {
+        const QStringList listed = paint::imageFormatExtensions(format);
+        ASSERT_FALSE(listed.isEmpty());
+        EXPECT_EQ(listed.first(), ImageFormatSupport::fileExtension(format));
+        for (const QString& extension : listed)
+            EXPECT_EQ(paint::imageFormatForExtension(extension), format) << extension.toStdString();
+    }
     const Case paths[] = {
         {"/a/b/photo.JPE", paint::ImageFormat::jpeg}, {"/a/b.png/photo", std::nullopt},  {"/a/.png", std::nullopt},
         {"scan.tiff", paint::ImageFormat::tiff},      {"archive.png.zip", std::nullopt},

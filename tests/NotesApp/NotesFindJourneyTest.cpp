@@ -86,9 +86,8 @@ TEST(NotesFindJourney, theFindBarsCountIsReadAsItShows)
     // The first Return selects the first match, as the status bar says; the second goes to the next.
     const QString selected = in("notes.status.selection").arg(5);
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
-    const Accessible status = journey.waitFor(window, [&](const Accessible& a) {
-        return a.role() == u"label" && a.description().contains(selected);
-    });
+    const Accessible status = journey.waitFor(
+        window, [&](const Accessible& a) { return a.role() == u"label" && a.description().contains(selected); });
     ASSERT_FALSE(status.isNull()) << journey.describe();
     EXPECT_EQ(label.description(), count(1));
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Return")));
@@ -158,7 +157,8 @@ TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAndRedoesAsOne
     EXPECT_TRUE(progress.value().has_value());
     ASSERT_TRUE(journey.waitFor([&] {
         return !progress.has(qv::test::AccessibleState::showing) && text.characterCount() == original.size() + kLines;
-    })) << "characters " << text.characterCount().value_or(-1) << "\n"
+    })) << "characters "
+        << text.characterCount().value_or(-1) << "\n"
         << journey.describe();
 
     journey.display().click(text.extents().center());
@@ -175,6 +175,134 @@ TEST(NotesFindJourney, replaceAllOfALongTextShowsProgressAndUndoesAndRedoesAsOne
     EXPECT_TRUE(text.text() == QString::fromLatin1(QByteArray("one lynx\n").repeated(kLines)));
     EXPECT_TRUE(journey.isRunning());
 }
+
+/// How the user sets the replacing off, each leaving its button out of use: Replace All clicked or pressed with
+/// Space after Tab, or Replace clicked on the one match left.
+enum class Press { clickReplaceAll, spaceOnReplaceAll, clickReplaceOnTheLastMatch };
+
+struct ReplaceCase {
+    const char* what;
+    Press press;
+    QByteArray text;
+    QByteArray replaced;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class NotesReplaceKeysJourney : public ::testing::TestWithParam<ReplaceCase> {};
+
+// A user replaces "linha" with "fila" from the find bar and goes on typing: the text holds the replacements, and the
+// keys typed next still reach the bar's replacement field, not a control of the status bar that the buttons, put out
+// of use, would hand them to.
+TEST_P(NotesReplaceKeysJourney, keysTypedAfterReplacingStayInTheBar)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const ReplaceCase& c = GetParam();
+    const auto in = [](const char* key) { return L::string(QString::fromLatin1(key)); };
+    using qv::test::AccessibleState;
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString path = journey.home() + QStringLiteral("/linhas.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+    }
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {path})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("linhas.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible text = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == u"text" && a.has(AccessibleState::showing) && a.extents().height() > 100;
+    });
+    ASSERT_FALSE(text.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.edit"), in("notes.menu.replace")}))
+        << journey.describe();
+    const Accessible query = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.queryPlaceholder") && a.has(AccessibleState::focused);
+    });
+    ASSERT_FALSE(query.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("linha")));
+    ASSERT_TRUE(journey.waitFor([&] { return query.text() == u"linha"; })) << journey.describe();
+    const Accessible replacement = journey.waitFor(window, [&](const Accessible& a) {
+        return a.name() == in("notes.find.replacePlaceholder") && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(replacement.isNull()) << journey.describe();
+    journey.display().click(replacement.extents().center());
+    ASSERT_TRUE(journey.waitFor([&] { return replacement.has(AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("fila")));
+    ASSERT_TRUE(journey.waitFor([&] { return replacement.text() == u"fila"; })) << journey.describe();
+
+    const auto enabledButton = [&](const char* key) {
+        return journey.waitFor(window, [&](const Accessible& a) {
+            return a.role() == u"push button" && a.name() == in(key) && a.has(AccessibleState::showing)
+                   && a.has(AccessibleState::enabled);
+        });
+    };
+    switch (c.press) {
+    case Press::clickReplaceAll: {
+        const Accessible button = enabledButton("notes.find.replaceAll");
+        ASSERT_FALSE(button.isNull()) << journey.describe();
+        journey.display().click(button.extents().center());
+        break;
+    }
+    case Press::spaceOnReplaceAll: {
+        const Accessible button = enabledButton("notes.find.replaceAll");
+        ASSERT_FALSE(button.isNull()) << journey.describe();
+        // Tab goes on from the replacement field to Replace, then to Replace All.
+        const Accessible replace = enabledButton("notes.find.replace");
+        ASSERT_FALSE(replace.isNull()) << journey.describe();
+        for (const Accessible& next : {replace, button}) {
+            ASSERT_TRUE(journey.display().keys(QStringLiteral("Tab")));
+            ASSERT_TRUE(journey.waitFor([&] { return next.has(AccessibleState::focused); })) << journey.describe();
+        }
+        ASSERT_TRUE(journey.display().keys(QStringLiteral("space")));
+        break;
+    }
+    case Press::clickReplaceOnTheLastMatch: {
+        // The first click selects the match, the second replaces it.
+        const Accessible button = enabledButton("notes.find.replace");
+        ASSERT_FALSE(button.isNull()) << journey.describe();
+        const QString selected = in("notes.status.selection").arg(5);
+        journey.display().click(button.extents().center());
+        ASSERT_FALSE(journey
+                         .waitFor(window,
+                                  [&](const Accessible& a) {
+                                      return a.role() == u"label" && a.description().contains(selected);
+                                  })
+                         .isNull())
+            << journey.describe();
+        journey.display().click(button.extents().center());
+        break;
+    }
+    }
+    ASSERT_TRUE(journey.waitFor([&] { return text.text() == QString::fromUtf8(c.replaced); }))
+        << "text \"" << text.text().toStdString() << "\"\n"
+        << journey.describe();
+
+    // The button pressed goes out of use once the bar has counted again; the keys are the field's by then.
+    ASSERT_TRUE(journey.waitFor([&] { return replacement.has(AccessibleState::focused); })) << journey.describe();
+    ASSERT_TRUE(journey.display().type(QStringLiteral("s!")));
+    EXPECT_TRUE(journey.waitFor([&] { return replacement.text() == u"filas!"; }))
+        << "replacement field \"" << replacement.text().toStdString() << "\"\n"
+        << journey.describe();
+    EXPECT_EQ(text.text(), QString::fromUtf8(c.replaced));
+    EXPECT_TRUE(journey.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, NotesReplaceKeysJourney,
+    ::testing::Values(ReplaceCase{"clickReplaceAll", Press::clickReplaceAll, "primeira linha\nsegunda linha\n",
+                                  "primeira fila\nsegunda fila\n"},
+                      ReplaceCase{"spaceOnReplaceAll", Press::spaceOnReplaceAll, "primeira linha\nsegunda linha\n",
+                                  "primeira fila\nsegunda fila\n"},
+                      ReplaceCase{"clickReplaceOnTheLastMatch", Press::clickReplaceOnTheLastMatch,
+                                  "uma linha s\xc3\xb3\n", "uma fila s\xc3\xb3\n"}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace qv::notes
