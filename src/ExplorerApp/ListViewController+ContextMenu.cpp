@@ -118,6 +118,9 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
     request.submenus = std::move(submenus);
     if (trash.first && !trash.second)
         request.disabled.insert(CommandID::emptyTrash);
+    // Shown but off in a trash, as the window's menus show them.
+    if ((isFolder || isEmptyArea) && !target.paths.isEmpty() && refusesNewItems(target.paths.first()))
+        request.disabled.unite({CommandID::paste, CommandID::new_});
     std::unique_ptr<QMenu> menu = ExplorerContextMenu::build(
         std::move(request),
         [self = QPointer(this), target](CommandID command) {
