@@ -183,7 +183,7 @@ QCoro::Task<> ListViewController::runChooseApplication(QPointer<ListViewControll
         co_return;
     std::shared_ptr<ExternalApps> apps = self->m_commandServices.apps;
     std::shared_ptr<ExplorerDialogs> dialogs = self->m_commandServices.dialogs;
-    const std::optional<ExternalApps::Entry> chosen = co_await apps->chooseApplication(self->window(), *dialogs);
+    const std::optional<ExternalApps::Entry> chosen = co_await apps->chooseApplication(self->window(), *dialogs, path);
     if (!self || !chosen)
         co_return;
     if (const ExternalApps::Opened opened = apps->open({path}, *chosen); !opened)
