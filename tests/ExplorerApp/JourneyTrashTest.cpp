@@ -1,5 +1,9 @@
 // Journeys through the trash: the built explorer driven with the pointer and the keyboard, its window and menus read
 // through the accessibility bus.
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -249,6 +253,57 @@ TEST_P(ExplorerTrashPlaceJourney, thePathBarReadsTheTrashAndItsCrumbGoesThere)
     EXPECT_TRUE(journey.waitFor([&] {
         return shownCrumbs(bar, language) == QStringList{machine, trashTitle, trashed};
     })) << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+
+    const Accessible crumb = journey.waitFor(bar, QStringLiteral("push button"), trashTitle);
+    ASSERT_FALSE(crumb.isNull()) << journey.describe();
+    journey.display().click(crumb.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashTitle; })) << journey.describe();
+    EXPECT_FALSE(journey.waitFor(listing, kTrashTreeRow, trashed).isNull()) << journey.describe();
+    EXPECT_EQ(journey.quit(), 0);
+}
+
+// A user opens a drive's own trash (as the home trash lists its items, a folder there opens in it): the path bar
+// reads the drive and the trash, never the folders the trash is kept in, and the window is titled as the trash.
+// Opening a trashed folder adds its crumb; the trash's crumb goes back to the trash.
+TEST_P(ExplorerTrashPlaceJourney, aDrivesOwnTrashReadsAsTheTrashAfterTheDrive)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const test::LanguageCase& c = GetParam();
+    const QString language = QString::fromLatin1(c.language);
+    qv::test::Journey journey;
+    c.apply(journey);
+    const QString drive = QStringLiteral("Pendrive ção");
+    const QString files = journey.home() + u'/' + drive + QStringLiteral("/.Trash-%1/files").arg(::getuid());
+    const QString trashed = QStringLiteral("Fotos de março");
+    ASSERT_TRUE(test::writeJourneyFile(files + u'/' + trashed + QStringLiteral("/foto.txt"), "foto\n"));
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {files})) << journey.problem().toStdString();
+    const QString trashTitle = L::string(QStringLiteral("explorer.tree.trash"), language);
+    const Accessible window = journey.waitForWindow(trashTitle);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    const Accessible bar = journey.waitFor(window, QStringLiteral("filler"),
+                                           L::string(QStringLiteral("explorer.pathBar.accessibility"), language));
+    ASSERT_FALSE(bar.isNull()) << journey.describe();
+    const auto endsWith = [&](const QStringList& last) {
+        const QStringList shown = shownCrumbs(bar, language);
+        return shown.size() >= last.size() && shown.mid(shown.size() - last.size()) == last
+               && !shown.contains(QStringLiteral("files"))
+               && std::none_of(shown.cbegin(), shown.cend(),
+                               [](const QString& crumb) { return crumb.startsWith(QStringLiteral(".Trash")); });
+    };
+    EXPECT_TRUE(journey.waitFor([&] { return endsWith({drive, trashTitle}); }))
+        << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
+
+    const QString listName = L::string(QStringLiteral("explorer.list.accessibleName"), language);
+    const Accessible listing =
+        journey.waitFor(window, [&](const Accessible& object) { return object.name() == listName; });
+    ASSERT_FALSE(listing.isNull()) << journey.describe();
+    const Accessible row = journey.waitFor(listing, kTrashTreeRow, trashed);
+    ASSERT_FALSE(row.isNull()) << journey.describe();
+    journey.display().doubleClick(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == trashed; })) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return endsWith({drive, trashTitle, trashed}); }))
+        << shownCrumbs(bar, language).join(QStringLiteral(" › ")).toStdString();
 
     const Accessible crumb = journey.waitFor(bar, QStringLiteral("push button"), trashTitle);
     ASSERT_FALSE(crumb.isNull()) << journey.describe();
