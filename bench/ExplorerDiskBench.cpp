@@ -3,7 +3,8 @@
 // (names only) and `ls -l` (names and facts), reporting ls_f_ms, ls_l_ms, x_ls_f, x_ls_l and us_per_entry (flat
 // when the cost grows with the folder only linearly); measuring the same folders and a tree of 200,000 files in
 // 200 folders with FolderSize against `du -s -b` (apparent sizes, as the tally sums), reporting du_ms, x_du and
-// us_per_entry; copying a 1 GiB file and a folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp.
+// us_per_entry; copying a 1 GiB file and a folder of 20,000 small files against `cp -a`, reporting cp_ms and x_cp;
+// looking into a folder of 100,000 files for folders, as an unread tree row does, against `ls -f` and the full listing.
 // Run:
 //   ExplorerDiskBench --benchmark_min_time=1
 // The fixtures are made in temporary folders at first use and removed at exit.
@@ -71,6 +72,59 @@ BENCHMARK(ListAndDescribe)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(200'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// An unread tree row's look into a folder of files: arg 1 leaves it with no folder (the link count answers where the
+// file system keeps it), arg 2 adds one hidden folder among the files (every name is walked). Timed against `ls -f`
+// on the same folder, with the full listing that opening the row reads, reporting ls_f_ms, contents_ms, x_ls_f and
+// us_per_entry.
+void SubfoldersOfAFolderOfFiles(benchmark::State& state)
+{
+    const int kFiles = int(state.range(0));
+    const bool withHiddenFolder = state.range(1) == 2;
+    const QTemporaryDir& dir = qv::bench::folderFor(kFiles * (withHiddenFolder ? -1 : 1), [&](const QByteArray& base, int) {
+        qv::bench::writeListingFiles(
+            base, kFiles, [](int i) -> QByteArray { return "file-" + QByteArray::number(i) + ".txt"; },
+            [](int) { return 0; });
+        if (withHiddenFolder)
+            (void)::mkdir(QByteArray(base + "/.oculta").constData(), 0755);
+    });
+    const QString folder = dir.path();
+    const std::string native = qv::FileNameCodec::encode(folder).toStdString();
+    const DiskFileSystem fs;
+    double ours = 0, lsF = 0, contents = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto found = fs.subfolders(folder, {});
+        const double elapsed = seconds(Clock::now() - start);
+        if (!found || found->plain || found->hidden != withHiddenFolder) {
+            state.SkipWithError("the look found the wrong folders");
+            return;
+        }
+        const auto listingStart = Clock::now();
+        const auto listing = fs.contents(folder, {});
+        const double listed = seconds(Clock::now() - listingStart);
+        const double f = runTool({"ls", "-f", native});
+        if (!listing || f < 0) {
+            state.SkipWithError("the listing failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        ours += elapsed;
+        lsF += f;
+        contents += listed;
+    }
+    const double n = double(state.iterations());
+    state.counters["ls_f_ms"] = benchmark::Counter(lsF * 1000 / n);
+    state.counters["contents_ms"] = benchmark::Counter(contents * 1000 / n);
+    state.counters["x_ls_f"] = benchmark::Counter(ours / lsF);
+    state.counters["us_per_entry"] = benchmark::Counter(ours * 1e6 / n / kFiles);
+}
+
+BENCHMARK(SubfoldersOfAFolderOfFiles)
+    ->Args({100'000, 1})
+    ->Args({100'000, 2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

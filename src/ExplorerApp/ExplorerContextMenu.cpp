@@ -99,9 +99,9 @@ std::unique_ptr<QMenu> build(Request request, std::function<void(CommandID)> cho
             if (id == C::delete_)
                 text += u'\t' + QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
             item = into->addAction(text);
-            item->setEnabled(!request.disabled.contains(id));
             item->setProperty(kOwnItem, true);
         }
+        item->setEnabled(!request.disabled.contains(id));
         item->setObjectName(rawString(id));
         item->setData(QVariant::fromValue(id));
     };

@@ -254,11 +254,11 @@ public:
         co_return typed;
     }
 
-    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
-                                                          QList<ApplicationChoice> choices) override
+    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window, QList<ApplicationChoice> choices,
+                                                          QString note) override
     {
         QMessageBox* box = explorerAlertBox("explorer.openWith.chooser", QMessageBox::NoIcon,
-                                            text("explorer.openWith.chooseTitle"), QString());
+                                            text("explorer.openWith.chooseTitle"), note);
         QPushButton* open = explorerAlertButton(box, "explorer.openWith.choosePrompt", QMessageBox::AcceptRole,
                                                 "explorer.openWith.open");
         QPushButton* cancel =

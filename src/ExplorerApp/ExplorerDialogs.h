@@ -75,10 +75,10 @@ public:
     /// The runner's failure report; returns once dismissed.
     virtual QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) = 0;
 
-    /// The chooser of an application to open files with: the choices by name and icon; the id of the one chosen,
-    /// none when cancelled.
+    /// The chooser of an application to open files with: the choices by name and icon, under `note` when it is
+    /// not empty (why the file's own applications are missing); the id of the one chosen, none when cancelled.
     virtual QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
-                                                                  QList<ApplicationChoice> choices) = 0;
+                                                                  QList<ApplicationChoice> choices, QString note) = 0;
     /// The new shortcut's target: a box with the inline-completing path field (`PathField`) over `fs`, holding
     /// `text`; the text when Create was pressed (untrimmed), none for Cancel.
     virtual QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,

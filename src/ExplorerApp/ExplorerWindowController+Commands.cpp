@@ -14,13 +14,16 @@
 #include "ExplorerApp/PreviewPanel.h"
 #include "ExplorerApp/QuickLookPresenter.h"
 #include "ExplorerApp/SearchFieldView.h"
+#include "ExplorerApp/StatusBarView.h"
 #include "ExplorerApp/TreeViewController.h"
 #include "ExplorerCore/CommandCatalog.h"
 #include "ExplorerCore/CommandContext.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/SelectionKind.h"
+#include "ExplorerCore/TrashAccess.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/TabbedWindow.h"
 
 namespace qv::explorerapp {
@@ -95,7 +98,17 @@ void ExplorerWindowController::paste()
 {
     if (m_mode != ExplorerWindowMode::browse)
         return;
+    if (explorer::TrashAccess::root(m_navigation.current(), m_trashURL))
+        return sayRefusedInTrash(true);
     (void)pasteClipboard(QPointer(this), m_navigation.current());
+}
+
+void ExplorerWindowController::sayRefusedInTrash(bool pasting)
+{
+    const QString note =
+        L::string(pasting ? QStringLiteral("explorer.trash.noPaste") : QStringLiteral("explorer.trash.noNewItem"));
+    m_statusBar->showNote(note);
+    Q_EMIT statusNoteShown(note);
 }
 
 QCoro::Task<> ExplorerWindowController::pasteClipboard(QPointer<ExplorerWindowController> self, QString folder)

@@ -12,6 +12,7 @@
 #include "ExplorerCore/FileSystemService.h"
 #include "ExplorerCore/NavigationState.h"
 #include "ExplorerCore/TextContent.h"
+#include "ExplorerCore/TrashAccess.h"
 #include "ExplorerCore/TreeModel.h"
 #include "ExplorerCore/UndoStack.h"
 #include "ExplorerCore/ViewMode.h"
@@ -83,6 +84,7 @@ CommandContext ExplorerWindowController::makeCommandContext()
     context.selection = m_list->selectionKind();
     context.folder = m_navigation.current();
     context.isFolderWritable = m_isFolderWritable;
+    context.isInTrash = explorer::TrashAccess::root(m_navigation.current(), m_trashURL).has_value();
     context.clipboardHasContent = m_clipboardHasContent;
     context.isSearching = m_list->isSearching();
     context.itemCount = m_list->distinctItemCount();

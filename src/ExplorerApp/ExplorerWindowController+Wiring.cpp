@@ -211,6 +211,7 @@ void ExplorerWindowController::wireListRequests()
     connect(m_list, &ListViewController::removeFavoriteRequested, this,
             [this](const QString& path) { m_treeModel->removeFavorite(path); });
     connect(m_list, &ListViewController::pasteFinished, this, &ExplorerWindowController::updateCommandContext);
+    connect(m_list, &ListViewController::refusedInTrash, this, &ExplorerWindowController::sayRefusedInTrash);
 }
 
 void ExplorerWindowController::answerListSources()

@@ -345,6 +345,8 @@ public:
     void cut();
     void copy();
     void paste();
+    /// Says in the status bar that nothing is pasted (`pasting`) or created in a trash.
+    void sayRefusedInTrash(bool pasting);
     void selectAll();
     void undoLastOperation();
     void redoLastOperation();

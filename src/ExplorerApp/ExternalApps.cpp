@@ -248,8 +248,16 @@ std::expected<ExternalApps::Terminal, ExternalApps::OpenFailure> ExternalApps::o
     return *terminal;
 }
 
+QString ExternalApps::chooserNote(const QString& path, bool hasChoices)
+{
+    if (path.isEmpty() || !applicationsToOpen(path).isEmpty())
+        return {};
+    const QString shown = externalAppsShown(path, Naming::name);
+    return L::text(hasChoices ? "explorer.openWith.noneKnown" : "explorer.openWith.noneKnownNoChoice").arg(shown);
+}
+
 QCoro::Task<std::optional<ExternalApps::Entry>> ExternalApps::chooseApplication(QPointer<QWidget> window,
-                                                                                ExplorerDialogs& dialogs)
+                                                                                ExplorerDialogs& dialogs, QString path)
 {
     m_library->refresh();
     const QList<Entry> offered = m_library->offered();
@@ -257,7 +265,9 @@ QCoro::Task<std::optional<ExternalApps::Entry>> ExternalApps::chooseApplication(
     choices.reserve(offered.size());
     for (const Entry& entry : offered)
         choices.append(ApplicationChoice{entry.id, entry.name, entry.icon});
-    const std::optional<QString> chosen = co_await dialogs.chooseApplication(window, std::move(choices));
+    QString note = chooserNote(path, !choices.isEmpty());
+    const std::optional<QString> chosen =
+        co_await dialogs.chooseApplication(window, std::move(choices), std::move(note));
     if (!chosen)
         co_return std::nullopt;
     for (const Entry& entry : offered) {

@@ -95,8 +95,12 @@ public:
     /// (`noApplication` when there is no terminal).
     std::expected<Terminal, OpenFailure> openInTerminal(const QString& folder);
 
-    /// Asks for any installed application through `dialogs`; none when cancelled.
-    QCoro::Task<std::optional<Entry>> chooseApplication(QPointer<QWidget> window, ExplorerDialogs& dialogs);
+    /// Asks for any installed application through `dialogs`; none when cancelled. For a file at `path` that no
+    /// application is known to open, the chooser says so, and whether any application is there to choose.
+    QCoro::Task<std::optional<Entry>> chooseApplication(QPointer<QWidget> window, ExplorerDialogs& dialogs,
+                                                        QString path = {});
+    /// What the chooser says for the file at `path` when no application is known to open it; empty otherwise.
+    QString chooserNote(const QString& path, bool hasChoices);
 
 private:
     void beep() const;

@@ -23,6 +23,7 @@
 #include "ExplorerCore/PlatformPaths.h"
 #include "ExplorerCore/Shortcut.h"
 #include "ExplorerCore/TextContent.h"
+#include "ExplorerCore/TrashAccess.h"
 #include "ExplorerCore/UndoStack.h"
 #include "Platform/DesktopEntry.h"
 #include "PlatformGSettings/GSettingsAccess.h"
@@ -430,8 +431,17 @@ void ListViewController::setClipboard(const QStringList& paths, ClipboardMode mo
     Q_EMIT commandStateChanged();
 }
 
+bool ListViewController::refusesNewItems(const QString& folder) const
+{
+    return explorer::TrashAccess::root(folder, m_trashFolder).has_value();
+}
+
 void ListViewController::paste(const QString& folder)
 {
+    if (refusesNewItems(folder)) {
+        Q_EMIT refusedInTrash(true);
+        return;
+    }
     if (m_runner)
         (void)runPaste(QPointer(this), folder);
 }
@@ -613,7 +623,8 @@ bool ListViewController::isEditActionEnabled(ListEditAction action) const
     case ListEditAction::rename:
         return !m_selection.selected().empty() && !m_hiddenCommands.contains(CommandID::rename);
     case ListEditAction::paste:
-        return m_runner && m_currentFolder && m_mirror->hasFiles() && !m_hiddenCommands.contains(CommandID::paste);
+        return m_runner && m_currentFolder && m_mirror->hasFiles() && !m_hiddenCommands.contains(CommandID::paste)
+               && !refusesNewItems(*m_currentFolder);
     case ListEditAction::undo:
         // An open rename field has its own undo.
         return m_runner && m_undoStack && m_undoStack->canUndo() && !isRenaming();

@@ -118,6 +118,9 @@ std::unique_ptr<QMenu> ListViewController::makeContextMenu()
     request.submenus = std::move(submenus);
     if (trash.first && !trash.second)
         request.disabled.insert(CommandID::emptyTrash);
+    // Shown but off in a trash, as the window's menus show them.
+    if ((isFolder || isEmptyArea) && !target.paths.isEmpty() && refusesNewItems(target.paths.first()))
+        request.disabled.unite({CommandID::paste, CommandID::new_});
     std::unique_ptr<QMenu> menu = ExplorerContextMenu::build(
         std::move(request),
         [self = QPointer(this), target](CommandID command) {
@@ -180,7 +183,7 @@ QCoro::Task<> ListViewController::runChooseApplication(QPointer<ListViewControll
         co_return;
     std::shared_ptr<ExternalApps> apps = self->m_commandServices.apps;
     std::shared_ptr<ExplorerDialogs> dialogs = self->m_commandServices.dialogs;
-    const std::optional<ExternalApps::Entry> chosen = co_await apps->chooseApplication(self->window(), *dialogs);
+    const std::optional<ExternalApps::Entry> chosen = co_await apps->chooseApplication(self->window(), *dialogs, path);
     if (!self || !chosen)
         co_return;
     if (const ExternalApps::Opened opened = apps->open({path}, *chosen); !opened)

@@ -135,6 +135,10 @@ void ListViewController::createItem(explorer::NewItemKind kind)
     cancelRenameOnClick();
     if (!m_runner || !m_currentFolder || m_isSearching)
         return;
+    if (refusesNewItems(*m_currentFolder)) {
+        Q_EMIT refusedInTrash(false);
+        return;
+    }
     QSet<QString> existing;
     for (const explorer::FileEntry& entry : std::as_const(m_rawEntries))
         existing.insert(entry.name);

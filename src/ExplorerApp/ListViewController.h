@@ -631,9 +631,13 @@ Q_SIGNALS:
     void ejectRequested(const QString& path);
     /// A paste this listing started has finished.
     void pasteFinished();
+    /// A paste (`pasting`) or a new item was asked for in a trash, where nothing can be put.
+    void refusedInTrash(bool pasting);
 
 private:
     bool performAction(const explorer::ExplorerAction& action);
+    /// A trash or a folder inside one: nothing is created or pasted there.
+    bool refusesNewItems(const QString& folder) const;
     std::optional<QString> terminalFolder(const std::optional<explorer::MenuTarget>& target) const;
     void createShortcuts();
     void playSelection();

@@ -192,7 +192,7 @@ QCoro::Task<> PropertiesWindowController::changeDefaultApp(QPointer<PropertiesWi
     } else if (self->m_services.dialogs) {
         ExternalApps apps;
         const auto dialogs = self->m_services.dialogs;
-        if (const auto entry = co_await apps.chooseApplication(window, *dialogs))
+        if (const auto entry = co_await apps.chooseApplication(window, *dialogs, self->m_path))
             chosen = entry->id;
     }
     if (!self)

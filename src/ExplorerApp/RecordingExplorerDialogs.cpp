@@ -71,9 +71,11 @@ QCoro::Task<> RecordingExplorerDialogs::showReport(QPointer<QWidget> window, Rep
 }
 
 QCoro::Task<std::optional<QString>> RecordingExplorerDialogs::chooseApplication(QPointer<QWidget> window,
-                                                                                QList<ApplicationChoice> choices)
+                                                                                QList<ApplicationChoice> choices,
+                                                                                QString note)
 {
-    asked.append(QStringLiteral("choose application: %1").arg(choices.size()));
+    asked.append(QStringLiteral("choose application: %1").arg(choices.size())
+                 + (note.isEmpty() ? QString() : QStringLiteral(" | ") + note));
     lastHadWindow = !window.isNull();
     if (!onChooseApplication)
         co_return std::nullopt;

@@ -42,8 +42,9 @@ public:
     QCoro::Task<bool> askFullDiskAccess(QPointer<QWidget> window) override;
     QCoro::Task<> showRestoreWithoutOrigin(QPointer<QWidget> window, QString name) override;
     QCoro::Task<> showReport(QPointer<QWidget> window, ReportAlert report) override;
-    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window,
-                                                          QList<ApplicationChoice> choices) override;
+    /// Recorded as "choose application: COUNT", then " | NOTE" when there is a note.
+    QCoro::Task<std::optional<QString>> chooseApplication(QPointer<QWidget> window, QList<ApplicationChoice> choices,
+                                                          QString note) override;
     QCoro::Task<std::optional<QString>> askShortcutTarget(QPointer<QWidget> window,
                                                           std::shared_ptr<const explorer::FileSystemService> fs,
                                                           QString current, QString home, QString text) override;

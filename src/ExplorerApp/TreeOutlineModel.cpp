@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QColor>
+#include <QSet>
 
 #include "ExplorerCore/DisplayName.h"
 #include "ExplorerCore/FilePath.h"
@@ -92,6 +93,31 @@ void TreeOutlineModel::refreshChildren(const explorer::TreeNode::Ptr& node)
     m_shown.insert(node.get(), std::move(children));
     endInsertRows();
     Q_EMIT dataChanged(at, at);
+}
+
+void TreeOutlineModel::rowsChanged(const QList<explorer::TreeNode::Ptr>& nodes)
+{
+    // Only rows the view was told of: asking for another's index would fill the rows on the way to it. A folder of
+    // thousands of folders is one walk of its rows, not one search per row.
+    QHash<const explorer::TreeNode*, QSet<const explorer::TreeNode*>> byParent;
+    for (const explorer::TreeNode::Ptr& node : nodes)
+        if (const auto parent = m_parent.constFind(node.get()); node && parent != m_parent.constEnd())
+            byParent[*parent].insert(node.get());
+    for (auto group = byParent.cbegin(); group != byParent.cend(); ++group) {
+        const auto rows = m_shown.constFind(group.key());
+        if (rows == m_shown.constEnd() || !indexOf(group.key()).isValid())
+            continue;
+        int first = -1;
+        int last = -1;
+        for (qsizetype row = 0; row < rows->size(); ++row)
+            if (group->contains(rows->at(row).get())) {
+                first = first < 0 ? int(row) : first;
+                last = int(row);
+            }
+        if (first >= 0)
+            Q_EMIT dataChanged(createIndex(first, 0, const_cast<explorer::TreeNode*>(group.key())),
+                               createIndex(last, 0, const_cast<explorer::TreeNode*>(group.key())));
+    }
 }
 
 explorer::TreeNode::Ptr TreeOutlineModel::node(const QModelIndex& index) const
@@ -187,9 +213,9 @@ bool TreeOutlineModel::hasChildren(const QModelIndex& parent) const
     const explorer::TreeNode::Ptr n = node(parent);
     if (!n || n->isSpacer() || parent.column() != 0)
         return false;
-    // A folder not read yet shows its triangle until it is known to be empty.
+    // A folder not read yet shows its triangle unless a look into it found no folder the filter shows.
     if (!n->isSectionHeader() && !n->isLoaded())
-        return !n->isLeaf() && n->url().has_value();
+        return !n->isLeaf() && n->url().has_value() && (!n->subfolders() || n->subfolders()->isShownBy(m_filter));
     // The filtered children now, also when their rows are not shown yet: a read that just ended keeps the arrow.
     return !shown(n.get()).isEmpty() || !m_visible(n).isEmpty();
 }

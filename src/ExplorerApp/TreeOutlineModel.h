@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 
+#include "ExplorerCore/ListingSortOrder.h"
 #include "ExplorerCore/TreeNode.h"
 
 namespace qv::explorerapp {
@@ -32,8 +33,14 @@ public:
         m_selectable = std::move(selectable);
     }
 
+    /// The filter the rows' children are shown under: an unread folder holding only folders it hides has no arrow.
+    /// Takes effect at the next `setRoots`.
+    void setFilter(explorer::ListingFilter filter) { m_filter = filter; }
     /// Replaces every row.
     void setRoots(QList<explorer::TreeNode::Ptr> roots);
+    /// Tells the view to look at the nodes' rows again (their arrows), one range per parent row; nodes without a row
+    /// are left out.
+    void rowsChanged(const QList<explorer::TreeNode::Ptr>& nodes);
     /// Shows the node's children again as the filter lets them through now; rows below it that are gone are
     /// dropped with their own rows.
     void refreshChildren(const explorer::TreeNode::Ptr& node);
@@ -64,6 +71,7 @@ private:
     Tooltip m_tooltip;
     Icon m_icon;
     std::function<bool(const explorer::TreeNode&)> m_selectable;
+    explorer::ListingFilter m_filter;
     QList<explorer::TreeNode::Ptr> m_roots;
     /// The rows shown under each node, filled when the view first asks.
     mutable QHash<const explorer::TreeNode*, QList<explorer::TreeNode::Ptr>> m_shown;

@@ -62,6 +62,9 @@ QMenu* TreeViewController::contextMenu(const explorer::TreeNode::Ptr& node)
     if (node->section() == TreeSection::favorites)
         hidden.insert(CommandID::rename);
     QSet<CommandID> disabled;
+    // A folder in the trash takes nothing in.
+    if (target.kind == explorer::MenuTarget::Kind::folder && explorer::TrashAccess::root(url, trash))
+        disabled.insert(CommandID::paste);
     if (isTrash) {
         const bool full = m_sources.trashHasContent ? m_sources.trashHasContent(url)
                                                     : explorer::TrashAccess::hasContent(url);

@@ -50,6 +50,7 @@ TreeViewController::TreeViewController(explorer::TreeModel* model,
         m_outline, &TreeOutlineModel::loadRequested, this,
         [this](const explorer::TreeNode::Ptr& node) { (void)runLoad(QPointer(this), node, false); },
         Qt::QueuedConnection);
+    connect(m_model, &explorer::TreeModel::subfoldersFound, m_outline, &TreeOutlineModel::rowsChanged);
     connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex& i) { onExpansionChanged(i, true); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& i) { onExpansionChanged(i, false); });
     // The selection, not the current row: a click makes the clicked row current before it selects it.
@@ -261,6 +262,7 @@ void TreeViewController::applyFilter(explorer::ListingFilter filter)
     // rows are laid out anew, not the user's place in them.
     const QSet<QString> open = openRowIds({});
     m_visibleCache.clear();
+    m_outline->setFilter(filter);
     m_outline->setRoots(m_roots);
     reopenRows(m_roots, open);
     if (m_revealed)

@@ -374,7 +374,7 @@ bool CommandCatalog::isEnabled(CommandID id, const CommandContext& c)
 {
     if (c.isPickingFolder && commandsHiddenWhilePickingFolder().contains(id))
         return false;
-    if (writesIntoFolder(id) && (!c.isFolderWritable || c.isSearching))
+    if (writesIntoFolder(id) && (!c.isFolderWritable || c.isSearching || c.isInTrash))
         return false;
     if (id == C::paste && !c.clipboardHasContent)
         return false;

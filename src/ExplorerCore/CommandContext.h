@@ -20,6 +20,8 @@ struct CommandContext {
     SelectionKind::Value selection = SelectionKind::None{};
     QString folder;
     bool isFolderWritable = false;
+    /// The shown folder is a trash or lies inside one: nothing is created or pasted there.
+    bool isInTrash = false;
     bool clipboardHasContent = false;
     bool isSearching = false;
     qint64 itemCount = 0;

@@ -118,27 +118,6 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // Entries
 
-// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded. `file` is the file's
-// name in the folder open at `dirfd`, or its whole path with AT_FDCWD.
-QSet<QByteArray> hiddenNames(int dirfd, const char* file = namewalk::hiddenListFile)
-{
-    QSet<QByteArray> names;
-    const int fd = ::openat(dirfd, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0)
-        return names;
-    const UniqueFd owned(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return names;
-    const auto bytes = readAt(fd, 0, qint64(namewalk::hiddenListLimit));
-    if (!bytes)
-        return names;
-    namewalk::eachHiddenName(std::string_view(bytes->constData(), size_t(bytes->size())), [&](std::string_view name) {
-        names.insert(QByteArray(name.data(), qsizetype(name.size())));
-    });
-    return names;
-}
-
 // The kernel's getxattrat (Linux 6.13), which the C library does not wrap yet: the number is the same on every
 // architecture.
 constexpr long kGetxattratCall = 464;

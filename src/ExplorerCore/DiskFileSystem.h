@@ -42,6 +42,9 @@ public:
     Expected<QList<FileEntry>, ReadFailure> contents(const QString& folder, std::stop_token stop) const override;
     /// From the directory's own entry types, without a lookup per child unless the file system gives no type.
     Expected<QList<FileEntry>, ReadFailure> briefContents(const QString& folder, std::stop_token stop) const override;
+    /// Reads no name where the folder's link count says it holds no folder, on file systems that count them;
+    /// else walks the names up to the first plain folder, looking a child up only where the listing gives no type.
+    Expected<Subfolders, ReadFailure> subfolders(const QString& folder, std::stop_token stop) const override;
     /// As `briefContents`, with one text buffer for every plain ASCII name.
     Expected<void, ReadFailure> visitBriefContents(const QString& folder, std::stop_token stop,
                                                    const std::function<void(const BriefChild&)>& visit) const override;

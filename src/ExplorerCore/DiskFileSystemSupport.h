@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include "ExplorerCore/DiskFileSystem.h"
+#include "ExplorerCore/NameWalkRules.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
+#include "QuorvelleCore/Foundation/UniqueFd.h"
 
 // What the disk gateway's sources share; not part of the library's interface.
 namespace qv::explorer {
@@ -56,6 +59,27 @@ inline std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 count)
             break;
     }
     return out;
+}
+
+// The names a folder's `.hidden` file lists, one a line; read once per listing, bounded. `file` is the file's
+// name in the folder open at `dirfd`, or its whole path with AT_FDCWD.
+inline QSet<QByteArray> hiddenNames(int dirfd, const char* file = namewalk::hiddenListFile)
+{
+    QSet<QByteArray> names;
+    const int fd = ::openat(dirfd, file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return names;
+    const UniqueFd owned(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return names;
+    const auto bytes = readAt(fd, 0, qint64(namewalk::hiddenListLimit));
+    if (!bytes)
+        return names;
+    namewalk::eachHiddenName(std::string_view(bytes->constData(), size_t(bytes->size())), [&](std::string_view name) {
+        names.insert(QByteArray(name.data(), qsizetype(name.size())));
+    });
+    return names;
 }
 
 inline QByteArray childPath(const QByteArray& folder, const QByteArray& name)

@@ -27,6 +27,18 @@ FileSystemService::visitBriefContents(const QString& folder, std::stop_token sto
     return {};
 }
 
+Expected<Subfolders, ReadFailure> FileSystemService::subfolders(const QString& folder, std::stop_token stop) const
+{
+    Subfolders found;
+    const auto walked = visitBriefContents(folder, stop, [&](const BriefChild& child) {
+        if (child.isDirectory && !child.isSymbolicLink)
+            found.add(folder, child.name, child.isHidden);
+    });
+    if (!walked)
+        return Unexpected(walked.error());
+    return found;
+}
+
 Expected<FolderLevel, ReadFailure> FileSystemService::folderLevel(const QString& folder, std::stop_token stop) const
 {
     auto listing = contents(folder, stop);

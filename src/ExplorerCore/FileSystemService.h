@@ -15,6 +15,7 @@
 #include "ExplorerCore/FileAttributes.h"
 #include "ExplorerCore/FileEntry.h"
 #include "ExplorerCore/OperationError.h"
+#include "ExplorerCore/Subfolders.h"
 #include "QuorvelleCore/Foundation/Expected.h"
 
 namespace qv::explorer {
@@ -69,6 +70,9 @@ public:
     /// `briefContents`.
     virtual Expected<void, ReadFailure> visitBriefContents(const QString& folder, std::stop_token stop,
                                                            const std::function<void(const BriefChild&)>& visit) const;
+    /// Which folders the folder holds, for a tree row that has not read it: cheap even for a folder of many files.
+    /// This default answers from `visitBriefContents`.
+    virtual Expected<Subfolders, ReadFailure> subfolders(const QString& folder, std::stop_token stop) const;
     /// The folder's measure for a folder size. This default answers from `contents` and `volumeIdentifier`.
     virtual Expected<FolderLevel, ReadFailure> folderLevel(const QString& folder, std::stop_token stop) const;
     /// The mounted volumes shown to the user, each as the record of its root folder.

@@ -5,6 +5,8 @@
 #include "ExplorerCore/DirectoryListing.h"
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FilePath.h"
+#include "ExplorerCore/TrashAccess.h"
+#include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 
 namespace qv::explorer {
@@ -50,6 +52,24 @@ std::optional<QString> enclosingMountParent(const QString& path, const PlatformP
     return best;
 }
 
+// A volume's own trash reads as the home trash does: its storage folders (".Trash-1000" and "files", or ".Trash",
+// "1000" and "files") make one crumb, the trash, right after the folder that holds them.
+void foldVolumeTrash(const QString& path, const QStringList& components, QList<PathCrumb>& crumbs)
+{
+    const std::optional<QString> files = TrashAccess::root(path, std::nullopt);
+    if (!files)
+        return;
+    const qsizetype end = componentCount(*files);
+    const qsizetype storage = components.at(end - 2).startsWith(u".Trash-") ? 2 : 3;
+    QStringList folded;
+    for (qsizetype count = end - storage + 1; count < end; ++count)
+        folded.append(prefixPath(components, count));
+    crumbs.removeIf([&](const PathCrumb& crumb) { return folded.contains(crumb.url); });
+    for (PathCrumb& crumb : crumbs)
+        if (crumb.url == *files)
+            crumb.title = L::string(QStringLiteral("explorer.tree.trash"));
+}
+
 }  // namespace
 
 QList<PathCrumb> PathBar::crumbs(const QString& folder, const QString& machineName, const QString& home,
@@ -81,6 +101,7 @@ QList<PathCrumb> PathBar::crumbs(const QString& folder, const QString& machineNa
             const auto own = folderTitle ? folderTitle(url) : std::nullopt;
             crumbs.append(PathCrumb{own && !own->isEmpty() ? *own : nameTitle(components[i]), url, false});
         }
+        foldVolumeTrash(path, components, crumbs);
     }
 
     if (showsAsCrumb(path, selectedFile))

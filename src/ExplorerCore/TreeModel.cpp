@@ -10,6 +10,7 @@
 #include "ExplorerCore/DriveListing.h"
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/FileSystemService.h"
+#include "ExplorerCore/PhoneLocation.h"
 #include "ExplorerCore/RecentsStore.h"
 #include "QuorvelleCore/Foundation/IoPool.h"
 #include "QuorvelleCore/Foundation/WhenFinished.h"
@@ -77,6 +78,7 @@ TreeModel::~TreeModel()
 {
     if (m_rootsStop)
         m_rootsStop->request_stop();
+    m_probesStop.request_stop();
 }
 
 void TreeModel::readRecord(const QString& key, std::function<void(const std::optional<QByteArray>&)> adopt)
@@ -255,6 +257,8 @@ QFuture<QList<TreeNode::Ptr>> TreeModel::roots()
             if (sources->defaultFavorites && !m_favoritesStored && m_favorites != *sources->defaultFavorites)
                 m_favorites = *sources->defaultFavorites;
             m_roots = build(*sources);
+            for (const TreeNode::Ptr& header : std::as_const(*m_roots))
+                probeSubfolders(header->children().value_or(QList<TreeNode::Ptr>()));
             m_rootsLoad.reset();
             m_rootsStop.reset();
             promise->addResult(*m_roots);
@@ -429,7 +433,51 @@ void TreeModel::apply(const TreeNode::Ptr& node, const Listing& listing)
         (*same)->setHidden(made->isHidden());
         children.append(*same);
     }
-    node->setChildren(std::move(children));
+    node->setChildren(children);
+    probeSubfolders(children);
+}
+
+void TreeModel::probeSubfolders(const QList<TreeNode::Ptr>& nodes)
+{
+    QList<std::weak_ptr<TreeNode>> asked;
+    QStringList paths;
+    for (const TreeNode::Ptr& node : nodes) {
+        // A phone's folders are read over its cable: only opening a row reads them.
+        if (!node->url() || node->isSectionHeader() || node->isSpacer() || node->isLeaf() || node->isLoaded()
+            || node->subfolders() || node->section() == TreeSection::devices || PhoneLocation::isInsidePhone(*node->url()))
+            continue;
+        asked.append(node);
+        paths.append(*node->url());
+    }
+    if (paths.isEmpty())
+        return;
+    // One job for the rows that appeared together; a folder that cannot be looked into keeps its arrow.
+    auto job = QtConcurrent::run(&ioThreadPool(), [fs = m_fs, paths, stop = m_probesStop.get_token()] {
+        QList<std::optional<Subfolders>> found;
+        found.reserve(paths.size());
+        for (const QString& path : paths) {
+            if (stop.stop_requested())
+                break;
+            const auto answer = fs->subfolders(path, stop);
+            found.append(answer ? std::optional(*answer) : std::nullopt);
+        }
+        return found;
+    });
+    whenFinished(job, this, [this, asked](const std::optional<QList<std::optional<Subfolders>>>& found) {
+        if (!found)
+            return;
+        QList<TreeNode::Ptr> changed;
+        for (qsizetype i = 0; i < asked.size() && i < found->size(); ++i) {
+            const TreeNode::Ptr node = asked.at(i).lock();
+            // Read meanwhile: its children say more than the look did.
+            if (!node || node->isLoaded() || !found->at(i))
+                continue;
+            node->setSubfolders(found->at(i));
+            changed.append(node);
+        }
+        if (!changed.isEmpty())
+            Q_EMIT subfoldersFound(changed);
+    });
 }
 
 QFuture<void> TreeModel::loadChildren(const TreeNode::Ptr& node)
@@ -496,8 +544,29 @@ QList<TreeNode::Ptr> TreeModel::nodesShowing(const QString& path, bool deep) con
     return found;
 }
 
+void TreeModel::lookAgainInto(const QString& path)
+{
+    if (!m_roots)
+        return;
+    const QString wanted = FilePath::normalize(path);
+    QList<TreeNode::Ptr> unread;
+    std::function<void(const TreeNode::Ptr&)> visit = [&](const TreeNode::Ptr& node) {
+        if (!node->isLoaded() && node->subfolders() && node->url() && FilePath::normalize(*node->url()) == wanted) {
+            node->setSubfolders(std::nullopt);
+            unread.append(node);
+        }
+        for (const TreeNode::Ptr& child : node->children().value_or(QList<TreeNode::Ptr>()))
+            visit(child);
+    };
+    for (const TreeNode::Ptr& root : std::as_const(*m_roots))
+        visit(root);
+    probeSubfolders(unread);
+}
+
 QFuture<QList<TreeNode::Ptr>> TreeModel::reloadChildren(const QString& path, bool deep)
 {
+    // A folder changed that no row has read: what it holds is looked at again.
+    lookAgainInto(path);
     const QList<TreeNode::Ptr> nodes = nodesShowing(path, deep);
     if (nodes.isEmpty())
         return QtFuture::makeReadyFuture(QList<TreeNode::Ptr>());

@@ -73,8 +73,8 @@ public:
 
     /// Reads the node's folder and replaces its children; a folder that cannot be read gets none and its error.
     QFuture<void> loadChildren(const TreeNode::Ptr& node);
-    /// Reads again every loaded node showing the folder (deep: and their loaded descendants), keeping the nodes
-    /// of unchanged children; answers the nodes read again.
+    /// Looks again into the unread rows of the folder. Reads again every loaded node showing the folder (deep: and
+    /// their loaded descendants), keeping the nodes of unchanged children; answers the nodes read again.
     QFuture<QList<TreeNode::Ptr>> reloadChildren(const QString& path, bool deep);
     /// Every loaded folder under the cached roots, once each.
     QStringList loadedFolderURLs() const;
@@ -97,6 +97,8 @@ Q_SIGNALS:
     void connectedPhonesChanged(const QList<qv::ConnectedPhone>& phones);
     /// The cached roots were dropped; the view asks for them again.
     void rootsChanged();
+    /// A look into these unread folders found which folders they hold: their rows may lose or gain their arrow.
+    void subfoldersFound(const QList<qv::explorer::TreeNode::Ptr>& nodes);
 
 private:
     struct Listing {
@@ -121,6 +123,10 @@ private:
     void apply(const TreeNode::Ptr& node, const Listing& listing);
     void setFavorites(QStringList favorites, bool store);
     QList<TreeNode::Ptr> nodesShowing(const QString& path, bool deep) const;
+    /// Looks off the main thread into each unread folder among `nodes` that was not looked into yet.
+    void probeSubfolders(const QList<TreeNode::Ptr>& nodes);
+    /// Forgets what the unread rows of the folder found and looks again.
+    void lookAgainInto(const QString& path);
     static Listing read(const FileSystemService& fs, const QString& path, SteadyClock::time_point at,
                         std::stop_token stop);
 
@@ -149,6 +155,7 @@ private:
     std::shared_ptr<QPromise<QList<TreeNode::Ptr>>> m_rootsLoad;
     std::shared_ptr<std::stop_source> m_rootsStop;
     QHash<QString, Listing> m_listings;
+    std::stop_source m_probesStop;
 };
 
 }  // namespace qv::explorer

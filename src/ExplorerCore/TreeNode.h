@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "ExplorerCore/FileSystemError.h"
+#include "ExplorerCore/Subfolders.h"
 #include "ExplorerCore/TreeSection.h"
 
 namespace qv::explorer {
@@ -44,6 +45,9 @@ public:
     quint64 childrenRevision() const { return m_childrenRevision; }
     bool isLoaded() const { return m_isLoaded; }
     void setLoaded(bool loaded) { m_isLoaded = loaded; }
+    /// What a look into the folder found before it was read: the folders it holds; none until then.
+    const std::optional<Subfolders>& subfolders() const { return m_subfolders; }
+    void setSubfolders(std::optional<Subfolders> found) { m_subfolders = found; }
     bool isLeaf() const { return m_isLeaf; }
     void setLeaf(bool leaf) { m_isLeaf = leaf; }
     const std::optional<FileSystemError>& lastError() const { return m_lastError; }
@@ -67,6 +71,7 @@ private:
     quint64 m_childrenRevision = 0;
     bool m_isLoaded = false;
     bool m_isLeaf = false;
+    std::optional<Subfolders> m_subfolders;
     std::optional<FileSystemError> m_lastError;
 };
 

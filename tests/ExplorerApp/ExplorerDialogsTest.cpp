@@ -284,11 +284,14 @@ TEST_F(ExplorerDialogsTest, ShortcutSheetAndApplicationChooser)
     m_window->show();
     const QList<qv::explorerapp::ApplicationChoice> choices{{"org.example.A", "Editor", ""},
                                                             {"org.example.B", "Editor", ""}};
+    const QString note = QStringLiteral("Nenhum aplicativo conhecido");
     for (const bool open : {true, false}) {
         std::optional<std::optional<QString>> chosen;
-        (void)explorerAlertAnswerInto(m_dialogs->chooseApplication(m_window, choices), &chosen);
+        (void)explorerAlertAnswerInto(m_dialogs->chooseApplication(m_window, choices, open ? note : QString()),
+                                      &chosen);
         QMessageBox* box = openBox("explorer.openWith.chooser");
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(), open ? note : QString()) << "the note, when there is one, above the list";
         auto* list = box->findChild<QListWidget*>(QStringLiteral("explorer.openWith.list"));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 2) << "two entries of one name are both listed";

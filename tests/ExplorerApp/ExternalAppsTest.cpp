@@ -321,6 +321,33 @@ TEST(ExternalAppsTest, OpenWithListsTheDefaultOnceAndTheChooserAnswersThroughThe
     ASSERT_TRUE(qv::test::waitUntil([&] { return done; }));
     EXPECT_FALSE(chosen) << "cancelled";
     EXPECT_EQ(dialogs.asked, (QStringList{"choose application: 4", "choose application: 4"}));
+
+    // Asked for a file, the chooser says when no application is known for its kind, naming it on one line, and
+    // still offers every application; a file with applications of its own gets no such word.
+    struct Case {
+        const char* what;
+        QString path;
+        QString asked;
+    };
+    const QString unknown = f.path("dados\nnovos.qv-unknown-type");
+    const std::vector<Case> cases{
+        {"a known kind", f.path("notes.txt"), QStringLiteral("choose application: 4")},
+        {"an unknown kind", unknown,
+         QStringLiteral("choose application: 4 | ")
+             + L::text("explorer.openWith.noneKnown").arg(QStringLiteral("dados\u240Anovos.qv-unknown-type"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.asked.clear();
+        done = false;
+        auto asked = [&]() -> QCoro::Task<> {
+            chosen = co_await apps.chooseApplication(nullptr, dialogs, c.path);
+            done = true;
+        };
+        asked();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return done; }));
+        EXPECT_EQ(dialogs.asked, QStringList{c.asked});
+    }
 }
 
 // The shell scripts' default when it is a terminal, else x-terminal-emulator from PATH, else a beep; the folder

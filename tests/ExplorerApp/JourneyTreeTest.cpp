@@ -177,6 +177,64 @@ TEST_F(ExplorerTreeJourney, clickingAFolderRowOpensThatFolder)
     EXPECT_FALSE(row(QStringLiteral("Gama")).isNull());
 }
 
+// A user opens home in the tree: only its rows whose folders hold a folder have an arrow, before any is opened; an
+// empty folder, one of files and one whose only folder is hidden have none. A folder made in the empty one gives
+// its row the arrow, and so does showing hidden items to the row of the hidden folder.
+TEST_F(ExplorerTreeJourney, onlyRowsOfFoldersHoldingAFolderHaveAnArrow)
+{
+    const QString home = journey.home();
+    for (const char* made : {"Alfa/Interna", "Vazia ção", "Escondida/.oculta"})
+        ASSERT_TRUE(QDir(home).mkpath(QString::fromUtf8(made)));
+    ASSERT_TRUE(test::writeJourneyFile(home + QStringLiteral("/Só arquivos/nota.txt"), "nota\n"));
+    ASSERT_TRUE(test::writeJourneyFile(home + QStringLiteral("/Só arquivos/.oculto.txt"), "oculto\n"));
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    openByArrow(QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    struct Row {
+        QString title;
+        bool arrow;
+    };
+    const auto arrowsAre = [&](const std::vector<Row>& rows) {
+        return std::all_of(rows.cbegin(), rows.cend(), [&](const Row& expected) {
+            const Accessible shown = tree.find(kTreeItem, expected.title);
+            return !shown.isNull() && shown.has(AccessibleState::expandable) == expected.arrow;
+        });
+    };
+    const auto arrows = [&] {
+        QStringList lines;
+        for (const Accessible& row : tree.children())
+            if (row.role() == kTreeItem)
+                lines.append(row.name() + (row.has(AccessibleState::expandable) ? QStringLiteral(" ▸") : QString()));
+        return lines.join(u'\n').toStdString();
+    };
+    ASSERT_TRUE(journey.waitFor([&] {
+        return arrowsAre({{QStringLiteral("Alfa"), true},
+                          {QStringLiteral("Vazia ção"), false},
+                          {QStringLiteral("Só arquivos"), false},
+                          {QStringLiteral("Escondida"), false}});
+    })) << arrows();
+
+    // A new folder made in the empty folder.
+    journey.display().click(row(QStringLiteral("Vazia ção")).center());
+    ASSERT_TRUE(waitUntilShown(QStringLiteral("Vazia ção"))) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+shift+n")));
+    ASSERT_TRUE(journey.waitFor([&] { return !QDir(home + QStringLiteral("/Vazia ção")).isEmpty(); }));
+    EXPECT_TRUE(journey.waitFor([&] { return arrowsAre({{QStringLiteral("Vazia ção"), true}}); })) << arrows();
+
+    const Accessible menuBar =
+        journey.waitFor(window, [](const Accessible& object) { return object.role() == QStringLiteral("menu bar"); });
+    ASSERT_FALSE(menuBar.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.chooseMenuItem(menuBar, {L::text("explorer.menu.view"), L::text("explorer.menu.showSubmenu"),
+                                                 L::text("explorer.menu.showHidden")}))
+        << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] {
+        return arrowsAre({{QStringLiteral("Escondida"), true}, {QStringLiteral("Só arquivos"), false}});
+    })) << arrows();
+}
+
 // A user types paths into the path bar: each time the tree opens the rows down to the folder and selects it, for
 // a folder two levels under home and, once the user shows system items (the file system's /usr is one), for one
 // under the file system's root.

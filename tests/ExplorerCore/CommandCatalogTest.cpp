@@ -173,6 +173,7 @@ TEST(CommandCatalogTest, AvailabilityFollowsTheContextOneFieldAtATime)
         bool after;
     };
     const Change nothing = [](CommandContext&) {};
+    const Change inTrash = [](CommandContext& c) { c.isInTrash = true; };
     const std::vector<Case> cases{
         {"undo", Cmd::undo, nothing, [](CommandContext& c) { c.canUndo = true; }, false, true},
         {"redo", Cmd::redo, nothing, [](CommandContext& c) { c.canRedo = true; }, false, true},
@@ -189,6 +190,18 @@ TEST(CommandCatalogTest, AvailabilityFollowsTheContextOneFieldAtATime)
          false},
         {"new folder while picking", Cmd::newFolder, nothing, [](CommandContext& c) { c.isPickingFolder = true; }, true,
          false},
+        {"paste into a trash", Cmd::paste, [](CommandContext& c) { c.clipboardHasContent = true; }, inTrash, true,
+         false},
+        {"new folder in a trash", Cmd::newFolder, nothing, inTrash, true, false},
+        {"new text document in a trash", Cmd::newTextDocument, nothing, inTrash, true, false},
+        {"the New menu in a trash", Cmd::new_, nothing, inTrash, true, false},
+        {"delete in a trash", Cmd::delete_, files(1), inTrash, true, true},
+        {"put back in a trash", Cmd::restoreFromTrash,
+         [](CommandContext& c) {
+             c.selection = SelectionKind::Files{1};
+             c.canRestore = true;
+         },
+         inTrash, true, true},
         {"cut needs a selection", Cmd::cut, nothing, files(2), false, true},
         {"cut in a read-only folder", Cmd::cut, files(2), [](CommandContext& c) { c.isFolderWritable = false; }, true,
          false},

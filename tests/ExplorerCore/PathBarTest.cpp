@@ -72,6 +72,7 @@ const QList<PathBar::MountRoot> kRoots{{kPhone + s("/Internal"), s("Pixel Intern
 
 TEST(PathBarTest, CrumbsOfFoldersVolumesAndStorages)
 {
+    const QString trash = qv::L::string(s("explorer.tree.trash"));
     struct Case {
         QString folder;
         Crumbs rest;  // after the machine crumb
@@ -105,6 +106,22 @@ TEST(PathBarTest, CrumbsOfFoldersVolumesAndStorages)
           {s("Internal2"), kPhone + s("/Internal2")}}},
         // A name that is not UTF-8 shows U+FFFD and keeps its own path.
         {s("/tmp/") + kBadName, {{s("tmp"), s("/tmp")}, {s("\uFFFDx"), s("/tmp/") + kBadName}}},
+        // A drive's own trash reads as the trash after the drive, its storage folders folded into it.
+        {s("/media/u/Stick/.Trash-1000/files"),
+         {{s("Stick"), s("/media/u/Stick")}, {trash, s("/media/u/Stick/.Trash-1000/files")}}},
+        {s("/media/u/Stick/.Trash-1000/files/Fotos de março"),
+         {{s("Stick"), s("/media/u/Stick")},
+          {trash, s("/media/u/Stick/.Trash-1000/files")},
+          {s("Fotos de março"), s("/media/u/Stick/.Trash-1000/files/Fotos de março")}}},
+        {s("/media/u/Stick/.Trash/1000/files/a"),
+         {{s("Stick"), s("/media/u/Stick")},
+          {trash, s("/media/u/Stick/.Trash/1000/files")},
+          {s("a"), s("/media/u/Stick/.Trash/1000/files/a")}}},
+        // Outside its "files" a trash's folders are plain folders.
+        {s("/media/u/Stick/.Trash-1000/info"),
+         {{s("Stick"), s("/media/u/Stick")},
+          {s(".Trash-1000"), s("/media/u/Stick/.Trash-1000")},
+          {s("info"), s("/media/u/Stick/.Trash-1000/info")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.folder));

@@ -209,6 +209,38 @@ TEST_F(TreeModelTest, ChildrenLoadLazilyAndAListingIsReusedForTwoSeconds)
     EXPECT_TRUE(titles(node).contains(s(".hidden")));
 }
 
+// The rows a read makes are looked into off the main thread: each learns which folders its own folder holds before
+// anyone opens it, and a row whose folder changed is looked into again.
+TEST_F(TreeModelTest, UnreadRowsLearnWhetherTheirFoldersHoldFolders)
+{
+    auto tree = model();
+    QSignalSpy found(tree.get(), &TreeModel::subfoldersFound);
+    const QList<TreeNode::Ptr> roots = rootsOf(*tree);
+    ASSERT_GE(roots.size(), 2);
+    const TreeNode::Ptr desktop = child(roots[0], "Área de trabalho");
+    ASSERT_TRUE(desktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->subfolders().has_value(); }, 10'000));
+    EXPECT_EQ(desktop->subfolders(), Subfolders{}) << "an empty folder among the favorites";
+    EXPECT_FALSE(found.isEmpty()) << "the rows are told";
+    TreeNode::Ptr home;
+    for (const TreeNode::Ptr& row : roots[1]->children().value_or(QList<TreeNode::Ptr>()))
+        if (row->id() == u"locations||/home/u")
+            home = row;
+    ASSERT_TRUE(home);
+
+    ASSERT_TRUE(finishes(tree->loadChildren(home)));
+    const TreeNode::Ptr docs = child(home, "docs");
+    ASSERT_TRUE(docs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docs->subfolders().has_value(); }, 10'000));
+    EXPECT_TRUE(docs->subfolders()->plain);
+    EXPECT_TRUE(docs->subfolders()->hidden);
+
+    m_fs->add(s("/home/u/Desktop/novo"), true);
+    (void)tree->reloadChildren(s("/home/u/Desktop"), false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop->subfolders() && desktop->subfolders()->plain; }, 10'000))
+        << "a changed folder is looked into again";
+}
+
 TEST_F(TreeModelTest, AnUnreadableFolderGetsNoChildrenAndItsError)
 {
     m_fs->failEnumerate(s("/home/u/docs"), FileSystemError::permissionDenied);
