@@ -404,7 +404,8 @@ std::optional<int> copyFileAsUnnamed(const QByteArray& folder, const QByteArray&
 }  // namespace
 
 // renameat2 refuses to replace. Where a file system does not know the flag, a file moves by a new link and an
-// unlink (the link fails on an existing name); a folder by a rename after a check that the name is free. The
+// unlink (the link fails on an existing name); a folder, and a file where links are refused, by a rename after a
+// check that the name is free. The
 // check and the rename are two steps: an item made at the destination between them would be replaced, a race
 // no flag-less call can close.
 int diskcopy::renameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -417,11 +418,11 @@ int diskcopy::renameNoReplace(const QByteArray& from, const QByteArray& to)
     if (::lstat(from.constData(), &st) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.constData(), to.constData()) != 0)
+        if (::link(from.constData(), to.constData()) == 0)
+            return ::unlink(from.constData()) == 0 ? 0 : errno;
+        // Without links (a phone) the check and the rename below stand in, and a name refused says so again.
+        if (errno != EPERM)
             return errno;
-        if (::unlink(from.constData()) != 0)
-            return errno;
-        return 0;
     }
     struct stat there {};
     if (::lstat(to.constData(), &there) == 0)
@@ -488,7 +489,8 @@ Expected<void, ChangeFailure> diskcopy::copyInto(const QByteArray& source, const
     }
     if (const int moved = renameNoReplace(built, destination)) {
         removeTreeAt(folderFd, temporary.constData());
-        return copyFailed(moved);
+        // The copy stands whole under its temporary name: a name the destination will not take is what is left.
+        return moved == EINVAL ? copyFailed(OperationError::nameRefused) : copyFailed(moved);
     }
     return {};
 }

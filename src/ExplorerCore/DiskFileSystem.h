@@ -94,7 +94,8 @@ public:
                                                       std::stop_token stop) const override;
     Expected<FileAttributes, ChangeFailure> attributes(const QString& path, std::stop_token stop) const override;
     /// Links by their text, folders by the count and sizes of their first level, files by size and modification
-    /// time within `modificationTolerance` of the destination's file system.
+    /// time within `modificationTolerance` of the destination's file system; files inside a phone, which keeps no
+    /// date it is given, by size alone.
     bool verify(const QString& source, const QString& destination, std::stop_token stop) const override;
 
     /// FAT keeps times in 2-second steps: 2 s for "vfat" and "msdos", 1 s elsewhere.

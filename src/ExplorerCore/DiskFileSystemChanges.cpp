@@ -21,6 +21,7 @@
 #include "ExplorerCore/FilePath.h"
 #include "ExplorerCore/NameValidator.h"
 #include "ExplorerCore/NativePath.h"
+#include "ExplorerCore/PhoneLocation.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/MainThread.h"
 #include "QuorvelleCore/Foundation/UniqueFd.h"
@@ -392,6 +393,9 @@ bool DiskFileSystem::verify(const QString& source, const QString& destination, s
     }
     if (a.st_size != b.st_size)
         return false;
+    // A phone dates what it receives itself and takes no date given to it: its copy is as old as its arrival.
+    if (PhoneLocation::isInsidePhone(destination))
+        return true;
     const auto nanos = [](const struct timespec& t) {
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     };

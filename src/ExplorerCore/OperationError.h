@@ -36,6 +36,9 @@ enum class OperationError {
     /// The phone or server that holds the item stopped answering (EHOSTDOWN from a phone's mount, ENOTCONN once its
     /// process is gone).
     deviceDisconnected,
+    /// The destination will not take the item's name (a phone refuses bytes that are not text, control characters
+    /// and a few signs).
+    nameRefused,
 };
 
 /// What the listing and reading requirements of the gateway fail with.
@@ -78,7 +81,7 @@ OperationError mapped(const std::variant<Ts...>& error)
 template <>
 struct qv::EnumTraits<qv::explorer::OperationError> {
     using T = qv::explorer::OperationError;
-    static constexpr std::array<EnumEntry<T, std::string_view>, 13> entries{{
+    static constexpr std::array<EnumEntry<T, std::string_view>, 14> entries{{
         {T::cancelled, "cancelled"},
         {T::permissionDenied, "permissionDenied"},
         {T::outOfSpace, "outOfSpace"},
@@ -92,5 +95,6 @@ struct qv::EnumTraits<qv::explorer::OperationError> {
         {T::unknown, "unknown"},
         {T::nameTooLong, "nameTooLong"},
         {T::deviceDisconnected, "deviceDisconnected"},
+        {T::nameRefused, "nameRefused"},
     }};
 };

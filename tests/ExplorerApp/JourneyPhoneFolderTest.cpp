@@ -15,6 +15,9 @@
 
 #include <csignal>
 
+#include <sys/time.h>
+#include <sys/xattr.h>
+
 #include "Common/Journey.h"
 #include "Common/SessionDisplay.h"
 #include "ExplorerJourneySupport.h"
@@ -159,6 +162,160 @@ TEST(ExplorerPhoneFolderJourney, aCopyFromAPhoneThatStopsAnsweringSaysItIsNoLong
     ASSERT_FALSE(told.isNull()) << journey.describe();
     EXPECT_EQ(told.name().toStdString(), why.toStdString()) << journey.describe();
     EXPECT_FALSE(QFileInfo::exists(received + u'/' + photo));
+    EXPECT_TRUE(journey.isRunning());
+}
+
+/// The read-only upload attribute of a file in a phone's mount: "pending", "done", "failed", or empty.
+QByteArray uploadState(const QString& file)
+{
+    char value[16] = {};
+    const ssize_t n = ::getxattr(FileNameCodec::encode(file).constData(), "user.quorvelle.upload", value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, int(n));
+}
+
+// A user pastes files of their own into the phone: one kept for a year, one just written. The phone dates what it
+// receives itself, so the copy of the older file is no less the same file: both arrive whole and nothing is said.
+TEST(ExplorerPhoneFolderJourney, filesOfAnyAgePastedIntoAPhoneArriveWhole)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const qv::test::ProcessResult stored =
+        qv::test::runProgram(QVCTL_PATH,
+                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                              QStringLiteral(R"({"openTarget":"newWindow"})")},
+                             journey.environment());
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const QString phone =
+        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QJsonObject script{{QStringLiteral("folders"), QJsonArray{path({"Interno"})}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+
+    // Listed, copied and pasted by name: the older file first.
+    const QString own = journey.home() + QStringLiteral("/Meus");
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString older = QString::fromUtf8("a-guardado ção.txt");
+    const QString newer = QStringLiteral("b-recente.txt");
+    const QByteArray olderBytes = QByteArray("guardado há um ano\n").repeated(1000);
+    const QByteArray newerBytes("recente\n");
+    for (const auto& [name, bytes] : {std::pair{older, olderBytes}, std::pair{newer, newerBytes}}) {
+        QFile f(own + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const struct timeval aYearAgo[2] = {{::time(nullptr) - 365 * 24 * 3600, 0}, {::time(nullptr) - 365 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimes(FileNameCodec::encode(QString(own + u'/' + older)).constData(), aYearAgo), 0);
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {own})) << journey.problem().toStdString();
+    const Accessible mine = journey.waitForWindow(QStringLiteral("Meus"));
+    ASSERT_FALSE(mine.isNull()) << journey.describe();
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(mine, newer);
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(journey.waitFor([&] {
+        const Accessible first = listingRow(mine, older);
+        return !first.isNull() && first.has(qv::test::AccessibleState::selected);
+    })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+c")));
+
+    const QString inside = phone + QStringLiteral("/Interno");
+    const qv::test::ProcessResult second = qv::test::runProgram(QV_EXPLORER_PATH, {inside}, journey.environment());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const Accessible target = journey.waitForWindow(QStringLiteral("Interno"));
+    ASSERT_FALSE(target.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+
+    // The newer file goes second: once the phone has it, the older one has had its check.
+    ASSERT_TRUE(journey.waitFor([&] { return uploadState(inside + u'/' + newer) == "done"; })) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return !listingRow(target, newer).isNull(); })) << journey.describe();
+    QFile arrived(inside + u'/' + older);
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly)) << "the older file was taken back off the phone";
+    EXPECT_EQ(arrived.readAll(), olderBytes);
+    EXPECT_EQ(uploadState(inside + u'/' + older), "done");
+    const QString refused = L::text("explorer.opError.verificationFailed");
+    EXPECT_TRUE(journey.application()
+                    .find([&](const Accessible& a) { return a.role() == u"label" && a.name() == refused; })
+                    .isNull())
+        << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A user pastes into the phone files whose names the phone will not take (a line feed, bytes that are no text) beside
+// one it will: the alert names the reason for each, and the other file arrives.
+TEST(ExplorerPhoneFolderJourney, namesAPhoneRefusesAreToldAsSuchAndTheOtherFilesArrive)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const qv::test::ProcessResult stored =
+        qv::test::runProgram(QVCTL_PATH,
+                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                              QStringLiteral(R"({"openTarget":"newWindow"})")},
+                             journey.environment());
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const QString phone =
+        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QJsonObject script{{QStringLiteral("folders"), QJsonArray{path({"Interno"})}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+
+    const QString own = journey.home() + QStringLiteral("/Nomes");
+    ASSERT_TRUE(QDir().mkpath(own));
+    qv::explorerapp::test::ByteNames names(own);
+    ASSERT_TRUE(names.file(QByteArray("linha\nnova.txt"), 10));
+    ASSERT_TRUE(names.file(QByteArray("n\xe3o texto.txt"), 10));
+    const QString plain = QString::fromUtf8("comum ção.txt");
+    ASSERT_TRUE(names.file(FileNameCodec::encode(plain), 10));
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {own})) << journey.problem().toStdString();
+    const Accessible mine = journey.waitForWindow(QStringLiteral("Nomes"));
+    ASSERT_FALSE(mine.isNull()) << journey.describe();
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(mine, plain);
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(journey.waitFor([&] {
+        int selected = 0;
+        const Accessible listing = mine.find(
+            [](const Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
+        for (const Accessible& r : listing.findAll([](const Accessible& a) { return a.role() == u"tree item"; }))
+            selected += r.has(qv::test::AccessibleState::selected) ? 1 : 0;
+        return selected >= 3;
+    })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+c")));
+
+    const QString inside = phone + QStringLiteral("/Interno");
+    const qv::test::ProcessResult second = qv::test::runProgram(QV_EXPLORER_PATH, {inside}, journey.environment());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ASSERT_FALSE(journey.waitForWindow(QStringLiteral("Interno")).isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+
+    const QString why = L::text("explorer.opError.nameRefused");
+    const QStringList reasons{why, L::text("explorer.opError.permissionDenied"), L::text("explorer.opError.unknown")};
+    QList<Accessible> told;
+    ASSERT_TRUE(journey.waitFor([&] {
+        told = journey.application().findAll(
+            [&](const Accessible& a) { return a.role() == u"label" && reasons.contains(a.name()); });
+        return told.size() >= 2;
+    })) << journey.describe();
+    for (const Accessible& reason : told)
+        EXPECT_EQ(reason.name().toStdString(), why.toStdString()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return uploadState(inside + u'/' + plain) == "done"; })) << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 
