@@ -414,6 +414,12 @@ Expected<paint::ImageFormat, ImageIOError> PaintImageIO::detectFormat(const QByt
             return Unexpected(ImageIOError::unsupportedFormat());
         return paint::ImageFormat::heic;
     }
+    // The two signatures Qt's readers check, recognised here as they would be: asking Qt loads every image
+    // plug-in in turn until one claims the content, which for a photo costs more than reading its header.
+    if (bytes.startsWith("\xFF\xD8"))
+        return paint::ImageFormat::jpeg;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return paint::ImageFormat::png;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

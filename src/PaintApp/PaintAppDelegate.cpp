@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFuture>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QTimer>
@@ -61,6 +62,10 @@ PaintAppDelegate::Environment PaintAppDelegate::defaultEnvironment()
 
 void PaintAppDelegate::launchesWith(const QStringList& paths)
 {
+    // Qt's first image read of any kind asks every image plug-in in turn, loading them all, and the window's menu
+    // bar reads its own icon as it is made: loaded on the I/O pool while the window's thread waits for the
+    // preferences. Only by the launch that keeps running, not by one that hands its files over and ends.
+    (void)runIo([](std::stop_token) { (void)QImageReader::supportedImageFormats(); });
     // Named as the delegate's open will name it, through its URL.
     if (!paths.isEmpty())
         OpeningReadAhead::startLaunched(QUrl::fromLocalFile(paths.front()).toLocalFile());

@@ -91,12 +91,15 @@ void PaintWindowController::restoreViewAfterFullScreen()
 
 void PaintWindowController::setTextOptionsVisible(bool visible)
 {
-    if (visible)
-        m_textOptionsBar->apply(m_document->textOptions());
-    if (m_textOptionsBar->isVisibleTo(m_window.get()) == visible && (m_textOptionsBar->height() > 0) == visible)
+    if (!visible && !m_textOptionsBar)
         return;
-    m_textOptionsBar->setVisible(visible);
-    m_textOptionsBar->setFixedHeight(visible ? textOptionsBarHeight : 0);
+    WindowTextOptionsBar* bar = textOptionsBar();
+    if (visible)
+        bar->apply(m_document->textOptions());
+    if (bar->isVisibleTo(m_window.get()) == visible && (m_textOptionsBar->height() > 0) == visible)
+        return;
+    bar->setVisible(visible);
+    bar->setFixedHeight(visible ? textOptionsBarHeight : 0);
 }
 
 }  // namespace qv::paintapp

@@ -48,7 +48,6 @@ PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> docu
     m_ribbon->setObjectName(QStringLiteral("paint.ribbon"));
     m_quickAccessBar = new WindowQuickAccessBar;
     m_statusBar = new WindowStatusBar;
-    m_textOptionsBar = new WindowTextOptionsBar;
     m_scrollView = new WindowScrollView;
     m_canvasView = new WindowCanvasView(m_document.get());
     m_canvasView->setShowsGridLines(m_settings.showsGridLines);
@@ -122,6 +121,24 @@ void PaintWindowController::buildWindow()
     });
 }
 
+WindowTextOptionsBar* PaintWindowController::textOptionsBar()
+{
+    if (m_textOptionsBar)
+        return m_textOptionsBar;
+    // Its font list is the system's whole list, sorted: building it held the first frame back, and most pictures
+    // are opened without ever typing text.
+    m_textOptionsBar = new WindowTextOptionsBar;
+    m_textOptionsBar->hide();
+    m_textOptionsBar->setFixedHeight(0);
+    if (m_contentLayout)
+        m_contentLayout->insertWidget(m_contentLayout->indexOf(m_ribbon) + 1, m_textOptionsBar);
+    connect(m_textOptionsBar, &WindowTextOptionsBar::optionsChanged, this, [this](const TextOptions& options) {
+        m_document->setTextOptions(options);
+        m_canvasView->applyTextOptions();
+    });
+    return m_textOptionsBar;
+}
+
 void PaintWindowController::saveFrame()
 {
     if (m_window && !m_window->isFullScreen() && !m_window->isMaximized() && !m_window->isMinimized())
@@ -165,11 +182,9 @@ void PaintWindowController::buildLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_ribbon);
-    layout->addWidget(m_textOptionsBar);
     layout->addWidget(canvasArea, 1);
     layout->addWidget(m_statusBar);
-    m_textOptionsBar->hide();
-    m_textOptionsBar->setFixedHeight(0);
+    m_contentLayout = layout;
     m_statusBar->setFixedHeight(statusBarHeight);
     m_window->setCentralWidget(content);
 }
@@ -368,7 +383,7 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
     document->setContext(context);
 
     std::unique_ptr<PaintDocument> old = std::exchange(m_document, std::move(document));
-    if (m_textOptionsBar->isVisible() || m_textOptionsBar->height() > 0) {
+    if (m_textOptionsBar && (m_textOptionsBar->isVisible() || m_textOptionsBar->height() > 0)) {
         m_textOptionsBar->hide();
         m_textOptionsBar->setFixedHeight(0);
     }
@@ -450,7 +465,8 @@ void PaintWindowController::applyLanguage()
 {
     m_ribbon->applyLanguage();
     m_statusBar->applyLanguage();
-    m_textOptionsBar->applyLanguage();
+    if (m_textOptionsBar)
+        m_textOptionsBar->applyLanguage();
     m_quickAccessBar->applyLanguage(m_shortcutPolicy);
     m_menuBar->setAccessibleName(L::string(QStringLiteral("paint.menuBar")));
     refreshState();
@@ -625,10 +641,6 @@ void PaintWindowController::wire()
 
 void PaintWindowController::wireRibbon()
 {
-    connect(m_textOptionsBar, &WindowTextOptionsBar::optionsChanged, this, [this](const TextOptions& options) {
-        m_document->setTextOptions(options);
-        m_canvasView->applyTextOptions();
-    });
     for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler})
         connect(ruler, &WindowRulerView::unitRequested, this, &PaintWindowController::requestRulerUnit);
 

@@ -44,6 +44,7 @@ class QMenu;
 class QMenuBar;
 class QPrinter;
 class QTimer;
+class QVBoxLayout;
 
 namespace qv::paint {
 class Canvas;
@@ -342,6 +343,8 @@ Q_SIGNALS:
 private:
     void buildWindow();
     void buildLayout();
+    /// Made at the first text box: the window shows without it until then.
+    WindowTextOptionsBar* textOptionsBar();
     void installQuickAccessBar();
     void connectDocument();
     void applicationDidBecomeActive();
@@ -409,6 +412,7 @@ private:
     WindowQuickAccessBar* m_quickAccessBar = nullptr;
     WindowStatusBar* m_statusBar = nullptr;
     WindowTextOptionsBar* m_textOptionsBar = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
     WindowScrollView* m_scrollView = nullptr;
     WindowRulerView* m_horizontalRuler = nullptr;
     WindowRulerView* m_verticalRuler = nullptr;

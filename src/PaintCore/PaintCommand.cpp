@@ -126,6 +126,12 @@ bool isToggle(PaintCommand command)
     }
 }
 
+bool isEnabled(PaintCommand command, const PaintCommandState& state)
+{
+    const bool needsEncoders = command == C::saveAsGIF && !state.isBusy;
+    return isEnabled(command, state, needsEncoders ? ImageEncoders::system() : ImageEncoders{});
+}
+
 bool isEnabled(PaintCommand command, const PaintCommandState& state, ImageEncoders encoders)
 {
     if (state.isBusy)

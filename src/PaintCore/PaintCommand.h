@@ -72,7 +72,10 @@ std::optional<QString> symbolName(PaintCommand command);
 /// Shown as a check box: transparentSelection, rulers, gridLines, statusBar and gridSnap.
 bool isToggle(PaintCommand command);
 /// Whether the command can run now. While busy only quit can; saveAsGIF needs a GIF encoder.
-bool isEnabled(PaintCommand command, const PaintCommandState& state, ImageEncoders encoders = ImageEncoders::system());
+bool isEnabled(PaintCommand command, const PaintCommandState& state, ImageEncoders encoders);
+/// The same with the system's encoders, asked for saveAsGIF alone: asking loads image plugins and the HEIF library,
+/// which no other command's state needs.
+bool isEnabled(PaintCommand command, const PaintCommandState& state);
 
 }  // namespace qv::paint
 

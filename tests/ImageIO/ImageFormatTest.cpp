@@ -1,5 +1,9 @@
 #include <cmath>
+#include <vector>
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
@@ -121,6 +125,57 @@ TEST(ImageFormatTest, WritableFormatsAreThoseTheEncoderWrites)
             EXPECT_EQ(bytes.error(), ImageIOError::writeUnsupported());
         }
     }
+}
+
+bool imagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+QByteArray qtFormatName(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader::imageFormat(&buffer);
+}
+
+// A JPEG or PNG is named from its signature, as Qt's readers would name it, without loading Qt's image plug-ins,
+// which Qt's detection loads one after another until one claims the content.
+TEST(ImageFormatTest, JpegAndPngAreKnownByTheirSignatures)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        paint::ImageFormat format;
+    };
+    const std::vector<Case> cases{
+        {"JFIF header", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 13), paint::ImageFormat::jpeg},
+        {"bare start of image", QByteArray("\xFF\xD8", 2), paint::ImageFormat::jpeg},
+        {"PNG signature and IHDR", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16),
+         paint::ImageFormat::png},
+    };
+    ASSERT_FALSE(imagePluginLoaded());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PaintImageIO::detectFormat(c.bytes), c.format);
+    }
+    EXPECT_FALSE(imagePluginLoaded());
+
+    // Qt names the same bytes, and whole files, alike; asking it does load the plug-ins.
+    const PixelImage image = test::patternImage(8, 6);
+    for (const paint::ImageFormat format : {paint::ImageFormat::jpeg, paint::ImageFormat::png}) {
+        const auto bytes = PaintImageIO::encode(image, format, 0.9, std::nullopt);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(PaintImageIO::detectFormat(*bytes), format);
+        EXPECT_EQ(qtFormatName(*bytes), format == paint::ImageFormat::jpeg ? "jpeg" : "png");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qtFormatName(c.bytes), c.format == paint::ImageFormat::jpeg ? "jpeg" : "png");
+    }
+    EXPECT_TRUE(imagePluginLoaded());
 }
 
 TEST(ImageFormatTest, JpegQualityIsClamped)

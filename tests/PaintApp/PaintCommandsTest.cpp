@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "PaintApp/CanvasView.h"
 #include "PaintApp/PaintDocument.h"
@@ -428,20 +429,31 @@ TEST_F(PaintViewCommandsTest, ZoomAroundAPointKeepsThePixelUnderIt)
     EXPECT_EQ(h->value(), before);
 }
 
-// The text options bar appears with the document's options while text is edited, once, and reports back.
+// The text options bar appears with the document's options while text is edited, once, and reports back. It is
+// made at the first text box, under the ribbon, and kept.
 TEST_F(PaintViewCommandsTest, TextOptionsBarFollowsTheTextBox)
 {
     show(80, 60);
-    auto* bar = controller->window()->findChild<qv::paintapp::TextOptionsBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(controller->window()->findChild<qv::paintapp::TextOptionsBar*>(), nullptr);
+    controller->setTextOptionsVisible(false);
+    EXPECT_EQ(controller->window()->findChild<qv::paintapp::TextOptionsBar*>(), nullptr);
     TextOptions options = doc().textOptions();
     options.isBold = true;
     doc().setTextOptions(options);
     controller->canvasView()->openTextEditor({2, 2, 30, 20});
+    auto* bar = controller->window()->findChild<qv::paintapp::TextOptionsBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* ribbon = controller->window()->findChild<qv::paintapp::RibbonView*>(QStringLiteral("paint.ribbon"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(bar->parentWidget(), ribbon->parentWidget());
+    EXPECT_EQ(bar->parentWidget()->layout()->indexOf(bar), bar->parentWidget()->layout()->indexOf(ribbon) + 1);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->height(), PaintWindowController::textOptionsBarHeight);
     EXPECT_TRUE(bar->current().isBold);
+    auto* italic = bar->findChild<QToolButton*>(QStringLiteral("paint.text.italic"));
+    ASSERT_NE(italic, nullptr);
+    italic->click();
+    EXPECT_TRUE(doc().textOptions().isItalic);
     controller->setTextOptionsVisible(true);
     EXPECT_TRUE(bar->isVisible());
     controller->commitText(true);

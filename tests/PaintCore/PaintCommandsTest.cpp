@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 #include "PaintCore/PaintCommand.h"
@@ -82,6 +83,31 @@ TEST(PaintCommandTest, EnablesByState)
             const bool expected = state.isBusy ? command == C::quit : !c.disabled.contains(command);
             EXPECT_EQ(isEnabled(command, state, c.encoders), expected);
         }
+    }
+}
+
+TEST(PaintCommandTest, AsksTheSystemsEncodersForTheGIFItemAlone)
+{
+    // Asking loads image plugins and the HEIF library: the window's first state push must not ask it.
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        std::atomic<int> probes{0};
+        ImageEncoders::setSystemProbe([&probes] {
+            ++probes;
+            return ImageEncoders{true, false};
+        });
+        PaintCommandState state;
+        state.isBusy = busy;
+        for (PaintCommand command : qv::allCases<PaintCommand>()) {
+            if (command == C::saveAsGIF)
+                continue;
+            SCOPED_TRACE(qv::rawString(command).toStdString());
+            EXPECT_EQ(isEnabled(command, state), isEnabled(command, state, ImageEncoders{true, true}));
+        }
+        EXPECT_EQ(probes.load(), 0);
+        EXPECT_EQ(isEnabled(C::saveAsGIF, state), !busy);
+        EXPECT_EQ(probes.load(), busy ? 0 : 1);
+        ImageEncoders::setSystem({});
     }
 }
 
