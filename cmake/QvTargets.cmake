@@ -219,7 +219,8 @@ endfunction()
 
 # qv_add_sanitized_test_suite(NAME SOURCES ... LINKS ...): tests and the sources they check, compiled with ASan+UBSan
 # in an ordinary build, so that every test run checks decoding under the sanitizers without a second build of the
-# tree. The sources named here are compiled twice; keep the list to what decodes outside input.
+# tree. The sources named here are compiled twice; keep the list to what decodes outside input. A source that another
+# sanitized suite checks too goes into QvSanitizedShared (tests/Sanitized), which every such suite links, instead.
 function(qv_add_sanitized_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   # The suite links the libraries whose sources it compiles again; qv_group_sanitized_sources keeps those sources
@@ -229,17 +230,39 @@ function(qv_add_sanitized_test_suite name)
       set_property(GLOBAL APPEND PROPERTY "QV_SANITIZED_IN:${src}" ${name})
     endif()
   endforeach()
-  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Common/LogCapture.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/Common/TestMain.cpp ${CMAKE_SOURCE_DIR}/tests/Common/SanitizerOptions.cpp
-                 ${CMAKE_SOURCE_DIR}/tests/Common/TestPaths.cpp)
+  add_executable(${name} ${ARG_SOURCES})
   set(QV_SANITIZE ON)
   qv_apply_common(${name})
   target_compile_options(${name} PRIVATE -O1)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} Qt6::Widgets Qt6::Test GTest::gtest)
+  target_link_libraries(${name} PRIVATE QvSanitizedShared ${ARG_LINKS} Qt6::Widgets Qt6::Test GTest::gtest)
   qv_test_paths(${name})
   gtest_discover_tests(${name} TEST_PREFIX "Sanitized." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QV_TEST=1")
   qv_check_test_names(${name})
+endfunction()
+
+# qv_add_sanitized_library(NAME SOURCES ... LINKS ...): what more than one sanitized suite would compile again, compiled
+# once with the suites' flags, and linked by them before anything else: their shared main and log capture, and library
+# sources that several of them check. A library's sources here are one batch of their own, and the same sources are one
+# batch of that library too (qv_group_sanitized_sources): a suite then takes either copy whole, never a part of both.
+# The main and what only it pulls in (the sanitizers' default options) share a batch.
+function(qv_add_sanitized_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  set(QV_SANITIZE ON)
+  qv_apply_common(${name})
+  target_compile_options(${name} PRIVATE -O1)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP QV_SANITIZED_COPIES ON)
+  foreach(src IN LISTS ARG_SOURCES)
+    if(src MATCHES "^${CMAKE_SOURCE_DIR}/src/([^/]+)/.*\\.cpp$")
+      set_property(GLOBAL APPEND PROPERTY "QV_SANITIZED_IN:${src}" ${name})
+      set(group "${CMAKE_MATCH_1}")
+    else()
+      set(group support)
+    endif()
+    set_source_files_properties("${src}" TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP "${group}")
+  endforeach()
 endfunction()
 
 # qv_group_sanitized_sources(TARGET): called once every target is declared. A library's source that a sanitized suite
@@ -249,7 +272,8 @@ endfunction()
 function(qv_group_sanitized_sources target)
   get_target_property(unity ${target} UNITY_BUILD)
   get_target_property(type ${target} TYPE)
-  if(NOT unity OR NOT type STREQUAL "STATIC_LIBRARY")
+  get_target_property(copies ${target} QV_SANITIZED_COPIES)
+  if(NOT unity OR NOT type STREQUAL "STATIC_LIBRARY" OR copies)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
