@@ -122,9 +122,11 @@ void SubfoldersOfAFolderOfFiles(benchmark::State& state)
     state.counters["us_per_entry"] = benchmark::Counter(ours * 1e6 / n / kFiles);
 }
 
+// A fixed count: each iteration also lists the whole folder and runs `ls -f`, a thousand times the look's cost.
 BENCHMARK(SubfoldersOfAFolderOfFiles)
     ->Args({100'000, 1})
     ->Args({100'000, 2})
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
