@@ -83,13 +83,14 @@ void SubfoldersOfAFolderOfFiles(benchmark::State& state)
 {
     const int kFiles = int(state.range(0));
     const bool withHiddenFolder = state.range(1) == 2;
-    const QTemporaryDir& dir = qv::bench::folderFor(kFiles * (withHiddenFolder ? -1 : 1), [&](const QByteArray& base, int) {
-        qv::bench::writeListingFiles(
-            base, kFiles, [](int i) -> QByteArray { return "file-" + QByteArray::number(i) + ".txt"; },
-            [](int) { return 0; });
-        if (withHiddenFolder)
-            (void)::mkdir(QByteArray(base + "/.oculta").constData(), 0755);
-    });
+    const QTemporaryDir& dir =
+        qv::bench::folderFor(kFiles * (withHiddenFolder ? -1 : 1), [&](const QByteArray& base, int) {
+            qv::bench::writeListingFiles(
+                base, kFiles, [](int i) -> QByteArray { return "file-" + QByteArray::number(i) + ".txt"; },
+                [](int) { return 0; });
+            if (withHiddenFolder)
+                (void)::mkdir(QByteArray(base + "/.oculta").constData(), 0755);
+        });
     const QString folder = dir.path();
     const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     const DiskFileSystem fs;
