@@ -83,13 +83,14 @@ void SubfoldersOfAFolderOfFiles(benchmark::State& state)
 {
     const int kFiles = int(state.range(0));
     const bool withHiddenFolder = state.range(1) == 2;
-    const QTemporaryDir& dir = qv::bench::folderFor(kFiles * (withHiddenFolder ? -1 : 1), [&](const QByteArray& base, int) {
-        qv::bench::writeListingFiles(
-            base, kFiles, [](int i) -> QByteArray { return "file-" + QByteArray::number(i) + ".txt"; },
-            [](int) { return 0; });
-        if (withHiddenFolder)
-            (void)::mkdir(QByteArray(base + "/.oculta").constData(), 0755);
-    });
+    const QTemporaryDir& dir =
+        qv::bench::folderFor(kFiles * (withHiddenFolder ? -1 : 1), [&](const QByteArray& base, int) {
+            qv::bench::writeListingFiles(
+                base, kFiles, [](int i) -> QByteArray { return "file-" + QByteArray::number(i) + ".txt"; },
+                [](int) { return 0; });
+            if (withHiddenFolder)
+                (void)::mkdir(QByteArray(base + "/.oculta").constData(), 0755);
+        });
     const QString folder = dir.path();
     const std::string native = qv::FileNameCodec::encode(folder).toStdString();
     const DiskFileSystem fs;
@@ -122,9 +123,11 @@ void SubfoldersOfAFolderOfFiles(benchmark::State& state)
     state.counters["us_per_entry"] = benchmark::Counter(ours * 1e6 / n / kFiles);
 }
 
+// A fixed count: each iteration also lists the whole folder and runs `ls -f`, a thousand times the look's cost.
 BENCHMARK(SubfoldersOfAFolderOfFiles)
     ->Args({100'000, 1})
     ->Args({100'000, 2})
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

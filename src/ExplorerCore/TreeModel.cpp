@@ -444,7 +444,8 @@ void TreeModel::probeSubfolders(const QList<TreeNode::Ptr>& nodes)
     for (const TreeNode::Ptr& node : nodes) {
         // A phone's folders are read over its cable: only opening a row reads them.
         if (!node->url() || node->isSectionHeader() || node->isSpacer() || node->isLeaf() || node->isLoaded()
-            || node->subfolders() || node->section() == TreeSection::devices || PhoneLocation::isInsidePhone(*node->url()))
+            || node->subfolders() || node->section() == TreeSection::devices
+            || PhoneLocation::isInsidePhone(*node->url()))
             continue;
         asked.append(node);
         paths.append(*node->url());

@@ -131,15 +131,16 @@ TEST(SubfoldersTest, AFolderAmongManyFilesIsFound)
     ASSERT_TRUE(dir.isValid());
     const QByteArray base = native(dir.path());
     for (int i = 0; i < 3000; ++i) {
-        const int fd = ::open(QByteArray(base + "/f-" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
-                              0644);
+        const QByteArray name = base + "/f-" + QByteArray::number(i);
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
     const DiskFileSystem disk;
     EXPECT_EQ(offGuiThread([&] { return disk.subfolders(dir.path(), {}); }).value_or(withPlainFolder()), Subfolders{});
     ASSERT_EQ(::mkdir(QByteArray(base + "/.oculta").constData(), 0755), 0);
-    EXPECT_EQ(offGuiThread([&] { return disk.subfolders(dir.path(), {}); }).value_or(Subfolders{}), withHiddenFolderOnly());
+    EXPECT_EQ(offGuiThread([&] { return disk.subfolders(dir.path(), {}); }).value_or(Subfolders{}),
+              withHiddenFolderOnly());
     ASSERT_EQ(::mkdir(QByteArray(base + "/zz última").constData(), 0755), 0);
     const auto found = offGuiThread([&] { return disk.subfolders(dir.path(), {}); });
     ASSERT_TRUE(found.has_value());
