@@ -461,8 +461,13 @@ void FuseDomain::stop(std::chrono::milliseconds bound)
     // connection, which the copies answer with ENOTCONN from then on. The request is made on a thread of its own:
     // a loop that is ending may drop it unanswered, and it then waits until the device closes.
     const int root = ::open(point.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (::umount2(point.constData(), MNT_DETACH) != 0)
-        (void)qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
+    if (::umount2(point.constData(), MNT_DETACH) == 0) {
+        s.sessionMounted = false;
+    } else {
+        const auto helper = qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
+        if (helper && helper->exitCode == 0)
+            s.sessionMounted = false;
+    }
     if (root >= 0) {
         std::thread([root] {
             struct statfs st {};

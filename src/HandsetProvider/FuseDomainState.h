@@ -109,7 +109,8 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     struct timespec mounted {};
 
     fuse_session* session = nullptr;
-    bool sessionMounted = false;
+    /// Cleared once `stop` has unmounted, so that the end does not unmount again (and say it failed).
+    std::atomic<bool> sessionMounted = false;
     FuseNotifier notifier;
     std::atomic<bool> stopping = false;
 

@@ -442,6 +442,7 @@ int byteFrom(int fd)
 TEST_F(FuseMountTest, TheProgramEndsAtItsStopWhileAnotherMountNamespaceWritesThroughACopyOfTheMount)
 {
     makeStandardPhone();
+    programChannels = QProcess::SeparateChannels;
     ASSERT_NO_FATAL_FAILURE(start());
     const QByteArray file = native(at(QStringLiteral("Interno/nota do sandbox.txt")));
     const QByteArray bytes(200000, 's');
@@ -483,6 +484,9 @@ TEST_F(FuseMountTest, TheProgramEndsAtItsStopWhileAnotherMountNamespaceWritesThr
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(mounted());
+    // Unmounted once, by the stop: the end does not try again and report a failure.
+    const QByteArray said = program.readAllStandardError();
+    EXPECT_FALSE(said.contains("failed to unmount")) << said.toStdString();
     // The write the copy made before the stop stays staged whole, for the agent to keep.
     QFile staged(dir.filePath(QStringLiteral("state/pending/Interno/nota do sandbox.txt")));
     ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
