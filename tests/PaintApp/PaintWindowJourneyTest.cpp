@@ -267,6 +267,46 @@ TEST(PaintWindowJourney, theSelectionSizeIsReadAsItShows)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The text options come with the first text box, between the ribbon and the canvas.
+TEST(PaintWindowJourney, theFirstTextBoxBringsTheTextOptionsUnderTheRibbon)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const QString picture = journey.home() + QStringLiteral("/folha.png");
+    ASSERT_TRUE(writeFile(picture, png(240, 160, Qt::white)));
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const Accessible window = activeWindow(journey);
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible textTool = journey.waitFor(window, [](const Accessible& a) {
+        return a.name() == spoken("paint.tool.text") && a.has(AccessibleState::showing)
+               && a.has(AccessibleState::enabled);
+    });
+    ASSERT_FALSE(textTool.isNull()) << journey.describe();
+    // The window's only combo boxes are the font's and the size's; on this bus a combo box is named by its text.
+    const auto font = [](const Accessible& a) { return a.role() == u"combo box" && a.has(AccessibleState::showing); };
+    EXPECT_TRUE(window.find(font).isNull()) << journey.describe();
+
+    journey.display().click(textTool.center());
+    const QRect canvas = window.find([](const Accessible& a) { return a.role() == u"graphic"; }).extents();
+    ASSERT_FALSE(canvas.isEmpty()) << journey.describe();
+    journey.display().drag(canvas.topLeft() + QPoint(10, 10), canvas.topLeft() + QPoint(150, 80));
+    const Accessible options = journey.waitFor(window, font);
+    ASSERT_FALSE(options.isNull()) << journey.describe();
+    const Accessible ribbon = window.find([](const Accessible& a) {
+        return a.name() == spoken("paint.ribbon") && a.has(AccessibleState::showing);
+    });
+    const Accessible view = window.find([](const Accessible& a) {
+        return a.name() == spoken("paint.canvas.scrollView") && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(ribbon.isNull() || view.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] {
+        const QRect bar = options.extents();
+        return !bar.isEmpty() && bar.top() >= ribbon.extents().bottom() && bar.bottom() <= view.extents().top();
+    })) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 /// A picture of 3,000 by 2,400 pixels with no two rows alike, far larger than the window and than the screen.
 QByteArray largePng()
 {
