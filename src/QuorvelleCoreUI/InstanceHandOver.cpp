@@ -98,9 +98,11 @@ Forwarded forwardTo(const QString& busName, const QStringList& paths, const Inte
         return Forwarded::handed;
     qCCritical(lcShell).noquote()
         << QStringLiteral("%1 em execução não recebeu os documentos: %2").arg(busName, reply.errorMessage());
-    // Ending, gone before answering (the bus answers for it), or gone before the call: the name will be free.
+    // Ending, gone before answering (the bus answers for it), or gone before the call: the name will be free. An
+    // owner that ends takes its object down before it lets the name go, so a call between the two finds no object.
     const QString error = reply.errorName();
     const bool leaving = error == ApplicationIdentity::endingError
+                         || error == QDBusError::errorString(QDBusError::UnknownObject)
                          || error == QDBusError::errorString(QDBusError::NoReply)
                          || error == QDBusError::errorString(QDBusError::ServiceUnknown)
                          || error == QDBusError::errorString(QDBusError::Disconnected)

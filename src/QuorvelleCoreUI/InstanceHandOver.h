@@ -32,7 +32,8 @@ enum class Launch {
 };
 
 /// Takes `identity`'s name, or hands `paths` to the instance owning it. An owner that is ending (it answers `Open`
-/// with `ApplicationIdentity::endingError`, leaves the bus before answering, or answers nothing) is waited for until
+/// with `ApplicationIdentity::endingError`, has taken down its object but still holds the name, leaves the bus before
+/// answering, or answers nothing) is waited for until
 /// the name has another owner, which is handed the documents, or none, which this launch then takes: up to `bound`.
 /// SIGTERM, SIGINT or SIGHUP, held for the main loop (`TerminationSignals::block`), end every wait on the owner.
 Launch claimOrHandOver(ApplicationIdentity& identity, const QStringList& paths,

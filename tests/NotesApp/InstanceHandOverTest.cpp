@@ -35,6 +35,7 @@ public:
         takes,          // opens the documents
         endsAndLeaves,  // is ending: refuses them, then leaves the name
         opensNothing,   // a program that opens no documents
+        objectGone,     // is ending and has taken down its object already (the bus answers for it), then leaves
     };
 
     ScriptedOwner(QString busName, Answer answer) : m_busName(std::move(busName)), m_answer(answer) {}
@@ -54,7 +55,12 @@ public:
             bus.send(message.createErrorReply(QDBusError::NotSupported, QStringLiteral("opens no documents")));
             break;
         case Answer::endsAndLeaves:
-            bus.send(message.createErrorReply(ApplicationIdentity::endingError, QStringLiteral("ending")));
+        case Answer::objectGone:
+            if (m_answer == Answer::endsAndLeaves)
+                bus.send(message.createErrorReply(ApplicationIdentity::endingError, QStringLiteral("ending")));
+            else
+                bus.send(message.createErrorReply(QDBusError::UnknownObject,
+                                                  QStringLiteral("No such object path '%1'").arg(message.path())));
             // Gone a moment later, on the main thread's next turn (here, the launch's wait for the name).
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -86,6 +92,7 @@ TEST(InstanceHandOverTest, aLaunchHandsOverOrWaitsForAnEndingOwnerAndOpensTheDoc
     const Case cases[] = {
         {"an owner that takes them", ScriptedOwner::Answer::takes, Launch::handedOver, false},
         {"an owner that is ending", ScriptedOwner::Answer::endsAndLeaves, Launch::claimed, true},
+        {"an owner whose object is gone before the name", ScriptedOwner::Answer::objectGone, Launch::claimed, true},
         {"an owner that opens no documents", ScriptedOwner::Answer::opensNothing, Launch::failed, false},
         {"no owner", std::nullopt, Launch::claimed, true},
     };
