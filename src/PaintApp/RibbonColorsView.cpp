@@ -470,7 +470,7 @@ void PaletteGridView::paintEvent(QPaintEvent*)
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     if (hasFocus())
-        drawFocusRing(painter, swatchRect(m_current).adjusted(-1, -1, 1, 1), 2);
+        drawFocusRing(painter, swatchRect(m_current), 2);
 }
 
 QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()

@@ -81,6 +81,21 @@ public:
         return {};
     }
 
+    /// The objects Tab (or `key`) passes through, from the one after where the keyboard stands until the first of
+    /// them comes round again; they are listed once each. Empty when the keyboard got stuck or `limit` presses never
+    /// came round.
+    QList<Accessible> walk(int limit, const QString& key = QStringLiteral("Tab"))
+    {
+        QList<Accessible> passed;
+        const Accessible again = stepUntil(
+            key, [&](const Accessible& object) { return passed.size() > 1 && object == passed.constFirst(); }, limit,
+            &passed);
+        if (again.isNull())
+            return {};
+        passed.removeLast();
+        return passed;
+    }
+
 private:
     Journey& m_journey;
     QObject m_context;

@@ -130,6 +130,75 @@ TEST_P(PaintColorsKeyboardJourney, theWellsAndSwatchesAreReachedPickedAndAnnounc
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The whole window walked by Tab alone comes round to where it began; every stop is named in the suite's language,
+// and every button of the ribbon shows that it has the keyboard: it looks otherwise once the keyboard left it. The
+// ribbon's buttons showed nothing before.
+TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheButtonsShowingTheKeyboard)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString picture = journey.home() + QStringLiteral("/branco.png");
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(picture));
+    FocusedObjects focused(journey);
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    // The pointer off the window, so that no hover border stands for a focus ring.
+    const QRect frame = window.extents();
+    journey.display().moveTo(QPoint(frame.right() + 40, frame.bottom() + 40));
+
+    QList<Accessible> stops;
+    // A button's look while it has the keyboard, waited on to change once the keyboard has gone on.
+    Accessible lastButton;
+    QList<quint32> lastLook;
+    QStringList unmarked;
+    const auto isButton = [](const Accessible& a) { return a.role() == u"push button" || a.role() == u"check box"; };
+    for (int press = 0; press < kTabLimit; ++press) {
+        const Accessible at = focused.stepUntil(
+            QStringLiteral("Tab"), [](const Accessible&) { return true; }, 1);
+        ASSERT_FALSE(at.isNull()) << "the keyboard went where the bus names nothing after " << stops.size()
+                                  << " stops\n"
+                                  << journey.describe();
+        if (!lastButton.isNull()) {
+            const QRect place = lastButton.extents();
+            if (!journey.waitFor([&] { return journey.display().pixels(place) != lastLook; }))
+                unmarked.append(lastButton.name());
+            lastButton = {};
+        }
+        if (!stops.isEmpty() && at == stops.constFirst())
+            break;
+        ASSERT_FALSE(stops.contains(at)) << at.name().toStdString() << " came round before the first stop did";
+        stops.append(at);
+        if (isButton(at)) {
+            lastButton = at;
+            lastLook = journey.display().pixels(at.extents());
+        }
+    }
+    ASSERT_GT(stops.size(), 1);
+    ASSERT_LT(stops.size(), kTabLimit) << "Tab never came round";
+
+    QStringList names;
+    for (const Accessible& stop : std::as_const(stops)) {
+        EXPECT_FALSE(stop.name().trimmed().isEmpty()) << stop.role().toStdString() << " has no name";
+        names.append(stop.name());
+    }
+    const QString other = c.isPortuguese() ? QStringLiteral("en") : QStringLiteral("pt-BR");
+    EXPECT_EQ(qv::test::leftInLanguage(names, other, c.suiteLanguage()), QStringList())
+        << names.join(u'\n').toStdString();
+    for (const char* key : {"paint.ribbon.color1", "paint.ribbon.color2", "paint.ribbon.editColors"})
+        EXPECT_TRUE(names.contains(L::string(QString::fromLatin1(key), c.suiteLanguage()))) << key;
+    EXPECT_EQ(unmarked, QStringList()) << "these showed nothing while they had the keyboard";
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PaintColorsKeyboardJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 
