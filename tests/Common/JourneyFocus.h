@@ -81,19 +81,86 @@ public:
         return {};
     }
 
-    /// The objects Tab (or `key`) passes through, from the one after where the keyboard stands until the first of
-    /// them comes round again; they are listed once each. Empty when the keyboard got stuck or `limit` presses never
-    /// came round.
-    QList<Accessible> walk(int limit, const QString& key = QStringLiteral("Tab"))
+    /// A window walked round by Tab alone.
+    struct Round {
+        /// The stops in order, from the one after where the keyboard stood; empty when the walk never came round.
+        QList<Accessible> stops;
+        /// The names of the stops, among those `marked` chose, that looked the same with the keyboard as without it.
+        QStringList unmarked;
+        /// Why the walk stopped short; empty when it came round.
+        QString problem;
+    };
+
+    /// Presses Tab until the first stop comes round again, at most `limit` times, then goes round once more to look
+    /// at each stop that `marked` chooses: its look is taken while the keyboard stands before it, and must change
+    /// once Tab brought the keyboard to it (a ring, a tint), waited on through the window's repaints.
+    Round walkRound(int limit, FunctionRef<bool(const Accessible&)> marked)
     {
-        QList<Accessible> passed;
-        const Accessible again = stepUntil(
-            key, [&](const Accessible& object) { return passed.size() > 1 && object == passed.constFirst(); }, limit,
-            &passed);
-        if (again.isNull())
-            return {};
-        passed.removeLast();
-        return passed;
+        Round round;
+        const auto tab = [&]() -> Accessible {
+            const Accessible at = stepUntil(
+                QStringLiteral("Tab"), [](const Accessible&) { return true; }, 1);
+            if (at.isNull())
+                round.problem = QStringLiteral("the keyboard went where the bus names nothing after %1 stops")
+                                    .arg(round.stops.size());
+            return at;
+        };
+        for (int press = 0;; ++press) {
+            if (press == limit) {
+                round.problem = QStringLiteral("Tab never came round in %1 presses").arg(limit);
+                return round;
+            }
+            const Accessible at = tab();
+            if (at.isNull())
+                return round;
+            if (!round.stops.isEmpty() && at == round.stops.constFirst())
+                break;
+            if (round.stops.contains(at)) {
+                round.problem = at.name() + QStringLiteral(" came round before the first stop did");
+                return round;
+            }
+            round.stops.append(at);
+        }
+        // The second round: the look of every stop is taken before each press, since a stop's place may move (a
+        // page scrolled to the keyboard) and the keyboard may pass the stops in another order (a row enabled since).
+        QList<Accessible> looked;
+        for (const Accessible& stop : std::as_const(round.stops))
+            if (marked(stop))
+                looked.append(stop);
+        QList<Accessible> seen;
+        for (qsizetype press = 0; press < round.stops.size(); ++press) {
+            QList<std::pair<QRect, QList<quint32>>> without;
+            for (const Accessible& stop : std::as_const(looked)) {
+                const QRect place = stop.extents();
+                without.append({place, m_journey.display().pixels(place)});
+            }
+            const Accessible at = tab();
+            if (at.isNull())
+                return round;
+            const qsizetype index = looked.indexOf(at);
+            if (index < 0 || seen.contains(at))
+                continue;
+            seen.append(at);
+            auto [place, look] = without[index];
+            if (at.extents() != place) {
+                // Moved as the keyboard came (scrolled into view): looked at again from the stop before it.
+                if (stepUntil(
+                        QStringLiteral("shift+Tab"), [](const Accessible&) { return true; }, 1)
+                        .isNull()) {
+                    round.problem = at.name() + QStringLiteral(": Shift+Tab went where the bus names nothing");
+                    return round;
+                }
+                place = at.extents();
+                look = m_journey.display().pixels(place);
+                if (!(tab() == at)) {
+                    round.problem = at.name() + QStringLiteral(": Tab after Shift+Tab went elsewhere");
+                    return round;
+                }
+            }
+            if (!m_journey.waitFor([&] { return m_journey.display().pixels(place) != look; }))
+                round.unmarked.append(at.name());
+        }
+        return round;
     }
 
 private:

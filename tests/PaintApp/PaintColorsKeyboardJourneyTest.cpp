@@ -155,36 +155,11 @@ TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheBut
     const QRect frame = window.extents();
     journey.display().moveTo(QPoint(frame.right() + 40, frame.bottom() + 40));
 
-    QList<Accessible> stops;
-    // A button's look while it has the keyboard, waited on to change once the keyboard has gone on.
-    Accessible lastButton;
-    QList<quint32> lastLook;
-    QStringList unmarked;
-    const auto isButton = [](const Accessible& a) { return a.role() == u"push button" || a.role() == u"check box"; };
-    for (int press = 0; press < kTabLimit; ++press) {
-        const Accessible at = focused.stepUntil(
-            QStringLiteral("Tab"), [](const Accessible&) { return true; }, 1);
-        ASSERT_FALSE(at.isNull()) << "the keyboard went where the bus names nothing after " << stops.size()
-                                  << " stops\n"
-                                  << journey.describe();
-        if (!lastButton.isNull()) {
-            const QRect place = lastButton.extents();
-            if (!journey.waitFor([&] { return journey.display().pixels(place) != lastLook; }))
-                unmarked.append(lastButton.name());
-            lastButton = {};
-        }
-        if (!stops.isEmpty() && at == stops.constFirst())
-            break;
-        ASSERT_FALSE(stops.contains(at)) << at.name().toStdString() << " came round before the first stop did";
-        stops.append(at);
-        if (isButton(at)) {
-            lastButton = at;
-            lastLook = journey.display().pixels(at.extents());
-        }
-    }
+    const FocusedObjects::Round round = focused.walkRound(
+        kTabLimit, [](const Accessible& a) { return a.role() == u"push button" || a.role() == u"check box"; });
+    ASSERT_TRUE(round.problem.isEmpty()) << round.problem.toStdString() << "\n" << journey.describe();
+    const QList<Accessible>& stops = round.stops;
     ASSERT_GT(stops.size(), 1);
-    ASSERT_LT(stops.size(), kTabLimit) << "Tab never came round";
-
     QStringList names;
     for (const Accessible& stop : std::as_const(stops)) {
         EXPECT_FALSE(stop.name().trimmed().isEmpty()) << stop.role().toStdString() << " has no name";
@@ -195,7 +170,7 @@ TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheBut
         << names.join(u'\n').toStdString();
     for (const char* key : {"paint.ribbon.color1", "paint.ribbon.color2", "paint.ribbon.editColors"})
         EXPECT_TRUE(names.contains(L::string(QString::fromLatin1(key), c.suiteLanguage()))) << key;
-    EXPECT_EQ(unmarked, QStringList()) << "these showed nothing while they had the keyboard";
+    EXPECT_EQ(round.unmarked, QStringList()) << "these showed nothing while they had the keyboard";
     EXPECT_TRUE(journey.isRunning());
 }
 
