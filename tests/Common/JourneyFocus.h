@@ -83,7 +83,7 @@ public:
 
     /// A window walked round by Tab alone.
     struct Round {
-        /// The stops in order, from the one after where the keyboard stood; empty when the walk never came round.
+        /// The stops of the round in order, from the one that came round; empty when the walk never came round.
         QList<Accessible> stops;
         /// The names of the stops, among those `marked` chose, that looked the same with the keyboard as without it.
         QStringList unmarked;
@@ -91,7 +91,7 @@ public:
         QString problem;
     };
 
-    /// Presses Tab until the first stop comes round again, at most `limit` times, then goes round once more to look
+    /// Presses Tab until a stop comes round again, at most `limit` times, then goes round once more to look
     /// at each stop that `marked` chooses: its look is taken while the keyboard stands before it, and must change
     /// once Tab brought the keyboard to it (a ring, a tint), waited on through the window's repaints.
     Round walkRound(int limit, FunctionRef<bool(const Accessible&)> marked)
@@ -113,11 +113,11 @@ public:
             const Accessible at = tab();
             if (at.isNull())
                 return round;
-            if (!round.stops.isEmpty() && at == round.stops.constFirst())
+            // Come round: the walk began off the round (a row of a view that had the keyboard before the view did)
+            // when the stop that came again is not the first.
+            if (const qsizetype again = round.stops.indexOf(at); again >= 0) {
+                round.stops = round.stops.mid(again);
                 break;
-            if (round.stops.contains(at)) {
-                round.problem = at.name() + QStringLiteral(" came round before the first stop did");
-                return round;
             }
             round.stops.append(at);
         }
