@@ -1,6 +1,5 @@
 // The explorer's window walked with the keyboard alone, in either language: Tab goes round the window and comes back,
-// every stop is named in the explorer's language, and every button of the command bar shows that it has the
-// keyboard. The command bar's buttons showed nothing before.
+// every stop is named in the explorer's language, and every button shows that it has the keyboard.
 #include <gtest/gtest.h>
 
 #include <QDir>
