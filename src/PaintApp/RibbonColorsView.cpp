@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -39,6 +40,22 @@ QColor toColor(RGBA c)
 QFont smallFont()
 {
     return RibbonSplitButton::titleFont();
+}
+
+/// The ring that shows where the keyboard is, around `r`.
+void drawFocusRing(QPainter& painter, const QRectF& r, qreal radius)
+{
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(SystemPalette::color(SystemColor::controlAccent), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(r, radius, radius);
+    painter.restore();
+}
+
+bool isActivationKey(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 class ColorWellAccessible final : public QAccessibleWidget {
@@ -94,6 +111,17 @@ public:
     {
         const QList<QAccessibleInterface*> children = grid()->accessibilityChildren();
         return index >= 0 && index < children.size() ? children[index] : nullptr;
+    }
+    // The swatch the keyboard stands on reads focused, not the grid around it: a screen reader speaks one of them.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = false;
+        return s;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return grid()->hasFocus() ? child(grid()->currentIndex()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -152,6 +180,8 @@ ColorWellButton::ColorWellButton(const QString& title, QWidget* parent) : QWidge
     // As wide as the title needs, never narrower than the swatch's cell: a longer title would be cut at both ends.
     const int titleWidth = int(std::ceil(QFontMetricsF(smallFont()).horizontalAdvance(m_title)));
     setFixedSize(std::max(34, titleWidth + 4), 46);
+    // The keyboard reaches it as it reaches the ribbon's buttons; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setRerurToolTip(this, title);
 }
@@ -192,6 +222,31 @@ void ColorWellButton::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void ColorWellButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!isActivationKey(event->key()) || event->modifiers() & ~(Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Space)
+        press();
+    else if (m_enabled)
+        Q_EMIT chooserRequested();
+    event->accept();
+}
+
+void ColorWellButton::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ColorWellButton::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void ColorWellButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -213,6 +268,8 @@ void ColorWellButton::paintEvent(QPaintEvent*)
     painter.setPen(SystemPalette::color(SystemColor::label));
     const qreal titleWidth = painter.fontMetrics().horizontalAdvance(m_title);
     painter.drawText(QPointF((width() - titleWidth) / 2, 31 + painter.fontMetrics().ascent()), m_title);
+    if (hasFocus())
+        drawFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
 }
 
 // MARK: palette
@@ -221,6 +278,7 @@ PaletteGridView::PaletteGridView(QWidget* parent) : QWidget(parent)
 {
     installAccessibilityFactory();
     setFixedSize(10 * pitch - 2, 3 * pitch - 2);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(L::string(QStringLiteral("paint.ribbon.palette")));
 }
 
@@ -243,6 +301,7 @@ void PaletteGridView::setCustom(const QList<RGBA>& custom)
     if (custom == m_custom)
         return;
     m_custom = custom;
+    m_current = std::min(m_current, swatchCount() - 1);
     update();
     dropAccessibilityCache();
 }
@@ -290,6 +349,100 @@ void PaletteGridView::pick(QPointF position, bool secondary)
         Q_EMIT picked(*color, secondary);
 }
 
+int PaletteGridView::swatchCount() const
+{
+    return int(RibbonLayout::paletteColors().size() + std::min<qsizetype>(m_custom.size(), customSlots));
+}
+
+int PaletteGridView::step(int index, Qt::Key key, int swatchCount)
+{
+    const int paletteCount = int(RibbonLayout::paletteColors().size());
+    // Rows of ten: the palette's two, then the custom row.
+    const auto rowOf = [paletteCount](int i) {
+        return i < paletteCount ? i / 10 : paletteCount / 10 + (i - paletteCount) / 10;
+    };
+    const auto at = [&](int row, int column) -> std::optional<int> {
+        const int i =
+            row < paletteCount / 10 ? row * 10 + column : paletteCount + (row - paletteCount / 10) * 10 + column;
+        if (column < 0 || column >= 10 || row < 0 || i >= swatchCount)
+            return std::nullopt;
+        return i;
+    };
+    const int row = rowOf(index);
+    const int column = index < paletteCount ? index % 10 : (index - paletteCount) % 10;
+    std::optional<int> next;
+    switch (key) {
+    case Qt::Key_Left:
+        next = at(row, column - 1);
+        break;
+    case Qt::Key_Right:
+        next = at(row, column + 1);
+        break;
+    case Qt::Key_Up:
+        next = at(row - 1, column);
+        break;
+    case Qt::Key_Down:
+        next = at(row + 1, column);
+        break;
+    default:
+        break;
+    }
+    return next.value_or(index);
+}
+
+void PaletteGridView::keyPressEvent(QKeyEvent* event)
+{
+    const auto key = Qt::Key(event->key());
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (isActivationKey(key) && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
+        if (m_enabled && m_current < swatchCount())
+            Q_EMIT picked(m_current < RibbonLayout::paletteColors().size()
+                              ? RibbonLayout::paletteColors()[m_current]
+                              : m_custom[m_current - RibbonLayout::paletteColors().size()],
+                          modifiers == Qt::ShiftModifier);
+        event->accept();
+        return;
+    }
+    if (modifiers == Qt::NoModifier
+        && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        const int next = step(m_current, key, swatchCount());
+        if (next != m_current) {
+            m_current = next;
+            update();
+            announceCurrent();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaletteGridView::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+    // After the grid's own focus notice, which Qt sends once this returns: the swatch is what has the keyboard.
+    QMetaObject::invokeMethod(
+        this, [this] { announceCurrent(); }, Qt::QueuedConnection);
+}
+
+void PaletteGridView::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void PaletteGridView::announceCurrent()
+{
+    if (!QAccessible::isActive() || !hasFocus())
+        return;
+    const QList<QAccessibleInterface*> swatches = accessibilityChildren();
+    if (m_current < 0 || m_current >= swatches.size())
+        return;
+    QAccessibleEvent event(swatches[m_current], QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
 void PaletteGridView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
@@ -316,6 +469,8 @@ void PaletteGridView::paintEvent(QPaintEvent*)
         painter.setPen(outline);
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    if (hasFocus())
+        drawFocusRing(painter, swatchRect(m_current), 2);
 }
 
 QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()
@@ -344,6 +499,12 @@ QList<QAccessibleInterface*> PaletteGridView::accessibilityChildren()
                 const QRectF r = swatchRect(index);
                 return QRect(self->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
             });
+        element->setStates([self, index] {
+            QAccessible::State s;
+            s.focusable = true;
+            s.focused = self && self->hasFocus() && self->m_current == index;
+            return s;
+        });
         QAccessible::registerAccessibleInterface(element);
         elements.append(element);
     }
@@ -393,6 +554,13 @@ RibbonColorsView::RibbonColorsView(QWidget* parent) : QWidget(parent)
     // Connections made with this view as context end with it, so a late report from a control does nothing.
     connect(m_well1, &ColorWellButton::clicked, this, [this] { Q_EMIT wellSelected(ColorWell::primary); });
     connect(m_well2, &ColorWellButton::clicked, this, [this] { Q_EMIT wellSelected(ColorWell::secondary); });
+    // The chooser edits the active well's colour: the well asked for becomes the active one first.
+    for (const auto& [button, which] :
+         {std::pair{m_well1, ColorWell::primary}, std::pair{m_well2, ColorWell::secondary}})
+        connect(button, &ColorWellButton::chooserRequested, this, [this, which] {
+            Q_EMIT wellSelected(which);
+            Q_EMIT editColorsRequested();
+        });
     connect(m_grid, &PaletteGridView::picked, this, [this](RGBA color, bool secondary) {
         Q_EMIT colorPicked(color, secondary ? ColorWell::secondary : m_activeWell);
     });
@@ -417,6 +585,12 @@ RibbonColorsView::RibbonColorsView(QWidget* parent) : QWidget(parent)
     row->addWidget(m_grid, 0, Qt::AlignTop);
     row->addWidget(m_editButton, 0, Qt::AlignTop);
     row->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab goes as the eye reads the group: the wells, the screen picker under them, the palette, Edit colors.
+    setTabOrder(m_well1, m_well2);
+    setTabOrder(m_well2, m_screenPickButton);
+    setTabOrder(m_screenPickButton, m_grid);
+    setTabOrder(m_grid, m_editButton->mainButton());
 }
 
 ColorWellButton* RibbonColorsView::well(ColorWell well) const

@@ -23,7 +23,8 @@ class RibbonSplitButton;
 QString describeColor(qv::paint::RGBA color);
 
 /// One colour well of the ribbon: its colour in a square over its title, tinted while it is the active well. It
-/// reports a click on the press; the highlight moves only when the owner sets it.
+/// reports a click on the press; the highlight moves only when the owner sets it. Tab reaches it: Space chooses it,
+/// Return asks for its colour chooser.
 class ColorWellButton final : public QWidget {
     Q_OBJECT
 
@@ -45,10 +46,15 @@ public:
 
 Q_SIGNALS:
     void clicked();
+    /// Return pressed on the well while enabled: its colour chooser, for this well.
+    void chooserRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_title;
@@ -58,7 +64,9 @@ private:
 };
 
 /// The twenty palette colours in two rows of ten over a row of up to ten custom colours: 16-point swatches on an
-/// 18-point pitch, 178 x 52. A press picks the swatch under it (right button: for the secondary well).
+/// 18-point pitch, 178 x 52. A press picks the swatch under it (right button: for the secondary well). Tab reaches
+/// the grid at its current swatch, which the arrows move over the filled swatches; Space or Return picks it as a left
+/// press does, Shift with either as a right press does.
 class PaletteGridView final : public QWidget {
     Q_OBJECT
 
@@ -85,6 +93,12 @@ public:
     /// Reports the colour under `position` when enabled.
     void pick(QPointF position, bool secondary);
 
+    /// The swatch the keyboard stands on (0 ... 19 palette, then custom), ringed while the grid has the focus.
+    int currentIndex() const { return m_current; }
+    /// The swatch a step from `index` leads to in the grid of `swatchCount` (20 palette, then custom): the arrows
+    /// stop at the edges and at empty slots.
+    static int step(int index, Qt::Key key, int swatchCount);
+
     /// The swatches as accessibility elements: made on first request, kept until the custom colours change.
     QList<QAccessibleInterface*> accessibilityChildren();
 
@@ -94,12 +108,19 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void dropAccessibilityCache();
+    int swatchCount() const;
+    /// Tells accessibility clients that the current swatch has the keyboard.
+    void announceCurrent();
 
     QList<qv::paint::RGBA> m_custom;
     bool m_enabled = true;
+    int m_current = 0;
     std::optional<QList<QAccessibleInterface*>> m_swatches;
 };
 

@@ -54,7 +54,7 @@ QRect AccessibleButtonElement::rect() const
 
 QAccessible::State AccessibleButtonElement::state() const
 {
-    QAccessible::State s;
+    QAccessible::State s = m_owner && m_states ? m_states() : QAccessible::State();
     s.disabled = !(m_owner && m_enabled && m_enabled());
     return s;
 }

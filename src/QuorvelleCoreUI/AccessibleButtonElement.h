@@ -11,8 +11,8 @@ class QWidget;
 
 namespace qv {
 
-/// A button that is drawn by its owner widget rather than being a widget of its own, as accessibility clients see
-/// it: named, optionally valued and described, disabled while its owner is gone or `enabled` says no. The callbacks
+/// A button (or, with `setRole`, another drawn item) that is drawn by its owner widget rather than being a widget of
+/// its own, as accessibility clients see it: named, optionally valued and described, disabled while its owner is gone or `enabled` says no. The callbacks
 /// are the owner's and should hold it weakly; the element is registered with Qt's accessibility by the owner, which
 /// deletes it with its cache of elements.
 class AccessibleButtonElement final : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -41,7 +41,7 @@ public:
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override { return m_role; }
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
@@ -55,10 +55,18 @@ public:
     /// An element of the owner's that holds this one (a drawn item the button belongs to), its parent for
     /// accessibility clients instead of the owner; a parent gone falls back to the owner.
     void setParentElement(QAccessible::Id parent) { m_parentElement = parent; }
+    /// What the element is to accessibility clients when it is no plain button: an item of a list the owner draws,
+    /// a cell of a grid.
+    void setRole(QAccessible::Role role) { m_role = role; }
+    /// States the owner knows and Qt cannot (selectable, selected, focusable, focused), read at every question;
+    /// `disabled` stays the element's own.
+    void setStates(std::function<QAccessible::State()> states) { m_states = std::move(states); }
 
 private:
     QPointer<QWidget> m_owner;
     QAccessible::Id m_parentElement = 0;
+    QAccessible::Role m_role = QAccessible::Button;
+    std::function<QAccessible::State()> m_states;
     Texts m_texts;
     std::function<bool()> m_enabled;
     std::function<void()> m_press;

@@ -118,8 +118,12 @@ void RibbonFlatButton::paintEvent(QPaintEvent*)
         painter.setBrush(SystemPalette::color(SystemColor::quaternaryLabel));
         painter.drawRoundedRect(frame, 5, 5);
     }
-    // The border shows only while the pointer is inside.
-    if (m_hovered && isEnabled()) {
+    // The border shows only while the pointer is inside; the keyboard's place is shown by a ring in the accent colour.
+    if (hasFocus()) {
+        painter.setPen(QPen(SystemPalette::color(SystemColor::controlAccent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    } else if (m_hovered && isEnabled()) {
         painter.setPen(QPen(SystemPalette::color(SystemColor::separator), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, 5, 5);

@@ -1,13 +1,17 @@
 #include "Snap/LayoutStripView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 
 #include "QuorvelleCore/Foundation/L.h"
+#include "QuorvelleCoreUI/AccessibleButtonElement.h"
 #include "QuorvelleCoreUI/RerurToolTip.h"
 #include "QuorvelleUI/SymbolImages.h"
 #include "QuorvelleUI/SystemPalette.h"
@@ -19,8 +23,73 @@ namespace geometry = qv::windowkit::geometry;
 using ui::SystemColor;
 using ui::SystemPalette;
 
+namespace {
+
+/// The strip as a list of its layouts, the close button after them.
+class LayoutStripAccessible final : public QAccessibleWidget {
+public:
+    explicit LayoutStripAccessible(LayoutStripView* strip) : QAccessibleWidget(strip, QAccessible::List) {}
+
+    int childCount() const override { return int(items().size()) + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> layouts = items();
+        if (index >= 0 && index < layouts.size())
+            return layouts[index];
+        return QAccessibleWidget::child(index - int(layouts.size()));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const QList<QAccessibleInterface*> layouts = items();
+        if (const qsizetype index = layouts.indexOf(const_cast<QAccessibleInterface*>(child)); index >= 0)
+            return int(index);
+        const int other = QAccessibleWidget::indexOfChild(child);
+        return other < 0 ? -1 : other + int(layouts.size());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QAccessibleInterface* item : items())
+            if (item->rect().contains(x, y))
+                return item;
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    QList<QAccessibleInterface*> items() const
+    {
+        return static_cast<LayoutStripView*>(widget())->accessibilityChildren();
+    }
+};
+
+QAccessibleInterface* stripFactory(const QString&, QObject* object)
+{
+    if (auto* strip = qobject_cast<LayoutStripView*>(object))
+        return new LayoutStripAccessible(strip);
+    return nullptr;
+}
+
+void installAccessibilityFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(stripFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void announceSelection(QAccessibleInterface* item)
+{
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(item, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 LayoutStripView::LayoutStripView(QWidget* parent) : QWidget(parent), m_closeButton(new QToolButton(this))
 {
+    installAccessibilityFactory();
     setObjectName(QStringLiteral("snap.panel.strip"));
     m_closeButton->setObjectName(QStringLiteral("snap.panel.cancel"));
     nameControls();
@@ -30,8 +99,15 @@ LayoutStripView::LayoutStripView(QWidget* parent) : QWidget(parent), m_closeButt
     placeCloseButton();
 }
 
+LayoutStripView::~LayoutStripView()
+{
+    dropAccessibilityCache();
+}
+
 void LayoutStripView::nameControls()
 {
+    // The layouts' names are the suite's language's too.
+    dropAccessibilityCache();
     setAccessibleName(L::string(QStringLiteral("snap.panel.strip")));
     const QString cancel = L::string(QStringLiteral("snap.panel.cancel"));
     m_closeButton->setAccessibleName(cancel);
@@ -68,6 +144,7 @@ void LayoutStripView::setLayouts(const QList<Layout>& layouts)
     if (layouts == m_layouts)
         return;
     m_layouts = layouts;
+    dropAccessibilityCache();
     placeCloseButton();
     update();
 }
@@ -76,8 +153,55 @@ void LayoutStripView::setActiveLayout(qsizetype layout)
 {
     if (layout == m_activeLayout)
         return;
+    const qsizetype was = m_activeLayout;
     m_activeLayout = layout;
     update();
+    if (m_items && QAccessible::isActive())
+        for (const qsizetype changed : {was, layout})
+            if (changed >= 0 && changed < m_items->size())
+                announceSelection((*m_items)[changed]);
+}
+
+QList<QAccessibleInterface*> LayoutStripView::accessibilityChildren()
+{
+    if (m_items)
+        return *m_items;
+    QList<QAccessibleInterface*> items;
+    const QPointer<LayoutStripView> self(this);
+    for (qsizetype index = 0; index < m_layouts.size(); ++index) {
+        const Layout& layout = m_layouts[index];
+        // A zone is what a click picks: the item itself has nothing to press.
+        auto* item = new AccessibleButtonElement(
+            this, {layout.isFactory ? L::string(layout.nameKey) : layout.nameKey, {}, {}}, [] { return true; }, {},
+            [self, index] {
+                if (!self || !self->isVisible() || index >= self->m_layouts.size())
+                    return QRect();
+                const QRect local = self->miniatureRect(index).toAlignedRect();
+                return QRect(self->mapToGlobal(local.topLeft()), local.size());
+            });
+        item->setRole(QAccessible::ListItem);
+        item->setStates([self, index] {
+            QAccessible::State s;
+            s.selectable = true;
+            s.selected = self && self->m_activeLayout == index;
+            s.invisible = !self || !self->isVisible();
+            return s;
+        });
+        QAccessible::registerAccessibleInterface(item);
+        items.append(item);
+    }
+    m_items = items;
+    return items;
+}
+
+void LayoutStripView::dropAccessibilityCache()
+{
+    if (!m_items)
+        return;
+    const QList<QAccessibleInterface*> items = *m_items;
+    m_items.reset();
+    for (QAccessibleInterface* item : items)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
 }
 
 void LayoutStripView::setHighlightedZone(std::optional<qsizetype> zone)

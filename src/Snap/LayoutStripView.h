@@ -9,6 +9,7 @@
 #include "Snap/LayoutStripMetrics.h"
 #include "Snap/PanelPresenting.h"
 
+class QAccessibleInterface;
 class QToolButton;
 
 namespace qv::snap {
@@ -16,7 +17,8 @@ namespace qv::snap {
 /// The strip of layout miniatures inside the layout panel, y downwards from its top-left corner. It draws each
 /// layout through its zones, the active one with accent outlines, and redraws only when a drawn value changed,
 /// since the engine sets the highlights at every pointer event of a drag. With hover tracking on it follows the
-/// pointer itself; a click on a zone is reported whatever the mode.
+/// pointer itself; a click on a zone is reported whatever the mode. Screen readers see a list whose items are the
+/// layouts offered, named as the preferences name them, the active one selected.
 class LayoutStripView final : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
     static constexpr double cornerRadius = 12;
 
     explicit LayoutStripView(QWidget* parent = nullptr);
+    ~LayoutStripView() override;
 
     const LayoutStripMetrics& metrics() const { return m_metrics; }
     void setMetrics(const LayoutStripMetrics& metrics);
@@ -50,6 +53,9 @@ public:
     /// The miniature under a point; none on the close button.
     std::optional<qsizetype> layoutIndexAt(const QPointF& point) const;
 
+    /// The layouts as accessibility elements: made on first request, kept until the layouts or the language change.
+    QList<QAccessibleInterface*> accessibilityChildren();
+
 Q_SIGNALS:
     void zoneClicked(qsizetype layout, qsizetype zone);
 
@@ -67,6 +73,7 @@ private:
     /// The strip's name and the close button's name and tooltip, in the suite's language.
     void nameControls();
     void placeCloseButton();
+    void dropAccessibilityCache();
 
     LayoutStripMetrics m_metrics{1.0};
     QList<Layout> m_layouts;
@@ -74,6 +81,7 @@ private:
     std::optional<qsizetype> m_highlightedZone;
     bool m_tracksHover = false;
     QToolButton* m_closeButton;
+    std::optional<QList<QAccessibleInterface*>> m_items;
 };
 
 }  // namespace qv::snap

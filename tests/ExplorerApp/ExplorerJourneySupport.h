@@ -22,6 +22,7 @@
 
 #include "Common/Journey.h"
 #include "Common/PopupMenuWatch.h"
+#include "Common/JourneyFocus.h"
 #include "Common/SessionDisplay.h"
 #include "ExplorerCore/ByteCountText.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
@@ -180,42 +181,7 @@ inline auto bothLanguages()
     return ::testing::Values(LanguageCase{"en", "en_US.UTF-8", "en"}, LanguageCase{"pt-BR", "pt_BR.UTF-8", "pt_BR"});
 }
 
-/// The objects that the bus said took or left the keyboard. An item view's rename field is reached only this way:
-/// Qt's bridge lists an item view's cells, not the widgets laid over them.
-class FocusedObjects final {
-public:
-    explicit FocusedObjects(qv::test::Journey& journey) : m_journey(journey)
-    {
-        QObject::connect(&journey.accessibility(), &qv::test::AccessibilityBus::event, &m_context,
-                         [this](const QString& kind, const QString& path) {
-                             if (kind.contains(QStringLiteral("focus"), Qt::CaseInsensitive) && !m_paths.contains(path))
-                                 m_paths.append(path);
-                         });
-    }
-
-    /// The object that has the keyboard now and matches, once there is one.
-    qv::test::Accessible waitFor(qv::FunctionRef<bool(const qv::test::Accessible&)> matches)
-    {
-        qv::test::Accessible found;
-        (void)m_journey.waitFor([&] {
-            for (const QString& path : std::as_const(m_paths)) {
-                const qv::test::Accessible object(m_journey.accessibility().connection(),
-                                                  m_journey.application().service(), path);
-                if (object.has(qv::test::AccessibleState::focused) && matches(object)) {
-                    found = object;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-
-private:
-    qv::test::Journey& m_journey;
-    QObject m_context;
-    QStringList m_paths;
-};
+using qv::test::FocusedObjects;
 
 class ExplorerJourney : public ::testing::Test {
 protected:

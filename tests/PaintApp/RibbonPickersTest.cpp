@@ -194,6 +194,95 @@ TEST(RibbonPickersTest, SwatchAccessibility)
     EXPECT_EQ(picked.count(), 1);
 }
 
+// The arrows walk the filled swatches in their rows of ten and stop at the edges and at empty custom slots.
+TEST(RibbonPickersTest, ArrowsStepOverTheFilledSwatches)
+{
+    struct Case {
+        int from;
+        Qt::Key key;
+        int swatches;
+        int to;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Right, 20, 1},  {0, Qt::Key_Left, 20, 0},   {0, Qt::Key_Up, 20, 0},      {0, Qt::Key_Down, 20, 10},
+        {9, Qt::Key_Right, 20, 9},  {10, Qt::Key_Left, 20, 10}, {19, Qt::Key_Down, 20, 19},  {13, Qt::Key_Up, 20, 3},
+        {12, Qt::Key_Down, 23, 22}, {13, Qt::Key_Down, 23, 13}, {22, Qt::Key_Right, 23, 22}, {22, Qt::Key_Up, 23, 12},
+        {20, Qt::Key_Left, 30, 20}, {29, Qt::Key_Down, 30, 29}, {5, Qt::Key_Home, 20, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaletteGridView::step(c.from, c.key, c.swatches), c.to) << c.from << " key " << c.key;
+}
+
+// The keys pick as the buttons do: Return or Space for the active well, Shift for the secondary one; Return on a
+// well makes it the active one and asks for the colour editor, Space only chooses it.
+TEST(RibbonPickersTest, KeysPickSwatchesAndOpenAWellsChooser)
+{
+    const QList<RGBA>& palette = RibbonLayout::paletteColors();
+    struct Case {
+        QList<Qt::Key> moves;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<RGBA> color;
+        ColorWell active;
+        ColorWell well;
+    };
+    const Case cases[] = {
+        {{}, Qt::Key_Return, Qt::NoModifier, palette[0], ColorWell::secondary, ColorWell::secondary},
+        {{Qt::Key_Right, Qt::Key_Down},
+         Qt::Key_Space,
+         Qt::NoModifier,
+         palette[11],
+         ColorWell::primary,
+         ColorWell::primary},
+        {{Qt::Key_Down, Qt::Key_Down},
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         kSampleColour,
+         ColorWell::primary,
+         ColorWell::primary},
+        {{Qt::Key_Right, Qt::Key_Right},
+         Qt::Key_Return,
+         Qt::ShiftModifier,
+         palette[2],
+         ColorWell::primary,
+         ColorWell::secondary},
+        {{Qt::Key_Right}, Qt::Key_Return, Qt::ControlModifier, std::nullopt, ColorWell::primary, ColorWell::primary},
+    };
+    for (const Case& c : cases) {
+        RibbonColorsView view;
+        view.grid()->setCustom({kSampleColour});
+        view.setActiveWell(c.active);
+        QSignalSpy picked(&view, &RibbonColorsView::colorPicked);
+        for (const Qt::Key move : c.moves)
+            QTest::keyClick(view.grid(), move);
+        QTest::keyClick(view.grid(), c.key, c.modifiers);
+        if (!c.color) {
+            EXPECT_EQ(picked.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(picked.count(), 1) << c.key;
+        EXPECT_EQ(picked[0][0].value<RGBA>(), *c.color) << c.key;
+        EXPECT_EQ(picked[0][1].value<ColorWell>(), c.well) << c.key;
+    }
+
+    RibbonColorsView view;
+    QSignalSpy selected(&view, &RibbonColorsView::wellSelected);
+    QSignalSpy editor(&view, &RibbonColorsView::editColorsRequested);
+    QTest::keyClick(view.well(ColorWell::secondary), Qt::Key_Return);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected[0][0].value<ColorWell>(), ColorWell::secondary);
+    EXPECT_EQ(editor.count(), 1);
+    QTest::keyClick(view.well(ColorWell::primary), Qt::Key_Space);
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected[1][0].value<ColorWell>(), ColorWell::primary);
+    EXPECT_EQ(editor.count(), 1);
+    view.setGroupEnabled(false);
+    QTest::keyClick(view.well(ColorWell::primary), Qt::Key_Return);
+    QTest::keyClick(view.grid(), Qt::Key_Return);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(editor.count(), 1);
+}
+
 TEST(RibbonPickersTest, EnablingTheWholeGroup)
 {
     RibbonColorsView view;

@@ -1,4 +1,5 @@
 // The layout strip and the preview off any display: geometry, hit tests, redraws and the dismissal rules.
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QScopeGuard>
@@ -281,15 +282,59 @@ TEST_F(LayoutPanelTest, ThePanelAndItsStripAreNamedInTheSuitesLanguage)
         L::setPreferredLanguage(QString::fromLatin1(language));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&panel, &change);
-        for (const auto& [widget, key, id] : {std::tuple<QWidget*, const char*, const char*>{&panel, "snap.panel.title",
-                                                                                             "snap.panel"},
-                                              {panel.strip(), "snap.panel.strip", "snap.panel.strip"}}) {
+        for (const auto& [widget, key, id] :
+             {std::tuple<QWidget*, const char*, const char*>{&panel, "snap.panel.title", "snap.panel"},
+              {panel.strip(), "snap.panel.strip", "snap.panel.strip"}}) {
             const QString name = L::string(QString::fromLatin1(key), QString::fromLatin1(language));
             EXPECT_NE(name, QString::fromLatin1(key)) << language;
             EXPECT_EQ(widget->accessibleName(), name) << language << ' ' << key;
             EXPECT_EQ(widget->objectName(), QString::fromLatin1(id));
         }
     }
+}
+
+// Screen readers see the strip as a list of its layouts: built-in ones named in the suite's language (again after a
+// change of it), a custom one by the name its user gave, the active one alone selected; the close button after them.
+TEST(LayoutStripAccessibility, ItemsAreTheLayoutsNamedAndTheActiveOneSelected)
+{
+    const auto restore = qScopeGuard([] { L::setPreferredLanguage(std::nullopt); });
+    LayoutStripView strip;
+    const QList<Layout>& catalog = Layout::factoryCatalog();
+    Layout custom = catalog[1];
+    custom.id = QStringLiteral("mine");
+    custom.nameKey = QStringLiteral("Código & café");
+    custom.isFactory = false;
+    strip.setLayouts({catalog[0], custom, catalog[2]});
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&strip);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    for (const char* language : {"pt-BR", "en"}) {
+        L::setPreferredLanguage(QString::fromLatin1(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&strip, &change);
+        ASSERT_EQ(list->childCount(), 4) << language;
+        const QStringList names{L::string(catalog[0].nameKey), custom.nameKey, L::string(catalog[2].nameKey)};
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* item = list->child(i);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->text(QAccessible::Name), names[i]) << language;
+            EXPECT_EQ(list->indexOfChild(item), i);
+        }
+        EXPECT_EQ(list->child(3)->role(), QAccessible::Button);
+        EXPECT_EQ(list->indexOfChild(list->child(3)), 3);
+    }
+    for (const qsizetype active : {qsizetype(0), qsizetype(2), qsizetype(1)}) {
+        strip.setActiveLayout(active);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(list->child(i)->state().selectable);
+            EXPECT_EQ(list->child(i)->state().selected, i == active) << active << ' ' << i;
+        }
+    }
+    // Other layouts, other items.
+    strip.setLayouts({catalog[3]});
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), L::string(catalog[3].nameKey));
 }
 
 TEST(SnapPreviewPanel, ShowsMovesAndHidesOnADegenerateFrame)
