@@ -1,11 +1,9 @@
 #include "HandsetProvider/FuseDomain.h"
 
 #include <cerrno>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -454,27 +452,10 @@ void FuseDomain::stop(std::chrono::milliseconds bound)
         s.changed.wait_for(lock, bound, [&] { return s.live.empty(); });
     }
     fuse_session_exit(s.session);
+    // The lazy unmount ends the connection, which ends the loop's reads; the device stays open until then.
     const QByteArray point = native(s.options.mountPoint);
-    // The loop only sees the exit after its next request, and the lazy unmount brings none when another mount
-    // namespace holds a copy of the mount: the connection lives on there. A handle on the root taken before the
-    // unmount asks for one (statfs is answered here, without the agent); the process then ends, and with it the
-    // connection, which the copies answer with ENOTCONN from then on. The request is made on a thread of its own:
-    // a loop that is ending may drop it unanswered, and it then waits until the device closes.
-    const int root = ::open(point.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (::umount2(point.constData(), MNT_DETACH) == 0) {
-        s.sessionMounted = false;
-    } else {
-        const auto helper = qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
-        if (helper && helper->exitCode == 0)
-            s.sessionMounted = false;
-    }
-    if (root >= 0) {
-        std::thread([root] {
-            struct statfs st {};
-            (void)::fstatfs(root, &st);
-            ::close(root);
-        }).detach();
-    }
+    if (::umount2(point.constData(), MNT_DETACH) != 0)
+        (void)qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
 }
 
 QStringList FuseDomain::stagedFiles(const QString& stateDirectory)

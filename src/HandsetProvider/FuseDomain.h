@@ -53,8 +53,8 @@ public:
     [[nodiscard]] qv::Expected<void, QString> mount();
     /// Serves requests until the mount goes (`stop`, or an unmount by anyone). Blocks.
     void run();
-    /// Waits up to `bound` for the answers in flight, then unmounts; `run` then returns, also when
-    /// another mount namespace holds a copy of the mount (the copy then answers ENOTCONN). Any thread.
+    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns.
+    /// Any thread.
     void stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     /// From now on the root's bus attribute tells `name`; empty removes it. Any thread.

@@ -109,8 +109,7 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     struct timespec mounted {};
 
     fuse_session* session = nullptr;
-    /// Cleared once `stop` has unmounted, so that the end does not unmount again (and say it failed).
-    std::atomic<bool> sessionMounted = false;
+    bool sessionMounted = false;
     FuseNotifier notifier;
     std::atomic<bool> stopping = false;
 

@@ -1,7 +1,5 @@
 #include <dirent.h>
 #include <ftw.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -12,7 +10,6 @@
 #include "Phones/ImageCaptureBackend.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 namespace qv::handsetprovider::test {
 namespace {
@@ -425,76 +422,6 @@ TEST_F(FuseMountTest, ACatBlockedOnTheWaitEndsAtOnceWhenInterrupted)
     }));
     ::kill(pid_t(cat.processId()), SIGINT);
     EXPECT_TRUE(cat.waitForFinished(20000));
-}
-
-/// One byte from `fd`, waited for up to 20 s; -1 when none came.
-int byteFrom(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    unsigned char byte = 0;
-    if (::poll(&p, 1, 20000) != 1 || ::read(fd, &byte, 1) != 1)
-        return -1;
-    return byte;
-}
-
-// A program started after the mount in a mount namespace of its own (a sandbox) holds a copy of the mount, which
-// the program's lazy unmount leaves alone.
-TEST_F(FuseMountTest, TheProgramEndsAtItsStopWhileAnotherMountNamespaceWritesThroughACopyOfTheMount)
-{
-    makeStandardPhone();
-    programChannels = QProcess::SeparateChannels;
-    ASSERT_NO_FATAL_FAILURE(start());
-    const QByteArray file = native(at(QStringLiteral("Interno/nota do sandbox.txt")));
-    const QByteArray bytes(200000, 's');
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // System calls alone in the child: the test's threads are not there.
-        unsigned char report = 0;
-        int fd = -1;
-        if (::unshare(CLONE_NEWNS) != 0)
-            report = 1;
-        else if ((fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) < 0)
-            report = 2;
-        else if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-            report = 3;
-        (void)::write(fromChild[1], &report, 1);
-        unsigned char go = 0;
-        (void)::read(toChild[0], &go, 1);
-        const unsigned char after = ::write(fd, "x", 1) < 0 ? (unsigned char)errno : 0;
-        (void)::write(fromChild[1], &after, 1);
-        ::_exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    const auto reap = qScopeGuard([&] {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    });
-    ASSERT_EQ(byteFrom(fromChild[0]), 0) << "the writer in the other namespace failed";
-
-    ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program outlived its stop";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(mounted());
-    // Unmounted once, by the stop: the end does not try again and report a failure.
-    const QByteArray said = program.readAllStandardError();
-    EXPECT_FALSE(said.contains("failed to unmount")) << said.toStdString();
-    // The write the copy made before the stop stays staged whole, for the agent to keep.
-    QFile staged(dir.filePath(QStringLiteral("state/pending/Interno/nota do sandbox.txt")));
-    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
-    EXPECT_EQ(staged.readAll(), bytes);
-    // A later write through the copy fails plainly instead of waiting for a server that is gone.
-    const unsigned char go = 1;
-    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
-    EXPECT_EQ(byteFrom(fromChild[0]), ENOTCONN);
 }
 
 }  // namespace
