@@ -338,6 +338,12 @@ TEST(PaintWindowJourney, leavingFullScreenBringsTheCanvasBackToWhereItStood)
         return a.name() == spoken("paint.canvas.scrollView") && a.has(AccessibleState::showing);
     });
     ASSERT_FALSE(view.isNull()) << journey.describe();
+    // Paged only once the picture is in: the blank canvas shown while it is read scrolls too, and taking the picture
+    // in brings the view back to its corner. Its size is read digits only, whatever the language groups them by.
+    const auto digits = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
+    const Accessible size = journey.waitFor(
+        window, [&](const Accessible& a) { return digits(a.description()) == u"30002400"; });
+    ASSERT_FALSE(size.isNull()) << journey.describe();
     // Told apart by their shape, whatever language names them.
     const auto bar = [&](bool upright) {
         return journey.waitFor(view, [&](const Accessible& a) {
