@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +73,22 @@ QJsonArray path(std::initializer_list<const char*> names)
     return array;
 }
 
+/// Where the agent mounts the phone `qvctl phones mount` serves, in the session's runtime folder.
+QString phonesPlace(qv::test::Journey& journey)
+{
+    return journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR"))
+           + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+}
+
+/// Stores that each folder asked for opens in a window of its own.
+qv::test::ProcessResult openEachFolderInAWindowOfItsOwn(qv::test::Journey& journey)
+{
+    return qv::test::runProgram(QVCTL_PATH,
+                                {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
+                                 QStringLiteral(R"({"openTarget":"newWindow"})")},
+                                journey.environment());
+}
+
 // A user opens the explorer on the phone's camera folder: the window comes up titled by it and lists its photo.
 TEST(ExplorerPhoneFolderJourney, aWindowOpenedInsideAPhoneShowsItsFolder)
 {
@@ -81,11 +97,11 @@ TEST(ExplorerPhoneFolderJourney, aWindowOpenedInsideAPhoneShowsItsFolder)
         GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    const QString phone =
-        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    const QString phone = phonesPlace(journey);
     ASSERT_TRUE(QDir().mkpath(phone));
     const QJsonObject script{
-        {QStringLiteral("folders"), QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
+        {QStringLiteral("folders"),
+         QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
         {QStringLiteral("files"),
          QJsonArray{QJsonObject{{QStringLiteral("path"), path({"Armazenamento interno", "DCIM", "Férias ç.jpg"})},
                                 {QStringLiteral("text"), QStringLiteral("jpeg")}}}}};
@@ -96,9 +112,12 @@ TEST(ExplorerPhoneFolderJourney, aWindowOpenedInsideAPhoneShowsItsFolder)
     ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {camera})) << journey.problem().toStdString();
     const Accessible window = journey.waitForWindow(QStringLiteral("DCIM"));
     ASSERT_FALSE(window.isNull()) << journey.describe();
-    EXPECT_FALSE(journey.waitFor(window, [](const Accessible& a) {
-                            return a.role() == u"tree item" && a.name() == QString::fromUtf8("Férias ç.jpg");
-                        }).isNull())
+    EXPECT_FALSE(journey
+                     .waitFor(window,
+                              [](const Accessible& a) {
+                                  return a.role() == u"tree item" && a.name() == QString::fromUtf8("Férias ç.jpg");
+                              })
+                     .isNull())
         << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
@@ -112,20 +131,15 @@ TEST(ExplorerPhoneFolderJourney, aCopyFromAPhoneThatStopsAnsweringSaysItIsNoLong
         GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    // Each folder asked for opens in a window of its own.
-    const qv::test::ProcessResult stored =
-        qv::test::runProgram(QVCTL_PATH,
-                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
-                              QStringLiteral(R"({"openTarget":"newWindow"})")},
-                             journey.environment());
+    const qv::test::ProcessResult stored = openEachFolderInAWindowOfItsOwn(journey);
     ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    const QString phone =
-        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    const QString phone = phonesPlace(journey);
     ASSERT_TRUE(QDir().mkpath(phone));
     const QString photo = QString::fromUtf8("Férias ç.jpg");
     // The phone's next read fails as a phone that went away fails it.
     const QJsonObject script{
-        {QStringLiteral("folders"), QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
+        {QStringLiteral("folders"),
+         QJsonArray{path({"Armazenamento interno"}), path({"Armazenamento interno", "DCIM"})}},
         {QStringLiteral("files"),
          QJsonArray{QJsonObject{{QStringLiteral("path"), path({"Armazenamento interno", "DCIM", "Férias ç.jpg"})},
                                 {QStringLiteral("text"), QStringLiteral("jpeg")}}}},
@@ -182,14 +196,9 @@ TEST(ExplorerPhoneFolderJourney, filesOfAnyAgePastedIntoAPhoneArriveWhole)
         GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    const qv::test::ProcessResult stored =
-        qv::test::runProgram(QVCTL_PATH,
-                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
-                              QStringLiteral(R"({"openTarget":"newWindow"})")},
-                             journey.environment());
+    const qv::test::ProcessResult stored = openEachFolderInAWindowOfItsOwn(journey);
     ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    const QString phone =
-        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    const QString phone = phonesPlace(journey);
     ASSERT_TRUE(QDir().mkpath(phone));
     const QJsonObject script{{QStringLiteral("folders"), QJsonArray{path({"Interno"})}}};
     const ServedPhone served(journey, phone, script);
@@ -257,14 +266,9 @@ TEST(ExplorerPhoneFolderJourney, namesAPhoneRefusesAreToldAsSuchAndTheOtherFiles
         GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    const qv::test::ProcessResult stored =
-        qv::test::runProgram(QVCTL_PATH,
-                             {QStringLiteral("prefs"), QStringLiteral("put"), QStringLiteral("explorer.settings"),
-                              QStringLiteral(R"({"openTarget":"newWindow"})")},
-                             journey.environment());
+    const qv::test::ProcessResult stored = openEachFolderInAWindowOfItsOwn(journey);
     ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
-    const QString phone =
-        journey.environment().value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/quorvelle/phones/Quorvelle-QVCTL");
+    const QString phone = phonesPlace(journey);
     ASSERT_TRUE(QDir().mkpath(phone));
     const QJsonObject script{{QStringLiteral("folders"), QJsonArray{path({"Interno"})}}};
     const ServedPhone served(journey, phone, script);
@@ -291,8 +295,8 @@ TEST(ExplorerPhoneFolderJourney, namesAPhoneRefusesAreToldAsSuchAndTheOtherFiles
     ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(journey.waitFor([&] {
         int selected = 0;
-        const Accessible listing = mine.find(
-            [](const Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
+        const Accessible listing =
+            mine.find([](const Accessible& a) { return a.name() == L::text("explorer.list.accessibleName"); });
         for (const Accessible& r : listing.findAll([](const Accessible& a) { return a.role() == u"tree item"; }))
             selected += r.has(qv::test::AccessibleState::selected) ? 1 : 0;
         return selected >= 3;

@@ -24,6 +24,14 @@ class PaintColorsKeyboardJourney : public ::testing::TestWithParam<LocaleJourney
 // How many Tab presses may pass before the colours: every control of the ribbon before them, and more.
 constexpr int kTabLimit = 80;
 
+/// A small white picture for the program to open.
+bool saveWhitePicture(const QString& path)
+{
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return white.save(path);
+}
+
 TEST_P(PaintColorsKeyboardJourney, theWellsAndSwatchesAreReachedPickedAndAnnouncedByKeys)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
@@ -35,9 +43,7 @@ TEST_P(PaintColorsKeyboardJourney, theWellsAndSwatchesAreReachedPickedAndAnnounc
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QString picture = journey.home() + QStringLiteral("/branco.png");
-    QImage white(40, 30, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    ASSERT_TRUE(white.save(picture));
+    ASSERT_TRUE(saveWhitePicture(picture));
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
     const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
@@ -142,9 +148,7 @@ TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheBut
     c.apply(journey);
     ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
     const QString picture = journey.home() + QStringLiteral("/branco.png");
-    QImage white(40, 30, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    ASSERT_TRUE(white.save(picture));
+    ASSERT_TRUE(saveWhitePicture(picture));
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
     const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
