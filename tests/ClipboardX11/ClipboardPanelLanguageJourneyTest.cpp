@@ -143,6 +143,9 @@ TEST_P(ClipboardPanelLanguageJourney, anEntryChosenWhereTheRowMenuReachesPastThe
     const Accessible window = startAgent(QV_AGENT_PATH);
     ASSERT_FALSE(window.isNull());
     ASSERT_TRUE(copy(QStringLiteral("uma cópia · a copy"))) << journey->describe();
+    // The panel opens at the pointer: near the top of the screen, so that the menu has room below it, wherever an
+    // earlier test left the pointer.
+    journey->display().moveTo(QPoint(200, 100));
     ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
     const Accessible panel = journey->waitForPanel(text("clipboard.panel.title", language));
     ASSERT_FALSE(panel.isNull()) << journey->describe();
