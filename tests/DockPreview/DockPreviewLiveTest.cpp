@@ -23,6 +23,7 @@
 
 #include "../WindowKitX11/X11TestSupport.h"
 #include "Common/DisplayTools.h"
+#include "Common/WaitUntil.h"
 #include "DockPreview/DockPanelPlacement.h"
 #include "PlatformX11/XcbConnection.h"
 #include "QvTestPaths.h"
@@ -42,6 +43,13 @@ constexpr int kLiveWaitMs = 60'000;
 constexpr int kIdleThreadExpiryMs = 2'000;
 /// The bound of the wait for those threads to end.
 constexpr int kPoolIdleWaitMs = 45'000;
+
+/// Runs the event loop until `done` holds, woken by the module's output and the display's replies; false after `ms`.
+/// QTest::qWaitFor slept 10 ms between looks, and the openings below wait five times each.
+bool waitOn(FunctionRef<bool()> done, int ms)
+{
+    return qv::test::waitUntil(done, std::chrono::milliseconds(ms));
+}
 
 using qv::test::run;
 using qv::test::windowInfo;
@@ -158,8 +166,8 @@ int threadCount(qint32 pid)
     return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-/// What `pointTo` does and what xwininfo tells of a window, over one connection of the test's own: the openings,
-/// hundreds of them in a row, start no program for each pointer move and each look at the panel.
+/// What `pointTo`, `xdotool key Escape` and xwininfo do, over one connection of the test's own: the openings,
+/// hundreds of them in a row, start no program for each pointer move, each Escape and each look at the panel.
 class DirectDisplay final {
 public:
     struct WindowState {
@@ -186,6 +194,29 @@ public:
     {
         xcb_warp_pointer(m_c->raw(), XCB_NONE, m_c->root(), 0, 0, 0, 0, qint16(at.x() - 1), qint16(at.y()));
         xcb_test_fake_input(m_c->raw(), XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME, XCB_NONE, 1, 0, 0);
+        return m_c->sync(deadline());
+    }
+
+    /// As `xdotool key Escape`: the key pressed and released through XTest.
+    bool escape()
+    {
+        if (!m_escape) {
+            constexpr xcb_keysym_t kEscape = 0xff1b;
+            const xcb_setup_t* setup = xcb_get_setup(m_c->raw());
+            const int count = setup->max_keycode - setup->min_keycode + 1;
+            const auto mapping = m_c->reply<xcb_get_keyboard_mapping_reply_t>(
+                xcb_get_keyboard_mapping(m_c->raw(), setup->min_keycode, quint8(count)), deadline());
+            if (!mapping || mapping->keysyms_per_keycode == 0)
+                return false;
+            const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+            for (int key = 0; key < count && !m_escape; ++key)
+                if (symbols[key * mapping->keysyms_per_keycode] == kEscape)
+                    m_escape = quint8(setup->min_keycode + key);
+            if (!m_escape)
+                return false;
+        }
+        xcb_test_fake_input(m_c->raw(), XCB_KEY_PRESS, *m_escape, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c->raw(), XCB_KEY_RELEASE, *m_escape, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         return m_c->sync(deadline());
     }
 
@@ -216,6 +247,7 @@ private:
     }
 
     std::unique_ptr<platform::XcbConnection> m_c;
+    std::optional<quint8> m_escape;
 };
 
 /// A `qvctl dock live` process and the lines it printed, read as they come.
@@ -235,7 +267,7 @@ public:
     qint32 pid() const { return qint32(m_process.processId()); }
     bool waitUntilRunning()
     {
-        return QTest::qWaitFor(
+        return waitOn(
                    [&] {
                        m_err += m_process.readAllStandardError();
                        return m_err.contains("running") || m_process.state() == QProcess::NotRunning;
@@ -260,7 +292,7 @@ public:
     std::optional<QJsonValue> waitFor(const QString& key, qsizetype from)
     {
         std::optional<QJsonValue> found;
-        (void)QTest::qWaitFor(
+        (void)waitOn(
             [&] {
                 read();
                 for (qsizetype i = from; i < m_lines.size(); ++i) {
@@ -323,7 +355,7 @@ public:
     }
     bool waitUntilReady()
     {
-        return QTest::qWaitFor(
+        return waitOn(
                    [&] {
                        m_out += m_process.readAllStandardOutput();
                        return m_out.contains("ready") || m_process.state() == QProcess::NotRunning;
@@ -435,7 +467,7 @@ protected:
     /// watch of an earlier panel is gone first, so that the selection seen is this panel's.
     std::optional<Shown> open(const QRect& icon)
     {
-        if (!QTest::qWaitFor([&] { return !live->keysSelected(); }, kLiveWaitMs))
+        if (!waitOn([&] { return !live->keysSelected(); }, kLiveWaitMs))
             return std::nullopt;
         const qsizetype from = live->mark();
         if (!display.pointTo(onRoot(icon)))
@@ -449,20 +481,20 @@ protected:
         for (const QJsonValue& t : presented->toObject().value(QLatin1String("titles")).toArray())
             shown.titles.append(t.toString());
         std::optional<quint32> window;
-        (void)QTest::qWaitFor([&] { return (window = panelWindow(shown.rootFrame)).has_value(); }, kLiveWaitMs);
+        (void)waitOn([&] { return (window = panelWindow(shown.rootFrame)).has_value(); }, kLiveWaitMs);
         if (!window)
             return std::nullopt;
         shown.window = *window;
         // The listener selects the keys on its own thread: an Escape pressed before the server holds that selection
         // reaches no one, and xdotool presses faster than anybody could.
-        if (!QTest::qWaitFor([&] { return live->keysSelected(); }, kLiveWaitMs))
+        if (!waitOn([&] { return live->keysSelected(); }, kLiveWaitMs))
             return std::nullopt;
         return shown;
     }
 
     bool waitUntilUnmapped(quint32 window)
     {
-        return QTest::qWaitFor(
+        return waitOn(
             [&] {
                 const auto state = display.state(window);
                 return !state || !state->viewable;
@@ -500,7 +532,7 @@ TEST_F(DockPreviewLiveTest, RestingOnAnIconShowsItsWindowsBesideItAndMovingAwayH
     EXPECT_FALSE(shown->rootFrame.intersects(FakeDock::frame));
 
     // Both cells show the windows' red; nothing of the other application's green.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shareOf(qRgb(255, 0, 0), shown->rootFrame) > 0.2; }, kLiveWaitMs));
+    EXPECT_TRUE(waitOn([&] { return shareOf(qRgb(255, 0, 0), shown->rootFrame) > 0.2; }, kLiveWaitMs));
     EXPECT_EQ(shareOf(qRgb(0, 255, 0), shown->rootFrame), 0);
 
     // The screenshot is kept with the build: the panel above the dock.
@@ -535,7 +567,7 @@ TEST_F(DockPreviewLiveTest, ClosingByCellEscapeAndAClickElsewhere)
     ASSERT_TRUE(clicked);
     EXPECT_EQ(quint32(clicked->toInteger()), first);
     EXPECT_TRUE(waitUntilUnmapped(shown->window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == first; }, kLiveWaitMs));
+    EXPECT_TRUE(waitOn([&] { return windowkit::test::xdotoolActiveWindow() == first; }, kLiveWaitMs));
 
     // Escape closes it and still reaches the focused window.
     ASSERT_TRUE(pointTo(kAway));
@@ -579,7 +611,7 @@ TEST_F(DockPreviewLiveTest, ADoubleClickOnTheFrontApplicationsIconMinimisesItsWi
 {
     const QList<quint32> windows = alpha->windows();
     ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windows[0])}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowkit::test::xdotoolActiveWindow() == windows[0]; }, kLiveWaitMs));
+    ASSERT_TRUE(waitOn([&] { return windowkit::test::xdotoolActiveWindow() == windows[0]; }, kLiveWaitMs));
     const qsizetype from = live->mark();
     ASSERT_TRUE(clickAt(onRoot(kAlphaIcon), 2));
     const auto minimized = live->waitFor(QStringLiteral("minimizedAll"), from);
@@ -590,7 +622,7 @@ TEST_F(DockPreviewLiveTest, ADoubleClickOnTheFrontApplicationsIconMinimisesItsWi
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, windows);
     for (const quint32 window : windows)
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitOn(
             [&] {
                 return run(QStringLiteral("xprop"),
                            {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")})
@@ -642,7 +674,7 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
         shown = open(i % 2 ? kBetaIcon : kAlphaIcon);
         ASSERT_TRUE(shown) << i;
         const qsizetype from = live->mark();
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(display.escape());
         ASSERT_TRUE(live->waitFor(QStringLiteral("closed"), from)) << i;
         ASSERT_TRUE(display.pointTo(kAway));
     }
@@ -650,7 +682,7 @@ TEST_F(DockPreviewLiveTest, RepeatedOpeningsLeaveNoResourcesBehind)
     // Idle threads of the shared pool end kIdleThreadExpiryMs after their last job: a pool that grew after the first
     // openings comes back to what it was, or below when one of their threads has ended meanwhile.
     std::optional<std::pair<quint32, quint32>> after;
-    const bool settled = QTest::qWaitFor(
+    const bool settled = waitOn(
         [&] {
             after = xResources(live->pid());
             return after == before && threadCount(live->pid()) <= threadsBefore;
