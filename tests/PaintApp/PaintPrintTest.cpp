@@ -67,11 +67,11 @@ QImage renderedPrintCrop(const QString& pdf, const QString& folder, int dpi, con
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"), QString::number(crop.x()),
                   QStringLiteral("-y"), QString::number(crop.y()), QStringLiteral("-W"), QString::number(crop.width()),
-                  QStringLiteral("-H"), QString::number(crop.height()), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, prefix});
-    // Poppler takes seconds for a 4000 × 2400 crop at 576 dpi on an idle core; the bound is for a loaded one.
+                  QStringLiteral("-H"), QString::number(crop.height()), QStringLiteral("-singlefile"), pdf, prefix});
+    // Poppler takes seconds for a 4000 × 2400 crop at 576 dpi on an idle core; the bound is for a loaded one. Its
+    // plain pixel map, not a PNG: compressing and reading back the noise took longer than the rendering.
     EXPECT_TRUE(render.waitForFinished(180000));
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    return QImage(prefix + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
 }
 
 QString writeImage(const QString& path, int width, int height)
