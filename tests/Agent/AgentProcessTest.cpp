@@ -26,8 +26,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "Common/WaitUntil.h"
 #include "Platform/TerminationSignals.h"
 #include "PlatformGSettings/GSettingsFixture.h"
+#include "PlatformX11/XcbConnection.h"
 #include "QuorvelleCore/Bus/ApplicationIdentity.h"
 #include "QuorvelleCore/Bus/PreferencesRequest.h"
 #include "QuorvelleCore/Bus/SuiteBus.h"
@@ -294,17 +296,15 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_agents;
 };
 
-/// Waits for `name` to be owned; the pid of its owner, 0 when none came in time.
+/// Waits for `name` to be owned; the pid of its owner, 0 when none came in time. The bus's notice of the new owner
+/// wakes the wait: a loop on processEvents with a time slice kept a core busy beside the agent it waited for.
 qint64 waitForOwner(const QString& name, int ms = 30000)
 {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (bus->isServiceRegistered(name).value())
-            return bus->servicePid(name).value();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return 0;
+    QDBusServiceWatcher watcher(name, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    if (!waitUntil([&] { return bus->isServiceRegistered(name).value(); }, std::chrono::milliseconds(ms)))
+        return 0;
+    return bus->servicePid(name).value();
 }
 
 /// How `agent` ended (or that it runs on), with the last lines of its standard error: what a failure says.
@@ -430,6 +430,22 @@ bool storedForAgents(const AgentInstances& agents, const QString& key)
     return p.waitForFinished(30000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
+/// The pixels of window `id` as the server holds them; empty once it is gone or unmapped. A page turned or a window
+/// hidden changes them, where nothing else of the window tells.
+QByteArray windowPixels(platform::XcbConnection& c, quint32 id)
+{
+    const auto deadline = platform::XcbConnection::Deadline::fromNow(std::chrono::seconds(30));
+    const auto geometry = c.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(c.raw(), id), deadline);
+    if (!geometry)
+        return {};
+    const auto image = c.reply<xcb_get_image_reply_t>(
+        xcb_get_image(c.raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, geometry->width, geometry->height, ~0u), deadline);
+    if (!image)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+                      xcb_get_image_data_length(image.get()));
+}
+
 /// Brings the window titled `title` to the front and waits until it has the keyboard.
 bool activateWindowTitled(const QString& title)
 {
@@ -454,12 +470,26 @@ TEST_F(AgentInstanceTest, FirstLaunchShowsOnboardingUntilFinished)
     ASSERT_EQ(waitForOwner(PreferencesRequest::rerurBundleID), first.processId());
     ASSERT_TRUE(agents.showsWindow(first.processId(), title));
     ASSERT_TRUE(activateWindowTitled(title));
-    // One Return per page; the last one finishes. A Return after the finish meets no window of the agent.
-    bool finished = false;
-    for (int page = 0; page < 6 && !finished; ++page) {
+    // One Return per page; the last one finishes. A Return after the finish meets no window of the agent, so the
+    // next is pressed only once the window shows another page, and none once it is gone.
+    const auto service = windowkit::X11WindowService::create(platform::PixelScale(1.0));
+    ASSERT_TRUE(service);
+    std::optional<quint32> window;
+    for (const windowkit::WindowInfo& w : service->windows())
+        if (w.handle.ownerPID == first.processId() && w.title == title)
+            window = w.handle.id;
+    ASSERT_TRUE(window);
+    auto display = platform::XcbConnection::open();
+    ASSERT_TRUE(display);
+    (*display)->setWaitBound(std::chrono::seconds(30));
+    QByteArray shown = windowPixels(**display, *window);
+    ASSERT_FALSE(shown.isEmpty());
+    for (int page = 0; page < 6 && !shown.isEmpty(); ++page) {
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-        finished = QTest::qWaitFor([&] { return storedForAgents(agents, QStringLiteral("rerur")); }, 3000);
+        const QByteArray before = shown;
+        ASSERT_TRUE(waitUntil([&] { return (shown = windowPixels(**display, *window)) != before; })) << page;
     }
+    const bool finished = waitUntil([&] { return storedForAgents(agents, QStringLiteral("rerur")); });
     EXPECT_TRUE(finished);
     EXPECT_TRUE(storedForAgents(agents, QStringLiteral("onboarding.status")));
     // The window went away with the finish.
