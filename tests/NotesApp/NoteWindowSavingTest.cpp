@@ -243,7 +243,11 @@ TEST(NoteWindowClosingTest, textNoDraftCanHoldAsksBeforeClosing)
         e.tabs->apply(settings);
         NoteWindowController* tab = e.tabs->newBlank(NoteWindowController::Placement::makeNewWindow());
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(Editor::type(tab, QString(c.length, u'x')));
+        // Lines of a hundred: the length is what counts, and one line of millions took seconds to lay out.
+        QString text(c.length, u'x');
+        for (qsizetype i = 99; i < text.size(); i += 100)
+            text[i] = u'\n';
+        ASSERT_TRUE(Editor::type(tab, text));
         e.questions->closeAnswer = Answer::cancel;
         tab->window()->performClose(c.gesture);
         QCoreApplication::processEvents();
