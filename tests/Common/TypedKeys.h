@@ -23,6 +23,43 @@ inline void xdotoolOrFail(const QStringList& arguments)
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
+/// One xdotool that runs the commands given on its input as they come (`xdotool -`): a table of keys, each typed
+/// and waited on before the next, starts one program instead of one per key.
+class XdotoolInput final {
+public:
+    XdotoolInput() { m_process.start(QStringLiteral("xdotool"), {QStringLiteral("-")}); }
+    ~XdotoolInput()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    XdotoolInput(const XdotoolInput&) = delete;
+    XdotoolInput& operator=(const XdotoolInput&) = delete;
+
+    /// One command line, such as {"key", "ctrl+s"}, handed over at once; false when xdotool does not run.
+    bool run(const QStringList& arguments)
+    {
+        if (!m_process.waitForStarted(10000) || m_process.state() != QProcess::Running)
+            return false;
+        m_process.write(arguments.join(u' ').toUtf8() + '\n');
+        return m_process.waitForBytesWritten(10000);
+    }
+    /// Ends its input; a failure of any command or a refusal fails the test.
+    void finish()
+    {
+        m_process.closeWriteChannel();
+        ASSERT_TRUE(m_process.waitForFinished(10000));
+        ASSERT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess m_process;
+};
+
 /// The xdotool name of a key sequence's first combination.
 inline QString xdotoolKey(const QKeySequence& sequence)
 {

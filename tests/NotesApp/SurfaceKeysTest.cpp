@@ -22,6 +22,7 @@
 #undef slots
 
 #include "Common/TypedKeys.h"
+#include "Common/WaitUntil.h"
 #include "EditorFixture.h"
 #include "NotesApp/EditorViewController.h"
 #include "NotesApp/NoteWindowController.h"
@@ -31,14 +32,14 @@
 #include "NotesApp/StatusBarView.h"
 #include "NotesApp/SurfaceKeyBindings.h"
 #include "NotesApp/TabController.h"
-#include "QuorvelleCoreUI/TabbedWindow.h"
-#include "QuorvelleCoreUI/WindowTabGroup.h"
 #include "NotesCore/InMemoryDraftStorage.h"
 #include "NotesCore/StartupBehavior.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Satellites/SatelliteWindowSession.h"
 #include "QuorvelleCore/Settings/InProcessPreferences.h"
 #include "QuorvelleCore/Settings/UserDefaults.h"
+#include "QuorvelleCoreUI/TabbedWindow.h"
+#include "QuorvelleCoreUI/WindowTabGroup.h"
 
 namespace qv::notesapp {
 namespace {
@@ -51,6 +52,7 @@ bool onTestSessionDisplay()
 }
 
 using qv::test::ShortcutRecorder;
+using qv::test::XdotoolInput;
 using qv::test::xdotoolKey;
 using qv::test::xdotoolOrFail;
 
@@ -214,6 +216,7 @@ TEST(SurfaceKeysTest, everyMenuKeyOfBothPoliciesReachesItsMenuItem)
                 item->installEventFilter(&recorder);
 
         const ShortcutPolicy policy = editor.delegate->rerur().shortcutPolicy(QStringLiteral("notes"));
+        XdotoolInput xdotool;
         for (notes::NotesAction action : notes::NotesMenuShortcuts::keyedActions) {
             for (const QKeySequence& key : NotesMenuKeys::keySequences(action, policy)) {
                 const QString pressed = xdotoolKey(key);
@@ -221,8 +224,9 @@ TEST(SurfaceKeysTest, everyMenuKeyOfBothPoliciesReachesItsMenuItem)
                 // A selection that line and case commands would change.
                 view->setSelectedRange({0, 6});
                 const qsizetype before = recorder.fired.size();
-                xdotoolOrFail({QStringLiteral("key"), pressed});
-                EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.fired.size() > before; }, 5000));
+                ASSERT_TRUE(xdotool.run({QStringLiteral("key"), pressed}));
+                EXPECT_TRUE(
+                    qv::test::waitUntil([&] { return recorder.fired.size() > before; }, std::chrono::seconds(5)));
                 if (recorder.fired.size() > before) {
                     EXPECT_EQ(recorder.fired.last(), rawString(action));
                 }
@@ -230,6 +234,7 @@ TEST(SurfaceKeysTest, everyMenuKeyOfBothPoliciesReachesItsMenuItem)
                 EXPECT_EQ(tab->editor()->zoomPercent(), 100);
             }
         }
+        xdotool.finish();
     }
 }
 

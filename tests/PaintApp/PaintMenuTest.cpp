@@ -17,6 +17,7 @@
 
 #include "Common/SessionDisplay.h"
 #include "Common/TypedKeys.h"
+#include "Common/WaitUntil.h"
 #include "PaintApp/PaintAppDelegate.h"
 #include "PaintApp/PaintDocumentWindow.h"
 #include "PaintApp/PaintMenuItem.h"
@@ -329,8 +330,8 @@ TEST_F(PaintMenuTest, LanguageAndPolicyRebuildAtOnce)
 }
 
 using qv::test::ShortcutRecorder;
+using qv::test::XdotoolInput;
 using qv::test::xdotoolKey;
-using qv::test::xdotoolOrFail;
 
 // Typed on the test session's keyboard, every sequence of every command reaches its item exactly once, under
 // both primary modifiers and both twin rules.
@@ -350,6 +351,7 @@ TEST_F(PaintMenuTest, EveryKeyReachesItsCommandOnce)
         ShortcutRecorder recorder;
         for (QAction* a : items())
             a->installEventFilter(&recorder);
+        XdotoolInput xdotool;
         qsizetype typed = 0;
         for (QAction* a : items()) {
             const auto command = PaintMenuItem::command(a);
@@ -362,13 +364,14 @@ TEST_F(PaintMenuTest, EveryKeyReachesItsCommandOnce)
                 for (QAction* each : items())
                     each->setEnabled(true);
                 const qsizetype before = recorder.fired.size();
-                xdotoolOrFail({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), pressed});
+                ASSERT_TRUE(xdotool.run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), pressed}));
                 ++typed;
-                EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.fired.size() > before; }, 5000));
+                EXPECT_TRUE(qv::test::waitUntil([&] { return recorder.fired.size() > before; }, 5s));
                 if (recorder.fired.size() > before)
                     EXPECT_EQ(recorder.fired.last(), rawString(*command));
             }
         }
+        xdotool.finish();
         // Once each: nothing fired twice, whatever arrived late.
         QCoreApplication::processEvents();
         EXPECT_EQ(recorder.fired.size(), typed);
