@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +16,7 @@
 #include "AgentFixture.h"
 #include "Common/LogCapture.h"
 #include "Common/OwnSystemFolder.h"
+#include "Common/WaitUntil.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/BundleFixture.h"
 #include "QuorvelleCore/Foundation/Json.h"
@@ -34,13 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 using agent::SatelliteRelauncher;
 
-template <class Condition>
-bool waitForRelaunch(Condition done, int ms = 15000)
+bool waitForRelaunch(FunctionRef<bool()> done, int ms = 15000)
 {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
+    return waitUntil(done, std::chrono::milliseconds(ms));
 }
 
 // Fake document applications installed as the user's copies of the editor and the paint program, on a bus of

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +12,7 @@
 
 #include "Common/DbusMock.h"
 #include "Common/SystemBusTest.h"
+#include "Common/WaitUntil.h"
 #include "Energy/SystemdPowerHelperRegistrar.h"
 #include "Platform/FileNameCodec.h"
 #include "QvTestPaths.h"
@@ -77,9 +77,7 @@ protected:
     static S answered(SystemdPowerHelperRegistrar& registrar)
     {
         registrar.refreshStatus();
-        const QDeadlineTimer deadline(10000);
-        while (registrar.isAsking() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)qv::test::waitUntil([&] { return !registrar.isAsking(); }, std::chrono::seconds(10));
         QCoreApplication::processEvents();
         EXPECT_TRUE(registrar.isStatusKnown());
         return registrar.status();

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
+#include "Common/WaitUntil.h"
 #include "PaintApp/ColorEditorSheet.h"
 #include "PaintApp/ColorEditorWindow.h"
 #include "PaintApp/ColorGridView.h"
@@ -158,16 +158,14 @@ TEST(ColorEditorSheetTest, OkCommitsAndCancelKeepsAddedColours)
         }
         (&window, addCustom, &answer);
         ColorEditorWindow* editor = nullptr;
-        QDeadlineTimer deadline(10000);
-        while (!(editor = window.findChild<ColorEditorWindow*>()) && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)qv::test::waitUntil([&] { return (editor = window.findChild<ColorEditorWindow*>()); },
+                                  std::chrono::seconds(10));
         EXPECT_NE(editor, nullptr);
         if (editor) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
             act(editor);
         }
-        while (!answer && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)qv::test::waitUntil([&] { return answer.has_value(); }, std::chrono::seconds(10));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return answer.value_or(RGBA{1, 1, 1, 1});
     };

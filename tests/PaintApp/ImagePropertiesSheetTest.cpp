@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Common/WaitUntil.h"
 #include "PaintApp/ImagePropertiesAccessory.h"
 #include "PaintApp/ImagePropertiesSheet.h"
 #include "PaintWindowFixture.h"
@@ -220,16 +220,14 @@ TEST_F(ImagePropertiesSheetTest, SheetAnswers)
         }
         (&window, input(800, 600), &answer);
         QDialog* sheet = nullptr;
-        QDeadlineTimer deadline(10000);
-        while (!(sheet = window.findChild<QDialog*>("paint.imagePropertiesSheet")) && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)qv::test::waitUntil([&] { return (sheet = window.findChild<QDialog*>("paint.imagePropertiesSheet")); },
+                                  std::chrono::seconds(10));
         EXPECT_NE(sheet, nullptr);
         if (sheet) {
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
             act(sheet);
         }
-        while (!answer && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)qv::test::waitUntil([&] { return answer.has_value(); }, std::chrono::seconds(10));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return answer.value_or(PixelSize{-1, -1});
     };

@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QObject>
 
 #include <gtest/gtest.h>
 
-#include "FakeFileManager.h"
 #include "Common/PrivateBus.h"
+#include "Common/WaitUntil.h"
+#include "FakeFileManager.h"
 #include "QuorvelleCoreUI/FileRevealer.h"
 
 namespace qv {
@@ -65,9 +65,7 @@ TEST(FileRevealerTest, AsksTheFileManagerElseOpensTheFolder)
         manager.registerObject(QString::fromLatin1(FileRevealer::path), &fake, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(manager.registerService(QString::fromLatin1(FileRevealer::service)));
     EXPECT_TRUE(FileRevealer::reveal(files, bus, open));
-    QDeadlineTimer deadline(10'000);
-    while (fake.shown.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)qv::test::waitUntil([&] { return !fake.shown.isEmpty(); }, std::chrono::seconds(10));
     ASSERT_EQ(fake.shown.size(), 1);
     EXPECT_EQ(fake.shown.first(),
               (QStringList{QStringLiteral("file:///home/ana/docs/a.txt"), QStringLiteral("file:///home/ana/c.txt")}));

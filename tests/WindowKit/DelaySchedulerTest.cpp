@@ -1,10 +1,10 @@
 #include <chrono>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
+#include "Common/WaitUntil.h"
 #include "WindowKit/ManualDelayScheduler.h"
 #include "WindowKit/TimerDelayScheduler.h"
 
@@ -66,9 +66,7 @@ TEST(TimerDelaySchedulerTest, RunsOnTheEventLoopUnlessCancelled)
     auto kept = scheduler.schedule(0ms, [&] { ran.append(QStringLiteral("kept")); });
     cancelled.cancel();
     // Equal timeouts fire in the order they were started: once "kept" ran, "cancelled" would have too.
-    const QDeadlineTimer deadline(5000);
-    while (ran.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    (void)qv::test::waitUntil([&] { return !ran.isEmpty(); }, 5s);
     EXPECT_EQ(ran, QStringList{QStringLiteral("kept")});
     kept.cancel();  // after it ran: harmless
 }
