@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "BundleFixture.h"
+#include "Common/WaitUntil.h"
 #include "QuorvelleCore/Satellites/BusSatelliteProcessControl.h"
 #include "QuorvelleCore/Satellites/FakeSatelliteInstaller.h"
 #include "QuorvelleCore/Satellites/SatelliteInstaller.h"
@@ -163,6 +164,10 @@ TEST_F(SatelliteInstallerTest, UpdateQuitsCopiesAndRelaunchesWithoutActivating)
 
 TEST_F(SatelliteInstallerTest, RefusedQuitDefersTheUpdateUntilTheApplicationEnds)
 {
+    // The application never quits, so the installer's wait for its end always runs out: a short one, and the
+    // refusal it records on its own time is waited for instead.
+    m_installer = std::make_unique<SatelliteInstaller>(m_l, std::make_shared<BusSatelliteProcessControl>(),
+                                                       SatelliteInstaller::Timing{200ms, 20ms, 120000ms, 20ms});
     ASSERT_TRUE(QCoro::waitFor(m_installer->ensureInstalled(m_d)));
     startManually({QStringLiteral("--refuse-quit")});
     embed(QStringLiteral("2.0"));
@@ -171,11 +176,13 @@ TEST_F(SatelliteInstallerTest, RefusedQuitDefersTheUpdateUntilTheApplicationEnds
     ASSERT_TRUE(QCoro::waitFor(m_installer->ensureInstalled(m_d)));
     EXPECT_EQ(installedVersion(), QStringLiteral("1.0"));
     EXPECT_TRUE(m_installer->hasWaitingDeferredUpdate(m_d.bundleID));
+    (void)qv::test::waitUntil([&] { return count("refused") >= 1; });
     EXPECT_EQ(count("refused"), 1);
 
     // A second call replaces the waiting update; the first one must never install.
     ASSERT_TRUE(QCoro::waitFor(m_installer->ensureInstalled(m_d)));
     EXPECT_TRUE(m_installer->hasWaitingDeferredUpdate(m_d.bundleID));
+    (void)qv::test::waitUntil([&] { return count("refused") >= 2; });
     EXPECT_EQ(count("refused"), 2);
 
     m_manual.terminate();  // the user quits it
