@@ -40,7 +40,8 @@ public:
     XdotoolInput(const XdotoolInput&) = delete;
     XdotoolInput& operator=(const XdotoolInput&) = delete;
 
-    /// One command line, such as {"key", "ctrl+s"}, handed over at once; false when xdotool does not run.
+    /// One command line, such as {"key", "ctrl+s"}, handed over at once; false when xdotool does not run. The
+    /// arguments are joined by spaces, as xdotool reads its lines: none of them may hold one.
     bool run(const QStringList& arguments)
     {
         if (!m_process.waitForStarted(10000) || m_process.state() != QProcess::Running)
