@@ -288,29 +288,40 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
         extension->modifyItem(identifier, PhonesProviderExtension::Changes{{}, {}, staged, {}}, std::move(finished));
 }
 
-std::optional<int> FuseDomain::State::sendAndWait(fuse_ino_t ino, std::chrono::milliseconds bound)
+void FuseDomain::State::sendThen(fuse_ino_t ino, std::function<void(int error)> done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(mutex);
-    const auto node = [&]() -> FuseNode* {
-        const auto it = nodes.find(ino);
-        return it == nodes.end() ? nullptr : &it->second;
-    };
-    if (!changed.wait_until(lock, deadline, [&] { return !node() || !node()->uploading; }))
-        return std::nullopt;
-    FuseNode* current = node();
-    if (!current || current->staged.isEmpty())
-        return 0;
-    if (!current->dirty)
-        return current->upload == UploadState::failed ? current->uploadErrno : 0;
-    const quint64 before = current->uploadsFinished;
+    const auto it = nodes.find(ino);
+    if (it == nodes.end()) {
+        lock.unlock();
+        return done(0);
+    }
+    FuseNode& node = it->second;
+    if (node.uploading) {
+        // What is written now may have missed the upload in flight: once it ends, ask again.
+        node.afterUpload.push_back([weak = weak_from_this(), ino, done = std::move(done)]() mutable {
+            if (const auto self = weak.lock())
+                self->sendThen(ino, std::move(done));
+        });
+        return;
+    }
+    if (node.staged.isEmpty() || !node.dirty) {
+        const int error = node.staged.isEmpty() || node.upload != UploadState::failed ? 0 : node.uploadErrno;
+        lock.unlock();
+        return done(error);
+    }
+    // The upload started here carries every byte written so far; its answer is this one's.
+    node.afterUpload.push_back([weak = weak_from_this(), ino, done = std::move(done)] {
+        int error = EIO;
+        if (const auto self = weak.lock()) {
+            const std::lock_guard relock(self->mutex);
+            const auto found = self->nodes.find(ino);
+            error = found == self->nodes.end() ? 0 : found->second.uploadErrno;
+        }
+        done(error);
+    });
     lock.unlock();
     startUpload(ino);
-    lock.lock();
-    if (!changed.wait_until(lock, deadline, [&] { return !node() || node()->uploadsFinished > before; }))
-        return std::nullopt;
-    current = node();
-    return current ? current->uploadErrno : 0;
 }
 
 void FuseDomain::State::writersReleased(fuse_ino_t ino)
