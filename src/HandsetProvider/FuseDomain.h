@@ -51,8 +51,9 @@ public:
     [[nodiscard]] qv::Expected<void, QString> mount();
     /// Serves requests until the mount goes (`stop`, or an unmount by anyone). Blocks.
     void run();
-    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns.
-    /// Any thread.
+    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns, also
+    /// while a file open in the mount or another mount namespace holds it (which gets ENOTCONN once the process
+    /// ends). Returns once `run` has, or after 5 s. Any thread.
     void stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     /// From now on the root's bus attribute tells `name`; empty removes it. Any thread.

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QHash>
@@ -109,7 +110,13 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     struct timespec mounted {};
 
     fuse_session* session = nullptr;
-    bool sessionMounted = false;
+    /// Cleared once `stop` has unmounted, so that the end does not unmount again (and say it failed).
+    std::atomic<bool> sessionMounted = false;
+    /// The thread in the loop's wait, while `run` serves; `stop` wakes it until `run` returns.
+    std::mutex loopMutex;
+    std::condition_variable loopChanged;
+    pthread_t loopThread {};
+    bool loopRunning = false;
     FuseNotifier notifier;
     std::atomic<bool> stopping = false;
 
