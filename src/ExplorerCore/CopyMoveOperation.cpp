@@ -310,8 +310,13 @@ CopyMoveOperation::Step CopyMoveOperation::perform(const QString& source, const 
     }
     if (const auto copied = m_observer ? m_fs->copyItemObserved(source, target, *m_observer, stop)
                                        : m_fs->copyItem(source, target, stop);
-        !copied)
-        return fail(source, target, mapped(copied.error()), Phase::copy, false, overwrote);
+        !copied) {
+        // A phone tells an upload it could not finish at the file's close (EIO): the phone did not receive it.
+        const OperationError error = mapped(copied.error());
+        return fail(source, target,
+                    m_intoPhone && error == OperationError::unknown ? OperationError::deviceTransferFailed : error,
+                    Phase::copy, false, overwrote);
+    }
     if (stop.stop_requested())
         return fail(source, target, OperationError::cancelled, Phase::copy, true, overwrote);
     if (!m_fs->verify(source, target, stop)) {

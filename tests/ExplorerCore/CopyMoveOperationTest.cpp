@@ -330,6 +330,36 @@ TEST_F(CopyMoveOperationTest, DeliveryWaitsForThePhonePollByPoll)
         EXPECT_FALSE(p.isSendingToDevice);
 }
 
+// A phone answers the close of a copied file with why it did not take it: an error of no other kind is the phone's
+// not receiving the item, and a known kind (no space, gone) stays what it is. A copy elsewhere keeps "unknown".
+TEST_F(CopyMoveOperationTest, ACopyThePhoneDidNotTakeAtItsCloseSaysSo)
+{
+    struct Case {
+        const char* name;
+        QString destination;
+        OperationError copyError;
+        OperationError told;
+    };
+    const Case cases[] = {
+        {"phone, unknown", kCard, OperationError::unknown, OperationError::deviceTransferFailed},
+        {"phone, full", kCard, OperationError::outOfSpace, OperationError::outOfSpace},
+        {"phone, gone", kCard, OperationError::deviceDisconnected, OperationError::deviceDisconnected},
+        {"disk, unknown", QStringLiteral("/home/dst"), OperationError::unknown, OperationError::unknown},
+    };
+    fs->add("/home/dst", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = QStringLiteral("/home/src/") + QString::fromUtf8(c.name);
+        fs->add(source, false, 1);
+        fs->failCopy(source, c.copyError);
+        const auto report = run({source}, c.destination, ClipboardMode::copy);
+        ASSERT_EQ(report.outcomes.size(), 1);
+        EXPECT_EQ(report.outcomes[0].error, c.told);
+        EXPECT_FALSE(report.outcomes[0].destination);
+        EXPECT_TRUE(fs->exists(source));
+    }
+}
+
 TEST_F(CopyMoveOperationTest, MovedSourcesGoOnlyOnceThePhoneHasTheirCopies)
 {
     fs->add("/home/src/one", false, 1);
