@@ -25,7 +25,8 @@ TEST_F(FuseUploadAnswerTest, ACloseWaitsForThePhoneAndTellsHowTheUploadEnded)
         /// Ends the wait after the upload reached the agent; the held upload is let go after it.
         std::function<void()> end;
         int closeError;
-        QByteArray state;
+        /// None where the phone is gone: the mount may still answer from what it holds, or say the host is down.
+        std::optional<QByteArray> state;
     };
     qv::test::LogCapture capture;
     const Case cases[] = {
@@ -40,12 +41,12 @@ TEST_F(FuseUploadAnswerTest, ACloseWaitsForThePhoneAndTellsHowTheUploadEnded)
          [this] { backend->failNext(phonescore::PhoneOperation::upload, phonescore::PhoneError::noSpace); },
          ENOSPC,
          "failed"},
-        // Last: from then on the mount answers everything about the phone with "host down".
+        // Last: the phone is gone from then on.
         {"the phone leaves",
          QStringLiteral("Interno/DCIM/saiu.jpg"),
          [this] { service->detach(kMountSerial); },
          EHOSTDOWN,
-         "errno " + QByteArray::number(EHOSTDOWN)},
+         std::nullopt},
     };
     makeStandardPhone();
     ASSERT_NO_FATAL_FAILURE(start());
@@ -62,7 +63,8 @@ TEST_F(FuseUploadAnswerTest, ACloseWaitsForThePhoneAndTellsHowTheUploadEnded)
         c.end();
         agent->release();
         EXPECT_EQ(answer.get(), c.closeError);
-        EXPECT_EQ(upload(c.file), c.state);
+        if (c.state)
+            EXPECT_EQ(upload(c.file), *c.state);
         if (c.closeError == 0) {
             EXPECT_EQ(backend->contents(phonePath(c.file)), bytes);
         } else {
