@@ -120,7 +120,7 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         std::shared_ptr<copyprogress::FolderCensus> census;
         if (std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return !folder.isEmpty(); }))
             census = copyprogress::FolderCensus::start(m_fs, folders, shares, m_countBeside);
-        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census));
+        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census), m_intoPhone);
     }
     m_observer = told ? &*told : nullptr;
 

@@ -280,6 +280,8 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
     if (::futimens(to, times) != 0)
         return errno;
     // A phone answers the close once it has the file, or with why it has not: only then is the item copied.
+    if (job.observer)
+        job.observer->sending();
     if (const int closed = ownedTo.close())
         return closed;
     itemCopied(job);

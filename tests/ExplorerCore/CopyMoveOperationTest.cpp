@@ -360,6 +360,32 @@ TEST_F(CopyMoveOperationTest, ACopyThePhoneDidNotTakeAtItsCloseSaysSo)
     }
 }
 
+// A phone answers each file's close once it has the file, which takes long for a large one: from the close on, the
+// progress says the item is being sent to the phone instead of standing at its last byte. A copy elsewhere never does.
+TEST_F(CopyMoveOperationTest, TheWaitForThePhonesAnswerToAFilesCloseIsToldAsSending)
+{
+    fs->setObservesCopies(true);
+    fs->add(QStringLiteral("/home/src/filme ç.mp4"), false, 4000);
+    for (const QString& destination : {kCard, QStringLiteral("/home/dst")}) {
+        SCOPED_TRACE(destination.toStdString());
+        progress.clear();
+        const auto report = run({QStringLiteral("/home/src/filme ç.mp4")}, destination, ClipboardMode::copy);
+        ASSERT_TRUE(report.isCompleteSuccess());
+        QList<OperationProgress> sending;
+        for (const auto& p : progress)
+            if (p.isSendingToDevice)
+                sending << p;
+        if (destination == kCard) {
+            // Told at the close, with every byte written; the delivery wait after the run may tell it again.
+            ASSERT_FALSE(sending.isEmpty());
+            EXPECT_EQ(sending.first(),
+                      (OperationProgress{0, 1, 4000, 4000, QStringLiteral("filme ç.mp4"), true}));
+        } else {
+            EXPECT_TRUE(sending.isEmpty());
+        }
+    }
+}
+
 TEST_F(CopyMoveOperationTest, MovedSourcesGoOnlyOnceThePhoneHasTheirCopies)
 {
     fs->add("/home/src/one", false, 1);
