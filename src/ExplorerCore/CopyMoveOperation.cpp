@@ -120,7 +120,7 @@ OperationReport CopyMoveOperation::run(const ProgressCallback& progress, std::st
         std::shared_ptr<copyprogress::FolderCensus> census;
         if (std::any_of(folders.cbegin(), folders.cend(), [](const QString& folder) { return !folder.isEmpty(); }))
             census = copyprogress::FolderCensus::start(m_fs, folders, shares, m_countBeside);
-        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census));
+        told.emplace(progress, m_now, progressInterval, std::move(shares), std::move(census), m_intoPhone);
     }
     m_observer = told ? &*told : nullptr;
 
@@ -310,8 +310,13 @@ CopyMoveOperation::Step CopyMoveOperation::perform(const QString& source, const 
     }
     if (const auto copied = m_observer ? m_fs->copyItemObserved(source, target, *m_observer, stop)
                                        : m_fs->copyItem(source, target, stop);
-        !copied)
-        return fail(source, target, mapped(copied.error()), Phase::copy, false, overwrote);
+        !copied) {
+        // A phone tells an upload it could not finish at the file's close (EIO): the phone did not receive it.
+        const OperationError error = mapped(copied.error());
+        return fail(source, target,
+                    m_intoPhone && error == OperationError::unknown ? OperationError::deviceTransferFailed : error,
+                    Phase::copy, false, overwrote);
+    }
     if (stop.stop_requested())
         return fail(source, target, OperationError::cancelled, Phase::copy, true, overwrote);
     if (!m_fs->verify(source, target, stop)) {

@@ -50,9 +50,9 @@ const QList<Share>* FolderCensus::result() const
 
 // The interval runs from the start of the run: a copy that ends within it tells only its items.
 CopyProgress::CopyProgress(const ProgressCallback& progress, SteadyNow now, std::chrono::nanoseconds interval,
-                           QList<Share> shares, std::shared_ptr<FolderCensus> census)
+                           QList<Share> shares, std::shared_ptr<FolderCensus> census, bool toDevice)
     : m_progress(progress), m_now(std::move(now)), m_interval(interval), m_shares(std::move(shares)),
-      m_census(std::move(census)), m_succeeded(m_shares.size(), false), m_last(m_now())
+      m_census(std::move(census)), m_succeeded(m_shares.size(), false), m_last(m_now()), m_toDevice(toDevice)
 {
     for (const Share& share : std::as_const(m_shares)) {
         m_totalItems = progressSum(m_totalItems, share.items);
@@ -81,10 +81,10 @@ void CopyProgress::adoptCensus()
     }
 }
 
-void CopyProgress::tell(qint64 itemsWithin, qint64 bytesWithin)
+void CopyProgress::tell(qint64 itemsWithin, qint64 bytesWithin, bool sendingToDevice)
 {
     m_progress(OperationProgress{qsizetype(progressSum(m_doneItems, itemsWithin)), qsizetype(m_totalItems),
-                                 progressSum(m_doneBytes, bytesWithin), m_totalBytes, m_name, false});
+                                 progressSum(m_doneBytes, bytesWithin), m_totalBytes, m_name, sendingToDevice});
 }
 
 void CopyProgress::begin(qsizetype index, const QString& name)
@@ -120,6 +120,16 @@ void CopyProgress::written(qint64 bytes, qint64 items)
     adoptCensus();
     const Share& share = m_shares[m_index];
     tell(std::min(m_items, share.items - 1), std::min(m_bytes, share.bytes));
+}
+
+void CopyProgress::sending()
+{
+    if (!m_toDevice)
+        return;
+    m_last = m_now();
+    adoptCensus();
+    const Share& share = m_shares[m_index];
+    tell(std::min(m_items, share.items - 1), std::min(m_bytes, share.bytes), true);
 }
 
 }  // namespace qv::explorer::copyprogress

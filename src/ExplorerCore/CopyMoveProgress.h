@@ -51,16 +51,19 @@ private:
 /// source counts as one item of its own size; from then on, as the census says. On the run's thread only.
 class CopyProgress final : public CopyObserver {
 public:
+    /// `toDevice`: the run writes into a phone, whose answer to each file's close is told as sending to it.
     CopyProgress(const ProgressCallback& progress, SteadyNow now, std::chrono::nanoseconds interval,
-                 QList<Share> shares, std::shared_ptr<FolderCensus> census);
+                 QList<Share> shares, std::shared_ptr<FolderCensus> census, bool toDevice = false);
 
     void begin(qsizetype index, const QString& name);
     void end(bool succeeded);
     void written(qint64 bytes, qint64 items) override;
+    /// Into a phone, told at once: the wait for the phone's answer may be long, and the bytes are all written.
+    void sending() override;
 
 private:
     void adoptCensus();
-    void tell(qint64 itemsWithin, qint64 bytesWithin);
+    void tell(qint64 itemsWithin, qint64 bytesWithin, bool sendingToDevice = false);
 
     const ProgressCallback& m_progress;
     SteadyNow m_now;
@@ -77,6 +80,7 @@ private:
     qint64 m_items = 0;
     qint64 m_bytes = 0;
     SteadyClock::time_point m_last;
+    bool m_toDevice = false;
 };
 
 }  // namespace qv::explorer::copyprogress

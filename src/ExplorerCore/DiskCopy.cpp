@@ -270,7 +270,7 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
     const int to = ::openat(toDir, toName, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (to < 0)
         return errno;
-    const UniqueFd ownedTo(to);
+    UniqueFd ownedTo(to);
     lockStagingItem(to, job);
     if (const int error = copyFileBytes(from, to, st.st_size, job))
         return error;
@@ -279,6 +279,11 @@ int copyTreeItemAt(int fromDir, const char* fromName, int toDir, const char* toN
         return errno;
     if (::futimens(to, times) != 0)
         return errno;
+    // A phone answers the close once it has the file, or with why it has not: only then is the item copied.
+    if (job.observer)
+        job.observer->sending();
+    if (const int closed = ownedTo.close())
+        return closed;
     itemCopied(job);
     return 0;
 }

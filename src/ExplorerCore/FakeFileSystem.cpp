@@ -173,6 +173,12 @@ void FakeFileSystem::setOnCopied(std::function<void(const QString&)> hook)
     m_onCopied = std::move(hook);
 }
 
+void FakeFileSystem::setObservesCopies(bool observes)
+{
+    Lock lock(m_mutex);
+    m_observesCopies = observes;
+}
+
 void FakeFileSystem::setBeforeRemoveIfEmpty(std::function<void()> hook)
 {
     Lock lock(m_mutex);
@@ -521,6 +527,25 @@ std::optional<QString> FakeFileSystem::itemIdentity(const QString& path, std::st
     const QString p = norm(path);
     Lock lock(m_mutex);
     return m_entries.contains(p) ? std::optional(p) : std::nullopt;
+}
+
+Expected<void, ChangeFailure> FakeFileSystem::copyItemObserved(const QString& source, const QString& destination,
+                                                               CopyObserver& observer, std::stop_token stop) const
+{
+    bool observes = false;
+    {
+        Lock lock(m_mutex);
+        observes = m_observesCopies;
+    }
+    if (!observes)
+        return copyItem(source, destination, stop);
+    const auto size = itemSize(source, stop);
+    observer.written(size && *size ? **size : 0, 0);
+    observer.sending();
+    auto copied = copyItem(source, destination, stop);
+    if (copied)
+        observer.written(0, 1);
+    return copied;
 }
 
 Expected<void, ChangeFailure> FakeFileSystem::copyItem(const QString& source, const QString& destination,

@@ -48,6 +48,9 @@ public:
     void setBeforeRemoveIfEmpty(std::function<void()> hook);
     /// Called with the source after every successful `copyItem`, outside the lock.
     void setOnCopied(std::function<void(const QString& source)> hook);
+    /// From now on `copyItemObserved` tells its observer what a copy on disk tells of one file: its bytes, its
+    /// close (`sending`) and, once copied, the item. Off by default: the observer hears nothing.
+    void setObservesCopies(bool observes);
 
     /// Replaces the pair of this prefix and appends it; the longest matching prefix names a path's volume.
     void setVolume(const QString& identifier, const QString& prefix);
@@ -93,6 +96,9 @@ public:
     std::optional<QString> itemIdentity(const QString& path, std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> copyItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
+    [[nodiscard]] Expected<void, ChangeFailure> copyItemObserved(const QString& source, const QString& destination,
+                                                                 CopyObserver& observer,
+                                                                 std::stop_token stop) const override;
     [[nodiscard]] Expected<void, ChangeFailure> moveItem(const QString& source, const QString& destination,
                                                          std::stop_token stop) const override;
     [[nodiscard]] Expected<void, OperationError> removeItem(const QString& path, std::stop_token stop) const override;
@@ -160,6 +166,7 @@ private:
     mutable QStringList m_removed;
     std::function<void()> m_onEntry;
     std::function<void(const QString&)> m_onCopied;
+    bool m_observesCopies = false;
     std::function<void()> m_beforeRemoveIfEmpty;
     struct MoveFailure {
         OperationError error;

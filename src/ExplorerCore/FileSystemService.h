@@ -45,6 +45,9 @@ struct BriefChild {
 class CopyObserver {
 public:
     virtual void written(qint64 bytes, qint64 items) = 0;
+    /// Told when a file's bytes are all written and its close begins: a phone answers that close only once it has
+    /// the file, which for a large file takes long.
+    virtual void sending() {}
 
 protected:
     ~CopyObserver() = default;

@@ -1,6 +1,7 @@
 #include "HandsetProvider/FuseDomain.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -43,6 +44,21 @@ void detachDeadMount(const QString& mountPoint)
     if (::umount2(native(clean).constData(), MNT_DETACH) == 0)
         return;
     (void)qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", native(clean)}});
+}
+
+// Wakes the loop's thread out of its wait: its handler does nothing, and it interrupts the system call it lands in.
+constexpr int kWakeSignal = SIGUSR2;
+
+void installWakeHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no SA_RESTART: the wait must end with EINTR
+        ::sigaction(kWakeSignal, &action, nullptr);
+    });
 }
 
 }  // namespace
@@ -288,29 +304,40 @@ void FuseDomain::State::startUpload(fuse_ino_t ino)
         extension->modifyItem(identifier, PhonesProviderExtension::Changes{{}, {}, staged, {}}, std::move(finished));
 }
 
-std::optional<int> FuseDomain::State::sendAndWait(fuse_ino_t ino, std::chrono::milliseconds bound)
+void FuseDomain::State::sendThen(fuse_ino_t ino, std::function<void(int error)> done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(mutex);
-    const auto node = [&]() -> FuseNode* {
-        const auto it = nodes.find(ino);
-        return it == nodes.end() ? nullptr : &it->second;
-    };
-    if (!changed.wait_until(lock, deadline, [&] { return !node() || !node()->uploading; }))
-        return std::nullopt;
-    FuseNode* current = node();
-    if (!current || current->staged.isEmpty())
-        return 0;
-    if (!current->dirty)
-        return current->upload == UploadState::failed ? current->uploadErrno : 0;
-    const quint64 before = current->uploadsFinished;
+    const auto it = nodes.find(ino);
+    if (it == nodes.end()) {
+        lock.unlock();
+        return done(0);
+    }
+    FuseNode& node = it->second;
+    if (node.uploading) {
+        // What is written now may have missed the upload in flight: once it ends, ask again.
+        node.afterUpload.push_back([weak = weak_from_this(), ino, done = std::move(done)]() mutable {
+            if (const auto self = weak.lock())
+                self->sendThen(ino, std::move(done));
+        });
+        return;
+    }
+    if (node.staged.isEmpty() || !node.dirty) {
+        const int error = node.staged.isEmpty() || node.upload != UploadState::failed ? 0 : node.uploadErrno;
+        lock.unlock();
+        return done(error);
+    }
+    // The upload started here carries every byte written so far; its answer is this one's.
+    node.afterUpload.push_back([weak = weak_from_this(), ino, done = std::move(done)] {
+        int error = EIO;
+        if (const auto self = weak.lock()) {
+            const std::lock_guard relock(self->mutex);
+            const auto found = self->nodes.find(ino);
+            error = found == self->nodes.end() ? 0 : found->second.uploadErrno;
+        }
+        done(error);
+    });
     lock.unlock();
     startUpload(ino);
-    lock.lock();
-    if (!changed.wait_until(lock, deadline, [&] { return !node() || node()->uploadsFinished > before; }))
-        return std::nullopt;
-    current = node();
-    return current ? current->uploadErrno : 0;
 }
 
 void FuseDomain::State::writersReleased(fuse_ino_t ino)
@@ -384,7 +411,7 @@ FuseDomain::~FuseDomain()
 {
     m_state->notifier.stopAndJoin();
     if (m_state->session) {
-        if (m_state->sessionMounted)
+        if (m_state->sessionMounted.exchange(false))
             fuse_session_unmount(m_state->session);
         fuse_session_destroy(m_state->session);
         m_state->session = nullptr;
@@ -435,11 +462,26 @@ void FuseDomain::run()
     State& s = *m_state;
     if (!s.session)
         return;
+    installWakeHandler();
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, kWakeSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+    {
+        const std::lock_guard lock(s.loopMutex);
+        s.loopThread = ::pthread_self();
+        s.loopRunning = true;
+    }
     fuse_loop_config* config = fuse_loop_cfg_create();
     fuse_loop_cfg_set_clone_fd(config, 0);
     fuse_loop_cfg_set_idle_threads(config, 10);
     fuse_session_loop_mt(s.session, config);
     fuse_loop_cfg_destroy(config);
+    {
+        const std::lock_guard lock(s.loopMutex);
+        s.loopRunning = false;
+    }
+    s.loopChanged.notify_all();
 }
 
 void FuseDomain::stop(std::chrono::milliseconds bound)
@@ -452,10 +494,26 @@ void FuseDomain::stop(std::chrono::milliseconds bound)
         s.changed.wait_for(lock, bound, [&] { return s.live.empty(); });
     }
     fuse_session_exit(s.session);
-    // The lazy unmount ends the connection, which ends the loop's reads; the device stays open until then.
     const QByteArray point = native(s.options.mountPoint);
-    if (::umount2(point.constData(), MNT_DETACH) != 0)
-        (void)qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
+    if (::umount2(point.constData(), MNT_DETACH) == 0) {
+        s.sessionMounted = false;
+    } else {
+        const auto helper = qv::platform::ChildProcess::runAttachedBytes("fusermount3", {{"-u", "-z", point}});
+        if (helper && helper->exitCode == 0)
+            s.sessionMounted = false;
+    }
+    // The lazy unmount ends the connection only once nothing holds the mount: a file open in it, or another mount
+    // namespace (a sandbox started after the mount) with a copy of it, keeps it alive and brings the loop no
+    // request. The loop's thread waits on a semaphore between requests and rechecks the exit after any interrupted
+    // wait; the wake-up is a signal, never a request to the mount, so it cannot block even when the kernel never
+    // had the mount served. It is sent again until the loop ends, since one sent just before the wait is lost.
+    // The process's end then closes the device, and what still holds the mount gets ENOTCONN.
+    std::unique_lock lock(s.loopMutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.loopRunning && std::chrono::steady_clock::now() < deadline) {
+        ::pthread_kill(s.loopThread, kWakeSignal);
+        s.loopChanged.wait_for(lock, std::chrono::milliseconds(20));
+    }
 }
 
 QStringList FuseDomain::stagedFiles(const QString& stateDirectory)

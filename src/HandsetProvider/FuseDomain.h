@@ -16,9 +16,9 @@ class AgentClient;
 class PhonesProviderExtension;
 
 /// One phone domain as a FUSE mount: every kernel request becomes the extension's item requests to the agent.
-/// Writes are staged under the state folder and sent in the background; the upload state of every item is the
-/// read-only extended attribute "user.quorvelle.upload". Replies go to the kernel from whichever thread has the
-/// answer; only flush and fsync wait on the agent.
+/// Writes are staged under the state folder and sent at the close of the last writer (or fsync), which is answered
+/// with the phone's answer; the upload state of every item is the read-only extended attribute
+/// "user.quorvelle.upload". Replies go to the kernel from whichever thread has the answer; no handler waits.
 class FuseDomain final {
 public:
     struct Options {
@@ -30,8 +30,6 @@ public:
         /// Fetched contents go to "contents" below it.
         QString cacheDirectory;
         bool readOnly = false;
-        /// How long the close of a written file waits for its upload before it goes on in the background.
-        std::chrono::milliseconds flushWait = std::chrono::seconds(2);
         qint64 cacheBudget = qint64(1) << 30;
         std::shared_ptr<AgentClient> client;
         /// Where the catalogue notice arrives; none when the client is not a channel.
@@ -53,8 +51,9 @@ public:
     [[nodiscard]] qv::Expected<void, QString> mount();
     /// Serves requests until the mount goes (`stop`, or an unmount by anyone). Blocks.
     void run();
-    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns.
-    /// Any thread.
+    /// Takes no new requests, waits up to `bound` for the answers in flight, then unmounts; `run` then returns, also
+    /// while a file open in the mount or another mount namespace holds it (which gets ENOTCONN once the process
+    /// ends). Returns once `run` has, or after 5 s. Any thread.
     void stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     /// From now on the root's bus attribute tells `name`; empty removes it. Any thread.

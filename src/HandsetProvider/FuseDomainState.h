@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QHash>
@@ -109,7 +110,13 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     struct timespec mounted {};
 
     fuse_session* session = nullptr;
-    bool sessionMounted = false;
+    /// Cleared once `stop` has unmounted, so that the end does not unmount again (and say it failed).
+    std::atomic<bool> sessionMounted = false;
+    /// The thread in the loop's wait, while `run` serves; `stop` wakes it until `run` returns.
+    std::mutex loopMutex;
+    std::condition_variable loopChanged;
+    pthread_t loopThread {};
+    bool loopRunning = false;
     FuseNotifier notifier;
     std::atomic<bool> stopping = false;
 
@@ -162,10 +169,11 @@ struct FuseDomain::State : std::enable_shared_from_this<FuseDomain::State> {
     // Staging and uploads.
     std::optional<QString> stagedPathFor(fuse_ino_t ino);
     void startUpload(fuse_ino_t ino);
-    /// Sends what the staged file holds when it changed since it was last sent, after an upload in flight ends,
-    /// and waits for the answer, all up to `bound`. 0 when the phone has it, the errno of the failure (also of an
-    /// earlier one that nothing changed since), none past the bound. Not on a thread that delivers agent answers.
-    std::optional<int> sendAndWait(fuse_ino_t ino, std::chrono::milliseconds bound);
+    /// Sends what the staged file holds when it changed since it was last sent, after an upload in flight ends, and
+    /// calls `done` with the phone's answer: 0 when the phone has every byte, else the errno of the failure (also of
+    /// an earlier one that nothing changed since). Never waits; `done` runs on the thread of the agent's answer or
+    /// on this one. However long the upload takes, nothing is told done before the phone confirmed it.
+    void sendThen(fuse_ino_t ino, std::function<void(int error)> done);
     /// After the node's last writing handle is released: sends what was not sent, or lets the staged file go once
     /// the phone has it.
     void writersReleased(fuse_ino_t ino);

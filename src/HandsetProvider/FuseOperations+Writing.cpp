@@ -108,10 +108,11 @@ void opSetattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fus
                     }
                     if (!upload)
                         return s.replyAttr(req, token, ino);
-                    const auto result = s.sendAndWait(ino, s.options.flushWait);
-                    if (result && *result != 0)
-                        return s.replyError(req, token, *result);
-                    s.replyAttr(req, token, ino);
+                    s.sendThen(ino, [&s, req, token, ino](int sent) {
+                        if (sent != 0)
+                            return s.replyError(req, token, sent);
+                        s.replyAttr(req, token, ino);
+                    });
                 });
             });
         });
@@ -180,7 +181,9 @@ void opWrite(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_
     fuse_reply_write(req, size_t(written));
 }
 
-// A close after writes, when no other handle writes, sends the file and waits for the answer up to the flush bound.
+// A close after writes, when no other handle writes, sends the file and is answered with the phone's answer, however
+// long the upload takes: a close that succeeds means the phone has the file, and a failure is the close's error.
+// The answer comes from the agent's thread, so no worker of the loop waits meanwhile; an interrupt answers EINTR.
 // A descriptor may be closed before anything is written through a copy of it (a shell's redirection): that close
 // sends nothing, and the release of the last writer sends whatever was not sent.
 void opFlush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
@@ -198,14 +201,14 @@ void opFlush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
     }
     if (!send)
         return s.replyError(req, token, 0);
-    s.replyError(req, token, s.sendAndWait(ino, s.options.flushWait).value_or(0));
+    s.sendThen(ino, [&s, req, token](int sent) { s.replyError(req, token, sent); });
 }
 
 void opFsync(fuse_req_t req, fuse_ino_t ino, int, fuse_file_info*)
 {
     State& s = stateOf(req);
     const quint64 token = s.track(req);
-    s.replyError(req, token, s.sendAndWait(ino, std::chrono::hours(1)).value_or(EIO));
+    s.sendThen(ino, [&s, req, token](int sent) { s.replyError(req, token, sent); });
 }
 
 void opCreate(fuse_req_t req, fuse_ino_t parent, const char* rawName, mode_t, fuse_file_info* fi)

@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quorvelle-handset-provider --domain SERIAL --display-name NAME --mount DIR --socket PATH --state DIR "
-    "--cache DIR [--read-only] [--agent-wait SECONDS] [--flush-wait MS]\n";
+    "--cache DIR [--read-only] [--agent-wait SECONDS]\n";
 
 struct Arguments {
     FuseDomain::Options domain;
@@ -67,11 +67,6 @@ std::optional<Arguments> parse(int argc, char** argv)
             if (!seconds)
                 return std::nullopt;
             a.agentWait = std::chrono::seconds(*seconds);
-        } else if (flag == "--flush-wait") {
-            const auto ms = bounded(value, 3600 * 1000);
-            if (!ms)
-                return std::nullopt;
-            a.domain.flushWait = std::chrono::milliseconds(*ms);
         } else {
             return std::nullopt;
         }

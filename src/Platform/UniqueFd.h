@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace qv {
@@ -28,6 +30,16 @@ public:
     }
 
     int get() const noexcept { return m_fd; }
+    /// Closes now: 0, or the errno of a close that failed (a file system may report there that the bytes written
+    /// never arrived). The descriptor is gone either way.
+    [[nodiscard]] int close() noexcept
+    {
+        if (m_fd < 0)
+            return 0;
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
 
 private:
     int m_fd;

@@ -257,6 +257,71 @@ TEST(ExplorerPhoneFolderJourney, filesOfAnyAgePastedIntoAPhoneArriveWhole)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user pastes a photo of their own into the phone, which goes away while it takes the photo. The copy waits for
+// the phone's answer to the file's close and tells its reason: the phone is no longer connected. Nothing is left on
+// the phone, neither the photo nor the copy's hidden staging file, and the photo stays where it was.
+TEST(ExplorerPhoneFolderJourney, aFilePastedIntoAPhoneThatGoesAwayMeanwhileSaysItIsNoLongerConnected)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "serving the phone needs root in a mount namespace of its own";
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    const qv::test::ProcessResult stored = openEachFolderInAWindowOfItsOwn(journey);
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const QString phone = phonesPlace(journey);
+    ASSERT_TRUE(QDir().mkpath(phone));
+    const QJsonObject script{
+        {QStringLiteral("folders"), QJsonArray{path({"Interno"})}},
+        {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("failNext"), QStringLiteral("disconnected")},
+                                                         {QStringLiteral("on"), QStringLiteral("upload")}}}}};
+    const ServedPhone served(journey, phone, script);
+    ASSERT_TRUE(served.mounted()) << served.said();
+
+    const QString own = journey.home() + QStringLiteral("/Fotos");
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString photo = QString::fromUtf8("praia ção.jpg");
+    const QByteArray bytes = QByteArray("jpeg ").repeated(40000);
+    {
+        QFile f(own + u'/' + photo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {own})) << journey.problem().toStdString();
+    const Accessible mine = journey.waitForWindow(QStringLiteral("Fotos"));
+    ASSERT_FALSE(mine.isNull()) << journey.describe();
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(mine, photo);
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(qv::test::AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+c")));
+
+    const QString inside = phone + QStringLiteral("/Interno");
+    const qv::test::ProcessResult second = qv::test::runProgram(QV_EXPLORER_PATH, {inside}, journey.environment());
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ASSERT_FALSE(journey.waitForWindow(QStringLiteral("Interno")).isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+
+    const QString why = L::text("explorer.opError.deviceDisconnected");
+    const QStringList reasons{why, L::text("explorer.opError.deviceTransferFailed"),
+                              L::text("explorer.opError.unknown")};
+    const Accessible told = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.role() == u"label" && reasons.contains(a.name());
+    });
+    ASSERT_FALSE(told.isNull()) << journey.describe();
+    EXPECT_EQ(told.name().toStdString(), why.toStdString()) << journey.describe();
+    EXPECT_TRUE(QDir(inside)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                    .isEmpty());
+    QFile kept(own + u'/' + photo);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_TRUE(journey.isRunning());
+}
+
 // A user pastes into the phone files whose names the phone will not take (a line feed, bytes that are no text) beside
 // one it will: the alert names the reason for each, and the other file arrives.
 TEST(ExplorerPhoneFolderJourney, namesAPhoneRefusesAreToldAsSuchAndTheOtherFilesArrive)

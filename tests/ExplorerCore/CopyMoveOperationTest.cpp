@@ -330,6 +330,62 @@ TEST_F(CopyMoveOperationTest, DeliveryWaitsForThePhonePollByPoll)
         EXPECT_FALSE(p.isSendingToDevice);
 }
 
+// A phone answers the close of a copied file with why it did not take it: an error of no other kind is the phone's
+// not receiving the item, and a known kind (no space, gone) stays what it is. A copy elsewhere keeps "unknown".
+TEST_F(CopyMoveOperationTest, ACopyThePhoneDidNotTakeAtItsCloseSaysSo)
+{
+    struct Case {
+        const char* name;
+        QString destination;
+        OperationError copyError;
+        OperationError told;
+    };
+    const Case cases[] = {
+        {"phone, unknown", kCard, OperationError::unknown, OperationError::deviceTransferFailed},
+        {"phone, full", kCard, OperationError::outOfSpace, OperationError::outOfSpace},
+        {"phone, gone", kCard, OperationError::deviceDisconnected, OperationError::deviceDisconnected},
+        {"disk, unknown", QStringLiteral("/home/dst"), OperationError::unknown, OperationError::unknown},
+    };
+    fs->add("/home/dst", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = QStringLiteral("/home/src/") + QString::fromUtf8(c.name);
+        fs->add(source, false, 1);
+        fs->failCopy(source, c.copyError);
+        const auto report = run({source}, c.destination, ClipboardMode::copy);
+        ASSERT_EQ(report.outcomes.size(), 1);
+        EXPECT_EQ(report.outcomes[0].error, c.told);
+        EXPECT_FALSE(report.outcomes[0].destination);
+        EXPECT_TRUE(fs->exists(source));
+    }
+}
+
+// A phone answers each file's close once it has the file, which takes long for a large one: from the close on, the
+// progress says the item is being sent to the phone instead of standing at its last byte. A copy elsewhere never does.
+TEST_F(CopyMoveOperationTest, TheWaitForThePhonesAnswerToAFilesCloseIsToldAsSending)
+{
+    fs->setObservesCopies(true);
+    fs->add(QStringLiteral("/home/src/filme ç.mp4"), false, 4000);
+    for (const QString& destination : {kCard, QStringLiteral("/home/dst")}) {
+        SCOPED_TRACE(destination.toStdString());
+        progress.clear();
+        const auto report = run({QStringLiteral("/home/src/filme ç.mp4")}, destination, ClipboardMode::copy);
+        ASSERT_TRUE(report.isCompleteSuccess());
+        QList<OperationProgress> sending;
+        for (const auto& p : progress)
+            if (p.isSendingToDevice)
+                sending << p;
+        if (destination == kCard) {
+            // Told at the close, with every byte written; the delivery wait after the run may tell it again.
+            ASSERT_FALSE(sending.isEmpty());
+            EXPECT_EQ(sending.first(),
+                      (OperationProgress{0, 1, 4000, 4000, QStringLiteral("filme ç.mp4"), true}));
+        } else {
+            EXPECT_TRUE(sending.isEmpty());
+        }
+    }
+}
+
 TEST_F(CopyMoveOperationTest, MovedSourcesGoOnlyOnceThePhoneHasTheirCopies)
 {
     fs->add("/home/src/one", false, 1);

@@ -162,6 +162,45 @@ TEST_F(DiskChangesTest, CopiesAndMovesKeepWhatIsThere)
     EXPECT_EQ(names(""), (QStringList{u"b.txt"_qs, u"empty"_qs, u"full"_qs}));
 }
 
+// The copy tells each file's close before the file counts as copied: a phone answers that close only once it has
+// the file, and the wait is shown as such.
+TEST_F(DiskChangesTest, ACopyTellsEachFilesCloseBeforeTheFileCounts)
+{
+    folder("tree/inner");
+    file("tree/um ç.txt", QByteArray(3000, 'u'));
+    file("tree/inner/dois", QByteArray(5, 'd'));
+    const DiskFileSystem fs(environment());
+    class Told final : public CopyObserver {
+    public:
+        void written(qint64 bytes, qint64 items) override
+        {
+            if (bytes > 0)
+                bytesSinceClose += bytes;
+            if (items > 0)
+                said << QStringLiteral("item after %1 bytes").arg(closedBytes);
+        }
+        void sending() override
+        {
+            closedBytes = bytesSinceClose;
+            bytesSinceClose = 0;
+            said << QStringLiteral("close");
+        }
+        QStringList said;
+        qint64 bytesSinceClose = 0;
+        qint64 closedBytes = 0;
+    } told;
+    ASSERT_EQ(offGuiThread([&] { return fs.copyItemObserved(path("tree"), path("copy"), told, {}); }), Change());
+    QStringList files = told.said;
+    // The two files come in the folder's own order; each is closed, then counted, with all its bytes written.
+    ASSERT_EQ(files.size(), 4) << files.join(u", ").toStdString();
+    EXPECT_EQ(files[0], u"close"_qs);
+    EXPECT_EQ(files[2], u"close"_qs);
+    QStringList counted{files[1], files[3]};
+    counted.sort();
+    EXPECT_EQ(counted, (QStringList{u"item after 3000 bytes"_qs, u"item after 5 bytes"_qs}));
+    EXPECT_EQ(contents("copy/um ç.txt"), QByteArray(3000, 'u'));
+}
+
 TEST_F(DiskChangesTest, ACopiedTreeKeepsLinksTimesTagsAndFifos)
 {
     folder("tree/sub");

@@ -10,6 +10,9 @@
 #include "Phones/ImageCaptureBackend.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <future>
 
 namespace qv::handsetprovider::test {
 namespace {
@@ -313,16 +316,19 @@ TEST_F(FuseMountTest, TheReadOnlyKindRefusesWritesAndReads)
 TEST_F(FuseMountTest, UploadStateGoesFromPendingToDoneAndAFailedUploadStaysReadableAndRemovable)
 {
     makeStandardPhone();
-    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--flush-wait"), QStringLiteral("0")}));
+    ASSERT_NO_FATAL_FAILURE(start());
 
     agent->hold();
-    ASSERT_EQ(write(QStringLiteral("Interno/DCIM/lento.jpg"), "lento"), 0);
+    // The close waits for the phone; the state is read meanwhile.
+    std::future<int> closed = std::async(std::launch::async, [&] { return write(QStringLiteral("Interno/DCIM/lento.jpg"), "lento"); });
+    const auto letGo = qScopeGuard([&] { agent->release(); });
+    ASSERT_TRUE(eventually([&] { return agent->held() == 1; }));
     EXPECT_EQ(upload(QStringLiteral("Interno/DCIM/lento.jpg")), "pending");
     EXPECT_EQ(upload(QStringLiteral("Interno/DCIM")), "pending");
     EXPECT_EQ(upload(QStringLiteral("Interno")), "pending");
-    ASSERT_TRUE(eventually([&] { return agent->held() == 1; }));
     agent->release();
-    EXPECT_TRUE(eventually([&] { return upload(QStringLiteral("Interno/DCIM/lento.jpg")) == "done"; }));
+    EXPECT_EQ(closed.get(), 0);
+    EXPECT_EQ(upload(QStringLiteral("Interno/DCIM/lento.jpg")), "done");
     EXPECT_EQ(upload(QStringLiteral("Interno")), "done");
     EXPECT_EQ(backend->contents(phonePath(QStringLiteral("Interno/DCIM/lento.jpg"))), QByteArray("lento"));
 }

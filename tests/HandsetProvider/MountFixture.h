@@ -195,6 +195,8 @@ protected:
     QProcess program;
     /// The mount point below the temporary folder.
     QString mountName = QStringLiteral("mnt");
+    /// Where the program's stderr goes: the test's own by default; a test that reads it separates it.
+    QProcess::ProcessChannelMode programChannels = QProcess::ForwardedErrorChannel;
     /// How the agent makes thumbnails: none by default.
     phones::ThumbnailRendering rendering = phones::ThumbnailRendering::none();
 
@@ -281,7 +283,7 @@ protected:
                          QStringLiteral("--cache"),        dir.filePath(QStringLiteral("cache"))};
         args += extra;
         platform::ChildProcess::prepareAttached(program);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(programChannels);
         program.start(HANDSET_PROVIDER_PATH, args);
         ASSERT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
         QElapsedTimer clock;

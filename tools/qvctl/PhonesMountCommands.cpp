@@ -1,5 +1,5 @@
 // qvctl phones mount: one phone domain mounted by the handset provider program, with qvctl as the agent.
-//   phones mount SCRIPT.json --at DIR [--read-only] [--agent-wait SECONDS] [--flush-wait MS] [--no-agent]
+//   phones mount SCRIPT.json --at DIR [--read-only] [--agent-wait SECONDS] [--no-agent]
 // The phone is the in-memory backend the script describes; the program is $QV_HANDSET_PROVIDER, else the installed
 // one. Prints "mounted DIR" once the mount is there, runs the script's steps, serves until SIGTERM, then unmounts
 // and prints "staged: PATH" for each staged file left ("staged: none" when there is none).
@@ -99,7 +99,6 @@ int phonesMount(const QStringList& line)
     QStringList args = line;
     const auto at = takeOption(args, "--at");
     const auto agentWait = takeOption(args, "--agent-wait");
-    const auto flushWait = takeOption(args, "--flush-wait");
     const bool readOnly = args.removeAll(QStringLiteral("--read-only")) > 0;
     const bool noAgent = args.removeAll(QStringLiteral("--no-agent")) > 0;
     if (args.size() != 1 || !at || args[0].startsWith(u"--"))
@@ -113,9 +112,6 @@ int phonesMount(const QStringList& line)
     if (agentWait)
         extra << QStringLiteral("--agent-wait")
               << QString::number(integerArgument(*agentWait, 0, 86400, "--agent-wait"));
-    if (flushWait)
-        extra << QStringLiteral("--flush-wait")
-              << QString::number(integerArgument(*flushWait, 0, 3600 * 1000, "--flush-wait"));
     if (readOnly)
         extra << QStringLiteral("--read-only");
 
@@ -201,7 +197,7 @@ int phonesMount(const QStringList& line)
 
 const Verb kPhonesMountVerbs[] = {
     {"mount",
-     "SCRIPT.json --at DIR [--read-only] [--agent-wait SECONDS] [--flush-wait MS] [--no-agent]   mounts an in-memory "
+     "SCRIPT.json --at DIR [--read-only] [--agent-wait SECONDS] [--no-agent]   mounts an in-memory "
      "phone through the handset provider, prints \"mounted DIR\", serves until SIGTERM, then prints the staged files "
      "left",
      phonesMount},
