@@ -100,7 +100,9 @@ void ExplorerWindowController::paste()
         return;
     if (explorer::TrashAccess::root(m_navigation.current(), m_trashURL))
         return sayRefusedInTrash(true);
-    (void)pasteClipboard(QPointer(this), m_navigation.current());
+    // The listing pastes, as from its own menu: a cut it moves is used up, on the clipboard too, so that a second
+    // paste moves nothing and an undone move brings back no dimmed item.
+    m_list->paste(m_navigation.current());
 }
 
 void ExplorerWindowController::sayRefusedInTrash(bool pasting)
@@ -109,22 +111,6 @@ void ExplorerWindowController::sayRefusedInTrash(bool pasting)
         L::string(pasting ? QStringLiteral("explorer.trash.noPaste") : QStringLiteral("explorer.trash.noNewItem"));
     m_statusBar->showNote(note);
     Q_EMIT statusNoteShown(note);
-}
-
-QCoro::Task<> ExplorerWindowController::pasteClipboard(QPointer<ExplorerWindowController> self, QString folder)
-{
-    // What the clipboard holds now decides, not a read from before another program's copy.
-    if (!co_await PasteboardMirror::readPresent(self ? self->m_pasteboard : nullptr) || !self)
-        co_return;
-    if (const QString refused = self->m_pasteboard->notAFile(); !refused.isEmpty()) {
-        (void)self->showError(PasteboardMirror::notAFileMessage(refused));
-        co_return;
-    }
-    const explorer::ClipboardState state = self->m_pasteboard->read().value_or(self->m_list->clipboard());
-    self->m_runner->paste(state, std::move(folder), [self] {
-        if (self)
-            self->updateCommandContext();
-    });
 }
 
 void ExplorerWindowController::selectAll()

@@ -534,7 +534,6 @@ private:
     // +Commands
     void buildActions();
     bool quickLook();
-    static QCoro::Task<> pasteClipboard(QPointer<ExplorerWindowController> self, QString folder);
     // +Presentation
     bool performPresentation(explorer::CommandID command);
     void resolveFolderTemplate();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,8 +21,11 @@ namespace {
 
 SuiteError systemError(int code, const QString& path)
 {
-    return SuiteError{QStringLiteral("file"), code,
-                      QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)))};
+    SuiteError error{QStringLiteral("file"), code, QString()};
+    // The cause in the suite's words where it has them (a file gone, a read refused), else in the system's, which
+    // follow the system's locale rather than the language chosen for the suite.
+    error.message = QStringLiteral("%1: %2").arg(path, readFailureReason(error));
+    return error;
 }
 
 // Hands each chunk from the file's offset to its end to `take`, which returns false to stop early. Whether

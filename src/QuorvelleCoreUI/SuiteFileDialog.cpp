@@ -12,12 +12,15 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
 
@@ -273,6 +276,36 @@ private:
         connect(model, &QAbstractItemModel::modelReset, this, &SuiteListColumns::refit);
         connect(model, &QAbstractItemModel::headerDataChanged, this, &SuiteListColumns::refit);
         connect(&m_dialog, &QFileDialog::directoryEntered, this, &SuiteListColumns::refit);
+        if (auto* places = m_dialog.findChild<QListView*>(QStringLiteral("sidebar")); places && places->model()) {
+            connect(places->model(), &QAbstractItemModel::rowsInserted, this, &SuiteListColumns::refit);
+            connect(places->model(), &QAbstractItemModel::dataChanged, this, &SuiteListColumns::refit);
+        }
+    }
+
+    // Qt's places beside the list keep the width they were given, which the other language's names of its places
+    // ("Computador" for "Computer") do not fit: they are widened to their widest entry, from the list's share.
+    void fitPlaces()
+    {
+        auto* places = m_dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        auto* splitter = m_dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (!places || !places->model() || !places->isVisible() || !splitter || splitter->indexOf(places) != 0)
+            return;
+        int widest = 0;
+        for (int row = 0; row < places->model()->rowCount(places->rootIndex()); ++row)
+            widest =
+                std::max(widest, places->sizeHintForIndex(places->model()->index(row, 0, places->rootIndex())).width());
+        const QScrollBar* bar = places->verticalScrollBar();
+        const int needed = widest + 2 * places->frameWidth() + (bar && bar->isVisible() ? bar->width() : 0);
+        QList<int> sizes = splitter->sizes();
+        if (sizes.size() < 2 || sizes[0] >= needed)
+            return;
+        // The list keeps at least half of what it had.
+        const int grown = std::min(needed - sizes[0], sizes[1] / 2);
+        if (grown <= 0)
+            return;
+        sizes[0] += grown;
+        sizes[1] -= grown;
+        splitter->setSizes(sizes);
     }
 
     void refit()
@@ -293,6 +326,7 @@ private:
     {
         if (!m_list || !m_list->model() || !m_dialog.isVisible())
             return;
+        fitPlaces();
         const int columns = m_list->model()->columnCount(m_list->rootIndex());
         int others = 0;
         for (int column = 1; column < columns; ++column) {

@@ -87,5 +87,52 @@ TEST(ExplorerPasteJourney, anAddressThatIsNoFileMovesNothingAndIsNamed)
     EXPECT_TRUE(QDir(destination).isEmpty());
 }
 
+// A user cuts a file, goes into a folder and pastes with the keyboard: the file moves there and the cut is used up,
+// on the clipboard too, so Paste goes off; a paste that left the cut in place would move the file again after an
+// undo brought it back.
+TEST(ExplorerPasteJourney, aCutPastedWithTheKeyboardIsUsedUp)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    qv::test::Journey journey;
+    const QString origin = journey.home() + QStringLiteral("/origem");
+    const QString destination = origin + QStringLiteral("/destino");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString cut = origin + QStringLiteral("/cortada ç");
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {origin})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("origem"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const auto pasteOffered = [&] {
+        return window.find(QStringLiteral("push button"), L::text("explorer.menu.paste")).has(AccessibleState::enabled);
+    };
+
+    Accessible row;
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(window, QStringLiteral("cortada ç"));
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().click(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return row.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+x")));
+    ASSERT_TRUE(journey.waitFor([&] {
+        row = listingRow(window, QStringLiteral("destino"));
+        return !row.isNull();
+    })) << journey.describe();
+    journey.display().doubleClick(row.center());
+    ASSERT_TRUE(journey.waitFor([&] { return window.name() == QStringLiteral("destino"); })) << journey.describe();
+    ASSERT_TRUE(journey.waitFor(pasteOffered)) << journey.describe();
+
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+v")));
+    ASSERT_TRUE(journey.waitFor([&] { return !listingRow(window, QStringLiteral("cortada ç")).isNull(); }))
+        << journey.describe();
+    EXPECT_TRUE(QFile::exists(destination + QStringLiteral("/cortada ç")));
+    EXPECT_FALSE(QFile::exists(cut));
+    EXPECT_TRUE(journey.waitFor([&] { return !pasteOffered(); })) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 }  // namespace
 }  // namespace qv::explorerapp::journey

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "Common/Journey.h"
 #include "Common/LocaleJourneyCase.h"
@@ -144,6 +145,38 @@ TEST_P(NotesLocaleJourney, theGoToLineQuestionNamesTheLastLineInTheSuitesLanguag
     EXPECT_LE(field.extents().bottom(), go.extents().top()) << journey.describe();
     ASSERT_TRUE(journey.display().keys(QStringLiteral("Escape")));
     EXPECT_TRUE(journey.waitFor([&] { return !field.has(AccessibleState::showing); })) << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// The same user has a second launch hand over a file that is gone before it is read: the alert gives the cause in
+// the suite's language, as it names the file, not in the system's words for the error.
+TEST_P(NotesLocaleJourney, aFileThatCannotBeOpenedIsToldAboutInTheSuitesLanguage)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    const Accessible window = openInTheCasesLanguages(journey, c, QStringLiteral("aberto.txt"), QByteArray("texto\n"));
+    ASSERT_FALSE(window.isNull());
+
+    const QString gone = journey.home() + QStringLiteral("/sumiu ç.txt");
+    QProcess second;
+    second.setProcessEnvironment(journey.environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QV_NOTES_PATH, {gone});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(second.waitForFinished(int(qv::test::Journey::kBound.count()))) << journey.describe();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    const Accessible title = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.name().contains(in("notes.alert.openFailed.title")) && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(title.isNull()) << journey.describe();
+    const QString told = gone + QStringLiteral(": ") + in("notes.error.textFile.missing");
+    const Accessible cause = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.name() == told && a.has(AccessibleState::showing);
+    });
+    EXPECT_FALSE(cause.isNull()) << "want \"" << told.toStdString() << "\"\n" << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 

@@ -9,6 +9,7 @@
 #include <QMimeDatabase>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 
 #include "Common/Journey.h"
 #include "Common/LocaleJourneyCase.h"
@@ -131,6 +132,76 @@ TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsSizesKindsAndDatesWhole)
     EXPECT_TRUE(screen.contains(dialog.extents()))
         << "the dialog at " << dialog.extents().x() << "," << dialog.extents().y() << " " << dialog.extents().width()
         << "x" << dialog.extents().height();
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// A place the dialog lists beside its files: an item of the list that sits in the splitter itself, beside the frame
+// that holds the files.
+bool isPlace(const Accessible& a)
+{
+    if (a.role() != u"list item" || !a.has(AccessibleState::showing))
+        return false;
+    const Accessible list = a.parent();
+    return list.role() == u"list" && list.has(AccessibleState::showing) && list.parent().role() == u"splitter";
+}
+
+// Every place the dialog lists beside its files whose icon and name are wider than its row, with the widths.
+QStringList cutPlaces(const Accessible& dialog)
+{
+    const QFontMetrics metrics(QApplication::font("QListView"));
+    const int icon = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int margins = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    QStringList cut;
+    const QList<Accessible> places = dialog.findAll([](const Accessible& a) { return isPlace(a); });
+    for (const Accessible& place : places) {
+        const int room = place.extents().width();
+        const int needed = icon + metrics.horizontalAdvance(place.name()) + margins;
+        if (room < needed)
+            cut << QStringLiteral("\"%1\": %2 < %3").arg(place.name()).arg(room).arg(needed);
+    }
+    return cut;
+}
+
+// A user whose last file dialog left its places as narrow as "Computer" needs opens File > Open…: the places listed
+// beside the files ("Computador" and the home folder) show their names whole in the suite's language.
+TEST_P(NotesOpenDialogColumnsJourney, theOpenDialogShowsItsPlacesWhole)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    const auto in = [&](const char* key) { return L::string(QString::fromLatin1(key), c.suiteLanguage()); };
+
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    // Qt keeps the places' width between dialogs: one left as narrow as "Computer" needs.
+    const QString configHome = journey.environment().value(QStringLiteral("XDG_CONFIG_HOME"));
+    ASSERT_FALSE(configHome.isEmpty());
+    {
+        QFile qtSettings(configHome + QStringLiteral("/QtProject.conf"));
+        ASSERT_TRUE(qtSettings.open(QIODevice::WriteOnly));
+        const QByteArray places = "shortcuts=file:, " + QUrl::fromLocalFile(journey.home()).toEncoded() + '\n';
+        ASSERT_GT(qtSettings.write("[FileDialog]\nsidebarWidth=80\n" + places), 0);
+    }
+    const QString text = journey.home() + QStringLiteral("/lugares.txt");
+    ASSERT_TRUE(writeFile(text, QByteArray("texto\n"), 6, QDateTime::currentDateTime()));
+    ASSERT_TRUE(journey.start(QV_NOTES_PATH, {text})) << journey.problem().toStdString();
+    const Accessible window = journey.waitForWindow(QStringLiteral("lugares.txt"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+
+    ASSERT_TRUE(journey.chooseMenuItem(window, {in("notes.menu.file"), in("notes.menu.open")})) << journey.describe();
+    const Accessible dialog = journey.waitFor(journey.application(), [&](const Accessible& a) {
+        return a.name() == in("notes.menu.open") && a.has(AccessibleState::showing)
+               && (a.role() == u"dialog" || a.role() == u"frame");
+    });
+    ASSERT_FALSE(dialog.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.waitFor([&] {
+        return dialog.findAll([](const Accessible& a) { return isPlace(a); }).size() >= 2;
+    })) << journey.describe();
+    QStringList cut;
+    EXPECT_TRUE(journey.waitFor([&] { return (cut = cutPlaces(dialog)).isEmpty(); }))
+        << cut.join(u'\n').toStdString() << '\n'
+        << dialog.describe().toStdString();
     EXPECT_TRUE(journey.isRunning());
 }
 
