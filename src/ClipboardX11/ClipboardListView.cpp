@@ -1,6 +1,5 @@
 #include "ClipboardX11/ClipboardListView.h"
 
-#include <QAccessible>
 #include <QMouseEvent>
 
 #include "ClipboardX11/ClipboardRowDelegate.h"
@@ -41,22 +40,6 @@ QItemSelectionModel::SelectionFlags ClipboardListView::selectionCommand(const QM
         }
     }
     return QListView::selectionCommand(index, event);
-}
-
-void ClipboardListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
-{
-    QListView::currentChanged(current, previous);
-    // Qt tells of the row the keys reach only while the list has the focus, and the query field keeps it: without
-    // this a screen reader says nothing as the arrows move through the rows.
-    if (!QAccessible::isActive() || !current.isValid() || hasFocus() || !isVisible())
-        return;
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
-    QAccessibleInterface* row = table ? table->cellAt(current.row(), 0) : nullptr;
-    if (!row)
-        return;
-    QAccessibleEvent focus(row, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
 }
 
 void ClipboardListView::mouseReleaseEvent(QMouseEvent* event)

@@ -5,8 +5,7 @@
 namespace qv::clipboard {
 
 /// The history panel's list: uniform 36-pixel rows over a flat model, several rows selectable, never taking the
-/// focus (the query field keeps the keyboard), yet its current row announced to accessibility clients as the one that
-/// has the keyboard. Super-click toggles a row like Control-click, since Super is the
+/// focus (the query field keeps the keyboard). Super-click toggles a row like Control-click, since Super is the
 /// suite's command key. Main thread only.
 class ClipboardListView final : public QListView {
     Q_OBJECT
@@ -24,7 +23,6 @@ public:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;

@@ -193,7 +193,7 @@ TEST_P(ClipboardPanelLanguageJourney, anEntryChosenWhereTheRowMenuReachesPastThe
 
 // Two copies listed and the arrows pressed in the panel's search, which keeps the keyboard: each row they reach is
 // told on the bus as the one that has the keyboard, named by its kind and text in the suite's language, so that a
-// screen reader says it. The bus heard of no row before.
+// screen reader says it.
 TEST_P(ClipboardPanelLanguageJourney, theRowsTheArrowsReachAreAnnounced)
 {
     const QString language = GetParam().suiteLanguage();

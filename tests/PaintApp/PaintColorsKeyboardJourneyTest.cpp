@@ -223,7 +223,7 @@ TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
         if (firstArrow < 0)
             firstArrow = i;
         EXPECT_EQ(stops[i].role(), QStringLiteral("push button")) << stops[i].name().toStdString();
-        EXPECT_EQ(stops[(i + stops.size() - 1) % stops.size()].name(), button)
+        EXPECT_EQ(stops[(i + stops.size() - 1) % stops.size()].name().toStdString(), button.toStdString())
             << "the arrow " << stops[i].name().toStdString() << " does not follow its button:\n"
             << names.join(u'\n').toStdString();
     }
