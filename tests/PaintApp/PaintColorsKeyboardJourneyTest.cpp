@@ -197,6 +197,11 @@ TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
         return a.role() == u"frame" && a.has(AccessibleState::active);
     });
     ASSERT_FALSE(window.isNull()) << journey.describe();
+    // The picture in: while it is read the ribbon's commands are off, and Tab passes them by.
+    const QString size = L::string(QStringLiteral("paint.status.size"), c.suiteLanguage())
+                             .arg(L::locale().toString(40), L::locale().toString(30));
+    ASSERT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
+        << journey.describe();
 
     const FocusedObjects::Round round = focused.walkRound(kTabLimit, [](const Accessible&) { return false; });
     ASSERT_TRUE(round.problem.isEmpty()) << round.problem.toStdString() << "\n" << journey.describe();
@@ -220,14 +225,17 @@ TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
         const QString button = buttonOf(stops[i].name());
         if (button.isEmpty())
             continue;
+        EXPECT_EQ(stops[i].role(), QStringLiteral("push button")) << stops[i].name().toStdString();
+        // A button that is off (Paste with nothing to paste) is no stop: its arrow follows the stop before.
+        if (!names.contains(button))
+            continue;
         if (firstArrow < 0)
             firstArrow = i;
-        EXPECT_EQ(stops[i].role(), QStringLiteral("push button")) << stops[i].name().toStdString();
         EXPECT_EQ(stops[(i + stops.size() - 1) % stops.size()].name().toStdString(), button.toStdString())
             << "the arrow " << stops[i].name().toStdString() << " does not follow its button:\n"
             << names.join(u'\n').toStdString();
     }
-    ASSERT_GE(firstArrow, 0) << "Tab reached no arrow:\n" << names.join(u'\n').toStdString();
+    ASSERT_GE(firstArrow, 0) << "Tab reached no arrow after its button:\n" << names.join(u'\n').toStdString();
 
     // From an arrow, Shift+Tab goes back to its button.
     const Accessible arrow = stops[firstArrow];
