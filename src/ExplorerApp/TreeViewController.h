@@ -46,9 +46,9 @@ class TreeOutlineModel;
 /// The navigation sidebar of an explorer window: the tree model's sections in one outline, folders read when
 /// first opened and filtered like the listing, the user's expansions remembered apart from the controller's own,
 /// open folders watched (the unread rows in sight looked into again as they scroll into view, as the pointer
-/// reaches one and as the window comes back), the window's folder revealed, rows dragged out and dropped on, a context menu per row and
-/// folders renamed in place. What the user chooses reaches the window by signals; what the tree asks of the window
-/// comes through `WindowSources`.
+/// reaches one and as the window comes back), the window's folder revealed, rows dragged out and dropped on, a
+/// context menu per row and folders renamed in place. What the user chooses reaches the window by signals; what the
+/// tree asks of the window comes through `WindowSources`.
 class TreeViewController final : public QWidget {
     Q_OBJECT
 

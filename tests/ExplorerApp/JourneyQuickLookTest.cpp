@@ -62,7 +62,8 @@ TEST_F(ExplorerQuickLookJourney, aNameWithALineFeedIsTitledOnOneLine)
     EXPECT_TRUE(journey.waitFor([&] {
         title = journey.display().textProperty(journey.display().activeWindow(), "_NET_WM_NAME");
         return title == shown;
-    })) << "titled \"" << title.toStdString() << '"';
+    })) << "titled \""
+        << title.toStdString() << '"';
 }
 
 }  // namespace
