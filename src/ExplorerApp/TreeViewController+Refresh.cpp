@@ -319,12 +319,13 @@ void TreeViewController::stopWatchingFolders()
     m_watchPlan = explorer::TreeFolderWatch::Plan::empty();
 }
 
-void TreeViewController::changeEvent(QEvent* event)
+bool TreeViewController::event(QEvent* event)
 {
-    // Back from another window, where another program may have changed the folders the rows show.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Back from another window, where another program may have changed the folders the rows show. A widget inside a
+    // window is told of the window's activation by this event, not by a change event.
+    if (event->type() == QEvent::WindowActivate)
         lookAgainIntoShownRows();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 void TreeViewController::lookAgainIntoShownRows()

@@ -214,7 +214,7 @@ Q_SIGNALS:
     void favoritesDropFinished(int accepted);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct VisibleEntry {
