@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ExplorerApp/PreviewView.h"
+#include "ExplorerCore/DisplayName.h"
 #include "QuorvelleCore/Foundation/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/L.h"
 
@@ -62,7 +63,9 @@ void PreviewPanel::showCurrent()
 {
     const std::optional<QString> item = currentItem();
     m_view->setPreviewItem(item);
-    setWindowTitle(item ? FileNameCodec::displayed(QFileInfo(*item).fileName()) : QString());
+    // A title is one line: a line feed in the name shows as its symbol, as the listing shows it.
+    setWindowTitle(item ? explorer::DisplayName::onOneLine(FileNameCodec::displayed(QFileInfo(*item).fileName()))
+                        : QString());
     m_position->setText(m_items.size() > 1
                             ? L::text("explorer.preview.panel.position").arg(m_index + 1).arg(m_items.size())
                             : QString());

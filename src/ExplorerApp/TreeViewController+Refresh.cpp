@@ -2,6 +2,7 @@
 #include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
 #include <QCoro/QCoroTask>
+#include <QEvent>
 #include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -316,6 +317,43 @@ void TreeViewController::stopWatchingFolders()
     if (m_folderStream)
         m_folderStream->stop();
     m_watchPlan = explorer::TreeFolderWatch::Plan::empty();
+}
+
+bool TreeViewController::event(QEvent* event)
+{
+    // Back from another window, where another program may have changed the folders the rows show. A widget inside a
+    // window is told of the window's activation by this event, not by a change event.
+    if (event->type() == QEvent::WindowActivate)
+        lookAgainIntoShownRows();
+    return QWidget::event(event);
+}
+
+void TreeViewController::lookAgainIntoShownRows()
+{
+    // A scroll moves by many steps in one turn: one look for them all, at the rows in sight when it ends. Only the
+    // rows in sight, so a tree of 100,000 rows costs no more than a short one.
+    if (std::exchange(m_shownRowsLookQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_shownRowsLookQueued = false;
+            if (!isVisible())
+                return;
+            QList<explorer::TreeNode::Ptr> shown;
+            const int bottom = m_view->viewport()->height();
+            for (QModelIndex index = m_view->indexAt(QPoint(0, 0)); index.isValid();
+                 index = m_view->indexBelow(index)) {
+                if (m_view->visualRect(index).top() >= bottom)
+                    break;
+                if (m_view->isExpanded(index))
+                    continue;
+                if (explorer::TreeNode::Ptr node = m_outline->node(index))
+                    shown.append(std::move(node));
+            }
+            m_model->lookAgainInto(shown);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace qv::explorerapp

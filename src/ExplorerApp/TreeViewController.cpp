@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ExplorerApp/DragSessionCache.h"
@@ -58,6 +59,13 @@ TreeViewController::TreeViewController(explorer::TreeModel* model,
             &TreeViewController::onSelectionChanged);
     connect(m_view, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { handleClick(m_outline->node(index), m_view->pressedOnArrow()); });
+    // A watch sees into the open rows' folders only; an unread row's arrow is checked again where the user looks.
+    m_view->setMouseTracking(true);
+    connect(m_view, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        if (const explorer::TreeNode::Ptr node = m_outline->node(index); node && !m_view->isExpanded(index))
+            m_model->lookAgainInto({node});
+    });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &TreeViewController::lookAgainIntoShownRows);
 }
 
 TreeViewController::~TreeViewController()

@@ -45,9 +45,10 @@ class TreeOutlineModel;
 
 /// The navigation sidebar of an explorer window: the tree model's sections in one outline, folders read when
 /// first opened and filtered like the listing, the user's expansions remembered apart from the controller's own,
-/// open folders watched, the window's folder revealed, rows dragged out and dropped on, a context menu per row and
-/// folders renamed in place. What the user chooses reaches the window by signals; what the tree asks of the window
-/// comes through `WindowSources`.
+/// open folders watched (the unread rows in sight looked into again as they scroll into view, as the pointer
+/// reaches one and as the window comes back), the window's folder revealed, rows dragged out and dropped on, a
+/// context menu per row and folders renamed in place. What the user chooses reaches the window by signals; what the
+/// tree asks of the window comes through `WindowSources`.
 class TreeViewController final : public QWidget {
     Q_OBJECT
 
@@ -212,6 +213,9 @@ Q_SIGNALS:
     /// The favorites drop ended (a newer one or the controller's end aside).
     void favoritesDropFinished(int accepted);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct VisibleEntry {
         std::weak_ptr<explorer::TreeNode> node;
@@ -242,6 +246,8 @@ private:
     static QCoro::Task<void> restoreExpansion(QPointer<TreeViewController> self, CarriedExpansion carried);
     void signalWatchUpdate();
     void updateFolderWatch();
+    /// Looks again, once the events queued now are handled, into the folders of the unread rows in sight.
+    void lookAgainIntoShownRows();
     void foldersChanged(const QList<explorer::TreeFolderWatch::Event>& events);
     QList<CarriedExpansion> expansionToCarry(const QList<std::pair<QString, QString>>& moves) const;
     void collectExpandedChains(const explorer::TreeNode::Ptr& node, const QStringList& prefix,
@@ -291,6 +297,7 @@ private:
     /// The menu built while the window did not know whether its volume can be ejected.
     UndecidedEjectMenu m_undecidedEject;
     bool m_isRevealing = false;
+    bool m_shownRowsLookQueued = false;
     std::optional<QString> m_revealed;
     std::optional<HighlightRestore> m_highlightRestore;
     DragSessionCache* m_dragSession;

@@ -437,14 +437,14 @@ void TreeModel::apply(const TreeNode::Ptr& node, const Listing& listing)
     probeSubfolders(children);
 }
 
-void TreeModel::probeSubfolders(const QList<TreeNode::Ptr>& nodes)
+void TreeModel::probeSubfolders(const QList<TreeNode::Ptr>& nodes, bool again)
 {
     QList<std::weak_ptr<TreeNode>> asked;
     QStringList paths;
     for (const TreeNode::Ptr& node : nodes) {
         // A phone's folders are read over its cable: only opening a row reads them.
-        if (!node->url() || node->isSectionHeader() || node->isSpacer() || node->isLeaf() || node->isLoaded()
-            || node->subfolders() || node->section() == TreeSection::devices
+        if (!node || !node->url() || node->isSectionHeader() || node->isSpacer() || node->isLeaf() || node->isLoaded()
+            || (node->subfolders() && !again) || node->section() == TreeSection::devices
             || PhoneLocation::isInsidePhone(*node->url()))
             continue;
         asked.append(node);
@@ -471,7 +471,7 @@ void TreeModel::probeSubfolders(const QList<TreeNode::Ptr>& nodes)
         for (qsizetype i = 0; i < asked.size() && i < found->size(); ++i) {
             const TreeNode::Ptr node = asked.at(i).lock();
             // Read meanwhile: its children say more than the look did.
-            if (!node || node->isLoaded() || !found->at(i))
+            if (!node || node->isLoaded() || !found->at(i) || node->subfolders() == found->at(i))
                 continue;
             node->setSubfolders(found->at(i));
             changed.append(node);
@@ -543,6 +543,11 @@ QList<TreeNode::Ptr> TreeModel::nodesShowing(const QString& path, bool deep) con
     for (const TreeNode::Ptr& root : *m_roots)
         visit(root, false);
     return found;
+}
+
+void TreeModel::lookAgainInto(const QList<TreeNode::Ptr>& nodes)
+{
+    probeSubfolders(nodes, true);
 }
 
 void TreeModel::lookAgainInto(const QString& path)

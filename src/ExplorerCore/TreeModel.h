@@ -76,6 +76,10 @@ public:
     /// Looks again into the unread rows of the folder. Reads again every loaded node showing the folder (deep: and
     /// their loaded descendants), keeping the nodes of unchanged children; answers the nodes read again.
     QFuture<QList<TreeNode::Ptr>> reloadChildren(const QString& path, bool deep);
+    /// Looks again into the folders of these rows that have not read theirs (rows shown again or pointed at):
+    /// another program may have made or removed a folder in one since it was looked into, and no watch sees into a
+    /// folder no row has read. Those whose answer changed are told by `subfoldersFound`.
+    void lookAgainInto(const QList<TreeNode::Ptr>& nodes);
     /// Every loaded folder under the cached roots, once each.
     QStringList loadedFolderURLs() const;
     /// The names of every item of the folder (files and hidden items too) as last read for its rows; none when
@@ -123,8 +127,9 @@ private:
     void apply(const TreeNode::Ptr& node, const Listing& listing);
     void setFavorites(QStringList favorites, bool store);
     QList<TreeNode::Ptr> nodesShowing(const QString& path, bool deep) const;
-    /// Looks off the main thread into each unread folder among `nodes` that was not looked into yet.
-    void probeSubfolders(const QList<TreeNode::Ptr>& nodes);
+    /// Looks off the main thread into each unread folder among `nodes` that was not looked into yet (`again`: into
+    /// those too, telling only an answer that changed).
+    void probeSubfolders(const QList<TreeNode::Ptr>& nodes, bool again = false);
     /// Forgets what the unread rows of the folder found and looks again.
     void lookAgainInto(const QString& path);
     static Listing read(const FileSystemService& fs, const QString& path, SteadyClock::time_point at,

@@ -18,10 +18,11 @@ RibbonSplitButton::RibbonSplitButton(const QString& title, const Glyph& image, S
                                      QWidget* parent)
     : QWidget(parent), m_size(size), m_menuOnly(menuOnly)
 {
-    m_arrow = new RibbonFlatButton(RibbonFlatButton::Kind::momentary, this);
-    m_arrow->setObjectName(QStringLiteral("arrow"));
+    // Made in this order so that Tab reaches the button, then its arrow, and Shift+Tab goes back the same way.
     m_main = new RibbonFlatButton(RibbonFlatButton::Kind::pushOnOff, this);
     m_main->setObjectName(QStringLiteral("main"));
+    m_arrow = new RibbonFlatButton(RibbonFlatButton::Kind::momentary, this);
+    m_arrow->setObjectName(QStringLiteral("arrow"));
 
     const QFont font = titleFont();
     m_main->setLayout(size == Size::large ? RibbonFlatButton::Layout::large : RibbonFlatButton::Layout::compact);

@@ -16,7 +16,9 @@ namespace qv::ui {
 /// whose path is not: such a folder is shown through a stand-in in a private folder of the dialog's, a link to the
 /// folder named as the folder's name shows, or, when the folder holds names that are not UTF-8, a folder of links,
 /// one for each item, named as the item's name shows (each byte that is not UTF-8 shown as U+FFFD, a name that
-/// would show alike told apart by a number). Every path the dialog hands back is the real one. A folder typed or
+/// would show alike told apart by a number). Every path the dialog hands back is the real one. A name is drawn on one
+/// line in the lists and the look-in box, a control character in it (a line feed) as its picture; what is chosen
+/// keeps its bytes. A folder typed or
 /// picked in the name field is gone into the same way; a dialog starts in the real folder the last one showed.
 ///
 /// The name field takes several names each in double quotes, a quote or backslash inside one after a backslash
@@ -67,7 +69,8 @@ private:
     void keepStandInShown();
     StandIn* standInFor(const QString& folder);
     StandIn* standInShown() const;
-    // The name field (SuiteFileDialogNames.cpp).
+    // The names shown and the name field (SuiteFileDialogNames.cpp).
+    void showNamesOnOneLine();
     void watchNameField();
     void quoteSelection();
     void allowTypedNames();

@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
@@ -171,6 +172,7 @@ SuiteFileDialog::SuiteFileDialog(QWidget* parent, const QString& caption) : QFil
     const QString start = lastFolder();
     moveTo(!start.isEmpty() && isFolder(start) ? start : directory().absolutePath());
     m_unreachable.clear();
+    showNamesOnOneLine();
     watchNameField();
 }
 
@@ -337,8 +339,9 @@ void SuiteFileDialog::relabelLookIn()
         return;
     const QString shown = directory().absolutePath();
     const QString real = realPath(shown);
-    const QString said = Codec::displayed(real);
-    if (real == shown || box->itemText(box->currentIndex()) == said)
+    const QString said = ControlPictures::onOneLine(Codec::displayed(real));
+    // Left as Qt writes it unless a stand-in shows the folder or its path holds a control character (a line feed).
+    if ((real == shown && said == Codec::displayed(real)) || box->itemText(box->currentIndex()) == said)
         return;
     box->setItemText(box->currentIndex(), said);
     box->setToolTip(said);

@@ -9,8 +9,11 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include "Platform/FileNameCodec.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCore/Foundation/PosixFiles.h"
 #include "QuorvelleCoreUI/FileNameField.h"
@@ -51,7 +54,28 @@ QPushButton* acceptButton(const QFileDialog& dialog)
                                                                       : QDialogButtonBox::Save);
 }
 
+// Qt's delegate breaks a text at its line feeds, so a name holding one took two lines of a list; only the drawing
+// changes, the model keeps the name that the name field and the choice are written from.
+class OneLineNames final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.typeId() == QMetaType::QString)
+            return QStyledItemDelegate::displayText(ControlPictures::onOneLine(value.toString()), locale);
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
 }  // namespace
+
+void SuiteFileDialog::showNamesOnOneLine()
+{
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name)))
+            view->setItemDelegate(new OneLineNames(view));
+}
 
 void SuiteFileDialog::watchNameField()
 {

@@ -1,12 +1,14 @@
 // The clipboard history's panel following a language chosen while it shows: the built agent with the clipboard
 // module on, a copy in its history, its panel opened by the hot key through XTest, the other language picked in the
 // settings window's language box, and every text the panel shows read through the accessibility bus, in a session
-// whose system locale speaks the language chosen. Its search, and a row's menu used with the pointer, alike.
+// whose system locale speaks the language chosen. Its search, a row's menu used with the pointer, and the rows the
+// arrows reach as a screen reader hears of them, alike.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
 #include "Common/AgentJourney.h"
+#include "Common/JourneyFocus.h"
 #include "Common/LocaleJourneyCase.h"
 #include "Common/PopupMenuWatch.h"
 #include "Common/SessionDisplay.h"
@@ -34,10 +36,11 @@ protected:
     }
     void TearDown() override
     {
-        if (m_owner.state() != QProcess::NotRunning) {
-            m_owner.kill();
-            m_owner.waitForFinished(5000);
-        }
+        for (QProcess* owner : {&m_owner, &m_nextOwner})
+            if (owner->state() != QProcess::NotRunning) {
+                owner->kill();
+                owner->waitForFinished(5000);
+            }
     }
 
     static QString text(const char* key, const QString& language)
@@ -45,18 +48,21 @@ protected:
         return L::string(QString::fromLatin1(key), language);
     }
 
-    /// A copy by a program without a window; true once it holds the clipboard.
-    bool copy(const QString& content)
+    /// A copy by a program without a window; true once it holds the clipboard. `owner` is the program's process,
+    /// one that runs no other yet (the one that held the clipboard before leaves when another takes it).
+    bool copy(const QString& content, QProcess* owner = nullptr)
     {
-        m_owner.start(CLIPOWNER_PATH, {QStringLiteral("--text"), content, QStringLiteral("--no-map")});
-        while (!m_owner.canReadLine()) {
-            if (!m_owner.waitForReadyRead(int(qv::test::Journey::kBound.count())))
+        QProcess& program = owner ? *owner : m_owner;
+        program.start(CLIPOWNER_PATH, {QStringLiteral("--text"), content, QStringLiteral("--no-map")});
+        while (!program.canReadLine()) {
+            if (!program.waitForReadyRead(int(qv::test::Journey::kBound.count())))
                 return false;
         }
-        return m_owner.readLine().startsWith("owner ");
+        return program.readLine().startsWith("owner ");
     }
 
     QProcess m_owner;
+    QProcess m_nextOwner;
 };
 
 // Opened by its hot key in one language, the panel is told the other in the settings window while it shows: its
@@ -181,6 +187,54 @@ TEST_P(ClipboardPanelLanguageJourney, anEntryChosenWhereTheRowMenuReachesPastThe
     ASSERT_FALSE(field.isNull()) << panel.describe().toStdString();
     EXPECT_TRUE(journey->waitFor([&] { return field.text() == QStringLiteral("cop"); }))
         << "the search reads \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(panel.has(AccessibleState::showing));
+    EXPECT_TRUE(journey->isRunning());
+}
+
+// Two copies listed and the arrows pressed in the panel's search, which keeps the keyboard: each row they reach is
+// told on the bus as the one that has the keyboard, named by its kind and text in the suite's language, so that a
+// screen reader says it.
+TEST_P(ClipboardPanelLanguageJourney, theRowsTheArrowsReachAreAnnounced)
+{
+    const QString language = GetParam().suiteLanguage();
+    const Accessible window = startAgent(QV_AGENT_PATH);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(copy(QStringLiteral("primeira cópia · first copy"))) << journey->describe();
+    qv::test::FocusedObjects focused(*journey);
+    ASSERT_TRUE(journey->display().keys(QStringLiteral("ctrl+alt+v")));
+    const Accessible panel = journey->waitForPanel(text("clipboard.panel.title", language));
+    ASSERT_FALSE(panel.isNull()) << journey->describe();
+    const auto isRow = [](const Accessible& a, const QString& words) {
+        return a.role() == QStringLiteral("list item") && a.name().contains(words);
+    };
+    const QString first = QStringLiteral("first copy");
+    const QString second = QStringLiteral("second copy");
+    ASSERT_FALSE(journey->waitFor(panel, [&](const Accessible& a) { return isRow(a, first); }).isNull())
+        << panel.describe().toStdString();
+    // The second copy made while the panel shows, once the history holds the first.
+    ASSERT_TRUE(copy(QStringLiteral("segunda cópia · second copy"), &m_nextOwner)) << journey->describe();
+    ASSERT_FALSE(journey->waitFor(panel, [&](const Accessible& a) { return isRow(a, second); }).isNull())
+        << panel.describe().toStdString();
+
+    // The newest first, the first copy kept chosen as the second came: Up reaches the second, Down the first again.
+    const QString kind = text("clipboard.kind.text", language);
+    struct Step {
+        const char* key;
+        const QString& reaches;
+    };
+    for (const Step& step : {Step{"Up", second}, Step{"Down", first}}) {
+        // The query field keeps the keyboard and reads focused throughout: the row told after the press is looked for.
+        const quint64 since = focused.told();
+        ASSERT_TRUE(journey->display().keys(QString::fromLatin1(step.key)));
+        Accessible reached;
+        (void)journey->waitFor([&] {
+            reached = focused.focusedNow([&](const Accessible& a) { return isRow(a, step.reaches); }, since);
+            return !reached.isNull();
+        });
+        ASSERT_FALSE(reached.isNull()) << step.key << ": the bus told of no row\n" << journey->describe();
+        EXPECT_TRUE(reached.name().startsWith(kind)) << reached.name().toStdString();
+        EXPECT_TRUE(reached.has(AccessibleState::selected)) << reached.name().toStdString();
+    }
     EXPECT_TRUE(panel.has(AccessibleState::showing));
     EXPECT_TRUE(journey->isRunning());
 }

@@ -54,6 +54,9 @@ public:
         return {};
     }
 
+    /// How many focus events the bus told so far: a `since` for `focusedNow`.
+    quint64 told() const { return m_events; }
+
     /// Presses `key` ("Tab", "shift+Tab", "Right") until the object that has the keyboard matches, each press waited
     /// on until the bus told of another object taking the keyboard (a container keeps reading focused while an
     /// element it draws has the keyboard, so what read focused before the press does not count); null when `limit` presses never reach one, or a press moved the

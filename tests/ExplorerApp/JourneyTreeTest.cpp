@@ -1,6 +1,7 @@
 // Journeys through the folder tree: the built explorer driven with the pointer and the keyboard, its tree and
 // window read through the accessibility bus.
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,47 @@ TEST_F(ExplorerTreeJourney, onlyRowsOfFoldersHoldingAFolderHaveAnArrow)
     EXPECT_TRUE(journey.waitFor([&] {
         return arrowsAre({{QStringLiteral("Escondida"), true}, {QStringLiteral("Só arquivos"), false}});
     })) << arrows();
+}
+
+// Another program makes a folder in one folder whose row the user never opened and takes away the only folder of
+// another: no watch sees into those folders, yet each row gains or loses its arrow when the pointer reaches it. The
+// arrows stayed as they were first found before.
+TEST_F(ExplorerTreeJourney, anUnreadRowFollowsTheFoldersAnotherProgramChangesInIt)
+{
+    const QString home = journey.home();
+    struct Row {
+        QString title;
+        /// The folder inside, made when the row starts without an arrow, removed when it starts with one.
+        QString inside;
+        bool arrowBefore;
+    };
+    const std::vector<Row> rows{{QStringLiteral("Caixa ção"), QStringLiteral("Nova\nlinha"), false},
+                                {QStringLiteral("Cheia"), QStringLiteral("Dentro"), true}};
+    for (const Row& r : rows)
+        ASSERT_TRUE(QDir(home).mkpath(r.arrowBefore ? r.title + u'/' + r.inside : r.title));
+    open(home, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    openByArrow(QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    const auto hasArrow = [&](const QString& title, bool arrow) {
+        const Accessible shown = tree.find(kTreeItem, title);
+        return !shown.isNull() && shown.has(AccessibleState::expandable) == arrow;
+    };
+    for (const Row& r : rows)
+        ASSERT_TRUE(journey.waitFor([&] { return hasArrow(r.title, r.arrowBefore); }))
+            << r.title.toStdString() << journey.describe();
+
+    for (const Row& r : rows) {
+        const QString inside = home + u'/' + r.title + u'/' + r.inside;
+        ASSERT_TRUE(r.arrowBefore ? QDir().rmdir(inside) : QDir().mkdir(inside)) << r.title.toStdString();
+    }
+    for (const Row& r : rows) {
+        journey.display().moveTo(row(r.title).center());
+        EXPECT_TRUE(journey.waitFor([&] { return hasArrow(r.title, !r.arrowBefore); }))
+            << r.title.toStdString() << journey.describe();
+    }
 }
 
 // A user types paths into the path bar: each time the tree opens the rows down to the folder and selects it, for

@@ -241,6 +241,38 @@ TEST_F(TreeModelTest, UnreadRowsLearnWhetherTheirFoldersHoldFolders)
         << "a changed folder is looked into again";
 }
 
+// Unread rows handed back (rows the user looks at again) are looked into once more, in one job: of them, only a row
+// whose folder another program changed is told, and it learns the folder it holds now.
+TEST_F(TreeModelTest, UnreadRowsLookedIntoAgainTellOnlyAChangedAnswer)
+{
+    auto tree = model();
+    const QList<TreeNode::Ptr> roots = rootsOf(*tree);
+    ASSERT_GE(roots.size(), 2);
+    const TreeNode::Ptr desktop = child(roots[0], "Área de trabalho");
+    ASSERT_TRUE(desktop);
+    TreeNode::Ptr home;
+    for (const TreeNode::Ptr& row : roots[1]->children().value_or(QList<TreeNode::Ptr>()))
+        if (row->id() == u"locations||/home/u")
+            home = row;
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(finishes(tree->loadChildren(home)));
+    const TreeNode::Ptr docs = child(home, "docs");
+    ASSERT_TRUE(docs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->subfolders() && docs->subfolders(); }, 10'000));
+    ASSERT_FALSE(desktop->subfolders()->plain);
+    const std::optional<Subfolders> docsBefore = docs->subfolders();
+
+    QSignalSpy found(tree.get(), &TreeModel::subfoldersFound);
+    m_fs->add(s("/home/u/Desktop/novo"), true);
+    tree->lookAgainInto({desktop, docs, nullptr});
+    ASSERT_TRUE(found.wait(10'000));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().first().value<QList<TreeNode::Ptr>>(), QList<TreeNode::Ptr>{desktop})
+        << "the unchanged row is not told";
+    EXPECT_TRUE(desktop->subfolders()->plain);
+    EXPECT_EQ(docs->subfolders(), docsBefore);
+}
+
 TEST_F(TreeModelTest, AnUnreadableFolderGetsNoChildrenAndItsError)
 {
     m_fs->failEnumerate(s("/home/u/docs"), FileSystemError::permissionDenied);

@@ -2,6 +2,7 @@
 // then the palette, each with a ring that shows where the keyboard is; the arrows walk the swatches, each announced
 // as it takes the keyboard; Return or Space picks one for Color 1, Shift+Return for Color 2, and the wells say the new
 // colour; Return on a well opens the colour editor for it. The wells and the palette took no keyboard at all before.
+// The ribbon's split buttons alike: Tab reaches each button, then its arrow.
 #include <QImage>
 
 #include "Common/Journey.h"
@@ -175,6 +176,78 @@ TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheBut
     for (const char* key : {"paint.ribbon.color1", "paint.ribbon.color2", "paint.ribbon.editColors"})
         EXPECT_TRUE(names.contains(L::string(QString::fromLatin1(key), c.suiteLanguage()))) << key;
     EXPECT_EQ(round.unmarked, QStringList()) << "these showed nothing while they had the keyboard";
+    EXPECT_TRUE(journey.isRunning());
+}
+
+// Tab reaches each split button of the ribbon, then its arrow, named as the button's options; Shift+Tab goes back
+// from the arrow to its button. The arrow came before its button before.
+TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString picture = journey.home() + QStringLiteral("/branco.png");
+    ASSERT_TRUE(saveWhitePicture(picture));
+    FocusedObjects focused(journey);
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
+        return a.role() == u"frame" && a.has(AccessibleState::active);
+    });
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    // The picture in: while it is read the ribbon's commands are off, and Tab passes them by.
+    const QString size = L::string(QStringLiteral("paint.status.size"), c.suiteLanguage())
+                             .arg(L::locale().toString(40), L::locale().toString(30));
+    ASSERT_FALSE(journey.waitFor(window, [&](const Accessible& a) { return a.description() == size; }).isNull())
+        << journey.describe();
+
+    const FocusedObjects::Round round = focused.walkRound(kTabLimit, [](const Accessible&) { return false; });
+    ASSERT_TRUE(round.problem.isEmpty()) << round.problem.toStdString() << "\n" << journey.describe();
+    const QList<Accessible>& stops = round.stops;
+    // An arrow is named "<button> options" in the suite's language.
+    const QString pattern = L::string(QStringLiteral("paint.ribbon.menuOf"), c.suiteLanguage());
+    const qsizetype hole = pattern.indexOf(QStringLiteral("%1"));
+    ASSERT_GE(hole, 0);
+    const QString head = pattern.left(hole);
+    const QString tail = pattern.mid(hole + 2);
+    const auto buttonOf = [&](const QString& name) -> QString {
+        if (name.size() <= head.size() + tail.size() || !name.startsWith(head) || !name.endsWith(tail))
+            return {};
+        return name.mid(head.size(), name.size() - head.size() - tail.size());
+    };
+    QStringList names;
+    for (const Accessible& stop : stops)
+        names.append(stop.name());
+    qsizetype firstArrow = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const QString button = buttonOf(stops[i].name());
+        if (button.isEmpty())
+            continue;
+        EXPECT_EQ(stops[i].role(), QStringLiteral("push button")) << stops[i].name().toStdString();
+        // A button that is off (Paste with nothing to paste) is no stop: its arrow follows the stop before.
+        if (!names.contains(button))
+            continue;
+        if (firstArrow < 0)
+            firstArrow = i;
+        EXPECT_EQ(stops[(i + stops.size() - 1) % stops.size()].name().toStdString(), button.toStdString())
+            << "the arrow " << stops[i].name().toStdString() << " does not follow its button:\n"
+            << names.join(u'\n').toStdString();
+    }
+    ASSERT_GE(firstArrow, 0) << "Tab reached no arrow after its button:\n" << names.join(u'\n').toStdString();
+
+    // From an arrow, Shift+Tab goes back to its button.
+    const Accessible arrow = stops[firstArrow];
+    const Accessible button = stops[(firstArrow + stops.size() - 1) % stops.size()];
+    ASSERT_EQ(focused.stepUntil(
+                  QStringLiteral("Tab"), [&](const Accessible& a) { return a == arrow; }, int(stops.size())),
+              arrow)
+        << journey.describe();
+    EXPECT_EQ(focused.stepUntil(
+                  QStringLiteral("shift+Tab"), [](const Accessible&) { return true; }, 1),
+              button)
+        << journey.describe();
     EXPECT_TRUE(journey.isRunning());
 }
 

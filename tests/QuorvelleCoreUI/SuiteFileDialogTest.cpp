@@ -28,6 +28,7 @@
 #include "Common/WaitUntil.h"
 #include "Platform/FileNameCodec.h"
 #include "QuorvelleCore/Foundation/ByteCount.h"
+#include "QuorvelleCore/Foundation/ControlPictures.h"
 #include "QuorvelleCore/Foundation/L.h"
 #include "QuorvelleCoreUI/SuiteFileDialog.h"
 
@@ -338,10 +339,10 @@ TEST(SuiteFileDialogTest, ASaveDialogKeepsTheFolderWhateverItsBytes)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setFolder(FileNameCodec::decode(folder));
         EXPECT_EQ(FileNameCodec::encode(dialog.folder()), folder);
-        // "Look in" names the folder itself, as it shows.
+        // "Look in" names the folder itself, as it shows, on one line (a line feed as its symbol).
         auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
         ASSERT_NE(lookIn, nullptr);
-        const QString shows = FileNameCodec::displayed(FileNameCodec::decode(folder));
+        const QString shows = ControlPictures::onOneLine(FileNameCodec::displayed(FileNameCodec::decode(folder)));
         EXPECT_TRUE(qv::test::waitUntil([&] { return lookIn->currentText() == shows; }))
             << lookIn->currentText().toStdString();
         // The folder's own file is listed, under the name it shows.
