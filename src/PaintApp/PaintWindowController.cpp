@@ -56,6 +56,9 @@ PaintWindowController::PaintWindowController(std::unique_ptr<PaintDocument> docu
 
     buildWindow();
     buildLayout();
+    // The keyboard starts on the picture, not on the ribbon's first button: Escape, the arrows and Delete act on a
+    // selection at once, and a Space pressed before any click collapsed the ribbon.
+    m_canvasView->setFocus(Qt::OtherFocusReason);
     installQuickAccessBar();
     connectDocument();
     wireRibbon();
@@ -388,6 +391,8 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
         m_textOptionsBar->setFixedHeight(0);
     }
     WindowCanvasView* oldCanvas = m_canvasView;
+    const QWidget* keyboard = m_window ? m_window->focusWidget() : nullptr;
+    const bool canvasHadKeyboard = !keyboard || keyboard == oldCanvas;
     auto* canvas = new WindowCanvasView(m_document.get());
     if (canvas->zoom() != oldCanvas->zoom())
         canvas->setZoom(oldCanvas->zoom());
@@ -407,6 +412,8 @@ void PaintWindowController::adopt(std::unique_ptr<PaintDocument> document)
     m_scrollView->setWidget(canvas);
     canvas->setScrollArea(m_scrollView);
     m_canvasView = canvas;
+    if (canvasHadKeyboard)
+        canvas->setFocus(Qt::OtherFocusReason);
     for (WindowRulerView* ruler : {m_horizontalRuler, m_verticalRuler}) {
         ruler->setClientView(canvas);
         ruler->forgetPointerMarker();

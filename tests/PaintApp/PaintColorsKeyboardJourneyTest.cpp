@@ -251,6 +251,28 @@ TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// The keyboard starts on the picture, so that keys act on it before any click; it started on the ribbon's first
+// button, where a Space collapsed the ribbon.
+TEST_P(PaintColorsKeyboardJourney, theKeyboardStartsOnThePicture)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LocaleJourneyCase& c = GetParam();
+    qv::test::Journey journey;
+    ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
+    c.apply(journey);
+    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
+    const QString picture = journey.home() + QStringLiteral("/branco.png");
+    ASSERT_TRUE(saveWhitePicture(picture));
+    FocusedObjects focused(journey);
+    ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
+    const QString canvas = L::string(QStringLiteral("paint.canvas.accessibility"), c.suiteLanguage())
+                               .arg(QStringLiteral("40"), QStringLiteral("30"));
+    const Accessible reached = focused.waitFor([&](const Accessible& a) { return a.name() == canvas; });
+    EXPECT_FALSE(reached.isNull()) << "want \"" << canvas.toStdString() << "\" to have the keyboard\n"
+                                   << journey.describe();
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PaintColorsKeyboardJourney, qv::test::localeJourneyCases(),
                          qv::test::localeJourneyCaseName);
 
