@@ -33,6 +33,24 @@ bool saveWhitePicture(const QString& path)
     return white.save(path);
 }
 
+/// The journey in the case's languages, with a small white picture in its home for the program to open; empty when
+/// either could not be made.
+QString whitePictureInLanguage(qv::test::Journey& journey, const LocaleJourneyCase& c)
+{
+    c.apply(journey);
+    const QString picture = journey.home() + QStringLiteral("/branco.png");
+    if (!c.storeSuiteLanguage(journey, QVCTL_PATH) || !saveWhitePicture(picture))
+        return {};
+    return picture;
+}
+
+/// The program's window once it is active; null after the journey's bound.
+Accessible keyboardJourneyWindow(qv::test::Journey& journey)
+{
+    return journey.waitFor(journey.application(),
+                           [](const Accessible& a) { return a.role() == u"frame" && a.has(AccessibleState::active); });
+}
+
 TEST_P(PaintColorsKeyboardJourney, theWellsAndSwatchesAreReachedPickedAndAnnouncedByKeys)
 {
     QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
@@ -41,15 +59,11 @@ TEST_P(PaintColorsKeyboardJourney, theWellsAndSwatchesAreReachedPickedAndAnnounc
 
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString picture = journey.home() + QStringLiteral("/branco.png");
-    ASSERT_TRUE(saveWhitePicture(picture));
+    const QString picture = whitePictureInLanguage(journey, c);
+    ASSERT_FALSE(picture.isEmpty());
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(AccessibleState::active);
-    });
+    const Accessible window = keyboardJourneyWindow(journey);
     ASSERT_FALSE(window.isNull()) << journey.describe();
 
     const QString color1Name = text("paint.ribbon.color1");
@@ -146,15 +160,11 @@ TEST_P(PaintColorsKeyboardJourney, tabWalksTheWindowRoundEveryStopNamedAndTheBut
     const LocaleJourneyCase& c = GetParam();
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString picture = journey.home() + QStringLiteral("/branco.png");
-    ASSERT_TRUE(saveWhitePicture(picture));
+    const QString picture = whitePictureInLanguage(journey, c);
+    ASSERT_FALSE(picture.isEmpty());
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(AccessibleState::active);
-    });
+    const Accessible window = keyboardJourneyWindow(journey);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     // The pointer off the window, so that no hover border stands for a focus ring.
     const QRect frame = window.extents();
@@ -187,15 +197,11 @@ TEST_P(PaintColorsKeyboardJourney, tabReachesEachSplitButtonThenItsArrow)
     const LocaleJourneyCase& c = GetParam();
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString picture = journey.home() + QStringLiteral("/branco.png");
-    ASSERT_TRUE(saveWhitePicture(picture));
+    const QString picture = whitePictureInLanguage(journey, c);
+    ASSERT_FALSE(picture.isEmpty());
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
-    const Accessible window = journey.waitFor(journey.application(), [](const Accessible& a) {
-        return a.role() == u"frame" && a.has(AccessibleState::active);
-    });
+    const Accessible window = keyboardJourneyWindow(journey);
     ASSERT_FALSE(window.isNull()) << journey.describe();
     // The picture in: while it is read the ribbon's commands are off, and Tab passes them by.
     const QString size = L::string(QStringLiteral("paint.status.size"), c.suiteLanguage())
@@ -259,10 +265,8 @@ TEST_P(PaintColorsKeyboardJourney, theKeyboardStartsOnThePicture)
     const LocaleJourneyCase& c = GetParam();
     qv::test::Journey journey;
     ASSERT_TRUE(journey.problem().isEmpty()) << journey.problem().toStdString();
-    c.apply(journey);
-    ASSERT_TRUE(c.storeSuiteLanguage(journey, QVCTL_PATH));
-    const QString picture = journey.home() + QStringLiteral("/branco.png");
-    ASSERT_TRUE(saveWhitePicture(picture));
+    const QString picture = whitePictureInLanguage(journey, c);
+    ASSERT_FALSE(picture.isEmpty());
     FocusedObjects focused(journey);
     ASSERT_TRUE(journey.start(QV_PAINT_PATH, {picture})) << journey.problem().toStdString();
     const QString canvas = L::string(QStringLiteral("paint.canvas.accessibility"), c.suiteLanguage())
