@@ -5,10 +5,16 @@
 #include <thread>
 #include <vector>
 
-#include "QuorvelleCore/Foundation/Processors.h"
+#include <QThread>
 
 namespace qv {
 namespace {
+
+/// The count fresh pages size their helper threads by: the calling thread's processors, not the machine's.
+unsigned usableProcessorCount()
+{
+    return unsigned(QThread::idealThreadCount());
+}
 
 /// The processors the calling thread may run on now, in order.
 std::vector<int> allowedProcessors()

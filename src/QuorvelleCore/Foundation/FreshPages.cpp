@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "QuorvelleCore/Foundation/Processors.h"
+#include <QThread>
 
 namespace qv {
 
@@ -45,9 +45,10 @@ void populateFreshPages(void* data, std::size_t bytes, std::size_t minimumBytes)
                 std::atomic_ref<std::uint8_t>(first[at]).fetch_or(0, std::memory_order_relaxed);
         }
     };
-    // As many as the processors this process may use, not the machine's: on two of them, four threads faulting pages
-    // in would take the processor from the window's thread and from the decode waiting for them alike.
-    const auto wanted = std::size_t(std::clamp(usableProcessorCount(), 1U, kMostThreads));
+    // As many as the processors this process may use (Qt counts the thread's affinity mask), not the machine's: on
+    // two of them, four threads faulting pages in would take the processor from the window's thread and from the
+    // decode waiting for them alike.
+    const auto wanted = std::size_t(std::clamp(unsigned(QThread::idealThreadCount()), 1U, kMostThreads));
     const auto helpers = std::min(wanted, slices) - 1;
     std::vector<std::jthread> threads;
     threads.reserve(helpers);
