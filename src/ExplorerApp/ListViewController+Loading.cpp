@@ -62,6 +62,10 @@ void ListViewController::show(const QString& folder)
     m_loadStop.request_stop();
     m_loadStop = std::stop_source();
     const bool changes = !m_currentFolder || *m_currentFolder != folder || m_isSearching;
+    // A name being edited in the folder left behind ends unchanged: left open, it floated over the new folder and
+    // held its rows back until Escape.
+    if (changes && isRenaming())
+        endRename(true);
     if (m_isSearching && m_currentFolder == folder && !m_pendingSelect && !m_selectionBeforeSearch.isEmpty())
         m_pendingSelectList = m_selectionBeforeSearch;
     m_selectionBeforeSearch.clear();

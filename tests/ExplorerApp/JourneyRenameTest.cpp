@@ -98,6 +98,60 @@ TEST_P(ExplorerRenameJourney, aRefusedNameKeepsTheFieldOpenAndSaysWhyBesideIt)
     EXPECT_TRUE(journey.isRunning());
 }
 
+// A user starts renaming a file, types, then goes up a folder with the bar's button: the edit ends with the old name
+// kept, and the folder above shows its rows at once. The field stayed open over the new folder, whose rows waited
+// for Escape.
+TEST_P(ExplorerRenameJourney, goingToAnotherFolderEndsTheEditAndShowsThatFolder)
+{
+    QV_NEEDS_SESSION_DISPLAY(qv::test::xDisplayNamed());
+    const LanguageCase& c = GetParam();
+    const QString language = QString::fromLatin1(c.language);
+    const auto text = [&](const char* key) { return L::string(QString::fromLatin1(key), language); };
+    qv::test::Journey journey;
+    const QString above = journey.home() + QStringLiteral("/Projetos");
+    const QString folder = above + QStringLiteral("/Relatórios");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(above + QStringLiteral("/vizinha ção")));
+    {
+        QFile file(folder + QStringLiteral("/notas de março"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    c.apply(journey);
+    ASSERT_TRUE(journey.start(QV_EXPLORER_PATH, {folder})) << journey.problem().toStdString();
+    FocusedObjects focused(journey);
+    const Accessible window = journey.waitForWindow(QStringLiteral("Relatórios"));
+    ASSERT_FALSE(window.isNull()) << journey.describe();
+    const Accessible item = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("tree item") && a.name() == QStringLiteral("notas de março");
+    });
+    ASSERT_FALSE(item.isNull()) << journey.describe();
+    journey.display().click(item.center());
+    ASSERT_TRUE(journey.waitFor([&] { return item.has(AccessibleState::selected); })) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("F2")));
+    const Accessible field = focused.waitFor([&](const Accessible& a) {
+        return a.role() == QStringLiteral("text") && a.name() == text("explorer.rename.field");
+    });
+    ASSERT_FALSE(field.isNull()) << journey.describe();
+    ASSERT_TRUE(journey.display().keys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(journey.display().type(QStringLiteral("meio nome")));
+
+    const Accessible up = journey.waitFor(window, [&](const Accessible& a) {
+        return a.role() == QStringLiteral("push button") && a.name() == text("explorer.toolbar.up")
+               && a.has(AccessibleState::showing);
+    });
+    ASSERT_FALSE(up.isNull()) << journey.describe();
+    journey.display().click(up.center());
+    const Accessible neighbour = journey.waitFor(window, [](const Accessible& a) {
+        return a.role() == QStringLiteral("tree item") && a.name() == QStringLiteral("vizinha ção")
+               && a.has(AccessibleState::showing);
+    });
+    EXPECT_FALSE(neighbour.isNull()) << journey.describe();
+    EXPECT_TRUE(journey.waitFor([&] { return !field.has(AccessibleState::showing); })) << journey.describe();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/notas de março")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/meio nome")));
+    EXPECT_TRUE(journey.isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ExplorerRenameJourney, bothLanguages(), [](const auto& info) {
     std::string name = info.param.language;
     std::erase(name, '-');
